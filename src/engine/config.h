@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+QString cfg(const QString &key, const QString &def = QString());
+void setCfg(const QString &key, const QString &value);
+void logAct(const QString &action, const QString &detail = QString());
+
+// Name and role of the current user as logged and stamped ("admin" / "管理员" before login).
+QString currentUserName();
+QString currentUserRole();
+bool isAdmin();

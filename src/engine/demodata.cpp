@@ -1,0 +1,5 @@
+#include "demodata.h"
+
+void seedDemoData()
+{
+}

@@ -1,0 +1,5 @@
+#include "fonts.h"
+
+void setupFonts()
+{
+}

@@ -1,0 +1,27 @@
+#pragma once
+// Process-wide values, each a function-local static reached by reference.
+
+#include <QJsonObject>
+#include <QSqlDatabase>
+#include <QString>
+
+QJsonObject &SCHEMA();
+QSqlDatabase &DB();
+QJsonObject &CUR_USER();
+QString &APP_ID();
+QString &APP_NAME();
+QString &THEME();
+QString &EXE_DIR();
+QString &DATA_DIR();
+
+// The schema's app object (a copy; empty when missing).
+QJsonObject appInfo();
+// Custom title from the configuration, else the schema's name, else APP_NAME().
+QString softwareTitle();
+
+// Build settings.
+QString initialAdminPassword();
+QString initialCashierPassword();
+QString builtinVendor();
+// The vendor line: the schema's app.vendor when it is text, else the build setting.
+QString vendorName();

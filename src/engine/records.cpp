@@ -1,0 +1,219 @@
+#include "records.h"
+
+#include "config.h"
+#include "globals.h"
+#include "nicedialog.h"
+#include "sql.h"
+
+#include <QDebug>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <cmath>
+
+QJsonArray modules()
+{
+    return SCHEMA().value(QStringLiteral("modules")).toArray();
+}
+
+QJsonArray reports()
+{
+    return SCHEMA().value(QStringLiteral("reports")).toArray();
+}
+
+QJsonArray fields(const QJsonObject &module)
+{
+    return module.value(QStringLiteral("fields")).toArray();
+}
+
+QString tableName(const QJsonObject &module)
+{
+    return QStringLiteral("m_") + S(module.value(QStringLiteral("id")));
+}
+
+QString fieldType(const QJsonObject &field)
+{
+    return S(field.value(QStringLiteral("t")), QStringLiteral("text"));
+}
+
+static QString fieldKey(const QJsonObject &field)
+{
+    return S(field.value(QStringLiteral("k")));
+}
+
+static bool hidden(const QJsonObject &field)
+{
+    return isFlag(field.value(QStringLiteral("hide")));
+}
+
+QJsonArray listFields(const QJsonObject &module)
+{
+    const QJsonArray all = fields(module);
+    QJsonArray result;
+    const QJsonArray list = module.value(QStringLiteral("list")).toArray();
+    for (const QJsonValue &entry : list) {
+        const QString key = S(entry);
+        for (const QJsonValue &field : all) {
+            if (fieldKey(field.toObject()) == key)
+                result.append(field);
+        }
+    }
+    if (!result.isEmpty())
+        return result;
+    for (const QJsonValue &field : all) {
+        if (result.size() >= 14)
+            break;
+        if (!hidden(field.toObject()))
+            result.append(field);
+    }
+    return result;
+}
+
+QJsonArray searchFields(const QJsonObject &module)
+{
+    const QJsonArray search = module.value(QStringLiteral("search")).toArray();
+    if (!search.isEmpty())
+        return search;
+    QJsonArray result;
+    const QJsonArray all = fields(module);
+    for (const QJsonValue &value : all) {
+        if (result.size() >= 4)
+            break;
+        const QJsonObject field = value.toObject();
+        const QString type = fieldType(field);
+        if (type == QStringLiteral("textarea") || type == QStringLiteral("image") ||
+            type == QStringLiteral("password") || hidden(field))
+            continue;
+        result.append(field.value(QStringLiteral("k")));
+    }
+    return result;
+}
+
+QStringList optValues(const QJsonObject &field)
+{
+    QStringList values;
+    const QJsonArray opts = field.value(QStringLiteral("opts")).toArray();
+    for (const QJsonValue &opt : opts) {
+        if (opt.isString())
+            values.append(opt.toString());
+        else if (opt.isObject())
+            values.append(S(opt.toObject().value(QStringLiteral("v"))));
+        else
+            values.append(QString());
+    }
+    return values;
+}
+
+QString recVal(const QJsonObject &row, const QJsonObject &field)
+{
+    const QJsonValue value = row.value(QStringLiteral("f_") + fieldKey(field));
+    if (value.isUndefined() || value.isNull())
+        return S(field.value(QStringLiteral("def")));
+    if (value.isDouble()) {
+        const double x = value.toDouble();
+        const QString type = fieldType(field);
+        if (type == QStringLiteral("money"))
+            return QString::number(x, 'f', 2);
+        if (type == QStringLiteral("bool"))
+            return x != 0.0 ? QStringLiteral("是") : QStringLiteral("否");
+        if (std::isfinite(x) && std::fabs(x) < 9.2e18) {
+            const auto whole = static_cast<qint64>(x);
+            if (std::fabs(x - static_cast<double>(whole)) < 1e-9)
+                return QString::number(whole);
+        }
+        return QString::number(x, 'f', 2);
+    }
+    return value.isString() ? value.toString() : QString();
+}
+
+QJsonObject loadRecord(const QJsonObject &module, int id)
+{
+    const QList<QJsonObject> rows =
+        queryRows(QStringLiteral("SELECT * FROM %1 WHERE id=%2").arg(tableName(module), QString::number(id)));
+    return rows.isEmpty() ? QJsonObject() : rows.first();
+}
+
+static QVariant boundValue(const QJsonObject &field, const QString &text)
+{
+    const QString type = fieldType(field);
+    if (type == QStringLiteral("money") || type == QStringLiteral("num"))
+        return toNum(text);
+    if (type == QStringLiteral("bool"))
+        return (text == QStringLiteral("是") || text == QStringLiteral("1") || text == QStringLiteral("true")) ? 1 : 0;
+    // An empty text is stored as '' rather than NULL.
+    return text.isNull() ? QString(QLatin1String("")) : text;
+}
+
+QString saveRecord(const QJsonObject &module, const QJsonObject &record, int id)
+{
+    QStringList columns;
+    QVariantList values;
+    const QJsonArray all = fields(module);
+    for (const QJsonValue &value : all) {
+        const QJsonObject field = value.toObject();
+        if (id > 0 && isFlag(field.value(QStringLiteral("ro"))) && fieldType(field) != QStringLiteral("readonly"))
+            continue;
+        const QString key = fieldKey(field);
+        columns.append(QStringLiteral("f_") + key);
+        values.append(boundValue(field, S(record.value(key))));
+    }
+    const QString now = nowStr();
+    QString sql;
+    if (id <= 0) {
+        columns << QStringLiteral("sys_ctime") << QStringLiteral("sys_utime") << QStringLiteral("sys_operator");
+        values << now << now << currentUserName();
+        QStringList marks;
+        for (int i = 0; i < columns.size(); ++i)
+            marks.append(QStringLiteral("?"));
+        sql = QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
+                  .arg(tableName(module), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    } else {
+        QStringList assignments;
+        for (const QString &column : std::as_const(columns))
+            assignments.append(column + QStringLiteral("=?"));
+        assignments << QStringLiteral("sys_utime=?") << QStringLiteral("sys_operator=?");
+        values << now << currentUserName() << id;
+        sql = QStringLiteral("UPDATE %1 SET %2 WHERE id=?").arg(tableName(module), assignments.join(QStringLiteral(", ")));
+    }
+    QSqlQuery query(DB());
+    if (!query.prepare(sql)) {
+        const QString error = query.lastError().text();
+        qWarning().noquote() << "[SQL ERROR]" << error + QStringLiteral("\nSQL: ") + sql.left(300);
+        return error.isEmpty() ? QStringLiteral("无法执行保存语句") : error;
+    }
+    for (const QVariant &v : std::as_const(values))
+        query.addBindValue(v);
+    if (!query.exec()) {
+        const QString error = query.lastError().text();
+        qWarning().noquote() << "[SQL ERROR]" << error + QStringLiteral("\nSQL: ") + sql.left(300);
+        return error.isEmpty() ? QStringLiteral("无法执行保存语句") : error;
+    }
+    return QString();
+}
+
+bool deleteRecord(const QJsonObject &module, int id)
+{
+    if (!isAdmin()) {
+        niceMsg(NiceDialog::Warning, QStringLiteral("权限不足"), QStringLiteral("仅管理员可执行删除操作"));
+        return false;
+    }
+    return execSql(QStringLiteral("DELETE FROM %1 WHERE id=%2").arg(tableName(module), QString::number(id)));
+}
+
+bool recordExists(const QJsonObject &module, const QJsonObject &record, int id)
+{
+    const QJsonArray all = fields(module);
+    for (const QJsonValue &value : all) {
+        const QJsonObject field = value.toObject();
+        if (!isFlag(field.value(QStringLiteral("uniq"))))
+            continue;
+        const QString key = fieldKey(field);
+        const QString text = S(record.value(key));
+        if (text.isEmpty())
+            continue;
+        const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2=%3 AND id<>%4")
+                                .arg(tableName(module), QStringLiteral("f_") + key, q(text), QString::number(id));
+        if (countSql(sql) > 0)
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,9 @@
+#pragma once
+// The four blocks compiled into the program.
+
+#include <QByteArray>
+
+QByteArray schemaText();
+QByteArray styleTemplate();
+QByteArray demoScriptText();
+QByteArray appIconPng();

@@ -1,0 +1,136 @@
+#include "sql.h"
+
+#include "globals.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDebug>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <cmath>
+
+QString q(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + escaped + QLatin1Char('\'');
+}
+
+QString S(const QJsonValue &value, const QString &def)
+{
+    return value.isString() ? value.toString() : def;
+}
+
+bool isFlag(const QJsonValue &value)
+{
+    if (value.isBool())
+        return value.toBool();
+    if (value.isDouble())
+        return value.toDouble() != 0.0;
+    return false;
+}
+
+bool execSql(const QString &sql)
+{
+    QSqlQuery query(DB());
+    if (query.exec(sql))
+        return true;
+    qWarning().noquote() << "[SQL ERROR]" << query.lastError().text() + QStringLiteral("\nSQL: ") + sql.left(300);
+    return false;
+}
+
+static QJsonValue cellValue(const QVariant &value)
+{
+    if (value.isNull())
+        return QJsonValue(QJsonValue::Null);
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+        return QJsonValue(value.toDouble());
+    default:
+        return QJsonValue(value.toString());
+    }
+}
+
+QList<QJsonObject> queryRows(const QString &sql)
+{
+    QList<QJsonObject> rows;
+    QSqlQuery query(DB());
+    query.setForwardOnly(true);
+    if (!query.exec(sql)) {
+        qWarning().noquote() << "[SQL ERROR]" << query.lastError().text() << sql.left(300);
+        return rows;
+    }
+    const QSqlRecord record = query.record();
+    const int columns = record.count();
+    QStringList names;
+    names.reserve(columns);
+    for (int i = 0; i < columns; ++i)
+        names.append(record.fieldName(i));
+    while (query.next()) {
+        QJsonObject row;
+        for (int i = 0; i < columns; ++i)
+            row.insert(names.at(i), cellValue(query.value(i)));
+        rows.append(row);
+    }
+    return rows;
+}
+
+QString numText(double value)
+{
+    static const QRegularExpression trailingZeros(QStringLiteral("\\.00$"));
+    QString text = QString::number(value, 'f', 2);
+    text.remove(trailingZeros);
+    return text;
+}
+
+QString scalar(const QString &sql, const QString &def)
+{
+    const QList<QJsonObject> rows = queryRows(sql);
+    if (rows.isEmpty() || rows.first().isEmpty())
+        return def;
+    const QJsonValue value = rows.first().begin().value();
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble())
+        return numText(value.toDouble());
+    return def;
+}
+
+int countSql(const QString &sql)
+{
+    const double n = std::trunc(toNum(scalar(sql, QStringLiteral("0"))));
+    if (n >= 2147483647.0)
+        return 2147483647;
+    if (n <= -2147483648.0)
+        return -2147483647 - 1;
+    return static_cast<int>(n);
+}
+
+double toNum(const QString &text)
+{
+    static const QRegularExpression notNumeric(QStringLiteral("[^0-9.\\-]"));
+    QString digits = text;
+    digits.remove(notNumeric);
+    bool ok = false;
+    const double value = QLocale::c().toDouble(digits, &ok);
+    return ok && std::isfinite(value) ? value : 0.0;
+}
+
+QString nowStr()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString dayStr()
+{
+    return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString sha256(const QString &text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+}

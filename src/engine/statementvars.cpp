@@ -1,0 +1,74 @@
+#include "statementvars.h"
+
+#include "config.h"
+#include "sql.h"
+
+#include <QDate>
+#include <QJsonValue>
+#include <algorithm>
+
+QString substituteNames(const QString &sql, const QList<QPair<QString, QString>> &values)
+{
+    // Longest names first, so ":month_start" wins over ":month" and ":p_amt" over ":p_a".
+    QList<QPair<QString, QString>> ordered = values;
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const auto &a, const auto &b) { return a.first.size() > b.first.size(); });
+    QString out;
+    out.reserve(sql.size() + 64);
+    qsizetype i = 0;
+    while (i < sql.size()) {
+        if (sql.at(i) == QLatin1Char(':')) {
+            bool replaced = false;
+            for (const auto &entry : std::as_const(ordered)) {
+                if (!entry.first.isEmpty() && QStringView(sql).mid(i).startsWith(entry.first)) {
+                    out += entry.second;
+                    i += entry.first.size();
+                    replaced = true;
+                    break;
+                }
+            }
+            if (replaced)
+                continue;
+        }
+        out += sql.at(i);
+        ++i;
+    }
+    return out;
+}
+
+static QString contextValueText(const QJsonValue &value)
+{
+    if (value.isString())
+        return q(value.toString());
+    const double number = value.isDouble() ? value.toDouble() : 0.0;
+    return QString::number(number, 'g', 6);
+}
+
+QString bindVars(QString sql, const QJsonObject &context)
+{
+    const QDate today = QDate::currentDate();
+    const QJsonValue id = context.value(QStringLiteral("id"));
+    int idNumber = 0;
+    if (id.isDouble())
+        idNumber = static_cast<int>(id.toDouble());
+    else if (id.isString())
+        idNumber = static_cast<int>(toNum(id.toString()));
+
+    QList<QPair<QString, QString>> values = {
+        {QStringLiteral(":today"), q(today.toString(QStringLiteral("yyyy-MM-dd")))},
+        {QStringLiteral(":now"), q(nowStr())},
+        {QStringLiteral(":month_start"), q(today.toString(QStringLiteral("yyyy-MM")) + QStringLiteral("-01"))},
+        {QStringLiteral(":month"), q(today.toString(QStringLiteral("yyyy-MM")))},
+        {QStringLiteral(":year_start"), q(today.toString(QStringLiteral("yyyy")) + QStringLiteral("-01-01"))},
+        {QStringLiteral(":user"), q(currentUserName())},
+        {QStringLiteral(":id"), QString::number(idNumber)},
+    };
+    if (sql.contains(QStringLiteral(":shop")))
+        values.append({QStringLiteral(":shop"), q(cfg(QStringLiteral("shop_name"), QString()))});
+    for (auto it = context.begin(); it != context.end(); ++it) {
+        if (it.key() == QStringLiteral("id") || it.key().isEmpty())
+            continue;
+        values.append({QLatin1Char(':') + it.key(), contextValueText(it.value())});
+    }
+    return substituteNames(sql, values);
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+// Replaces the built-in variables and ":" + each context member in one pass over sql.
+QString bindVars(QString sql, const QJsonObject &context = QJsonObject());
+// One-pass substitution of named values already written as SQL text; the longest name wins at each position.
+QString substituteNames(const QString &sql, const QList<QPair<QString, QString>> &values);

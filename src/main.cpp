@@ -1,0 +1,11 @@
+#include "resources.h"
+#include "startup.h"
+
+#include <QApplication>
+#include <QDir>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    return runApplication(app, schemaText(), QDir::fromNativeSeparators(QCoreApplication::applicationDirPath()));
+}

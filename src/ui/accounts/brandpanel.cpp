@@ -1,0 +1,5 @@
+#include "brandpanel.h"
+
+BrandPanel::BrandPanel(QWidget *parent) : QWidget(parent)
+{
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QWidget>
+
+class BrandPanel : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit BrandPanel(QWidget *parent = nullptr);
+};

@@ -1,0 +1,5 @@
+#include "logindialog.h"
+
+LoginDialog::LoginDialog(QWidget *parent) : QDialog(parent)
+{
+}

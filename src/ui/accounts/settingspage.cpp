@@ -1,0 +1,5 @@
+#include "settingspage.h"
+
+SettingsPage::SettingsPage(QWidget *mainWindow, QWidget *parent) : QWidget(parent), mainWindow(mainWindow)
+{
+}

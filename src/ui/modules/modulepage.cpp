@@ -1,0 +1,5 @@
+#include "modulepage.h"
+
+ModulePage::ModulePage(const QJsonObject &module, QWidget *parent) : QWidget(parent), module(module)
+{
+}

@@ -1,0 +1,5 @@
+#include "reportpage.h"
+
+ReportPage::ReportPage(QWidget *parent) : QWidget(parent)
+{
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QWidget>
+
+class ReportPage : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ReportPage(QWidget *parent = nullptr);
+};

@@ -1,0 +1,5 @@
+#include "dashboard.h"
+
+Dashboard::Dashboard(QWidget *parent) : QWidget(parent)
+{
+}

@@ -1,0 +1,5 @@
+#include "roomtile.h"
+
+RoomTile::RoomTile(QWidget *parent) : QWidget(parent)
+{
+}

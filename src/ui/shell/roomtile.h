@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QWidget>
+
+class RoomTile : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit RoomTile(QWidget *parent = nullptr);
+};

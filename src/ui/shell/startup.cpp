@@ -1,0 +1,67 @@
+#include "startup.h"
+
+#include "appstyle.h"
+#include "database.h"
+#include "demodata.h"
+#include "fonts.h"
+#include "globals.h"
+#include "logindialog.h"
+#include "mainwindow.h"
+#include "nicedialog.h"
+#include "resources.h"
+#include "sql.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QPixmap>
+#include <QStyleFactory>
+
+int runApplication(QApplication &app, const QByteArray &schemaJson, const QString &exeDir)
+{
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPixmap icon;
+    icon.loadFromData(appIconPng(), "PNG");
+    QApplication::setWindowIcon(QIcon(icon));
+    QApplication::setFont(QFont(QStringLiteral("Microsoft YaHei UI"), 10));
+    setupFonts();
+
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(schemaJson, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        const QString reason = error.error != QJsonParseError::NoError ? error.errorString()
+                                                                       : QStringLiteral("顶层不是对象");
+        niceMsg(NiceDialog::Error, QStringLiteral("配置错误"), QStringLiteral("软件配置解析失败：\n") + reason);
+        return 1;
+    }
+    SCHEMA() = doc.object();
+
+    const QJsonObject app_ = appInfo();
+    APP_ID() = S(app_.value(QStringLiteral("id")), QStringLiteral("app"));
+    APP_NAME() = S(app_.value(QStringLiteral("name")), QStringLiteral("门店管理系统"));
+    THEME() = S(app_.value(QStringLiteral("theme")), QStringLiteral("#1E6F5C"));
+    EXE_DIR() = exeDir;
+    QCoreApplication::setApplicationName(APP_NAME());
+    QCoreApplication::setApplicationVersion(S(app_.value(QStringLiteral("version"))));
+    app.setStyleSheet(appStyle());
+
+    initDatabase();
+    if (!DB().isOpen())
+        return 2;
+    seedDemoData();
+
+    LoginDialog login;
+    if (login.exec() != QDialog::Accepted)
+        return 0;
+    auto *window = new MainWindow;
+    window->show();
+    const int code = app.exec();
+    // "切换用户" may have replaced the first window; whichever windows remain go now.
+    const auto tops = QApplication::topLevelWidgets();
+    for (QWidget *w : tops) {
+        if (qobject_cast<MainWindow *>(w))
+            delete w;
+    }
+    return code;
+}
