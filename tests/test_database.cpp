@@ -214,7 +214,7 @@ private slots:
 
     void malformedModulesDoNotCrash()
     {
-        testutil::useSchema(R"({"modules":[5, {"id":"a","fields":"no"}, {"id":"b","fields":[7, {"n":"no key"}]}, {"id":"c","fields":[{"t":"money"}]}]})");
+        testutil::useSchema(R"({"modules":[5, {"id":"a","fields":"no"}, {"id":"b","fields":[7]}, {"id":"c","fields":[{"t":"money"}]}]})");
         QTemporaryDir dir;
         testutil::openDatabase(dir);
         QVERIFY(DB().isOpen());

@@ -56,13 +56,15 @@ private slots:
         answerer.reject();
         QCOMPARE(runApplication(*qApp, schemaText(), dir.path()), 0);
         QCOMPARE(answerer.seen.size(), 1);
-        QVERIFY(answerer.seen[0].title.contains(QStringLiteral("登录")) || !answerer.seen[0].title.isEmpty());
+        QCOMPARE(answerer.seen[0].title, QStringLiteral("用户登录 - Morvanta"));
         // The database was created and initialised before the login dialog opened.
         QVERIFY(QFile::exists(dir.path() + QStringLiteral("/data/velmar.db")));
         QCOMPARE(APP_ID(), QStringLiteral("velmar"));
         QCOMPARE(THEME(), QStringLiteral("#7C3AED"));
         QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_users")), 2);
-        QVERIFY(!qApp->styleSheet().isEmpty());
+        QVERIFY(qApp->styleSheet().contains(QStringLiteral("#7C3AED")));
+        // The demo data was loaded before the login.
+        QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_orders")), 20);
     }
 
     void defaultsWithoutAppMembers()
