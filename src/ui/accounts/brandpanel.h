@@ -2,9 +2,12 @@
 
 #include <QWidget>
 
+// The painted left side of the login dialog: gradient, circles, title, slogan, features and footer.
 class BrandPanel : public QWidget
 {
-    Q_OBJECT
 public:
     explicit BrandPanel(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 };

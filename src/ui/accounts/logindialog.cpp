@@ -1,5 +1,163 @@
 #include "logindialog.h"
 
+#include "appstyle.h"
+#include "brandpanel.h"
+#include "config.h"
+#include "globals.h"
+#include "nicedialog.h"
+#include "sql.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QVBoxLayout>
+
 LoginDialog::LoginDialog(QWidget *parent) : QDialog(parent)
 {
+    setWindowTitle(QStringLiteral("用户登录 - ") + softwareTitle());
+    setFixedSize(760, 440);
+    setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
+    setStyleSheet(appStyle());
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto *brand = new BrandPanel(this);
+    brand->setFixedWidth(340);
+    row->addWidget(brand);
+
+    auto *form = new QWidget(this);
+    form->setStyleSheet(QStringLiteral("background:#FFFFFF;"));
+    row->addWidget(form);
+    auto *box = new QVBoxLayout(form);
+    box->setContentsMargins(46, 46, 46, 36);
+    box->setSpacing(12);
+    box->addStretch(1);
+
+    auto *title = new QLabel(QStringLiteral("欢迎回来"), form);
+    title->setObjectName(QStringLiteral("pageTitle"));
+    box->addWidget(title);
+    auto *desc = new QLabel(QStringLiteral("请输入账号密码登录系统"), form);
+    desc->setObjectName(QStringLiteral("pageDesc"));
+    box->addWidget(desc);
+    box->addSpacing(20);
+
+    const QString captionStyle = QStringLiteral("color:#5B6B84;font-weight:bold;");
+    auto *userCaption = new QLabel(QStringLiteral("账  号"), form);
+    userCaption->setStyleSheet(captionStyle);
+    box->addWidget(userCaption);
+    userEdit = new QLineEdit(form);
+    userEdit->setObjectName(QStringLiteral("loginUser"));
+    userEdit->setPlaceholderText(QStringLiteral("请输入登录账号"));
+    userEdit->setFixedHeight(38);
+    box->addWidget(userEdit);
+
+    auto *passwordCaption = new QLabel(QStringLiteral("密  码"), form);
+    passwordCaption->setStyleSheet(captionStyle);
+    box->addWidget(passwordCaption);
+    passwordEdit = new QLineEdit(form);
+    passwordEdit->setObjectName(QStringLiteral("loginPassword"));
+    passwordEdit->setPlaceholderText(QStringLiteral("请输入登录密码"));
+    passwordEdit->setEchoMode(QLineEdit::Password);
+    passwordEdit->setFixedHeight(38);
+    box->addWidget(passwordEdit);
+
+    auto *options = new QHBoxLayout;
+    rememberBox = new QCheckBox(QStringLiteral("记住账号"), form);
+    options->addWidget(rememberBox);
+    options->addStretch(1);
+    auto *forgot = new QPushButton(QStringLiteral("忘记密码？"), form);
+    forgot->setObjectName(QStringLiteral("ghost"));
+    forgot->setCursor(Qt::PointingHandCursor);
+    // Return belongs to the line edits, never to a default button.
+    forgot->setAutoDefault(false);
+    options->addWidget(forgot);
+    box->addLayout(options);
+    box->addSpacing(8);
+
+    auto *loginButton = new QPushButton(QStringLiteral("登  录"), form);
+    loginButton->setObjectName(QStringLiteral("primary"));
+    loginButton->setFixedHeight(44);
+    loginButton->setCursor(Qt::PointingHandCursor);
+    loginButton->setAutoDefault(false);
+    const QString t = THEME();
+    const QString d = themeDark();
+    const QString l = themeLight();
+    loginButton->setStyleSheet(
+        QStringLiteral("QPushButton{background:qlineargradient(x1:0,y1:0,x2:1,y2:0,stop:0 %1,stop:0.55 %2,stop:1 %3);"
+                       "color:#FFFFFF;border:1px solid %1;border-radius:8px;font-weight:bold;font-size:11pt;"
+                       "padding:9px 22px;}QPushButton:hover{background:%3;color:#FFFFFF;}"
+                       "QPushButton:pressed{background:%1;}")
+            .arg(d, t, l));
+    box->addWidget(loginButton);
+    box->addSpacing(14);
+
+    auto *hint = new QLabel(QStringLiteral("初始账号：管理员 admin　收银员 user"), form);
+    hint->setObjectName(QStringLiteral("hint"));
+    hint->setAlignment(Qt::AlignCenter);
+    box->addWidget(hint);
+    box->addStretch(2);
+
+    settings = new QSettings(EXE_DIR() + QStringLiteral("/config.ini"), QSettings::IniFormat, this);
+    rememberBox->setChecked(settings->value(QStringLiteral("remember"), false).toBool());
+    userEdit->setText(settings->value(QStringLiteral("last_user"), QStringLiteral("admin")).toString());
+
+    connect(forgot, &QPushButton::clicked, this, [this] { showForgotPassword(); });
+    connect(loginButton, &QPushButton::clicked, this, [this] { doLogin(); });
+    connect(passwordEdit, &QLineEdit::returnPressed, this, [this] { doLogin(); });
+    connect(userEdit, &QLineEdit::returnPressed, this, [this] { passwordEdit->setFocus(); });
+
+    if (userEdit->text().isEmpty())
+        userEdit->setFocus();
+    else
+        passwordEdit->setFocus();
+}
+
+void LoginDialog::showForgotPassword()
+{
+    niceMsg(NiceDialog::Info, QStringLiteral("找回密码"),
+            QStringLiteral("请联系系统管理员在「系统设置 → 用户与权限」中重置密码。\n\n初始管理员账号：admin"), this);
+}
+
+void LoginDialog::doLogin()
+{
+    const QString user = userEdit->text().trimmed();
+    const QString password = passwordEdit->text();
+    if (user.isEmpty() || password.isEmpty()) {
+        niceMsg(NiceDialog::Warning, QStringLiteral("提示"), QStringLiteral("请输入账号和密码"), this);
+        return;
+    }
+
+    const QList<QJsonObject> rows = queryRows(QStringLiteral("SELECT * FROM sys_users WHERE f_user=%1").arg(q(user)));
+    if (rows.isEmpty()) {
+        niceMsg(NiceDialog::Warning, QStringLiteral("登录失败"), QStringLiteral("账号不存在，请检查后重试"), this);
+        passwordEdit->clear();
+        return;
+    }
+    const QJsonObject row = rows.first();
+    if (sha256(password) != S(row.value(QStringLiteral("f_pwd")))) {
+        niceMsg(NiceDialog::Warning, QStringLiteral("登录失败"), QStringLiteral("密码错误，请重新输入"), this);
+        passwordEdit->clear();
+        passwordEdit->setFocus();
+        return;
+    }
+    if (S(row.value(QStringLiteral("f_status"))) != QStringLiteral("启用")) {
+        niceMsg(NiceDialog::Warning, QStringLiteral("登录失败"), QStringLiteral("该账号已停用，请联系管理员"), this);
+        return;
+    }
+
+    CUR_USER() =
+        QJsonObject{{QStringLiteral("id"), row.value(QStringLiteral("id"))},
+                    {QStringLiteral("user"), user},
+                    {QStringLiteral("name"), S(row.value(QStringLiteral("f_name")), user)},
+                    {QStringLiteral("role"), S(row.value(QStringLiteral("f_role")), QStringLiteral("收银员"))}};
+    const bool remember = rememberBox->isChecked();
+    settings->setValue(QStringLiteral("remember"), remember);
+    settings->setValue(QStringLiteral("last_user"), remember ? user : QString());
+    settings->sync();
+    logAct(QStringLiteral("登录系统"), user);
+    accept();
 }

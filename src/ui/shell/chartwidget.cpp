@@ -25,6 +25,11 @@ QColor ChartWidget::seriesColor(int i)
     return palette.at(i % palette.size());
 }
 
+QString ChartWidget::shortLabel(const QString &label)
+{
+    return label.size() > 8 ? label.left(7) + QStringLiteral("…") : label;
+}
+
 void ChartWidget::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -128,8 +133,7 @@ void ChartWidget::paintBarsOrLine(QPainter &p, int left, int top, int right, int
         p.drawRoundedRect(QRectF(x0 + 0.22 * slot, bottom - bh, 0.56 * slot, std::max(bh, 2)), 3, 3);
         p.setPen(QColor(QStringLiteral("#5B6B84")));
         p.setBrush(Qt::NoBrush);
-        p.drawText(QRectF(x0, bottom - bh - 18, slot, 16), Qt::AlignCenter,
-                   QString::number(data.at(i).second, 'f', 0));
+        p.drawText(QRectF(x0, bottom - bh - 18, slot, 16), Qt::AlignCenter, QString::number(data.at(i).second, 'f', 0));
     }
 
     if (type == QStringLiteral("line")) {
@@ -147,9 +151,7 @@ void ChartWidget::paintBarsOrLine(QPainter &p, int left, int top, int right, int
     p.setBrush(Qt::NoBrush);
     const int step = n < 16 ? 1 : n / 8;
     for (int i = 0; i < n; i += step) {
-        QString label = data.at(i).first;
-        if (label.size() > 8)
-            label = label.left(7) + QStringLiteral("…");
-        p.drawText(QRectF(left + i * slot, bottom + 4, slot, 18), Qt::AlignHCenter | Qt::AlignTop, label);
+        p.drawText(QRectF(left + i * slot, bottom + 4, slot, 18), Qt::AlignHCenter | Qt::AlignTop,
+                   shortLabel(data.at(i).first));
     }
 }

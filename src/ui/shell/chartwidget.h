@@ -22,6 +22,8 @@ public:
     QString chartTitle() const { return title; }
 
     static QColor seriesColor(int i);
+    // Axis label as drawn: labels longer than 8 characters keep 7 and an ellipsis.
+    static QString shortLabel(const QString &label);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

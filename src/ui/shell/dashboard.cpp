@@ -1,5 +1,391 @@
 #include "dashboard.h"
 
+#include "chartwidget.h"
+#include "config.h"
+#include "globals.h"
+#include "records.h"
+#include "roomtile.h"
+#include "sql.h"
+#include "statementvars.h"
+
+#include <QDate>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+// Takes every item out of a layout; widgets go at the next turn of the event loop.
+void clearLayoutLater(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+}
+
+QFrame *newCard(QWidget *parent)
+{
+    auto *card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("card"));
+    return card;
+}
+
+QLabel *newLabel(const QString &text, const QString &objectName, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(objectName);
+    return label;
+}
+
+// A chart row: the first member (in key order) is the label, the second the value.
+QPair<QString, double> chartPoint(const QJsonObject &row)
+{
+    auto it = row.begin();
+    const QJsonValue first = it.value();
+    const QString label = first.isDouble() ? numText(first.toDouble()) : first.toVariant().toString();
+    if (row.size() < 2)
+        return {label, 0.0};
+    const QJsonValue second = (++it).value();
+    const double value = second.isDouble() ? second.toDouble() : toNum(second.toVariant().toString());
+    return {label, value};
+}
+
+} // namespace
+
 Dashboard::Dashboard(QWidget *parent) : QWidget(parent)
 {
+    roomBoard = appInfo().value(QStringLiteral("room_board")).toObject();
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea{background:#F2F5F9;border:none;}"));
+    outer->addWidget(scroll);
+
+    auto *body = new QWidget(scroll);
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(20, 18, 20, 16);
+    column->setSpacing(14);
+    column->addWidget(buildHeader(body));
+    column->addWidget(buildQuickBar(body));
+    column->addWidget(buildKpiGrid(body));
+    if (!S(roomBoard.value(QStringLiteral("mod"))).isEmpty())
+        column->addWidget(buildRoomCard(body));
+
+    auto *chartRow = new QHBoxLayout;
+    chartRow->setSpacing(14);
+    if (!SCHEMA().value(QStringLiteral("charts")).toArray().isEmpty())
+        chartRow->addWidget(buildChartCard(body), 3);
+    QLabel *recentLabel = nullptr;
+    chartRow->addWidget(buildTodoCard(body, &recentLabel), 2);
+    column->addLayout(chartRow);
+    column->addWidget(buildStatCard(body));
+    scroll->setWidget(body);
+
+    reload();
+
+    QString recent;
+    const QList<QJsonObject> logs =
+        queryRows(QStringLiteral("SELECT f_time,f_user,f_action FROM sys_logs ORDER BY id DESC LIMIT 6"));
+    for (const QJsonObject &log : logs)
+        recent += S(log.value(QStringLiteral("f_time"))).mid(5, 11) + QStringLiteral("  ") +
+                  S(log.value(QStringLiteral("f_user"))) + QStringLiteral("  ") +
+                  S(log.value(QStringLiteral("f_action"))) + QLatin1Char('\n');
+    recentLabel->setText(recent.isEmpty() ? QStringLiteral("暂无操作记录") : recent);
+}
+
+QWidget *Dashboard::buildHeader(QWidget *parent)
+{
+    auto *header = new QWidget(parent);
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *titles = new QVBoxLayout;
+    titles->addWidget(newLabel(QStringLiteral("工作台概览 · 经营统计"), QStringLiteral("pageTitle"), header));
+    const QString today = QLocale::c().toString(QDate::currentDate(), QStringLiteral("yyyy年MM月dd日 dddd"));
+    const QString desc = cfg(QStringLiteral("shop_name")) + QStringLiteral(" · ") + today +
+                         QStringLiteral(" · 欢迎回来，") + S(CUR_USER().value(QStringLiteral("name")));
+    titles->addWidget(newLabel(desc, QStringLiteral("pageDesc"), header));
+    row->addLayout(titles);
+    row->addStretch();
+    auto *refresh = new QPushButton(QStringLiteral("刷新数据"), header);
+    refresh->setObjectName(QStringLiteral("primary"));
+    connect(refresh, &QPushButton::clicked, this, [this] { reload(); });
+    row->addWidget(refresh);
+    return header;
+}
+
+QWidget *Dashboard::buildQuickBar(QWidget *parent)
+{
+    // Today's figures compare with the local date (":today"), as the orders are stamped in local time.
+    const QList<QPair<QString, QString>> figures{
+        {QStringLiteral("今日单据"), QStringLiteral("SELECT COUNT(*) FROM m_orders WHERE f_date=:today")},
+        {QStringLiteral("今日营收"),
+         QStringLiteral("SELECT IFNULL(ROUND(SUM(f_amount),2),0) FROM m_orders WHERE f_date=:today")},
+        {QStringLiteral("本月营收"),
+         QStringLiteral("SELECT IFNULL(ROUND(SUM(f_amount),2),0) FROM m_orders WHERE substr(f_date,1,7)=:month")},
+        {QStringLiteral("累计业务单据"), QStringLiteral("SELECT COUNT(*) FROM m_orders")}};
+
+    auto *bar = new QFrame(parent);
+    bar->setObjectName(QStringLiteral("quickBar"));
+    bar->setMinimumHeight(88);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(18, 12, 18, 12);
+    row->setSpacing(10);
+    for (int i = 0; i < figures.size(); ++i) {
+        if (i > 0) {
+            auto *separator = new QWidget(bar);
+            separator->setFixedWidth(1);
+            separator->setStyleSheet(QStringLiteral("background:rgba(255,255,255,55);"));
+            row->addWidget(separator);
+        }
+        auto *block = new QVBoxLayout;
+        block->setSpacing(2);
+        block->addWidget(newLabel(figures.at(i).first, QStringLiteral("quickLabel"), bar));
+        QLabel *value = newLabel(QStringLiteral("0"), QStringLiteral("quickNum"), bar);
+        block->addWidget(value);
+        row->addLayout(block);
+        quickLabels.append({value, figures.at(i).second});
+    }
+    return bar;
+}
+
+QWidget *Dashboard::buildKpiGrid(QWidget *parent)
+{
+    auto *holder = new QWidget(parent);
+    auto *grid = new QGridLayout(holder);
+    grid->setSpacing(12);
+    grid->setContentsMargins(0, 0, 0, 0);
+    const QJsonArray cards = SCHEMA().value(QStringLiteral("cards")).toArray();
+    for (int i = 0; i < cards.size(); ++i) {
+        const QJsonObject kpi = cards.at(i).toObject();
+        const QString color = S(kpi.value(QStringLiteral("color")), THEME());
+        auto *card = newCard(holder);
+        card->setMinimumHeight(104);
+        auto *box = new QVBoxLayout(card);
+        box->setContentsMargins(16, 14, 16, 14);
+        box->setSpacing(4);
+        box->addWidget(
+            newLabel(S(kpi.value(QStringLiteral("n")), QStringLiteral("指标")), QStringLiteral("kpiLabel"), card));
+        QLabel *value = newLabel(QStringLiteral("0"), QStringLiteral("bigNum"), card);
+        value->setStyleSheet(QStringLiteral("color:%1;").arg(color));
+        box->addWidget(value);
+        box->addStretch();
+        auto *stripe = new QFrame(card);
+        stripe->setFixedHeight(3);
+        stripe->setStyleSheet(QStringLiteral("background:%1;border-radius:2px;").arg(color));
+        box->addWidget(stripe);
+        grid->addWidget(card, i / 4, i % 4);
+        kpiLabels.append({value, S(kpi.value(QStringLiteral("sql")))});
+    }
+    return holder;
+}
+
+QWidget *Dashboard::buildRoomCard(QWidget *parent)
+{
+    auto *card = newCard(parent);
+    auto *box = new QVBoxLayout(card);
+    box->setContentsMargins(16, 14, 16, 14);
+    box->setSpacing(10);
+    box->addWidget(newLabel(S(roomBoard.value(QStringLiteral("title")), QStringLiteral("房态实时看板")),
+                            QStringLiteral("cardTitle"), card));
+
+    auto *legend = new QHBoxLayout;
+    legend->setSpacing(8);
+    const QList<QStringList> chips{
+        {THEME(), QStringLiteral("#FFFFFF"), QStringLiteral("亮色 · 使用中")},
+        {QStringLiteral("#E9EEF5"), QStringLiteral("#3B4A63"), QStringLiteral("灰色 · 空闲/清洁中")},
+        {QStringLiteral("#2C3A52"), QStringLiteral("#E6EDF7"), QStringLiteral("暗色 · 预订/维修")}};
+    for (const QStringList &chip : chips) {
+        QLabel *label =
+            newLabel(QStringLiteral("  ●  ") + chip.at(2) + QStringLiteral("  "), QStringLiteral("legendChip"), card);
+        label->setStyleSheet(QStringLiteral("background:%1;color:%2;border-radius:5px;padding:3px 10px;font-size:9pt;")
+                                 .arg(chip.at(0), chip.at(1)));
+        legend->addWidget(label);
+    }
+    legend->addStretch();
+    roomHint = newLabel(QString(), QStringLiteral("hint"), card);
+    legend->addWidget(roomHint);
+    box->addLayout(legend);
+
+    auto *tiles = new QWidget(card);
+    roomGrid = new QGridLayout(tiles);
+    roomGrid->setSpacing(10);
+    roomGrid->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(tiles);
+    return card;
+}
+
+QWidget *Dashboard::buildChartCard(QWidget *parent)
+{
+    auto *card = newCard(parent);
+    card->setMinimumWidth(430);
+    auto *box = new QVBoxLayout(card);
+    box->setContentsMargins(10, 10, 10, 10);
+    const QJsonArray chartList = SCHEMA().value(QStringLiteral("charts")).toArray();
+    for (int i = 0; i < chartList.size() && i < 2; ++i) {
+        const QJsonObject entry = chartList.at(i).toObject();
+        auto *chart = new ChartWidget(S(entry.value(QStringLiteral("type")), QStringLiteral("bar")),
+                                      S(entry.value(QStringLiteral("n")), QStringLiteral("趋势")), card);
+        chart->setMinimumHeight(230);
+        chart->setProperty("sql", S(entry.value(QStringLiteral("sql"))));
+        box->addWidget(chart);
+        charts.append(chart);
+    }
+    return card;
+}
+
+QWidget *Dashboard::buildTodoCard(QWidget *parent, QLabel **recentLabel)
+{
+    auto *card = newCard(parent);
+    card->setMinimumWidth(250);
+    auto *box = new QVBoxLayout(card);
+    box->setContentsMargins(16, 14, 16, 14);
+    box->addWidget(newLabel(QStringLiteral("待办与提醒"), QStringLiteral("cardTitle"), card));
+    todoBox = new QVBoxLayout;
+    box->addLayout(todoBox);
+    box->addSpacing(8);
+    box->addWidget(newLabel(QStringLiteral("最近操作"), QStringLiteral("cardTitle"), card));
+    QLabel *recent = newLabel(QString(), QStringLiteral("hint"), card);
+    recent->setWordWrap(true);
+    *recentLabel = recent;
+    box->addWidget(recent);
+    box->addStretch();
+    return card;
+}
+
+QWidget *Dashboard::buildStatCard(QWidget *parent)
+{
+    auto *card = newCard(parent);
+    auto *box = new QVBoxLayout(card);
+    box->setContentsMargins(16, 14, 16, 14);
+    box->addWidget(newLabel(QStringLiteral("业务数据统计（各模块记录数）"), QStringLiteral("cardTitle"), card));
+    statBox = new QVBoxLayout;
+    box->addLayout(statBox);
+    return card;
+}
+
+void Dashboard::reload()
+{
+    for (const auto &pair : std::as_const(kpiLabels))
+        pair.first->setText(scalar(bindVars(pair.second, QJsonObject()), QStringLiteral("0")));
+    for (const auto &pair : std::as_const(quickLabels))
+        pair.first->setText(scalar(bindVars(pair.second, QJsonObject()), QStringLiteral("0")));
+
+    for (ChartWidget *chart : std::as_const(charts)) {
+        ChartWidget::Points points;
+        const QList<QJsonObject> rows = queryRows(bindVars(chart->property("sql").toString(), QJsonObject()));
+        for (const QJsonObject &row : rows) {
+            if (!row.isEmpty())
+                points.append(chartPoint(row));
+        }
+        chart->setData(points);
+    }
+
+    loadTodos();
+    loadRooms();
+    loadStats();
+}
+
+void Dashboard::loadTodos()
+{
+    clearLayoutLater(todoBox);
+    QWidget *card = todoBox->parentWidget();
+    const QJsonArray todos = SCHEMA().value(QStringLiteral("todos")).toArray();
+    for (const QJsonValue &value : todos) {
+        const QJsonObject todo = value.toObject();
+        const int n = countSql(bindVars(S(todo.value(QStringLiteral("sql"))), QJsonObject()));
+        auto *row = new QWidget(card);
+        row->setObjectName(QStringLiteral("todoRow"));
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(6, 6, 6, 6);
+        auto *dot = new QLabel(QStringLiteral("●"), row);
+        dot->setStyleSheet(
+            QStringLiteral("color:%1;").arg(n > 0 ? QStringLiteral("#F59E0B") : QStringLiteral("#16A34A")));
+        line->addWidget(dot);
+        auto *caption = new QLabel(S(todo.value(QStringLiteral("n")), QStringLiteral("待办")), row);
+        caption->setStyleSheet(QStringLiteral("color:#3A4A63;"));
+        line->addWidget(caption);
+        line->addStretch();
+        line->addWidget(newLabel(QString::number(n), QStringLiteral("badge"), row));
+        todoBox->addWidget(row);
+    }
+    todoBox->addStretch();
+}
+
+void Dashboard::loadStats()
+{
+    if (!statBox)
+        return;
+    while (QLayoutItem *item = statBox->takeAt(0)) {
+        if (QLayout *old = item->layout()) {
+            while (QLayoutItem *cell = old->takeAt(0)) {
+                delete cell->widget();
+                delete cell;
+            }
+        }
+        delete item;
+    }
+
+    QWidget *card = statBox->parentWidget();
+    auto *grid = new QGridLayout;
+    grid->setSpacing(8);
+    const QJsonArray mods = modules();
+    for (int i = 0; i < mods.size() && i < 12; ++i) {
+        const QJsonObject module = mods.at(i).toObject();
+        const int n = countSql(QStringLiteral("SELECT COUNT(*) FROM m_%1").arg(S(module.value(QStringLiteral("id")))));
+        auto *row = new QWidget(card);
+        row->setObjectName(QStringLiteral("statRow"));
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(8, 4, 8, 4);
+        auto *name =
+            new QLabel(QStringLiteral("◆  ") + S(module.value(QStringLiteral("name")), QStringLiteral("模块")), row);
+        name->setStyleSheet(QStringLiteral("color:#3A4A63;"));
+        line->addWidget(name);
+        line->addStretch();
+        line->addWidget(newLabel(QString::number(n) + QStringLiteral(" 条"), QStringLiteral("badge"), row));
+        grid->addWidget(row, i / 4, i % 4);
+    }
+    statBox->addLayout(grid);
+}
+
+void Dashboard::loadRooms()
+{
+    if (!roomGrid)
+        return;
+    clearLayoutLater(roomGrid);
+    const QString mod = S(roomBoard.value(QStringLiteral("mod")));
+    const QString label = S(roomBoard.value(QStringLiteral("label")), QStringLiteral("包间"));
+    const QString nameColumn =
+        QStringLiteral("f_") + S(roomBoard.value(QStringLiteral("field")), QStringLiteral("room"));
+    const QString statusColumn =
+        QStringLiteral("f_") + S(roomBoard.value(QStringLiteral("status")), QStringLiteral("room_status"));
+    if (mod.isEmpty())
+        return;
+
+    const QList<QJsonObject> rows = queryRows(QStringLiteral("SELECT * FROM m_%1 ORDER BY id LIMIT 24").arg(mod));
+    QWidget *holder = roomGrid->parentWidget();
+    int counts[3] = {0, 0, 0};
+    for (int i = 0; i < rows.size(); ++i) {
+        const QJsonObject &row = rows.at(i);
+        const QString name = S(row.value(nameColumn), label + QStringLiteral("-") + QString::number(i + 1));
+        const QString status = S(row.value(statusColumn), QStringLiteral("空闲"));
+        const QString roomType = S(row.value(QStringLiteral("f_room_type")));
+        const int state = RoomTile::stateOf(status);
+        ++counts[state];
+        roomGrid->addWidget(new RoomTile(name, status, roomType, state, holder), i / 6, i % 6);
+    }
+    if (roomHint)
+        roomHint->setText(QStringLiteral("共 %1 个%2　使用中 %3　空闲/清洁 %4　预订/维修 %5")
+                              .arg(QString::number(rows.size()), label, QString::number(counts[RoomTile::InUse]),
+                                   QString::number(counts[RoomTile::Free]), QString::number(counts[RoomTile::Other])));
 }

@@ -1,10 +1,45 @@
 #pragma once
 
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QString>
 #include <QWidget>
 
+class ChartWidget;
+class QGridLayout;
+class QLabel;
+class QVBoxLayout;
+
+// The home overview: quick figures, KPI cards, the room board, charts, to-dos and record counts.
 class Dashboard : public QWidget
 {
     Q_OBJECT
 public:
     explicit Dashboard(QWidget *parent = nullptr);
+
+    // Recomputes every figure; the recent operations stay as they were when the page was built.
+    void reload();
+    void loadStats();
+    void loadRooms();
+
+private:
+    QWidget *buildHeader(QWidget *parent);
+    QWidget *buildQuickBar(QWidget *parent);
+    QWidget *buildKpiGrid(QWidget *parent);
+    QWidget *buildRoomCard(QWidget *parent);
+    QWidget *buildChartCard(QWidget *parent);
+    // The recent-operations label is filled by the constructor once the figures are loaded.
+    QWidget *buildTodoCard(QWidget *parent, QLabel **recentLabel);
+    QWidget *buildStatCard(QWidget *parent);
+    void loadTodos();
+
+    QList<QPair<QLabel *, QString>> kpiLabels;
+    QList<QPair<QLabel *, QString>> quickLabels;
+    QList<ChartWidget *> charts;
+    QVBoxLayout *todoBox = nullptr;
+    QVBoxLayout *statBox = nullptr;
+    QGridLayout *roomGrid = nullptr;
+    QLabel *roomHint = nullptr;
+    QJsonObject roomBoard;
 };

@@ -1,10 +1,43 @@
 #pragma once
 
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
 #include <QMainWindow>
 
+class QLabel;
+class QStackedWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// The top-level window: top bar, navigation tree, the page stack and the status bar.
+// Pages are numbered 0 (overview), 1..N (modules), N + 1 (report centre, "reportIdx"), N + 2 (settings).
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    void buildNav();
+    // Shows the page of `index`, creating it on its first visit; group headers (-1) change nothing.
+    void switchPage(int index);
+
+private:
+    QWidget *buildTopBar(QWidget *parent);
+    QWidget *buildSidebar(QWidget *parent);
+    void buildStatusBar();
+    QTreeWidgetItem *addTopItem(const QString &text, int index);
+    QString pageTitle(int index) const;
+    void changePassword();
+    void switchUser();
+    void quitApp();
+
+    QStackedWidget *content = nullptr;
+    QTreeWidget *nav = nullptr;
+    QLabel *clock = nullptr;
+    QLabel *userChip = nullptr;
+    QLabel *shopName = nullptr;
+    QHash<int, QWidget *> pages;
+    QList<QJsonObject> navModules;
 };
