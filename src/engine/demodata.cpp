@@ -1,5 +1,58 @@
 #include "demodata.h"
 
+#include "config.h"
+#include "globals.h"
+#include "records.h"
+#include "resources.h"
+#include "sql.h"
+
+#include <QDebug>
+#include <QJsonObject>
+#include <QSqlError>
+#include <QStringList>
+
+// True when any module table already holds a record: such a database is never seeded.
+static bool anyModuleHasRecords()
+{
+    const QJsonArray mods = modules();
+    for (const QJsonValue &mod : mods) {
+        const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1").arg(tableName(mod.toObject()));
+        if (countSql(sql) > 0)
+            return true;
+    }
+    return false;
+}
+
 void seedDemoData()
 {
+    if (!cfg(QStringLiteral("seed_v1"), QString()).isEmpty())
+        return;
+    if (anyModuleHasRecords()) {
+        setCfg(QStringLiteral("seed_v1"), QStringLiteral("skip-existing"));
+        return;
+    }
+
+    const QString script = QString::fromUtf8(demoScriptText());
+    const QStringList pieces = script.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    int inserted = 0;
+    // One transaction for the whole script keeps the inserts fast.
+    const bool inTransaction = DB().transaction();
+    for (const QString &piece : pieces) {
+        const QString statement = piece.trimmed();
+        if (!statement.startsWith(QStringLiteral("INSERT"), Qt::CaseInsensitive))
+            continue;
+        if (execSql(statement))
+            ++inserted;
+    }
+    // A failed commit stores nothing, so the recorded count must not claim otherwise.
+    if (inTransaction && !DB().commit()) {
+        qWarning().noquote() << QStringLiteral("[SQL ERROR]")
+                             << DB().lastError().text() + QStringLiteral("\nSQL: COMMIT");
+        DB().rollback();
+        inserted = 0;
+    }
+
+    const QString count = QString::number(inserted);
+    setCfg(QStringLiteral("seed_v1"), count);
+    logAct(QStringLiteral("初始化演示数据"), QStringLiteral("已导入 %1 条示例记录").arg(count));
 }
