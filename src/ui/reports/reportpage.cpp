@@ -1,5 +1,256 @@
 #include "reportpage.h"
 
+#include "config.h"
+#include "globals.h"
+#include "nicedialog.h"
+#include "records.h"
+#include "sql.h"
+#include "statementvars.h"
+#include "statuscolor.h"
+#include "tableoutput.h"
+
+#include <QAbstractItemView>
+#include <QColor>
+#include <QDate>
+#include <QDateEdit>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+QString cellText(const QJsonValue &value)
+{
+    if (value.isDouble())
+        return numText(value.toDouble());
+    if (value.isNull() || value.isUndefined())
+        return QString();
+    if (value.isString())
+        return value.toString();
+    return value.toVariant().toString();
+}
+
+// A row's cells in ascending order of column name, whatever the order of the SELECT list.
+QStringList rowCells(const QJsonObject &row)
+{
+    QStringList names = row.keys();
+    std::sort(names.begin(), names.end());
+    QStringList cells;
+    cells.reserve(names.size());
+    for (const QString &name : names)
+        cells.append(cellText(row.value(name)));
+    return cells;
+}
+
+QStringList sortedColumnNames(const QJsonObject &row)
+{
+    QStringList names = row.keys();
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+QDateEdit *dateEditor(const QDate &date, QWidget *parent)
+{
+    auto *editor = new QDateEdit(date, parent);
+    editor->setCalendarPopup(true);
+    editor->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    return editor;
+}
+
+} // namespace
+
 ReportPage::ReportPage(QWidget *parent) : QWidget(parent)
 {
+    auto *page = new QHBoxLayout(this);
+    page->setContentsMargins(18, 16, 18, 14);
+    page->setSpacing(14);
+    page->addWidget(buildReportColumn());
+    page->addWidget(buildResultColumn(), 1);
+
+    if (reportList->count() > 0) {
+        reportList->setCurrentRow(0);
+        run();
+    }
+}
+
+QWidget *ReportPage::buildReportColumn()
+{
+    auto *card = new QFrame(this);
+    card->setObjectName(QStringLiteral("card"));
+    card->setFixedWidth(250);
+    auto *box = new QVBoxLayout(card);
+    box->setContentsMargins(12, 12, 12, 12);
+
+    auto *title = new QLabel(QStringLiteral("报表中心"), card);
+    title->setObjectName(QStringLiteral("cardTitle"));
+    box->addWidget(title);
+    auto *hint = new QLabel(QStringLiteral("选择报表后点击「生成报表」"), card);
+    hint->setObjectName(QStringLiteral("hint"));
+    box->addWidget(hint);
+
+    reportList = new QListWidget(card);
+    reportList->setObjectName(QStringLiteral("reportList"));
+    reportList->setStyleSheet(
+        QStringLiteral("QListWidget{border:1px solid #E4EAF3;border-radius:6px;background:#FFF;} "
+                       "QListWidget::item{padding:9px 8px;border-bottom:1px solid #F0F3F8;} "
+                       "QListWidget::item:selected{background:#E7F3EF;color:#16233A;border-left:3px solid %1;}")
+            .arg(THEME()));
+    const QJsonArray all = reports();
+    for (const QJsonValue &report : all)
+        reportList->addItem(S(report.toObject().value(QStringLiteral("n")), QStringLiteral("报表")));
+    connect(reportList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *) { run(); });
+    box->addWidget(reportList, 1);
+    return card;
+}
+
+QWidget *ReportPage::buildResultColumn()
+{
+    auto *column = new QWidget(this);
+    auto *box = new QVBoxLayout(column);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(12);
+
+    auto *title = new QLabel(QStringLiteral("统计报表"), column);
+    title->setObjectName(QStringLiteral("pageTitle"));
+    box->addWidget(title);
+
+    auto *toolbar = new QFrame(column);
+    toolbar->setObjectName(QStringLiteral("card"));
+    auto *tools = new QHBoxLayout(toolbar);
+    tools->setContentsMargins(14, 10, 14, 10);
+    tools->setSpacing(8);
+    const QDate today = QDate::currentDate();
+    fromDate = dateEditor(today.addDays(-29), toolbar);
+    fromDate->setObjectName(QStringLiteral("fromDate"));
+    toDate = dateEditor(today, toolbar);
+    toDate->setObjectName(QStringLiteral("toDate"));
+    auto *runButton = new QPushButton(QStringLiteral("生成报表"), toolbar);
+    runButton->setObjectName(QStringLiteral("primary"));
+    auto *csvButton = new QPushButton(QStringLiteral("导出CSV"), toolbar);
+    auto *printButton = new QPushButton(QStringLiteral("打印"), toolbar);
+    auto *pdfButton = new QPushButton(QStringLiteral("PDF"), toolbar);
+    tools->addWidget(new QLabel(QStringLiteral("统计区间"), toolbar));
+    tools->addWidget(fromDate);
+    tools->addWidget(new QLabel(QStringLiteral("至"), toolbar));
+    tools->addWidget(toDate);
+    tools->addWidget(runButton);
+    tools->addStretch();
+    tools->addWidget(csvButton);
+    tools->addWidget(printButton);
+    tools->addWidget(pdfButton);
+    box->addWidget(toolbar);
+
+    table = new QTableWidget(column);
+    table->setObjectName(QStringLiteral("reportTable"));
+    table->verticalHeader()->hide();
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setAlternatingRowColors(true);
+    table->horizontalHeader()->setStretchLastSection(true);
+    box->addWidget(table, 1);
+
+    info = new QLabel(QStringLiteral("请选择左侧报表并点击「生成报表」"), column);
+    info->setObjectName(QStringLiteral("hint"));
+    box->addWidget(info);
+
+    connect(runButton, &QPushButton::clicked, this, [this] { run(); });
+    connect(csvButton, &QPushButton::clicked, this, [this] {
+        if (hasResult())
+            exportCsv(headers, rows, QStringLiteral("报表"), this);
+    });
+    connect(printButton, &QPushButton::clicked, this, [this] {
+        if (hasResult())
+            printTable(headers, rows, outputTitle(), this);
+    });
+    connect(pdfButton, &QPushButton::clicked, this, [this] {
+        if (hasResult())
+            exportPdf(headers, rows, outputTitle(), this);
+    });
+    return column;
+}
+
+void ReportPage::run()
+{
+    const QJsonArray all = reports();
+    const int r = reportList->currentRow();
+    if (r < 0 || r >= all.size())
+        return;
+    const QJsonObject report = all.at(r).toObject();
+    const QString name = S(report.value(QStringLiteral("n")));
+
+    // The range joins the statement variables in the same single pass, so text inserted for one
+    // variable (a shop name containing ":to", say) is never rewritten by another.
+    const QJsonObject range{{QStringLiteral("from"), fromDate->date().toString(QStringLiteral("yyyy-MM-dd"))},
+                            {QStringLiteral("to"), toDate->date().toString(QStringLiteral("yyyy-MM-dd"))}};
+    const QString statement = bindVars(S(report.value(QStringLiteral("sql"))), range);
+
+    const QList<QJsonObject> result = queryRows(statement);
+    headers.clear();
+    rows.clear();
+    if (result.isEmpty()) {
+        table->setRowCount(0);
+        table->setColumnCount(0);
+        info->setText(name + QStringLiteral("：当前区间暂无数据"));
+        return;
+    }
+
+    const QJsonArray cols = report.value(QStringLiteral("cols")).toArray();
+    for (const QJsonValue &col : cols)
+        headers.append(S(col));
+    if (headers.isEmpty())
+        headers = sortedColumnNames(result.first());
+    for (const QJsonObject &row : result)
+        rows.append(rowCells(row));
+
+    table->clear();
+    table->setColumnCount(headers.size());
+    table->setHorizontalHeaderLabels(headers);
+    table->setRowCount(rows.size());
+    for (int k = 0; k < rows.size(); ++k) {
+        const QStringList &cells = rows.at(k);
+        const int shown = std::min<qsizetype>(cells.size(), headers.size());
+        for (int j = 0; j < shown; ++j) {
+            auto *item = new QTableWidgetItem(cells.at(j));
+            item->setData(Qt::UserRole, k);
+            const QString color = statusColor(cells.at(j));
+            if (!color.isEmpty())
+                item->setForeground(QColor(color));
+            table->setItem(k, j, item);
+        }
+        table->setRowHeight(k, 32);
+    }
+    for (int j = 0; j < headers.size(); ++j)
+        table->setColumnWidth(j, std::max<qsizetype>(110, 9 * headers.at(j).size() + 40));
+
+    info->setText(
+        QStringLiteral("%1 · 共 %2 行 · %3")
+            .arg(name, QString::number(rows.size()),
+                 S(report.value(QStringLiteral("note")), QStringLiteral("数据来自本地数据库，可导出或打印"))));
+    logAct(QStringLiteral("生成报表"), name);
+}
+
+QString ReportPage::statusText() const
+{
+    return info->text();
+}
+
+bool ReportPage::hasResult()
+{
+    if (!rows.isEmpty())
+        return true;
+    niceMsg(NiceDialog::Warning, QStringLiteral("提示"), QStringLiteral("请先生成报表"), this);
+    return false;
+}
+
+QString ReportPage::outputTitle() const
+{
+    const QListWidgetItem *current = reportList->currentItem();
+    return current ? current->text() : QStringLiteral("统计报表");
 }

@@ -1,10 +1,40 @@
 #pragma once
 
+#include <QList>
+#include <QString>
+#include <QStringList>
 #include <QWidget>
 
+class QDateEdit;
+class QLabel;
+class QListWidget;
+class QTableWidget;
+
+// The report centre: runs the schema's reports over a date range and hands the last result to the table output.
 class ReportPage : public QWidget
 {
-    Q_OBJECT
 public:
     explicit ReportPage(QWidget *parent = nullptr);
+
+    void run();
+
+    // The last non-empty result, as the output commands receive it.
+    const QStringList &resultHeaders() const { return headers; }
+    const QList<QStringList> &resultRows() const { return rows; }
+    QString statusText() const;
+
+private:
+    QWidget *buildReportColumn();
+    QWidget *buildResultColumn();
+    // False (after telling the user) when there is nothing to output yet.
+    bool hasResult();
+    QString outputTitle() const;
+
+    QListWidget *reportList = nullptr;
+    QDateEdit *fromDate = nullptr;
+    QDateEdit *toDate = nullptr;
+    QTableWidget *table = nullptr;
+    QLabel *info = nullptr;
+    QStringList headers;
+    QList<QStringList> rows;
 };

@@ -1,0 +1,256 @@
+#include "maintenance.h"
+
+#include "config.h"
+#include "database.h"
+#include "globals.h"
+#include "records.h"
+#include "sql.h"
+#include "tableoutput.h"
+
+#include <QDebug>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+#include <QUuid>
+#include <algorithm>
+#include <cstdio>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+namespace {
+
+std::function<void(const QString &)> &showFolderHook()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+
+// Folds the write-ahead log into the database file; false when another connection kept part of it.
+bool checkpointDatabase()
+{
+    const QList<QJsonObject> rows = queryRows(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    return !rows.isEmpty() && rows.first().value(QStringLiteral("busy")).toDouble() == 0.0;
+}
+
+// After the connection closed, a log that still holds pages means the file alone is not the whole database.
+bool walIsEmpty(const QString &databaseFile)
+{
+    const QFileInfo wal(databaseFile + QStringLiteral("-wal"));
+    return !wal.exists() || wal.size() == 0;
+}
+
+bool reopenDatabase()
+{
+    if (!DB().open()) {
+        qWarning().noquote() << "[SQL ERROR]" << DB().lastError().text();
+        return false;
+    }
+    execSql(QStringLiteral("PRAGMA journal_mode=WAL"));
+    execSql(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    execSql(QStringLiteral("PRAGMA foreign_keys=ON"));
+    return true;
+}
+
+void removeDatabaseFiles(const QString &path)
+{
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-wal"));
+    QFile::remove(path + QStringLiteral("-shm"));
+    QFile::remove(path + QStringLiteral("-journal"));
+}
+
+// A copy may inherit a read-only mode from its source; the database must stay writable.
+void makeWritable(const QString &path)
+{
+    QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner | QFile::WriteUser);
+}
+
+// Moves `from` onto `to` in one step, replacing `to`.
+bool replaceFile(const QString &from, const QString &to)
+{
+#ifdef Q_OS_WIN
+    const QString nativeFrom = QDir::toNativeSeparators(from);
+    const QString nativeTo = QDir::toNativeSeparators(to);
+    return MoveFileExW(reinterpret_cast<const wchar_t *>(nativeFrom.utf16()),
+                       reinterpret_cast<const wchar_t *>(nativeTo.utf16()),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+#else
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+#endif
+}
+
+QString exportCell(const QJsonValue &value)
+{
+    if (value.isDouble())
+        return QString::number(value.toDouble(), 'f', 2);
+    if (value.isString())
+        return value.toString();
+    return QString();
+}
+
+} // namespace
+
+QString backupFolder()
+{
+    return DATA_DIR() + QStringLiteral("/backup");
+}
+
+QString backupFilePath(const QDateTime &when)
+{
+    return QStringLiteral("%1/%2_%3.db")
+        .arg(backupFolder(), APP_ID(), when.toString(QStringLiteral("yyyyMMdd_HHmmss")));
+}
+
+bool backupDatabase(const QString &target)
+{
+    if (QFileInfo::exists(target) || !QDir().mkpath(QFileInfo(target).absolutePath()))
+        return false;
+    const QString source = databasePath();
+    // The copy is made under a working name and takes the backup's name only once it is checked.
+    const QString partial = target + QStringLiteral(".partial");
+    removeDatabaseFiles(partial);
+
+    const bool checkpointed = checkpointDatabase();
+    DB().close();
+    const bool copied = checkpointed && walIsEmpty(source) && QFile::copy(source, partial);
+    reopenDatabase();
+
+    const bool done = copied && isUsableDatabase(partial) && QFile::rename(partial, target);
+    removeDatabaseFiles(partial);
+    return done;
+}
+
+bool isUsableDatabase(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    const QString connection = QStringLiteral("check_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    bool usable = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery query(db);
+            usable = query.exec(QStringLiteral("PRAGMA quick_check")) && query.next() &&
+                     query.value(0).toString() == QStringLiteral("ok");
+            usable = usable &&
+                     query.exec(QStringLiteral(
+                         "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name='sys_users'")) &&
+                     query.next() && query.value(0).toInt() == 1;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return usable;
+}
+
+bool restoreDatabase(const QString &source)
+{
+    const QString live = databasePath();
+    // Written beside the database so that the final move is a rename within one folder.
+    const QString incoming = live + QStringLiteral(".restore");
+    removeDatabaseFiles(incoming);
+
+    // With the log folded in and the connection closed, the live file is complete: choosing it as the
+    // source copies the whole database onto itself.
+    const bool checkpointed = checkpointDatabase();
+    DB().close();
+    bool restored = checkpointed && walIsEmpty(live) && QFile::copy(source, incoming);
+    if (restored) {
+        makeWritable(incoming);
+        restored = isUsableDatabase(incoming) && replaceFile(incoming, live);
+    }
+    if (restored) {
+        // The old database's log and index belong to the replaced file and must not be applied to the new one.
+        QFile::remove(live + QStringLiteral("-wal"));
+        QFile::remove(live + QStringLiteral("-shm"));
+    }
+    removeDatabaseFiles(incoming);
+    const bool reopened = reopenDatabase();
+    return restored && reopened;
+}
+
+int exportAllTables(const QString &dir)
+{
+    int written = 0;
+    const QJsonArray all = modules();
+    for (const QJsonValue &entry : all) {
+        const QJsonObject module = entry.toObject();
+        const QList<QJsonObject> rows = queryRows(QStringLiteral("SELECT * FROM %1").arg(tableName(module)));
+        if (rows.isEmpty())
+            continue;
+        QStringList columns = rows.first().keys();
+        std::sort(columns.begin(), columns.end());
+        TableRows cells;
+        cells.reserve(rows.size());
+        for (const QJsonObject &row : rows) {
+            QStringList line;
+            line.reserve(columns.size());
+            for (const QString &column : columns)
+                line.append(exportCell(row.value(column)));
+            cells.append(line);
+        }
+        QString name = S(module.value(QStringLiteral("name")));
+        name.replace(QLatin1Char('/'), QLatin1Char('_'));
+        const QString path = QStringLiteral("%1/%2_%3.csv").arg(dir, S(module.value(QStringLiteral("id"))), name);
+        if (writeCsvFile(path, columns, cells))
+            ++written;
+    }
+    return written;
+}
+
+qint64 databaseBytes()
+{
+    const qint64 pages = countSql(QStringLiteral("PRAGMA page_count"));
+    const qint64 pageSize = countSql(QStringLiteral("PRAGMA page_size"));
+    if (pages > 0 && pageSize > 0)
+        return pages * pageSize;
+    return QFileInfo(databasePath()).size();
+}
+
+bool optimizeDatabase()
+{
+    return execSql(QStringLiteral("VACUUM"));
+}
+
+bool clearDemoData()
+{
+    if (!DB().transaction()) {
+        qWarning().noquote() << "[SQL ERROR]" << DB().lastError().text();
+        return false;
+    }
+    bool cleared = true;
+    const QJsonArray all = modules();
+    for (const QJsonValue &entry : all) {
+        cleared = execSql(QStringLiteral("DELETE FROM %1").arg(tableName(entry.toObject())));
+        if (!cleared)
+            break;
+    }
+    cleared = cleared && execSql(QStringLiteral("DELETE FROM sqlite_sequence WHERE name LIKE 'm_%'"));
+    if (!cleared || !DB().commit()) {
+        DB().rollback();
+        return false;
+    }
+    setCfg(QStringLiteral("seed_v1"), QStringLiteral("cleared"));
+    return true;
+}
+
+void showFolder(const QString &path)
+{
+    if (showFolderHook()) {
+        showFolderHook()(path);
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void setShowFolderHook(std::function<void(const QString &path)> hook)
+{
+    showFolderHook() = std::move(hook);
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Whole-database maintenance: backup, restore, export of every module table, compaction and
+// removal of the demo records. Paths are arguments so that callers choose them (and tests need no dialogs).
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+// DATA_DIR()/backup.
+QString backupFolder();
+// The backup file for a moment: backupFolder()/APP_ID()_yyyyMMdd_HHmmss.db.
+QString backupFilePath(const QDateTime &when);
+
+// Copies the complete database to `target`, which must not exist yet. The copy is checked before it
+// takes the target's name; on failure no file is left behind. DB() is open again afterwards.
+bool backupDatabase(const QString &target);
+
+// True when `path` is an SQLite database that passes quick_check and holds the sys_users table.
+// The check runs on its own connection and never touches DB().
+bool isUsableDatabase(const QString &path);
+
+// Replaces the database file by a checked copy of `source`. A source that is not a usable database is
+// refused and the current database stays as it was. DB() is open again afterwards, whatever happened.
+bool restoreDatabase(const QString &source);
+
+// Writes one CSV file per non-empty module table into `dir`; returns the number of files written.
+int exportAllTables(const QString &dir);
+
+// The size of the database: its pages, including those still in the write-ahead log, which the file
+// alone does not show until a checkpoint; the file size when the connection cannot tell.
+qint64 databaseBytes();
+
+// VACUUM; false when it failed.
+bool optimizeDatabase();
+
+// Empties every module table and restarts their ids in one transaction, then marks the demo data as
+// cleared. Nothing changes when a statement fails.
+bool clearDemoData();
+
+// Shows a folder in the desktop's file browser; tests replace the call with a hook.
+void showFolder(const QString &path);
+// An empty hook restores the desktop call.
+void setShowFolderHook(std::function<void(const QString &path)> hook);

@@ -1,0 +1,220 @@
+// The report centre: date range, statement variables, column order, result table and output guards.
+#include "filedialogs.h"
+#include "reportpage.h"
+#include "testutil.h"
+
+#include <QDateEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace {
+
+const char *fixture = R"({
+  "app": {"id": "rp", "name": "报表测试"},
+  "modules": [{"id": "orders", "name": "订单", "fields": [{"k": "no"}, {"k": "amount", "t": "money"}]}],
+  "reports": [
+    {"n": "区间", "sql": "SELECT :from AS zb, :to AS za, :today AS zc"},
+    {"n": "经办人业绩排行", "sql": "SELECT '张三' AS 经办人, 3 AS 单据数, 12.5 AS 业绩金额", "note": "按金额"},
+    {"n": "自定义列", "sql": "SELECT 1 AS b, 2 AS a", "cols": ["第一", "第二"]},
+    {"n": "空", "sql": "SELECT * FROM m_orders WHERE 1=0"},
+    {"n": "状态", "sql": "SELECT '已完成' AS s, '使用中' AS t, 7 AS n, NULL AS x"},
+    {"n": "宽", "sql": "SELECT 1 AS a, 2 AS b, 3 AS c", "cols": ["甲乙", "一二三四五六七八九十", "尾"]},
+    {"n": "店名", "sql": "SELECT :shop AS s, :to AS t"},
+    {"sql": "SELECT nothing FROM nowhere"}
+  ]
+})";
+
+QString day(const QDate &d)
+{
+    return d.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QPushButton *buttonWithText(QWidget *root, const QString &text)
+{
+    const QList<QPushButton *> buttons = root->findChildren<QPushButton *>();
+    for (QPushButton *b : buttons) {
+        if (b->text() == text)
+            return b;
+    }
+    return nullptr;
+}
+
+int logCount(const QString &action)
+{
+    return countSql(QStringLiteral("SELECT COUNT(*) FROM sys_logs WHERE f_action=%1").arg(q(action)));
+}
+
+} // namespace
+
+class TestReportPage : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir dir;
+
+    void runReport(ReportPage &page, int row)
+    {
+        page.findChild<QListWidget *>(QStringLiteral("reportList"))->setCurrentRow(row);
+        buttonWithText(&page, QStringLiteral("生成报表"))->click();
+    }
+
+private slots:
+    void init()
+    {
+        testutil::useSchema(fixture);
+        testutil::openDatabase(dir);
+        testutil::loginAs(1, QStringLiteral("admin"), QStringLiteral("系统管理员"), QStringLiteral("管理员"));
+        execSql(QStringLiteral("DELETE FROM sys_logs"));
+        setFileDialogHook({});
+    }
+
+    void firstReportRunsWithDefaultRange()
+    {
+        ReportPage page(nullptr);
+        const QDate today = QDate::currentDate();
+        QCOMPARE(page.findChild<QDateEdit *>(QStringLiteral("fromDate"))->date(), today.addDays(-29));
+        QCOMPARE(page.findChild<QDateEdit *>(QStringLiteral("toDate"))->date(), today);
+        QCOMPARE(page.findChild<QListWidget *>(QStringLiteral("reportList"))->currentRow(), 0);
+        // Columns by name: za (:to), zb (:from), zc (:today).
+        QCOMPARE(page.resultRows(), (QList<QStringList>{{day(today), day(today.addDays(-29)), day(today)}}));
+        QCOMPARE(page.resultHeaders(), (QStringList{QStringLiteral("za"), QStringLiteral("zb"), QStringLiteral("zc")}));
+        QCOMPARE(page.statusText(), QStringLiteral("区间 · 共 1 行 · 数据来自本地数据库，可导出或打印"));
+        QCOMPARE(logCount(QStringLiteral("生成报表")), 1);
+    }
+
+    void rangeIsSubstitutedAfterTheVariables()
+    {
+        ReportPage page(nullptr);
+        page.findChild<QDateEdit *>(QStringLiteral("fromDate"))->setDate(QDate(2025, 3, 1));
+        page.findChild<QDateEdit *>(QStringLiteral("toDate"))->setDate(QDate(2025, 3, 30));
+        runReport(page, 0);
+        QCOMPARE(page.resultRows().first(),
+                 (QStringList{QStringLiteral("2025-03-30"), QStringLiteral("2025-03-01"), day(QDate::currentDate())}));
+
+        // Text inserted for :shop is not searched again for :to.
+        setCfg(QStringLiteral("shop_name"), QStringLiteral("店:to名"));
+        runReport(page, 6);
+        QCOMPARE(page.resultRows().first(), (QStringList{QStringLiteral("店:to名"), QStringLiteral("2025-03-30")}));
+    }
+
+    void columnsInNameOrderUnlessGiven()
+    {
+        ReportPage page(nullptr);
+        runReport(page, 1);
+        QCOMPARE(page.resultHeaders(),
+                 (QStringList{QStringLiteral("业绩金额"), QStringLiteral("单据数"), QStringLiteral("经办人")}));
+        QCOMPARE(page.resultRows().first(),
+                 (QStringList{QStringLiteral("12.50"), QStringLiteral("3"), QStringLiteral("张三")}));
+        QCOMPARE(page.statusText(), QStringLiteral("经办人业绩排行 · 共 1 行 · 按金额"));
+        auto *table = page.findChild<QTableWidget *>(QStringLiteral("reportTable"));
+        QCOMPARE(table->horizontalHeaderItem(0)->text(), QStringLiteral("业绩金额"));
+        QCOMPARE(table->item(0, 2)->text(), QStringLiteral("张三"));
+        QCOMPARE(table->item(0, 2)->data(Qt::UserRole).toInt(), 0);
+        QCOMPARE(table->rowHeight(0), 32);
+
+        runReport(page, 2);
+        QCOMPARE(page.resultHeaders(), (QStringList{QStringLiteral("第一"), QStringLiteral("第二")}));
+        QCOMPARE(page.resultRows().first(), (QStringList{QStringLiteral("2"), QStringLiteral("1")}));
+    }
+
+    void emptyResultClearsTheStoredResult()
+    {
+        testutil::ModalAnswerer answerer;
+        ReportPage page(nullptr);
+        QVERIFY(!page.resultRows().isEmpty());
+        const int logged = logCount(QStringLiteral("生成报表"));
+        runReport(page, 3);
+        QVERIFY(page.resultRows().isEmpty());
+        QVERIFY(page.resultHeaders().isEmpty());
+        auto *table = page.findChild<QTableWidget *>(QStringLiteral("reportTable"));
+        QCOMPARE(table->rowCount(), 0);
+        QCOMPARE(table->columnCount(), 0);
+        QCOMPARE(page.statusText(), QStringLiteral("空：当前区间暂无数据"));
+        QCOMPARE(logCount(QStringLiteral("生成报表")), logged);
+
+        for (const QString &command : {QStringLiteral("导出CSV"), QStringLiteral("打印"), QStringLiteral("PDF")}) {
+            answerer.accept();
+            buttonWithText(&page, command)->click();
+        }
+        QCOMPARE(answerer.seen.size(), 3);
+        for (const auto &seen : std::as_const(answerer.seen)) {
+            QCOMPARE(seen.title, QStringLiteral("提示"));
+            QCOMPARE(seen.text, QStringLiteral("请先生成报表"));
+        }
+
+        // A failing statement shows like an empty result.
+        testutil::WarningCatcher warnings;
+        runReport(page, 7);
+        QCOMPARE(page.statusText(), QStringLiteral("：当前区间暂无数据"));
+        QCOMPARE(warnings.sqlErrors(), 1);
+    }
+
+    void onlyDoubleClickRuns()
+    {
+        ReportPage page(nullptr);
+        page.resize(1100, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto *list = page.findChild<QListWidget *>(QStringLiteral("reportList"));
+        list->setCurrentRow(1);
+        QCOMPARE(page.resultHeaders().first(), QStringLiteral("za"));
+        const QPoint at = list->visualItemRect(list->item(1)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(page.resultHeaders().first(), QStringLiteral("za"));
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(page.resultHeaders().first(), QStringLiteral("业绩金额"));
+    }
+
+    void headerWidthsAndStatusColours()
+    {
+        ReportPage page(nullptr);
+        auto *table = page.findChild<QTableWidget *>(QStringLiteral("reportTable"));
+        runReport(page, 5);
+        QCOMPARE(table->columnWidth(0), 110);
+        QCOMPARE(table->columnWidth(1), 130);
+
+        runReport(page, 4);
+        // n, s, t, x
+        QCOMPARE(page.resultRows().first(),
+                 (QStringList{QStringLiteral("7"), QStringLiteral("已完成"), QStringLiteral("使用中"), QString()}));
+        QCOMPARE(table->item(0, 1)->foreground().color(), QColor(QStringLiteral("#16A34A")));
+        QVERIFY(!table->item(0, 2)->data(Qt::ForegroundRole).isValid());
+        QVERIFY(!table->item(0, 0)->data(Qt::ForegroundRole).isValid());
+    }
+
+    void outputsUseTheLastResult()
+    {
+        testutil::ModalAnswerer answerer;
+        ReportPage page(nullptr);
+        runReport(page, 1);
+        const QString csv = dir.filePath(QStringLiteral("r.csv"));
+        const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
+        QStringList suggested;
+        setFileDialogHook([&](FileDialogKind, const QString &, const QString &name, const QString &filter) {
+            suggested.append(name);
+            return filter.contains(QStringLiteral("csv")) ? csv : pdf;
+        });
+        // The selection changes, the stored result does not.
+        page.findChild<QListWidget *>(QStringLiteral("reportList"))->setCurrentRow(2);
+        answerer.accept();
+        buttonWithText(&page, QStringLiteral("导出CSV"))->click();
+        answerer.accept();
+        buttonWithText(&page, QStringLiteral("PDF"))->click();
+        setFileDialogHook({});
+
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("\xEF\xBB\xBF") +
+                                     QStringLiteral("业绩金额,单据数,经办人\n\"12.50\",\"3\",\"张三\"\n").toUtf8());
+        QVERIFY(suggested.at(0).startsWith(QStringLiteral("报表_")));
+        QVERIFY(suggested.at(1).startsWith(QStringLiteral("自定义列_")));
+        QFile pdfFile(pdf);
+        QVERIFY(pdfFile.open(QIODevice::ReadOnly));
+        QVERIFY(pdfFile.read(4) == "%PDF");
+        QCOMPARE(answerer.seen.size(), 2);
+        QCOMPARE(answerer.seen.at(0).title, QStringLiteral("导出成功"));
+    }
+};
+
+QTEST_MAIN(TestReportPage)
+#include "test_reportpage.moc"
