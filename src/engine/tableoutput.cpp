@@ -1,28 +1,158 @@
 #include "tableoutput.h"
 
-void exportCsv(const QStringList &, const TableRows &, const QString &, QWidget *)
+#include "config.h"
+#include "filedialogs.h"
+#include "globals.h"
+#include "nicedialog.h"
+#include "sql.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QAbstractTextDocumentLayout>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+
+namespace {
+
+QString defaultFileName(const QString &title, const QString &suffix)
 {
+    QString base = title;
+    base.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return base + QLatin1Char('_') + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + suffix;
 }
 
-void exportPdf(const QStringList &, const TableRows &, const QString &, QWidget *)
+QString csvCell(const QString &cell)
 {
+    QString quoted = cell;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-void printTable(const QStringList &, const TableRows &, const QString &, QWidget *)
+// The style sheet sizes text in pixels, so the document is laid out at screen resolution (96 dpi) and
+// scaled to the printer; laid out in printer pixels the text would shrink to a fraction of a millimetre.
+void printHtml(const QString &html, QPrinter *printer)
 {
+    QImage screenDevice(1, 1, QImage::Format_RGB32);
+    screenDevice.setDotsPerMeterX(3780);
+    screenDevice.setDotsPerMeterY(3780);
+    QTextDocument document;
+    document.documentLayout()->setPaintDevice(&screenDevice);
+    document.setHtml(html);
+    // Qt's rich text ignores the style sheet's "table{width:100%}"; give the tables that width directly.
+    for (QTextFrame *frame : document.rootFrame()->childFrames()) {
+        if (auto *table = qobject_cast<QTextTable *>(frame)) {
+            QTextTableFormat format = table->format();
+            format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+            table->setFormat(format);
+        }
+    }
+    const qreal scale = printer->logicalDpiX() / qreal(screenDevice.logicalDpiX());
+    document.setPageSize(printer->pageRect(QPrinter::DevicePixel).size() / scale);
+    document.print(printer);
 }
 
-QString tableHtml(const QStringList &, const TableRows &, const QString &)
+} // namespace
+
+bool writeCsvFile(const QString &path, const QStringList &headers, const TableRows &rows)
 {
-    return QString();
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return false;
+    QByteArray bytes("\xEF\xBB\xBF");
+    bytes += headers.join(QLatin1Char(',')).toUtf8() + '\n';
+    for (const QStringList &row : rows) {
+        QStringList cells;
+        cells.reserve(row.size());
+        for (const QString &cell : row)
+            cells.append(csvCell(cell));
+        bytes += cells.join(QLatin1Char(',')).toUtf8() + '\n';
+    }
+    const bool written = file.write(bytes) == bytes.size();
+    file.close();
+    return written;
 }
 
-bool writeCsvFile(const QString &, const QStringList &, const TableRows &)
+bool writePdfFile(const QString &path, const QStringList &headers, const TableRows &rows, const QString &title)
 {
-    return false;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    printHtml(tableHtml(headers, rows, title), &printer);
+    return QFileInfo(path).size() > 0;
 }
 
-bool writePdfFile(const QString &, const QStringList &, const TableRows &, const QString &)
+void exportCsv(const QStringList &headers, const TableRows &rows, const QString &title, QWidget *parent)
 {
-    return false;
+    const QString path = chooseSaveFile(parent, QStringLiteral("导出数据"), defaultFileName(title, QStringLiteral(".csv")),
+                                        QStringLiteral("CSV 文件 (*.csv)"));
+    if (path.isEmpty())
+        return;
+    if (!writeCsvFile(path, headers, rows)) {
+        niceMsg(NiceDialog::Warning, QStringLiteral("导出失败"), QStringLiteral("无法写入文件"), nullptr);
+        return;
+    }
+    niceMsg(NiceDialog::Info, QStringLiteral("导出成功"),
+            QStringLiteral("已导出 ") + QString::number(rows.size()) + QStringLiteral(" 条记录到：\n")
+                + QFileInfo(path).absoluteFilePath(),
+            parent);
+}
+
+void exportPdf(const QStringList &headers, const TableRows &rows, const QString &title, QWidget *parent)
+{
+    const QString path = chooseSaveFile(parent, QStringLiteral("导出PDF"), defaultFileName(title, QStringLiteral(".pdf")),
+                                        QStringLiteral("PDF 文件 (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    writePdfFile(path, headers, rows, title);
+    niceMsg(NiceDialog::Info, QStringLiteral("导出成功"), QStringLiteral("PDF 已保存到：\n") + path, parent);
+}
+
+void printTable(const QStringList &headers, const TableRows &rows, const QString &title, QWidget *parent)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    QPrintPreviewDialog preview(&printer, parent);
+    preview.setWindowTitle(QStringLiteral("打印预览 - ") + title);
+    preview.resize(1000, 720);
+    const QString html = tableHtml(headers, rows, title);
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                     [html](QPrinter *target) { printHtml(html, target); });
+    preview.exec();
+}
+
+QString tableHtml(const QStringList &headers, const TableRows &rows, const QString &title)
+{
+    QString html = QStringLiteral(
+        "<html><head><meta charset='utf-8'><style>body{font-family:'Microsoft YaHei',sans-serif;color:#1F2937;}"
+        "h2{text-align:center;margin:8px 0 4px 0;font-size:18px;}"
+        ".sub{text-align:center;color:#64748B;font-size:10px;margin-bottom:12px;}"
+        "table{border-collapse:collapse;width:100%;font-size:10px;}"
+        "th{background:#1E6F5C;color:#fff;padding:6px 4px;border:1px solid #CBD5E1;text-align:left;}"
+        "td{padding:5px 4px;border:1px solid #E2E8F0;}tr:nth-child(even) td{background:#F8FAFC;}"
+        ".foot{margin-top:14px;text-align:right;color:#64748B;font-size:10px;}</style></head><body>");
+    html += QStringLiteral("<h2>") + title.toHtmlEscaped() + QStringLiteral("</h2>");
+    // Shop and user names are typed by users, so they are escaped like every other inserted text.
+    html += QStringLiteral("<div class='sub'>") + cfg(QStringLiteral("shop_name"), QString()).toHtmlEscaped()
+            + QStringLiteral(" &nbsp; 打印人：") + currentUserName().toHtmlEscaped() + QStringLiteral(" &nbsp; 时间：")
+            + nowStr() + QStringLiteral("</div>");
+    html += QStringLiteral("<table><tr>");
+    for (const QString &header : headers)
+        html += QStringLiteral("<th>") + header.toHtmlEscaped() + QStringLiteral("</th>");
+    html += QStringLiteral("</tr>");
+    for (const QStringList &row : rows) {
+        html += QStringLiteral("<tr>");
+        for (const QString &cell : row)
+            html += QStringLiteral("<td>") + cell.toHtmlEscaped() + QStringLiteral("</td>");
+        html += QStringLiteral("</tr>");
+    }
+    html += QStringLiteral("</table><div class='foot'>共 ") + QString::number(rows.size())
+            + QStringLiteral(" 条记录 &nbsp; ") + cfg(QStringLiteral("receipt_footer"), QString()).toHtmlEscaped()
+            + QStringLiteral("</div></body></html>");
+    return html;
 }

@@ -1,5 +1,707 @@
 #include "modulepage.h"
 
-ModulePage::ModulePage(const QJsonObject &module, QWidget *parent) : QWidget(parent), module(module)
+#include "actionparamdialog.h"
+#include "config.h"
+#include "csvimport.h"
+#include "filedialogs.h"
+#include "formdialog.h"
+#include "globals.h"
+#include "nicedialog.h"
+#include "records.h"
+#include "sql.h"
+#include "statementvars.h"
+#include "statuscolor.h"
+#include "tableoutput.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QColor>
+#include <QComboBox>
+#include <QFile>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalBlocker>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+QString fieldCaption(const QJsonObject &field)
 {
+    const QJsonValue n = field.value(QStringLiteral("n"));
+    return n.isString() ? n.toString() : S(field.value(QStringLiteral("k")));
+}
+
+QString wholeOrTwoDecimals(double x)
+{
+    const bool fitsInt = x >= std::numeric_limits<qint32>::min() && x <= std::numeric_limits<qint32>::max();
+    if (fitsInt && std::fabs(x - static_cast<qint32>(x)) < 1e-9)
+        return QString::number(static_cast<qint32>(x));
+    return QString::number(x, 'f', 2);
+}
+
+// A selection is required unless the schema says false or 0.
+bool needsSelection(const QJsonObject &action)
+{
+    const QJsonValue v = action.value(QStringLiteral("need_sel"));
+    if (v.isBool())
+        return v.toBool();
+    if (v.isDouble())
+        return v.toDouble() != 0.0;
+    return true;
+}
+
+QStringList actionStatements(const QJsonObject &action)
+{
+    const QJsonValue sql = action.value(QStringLiteral("sql"));
+    QStringList statements;
+    if (sql.isArray() && !sql.toArray().isEmpty()) {
+        for (const QJsonValue &s : sql.toArray())
+            statements.append(S(s));
+    } else if (sql.isString() && !sql.toString().isEmpty()) {
+        statements.append(sql.toString());
+    }
+    return statements;
+}
+
+const QString kActionButtonStyle = QStringLiteral(
+    "QPushButton{background:#FFF8EC;border:1px solid #F3DFC0;color:#B7791F;border-radius:6px;padding:6px 12px;} "
+    "QPushButton:hover{background:#FDECCB;}");
+
+} // namespace
+
+QString ModulePage::displayText(const QString &value, const QString &type)
+{
+    if (type == QStringLiteral("money")) {
+        static const QRegularExpression notNumeric(QStringLiteral("[^0-9.\\-]"));
+        QString digits = value;
+        digits.remove(notNumeric);
+        bool ok = false;
+        double x = digits.toDouble(&ok);
+        if (!ok)
+            x = 0;
+        return QStringLiteral("¥ ") + QString::number(x, 'f', 2);
+    }
+    if (type == QStringLiteral("num"))
+        return wholeOrTwoDecimals(toNum(value));
+    return value;
+}
+
+ModulePage::ModulePage(const QJsonObject &module, QWidget *parent)
+    : QWidget(parent), module(module), sqlTable(tableName(module)), listCols(listFields(module)),
+      sortColumn(S(module.value(QStringLiteral("order")), QStringLiteral("id"))), sortOrder(QStringLiteral("DESC"))
+{
+    auto *pageBox = new QVBoxLayout(this);
+    pageBox->setContentsMargins(20, 18, 20, 14);
+    pageBox->setSpacing(12);
+    buildHeader(pageBox);
+    buildToolbar(pageBox);
+    buildGrid(pageBox);
+    buildFooter(pageBox);
+    setupFilters();
+    refresh();
+}
+
+ModulePage::~ModulePage() = default;
+
+QString ModulePage::moduleName(const QString &def) const
+{
+    return S(module.value(QStringLiteral("name")), def);
+}
+
+void ModulePage::buildHeader(QLayout *pageBox)
+{
+    auto *header = new QWidget(this);
+    auto *headerBox = new QHBoxLayout(header);
+    headerBox->setContentsMargins(0, 0, 0, 0);
+    auto *titles = new QVBoxLayout();
+    auto *title = new QLabel(moduleName(QStringLiteral("业务模块")), header);
+    title->setObjectName(QStringLiteral("pageTitle"));
+    auto *desc = new QLabel(S(module.value(QStringLiteral("desc")), QStringLiteral("支持新增、修改、删除、查询、导出与打印")),
+                            header);
+    desc->setObjectName(QStringLiteral("pageDesc"));
+    titles->addWidget(title);
+    titles->addWidget(desc);
+    headerBox->addLayout(titles);
+    headerBox->addStretch();
+    countBadge = new QLabel(QStringLiteral("共 0 条"), header);
+    countBadge->setObjectName(QStringLiteral("badge"));
+    headerBox->addWidget(countBadge, 0, Qt::AlignVCenter);
+    pageBox->addWidget(header);
+}
+
+void ModulePage::buildToolbar(QLayout *pageBox)
+{
+    auto *card = new QFrame(this);
+    card->setObjectName(QStringLiteral("card"));
+    auto *cardBox = new QVBoxLayout(card);
+    cardBox->setContentsMargins(14, 12, 14, 12);
+    cardBox->setSpacing(10);
+    auto *row = new QHBoxLayout();
+    row->setSpacing(7);
+    auto button = [card, row](const QString &text, const QString &name) {
+        auto *b = new QPushButton(text, card);
+        if (!name.isEmpty())
+            b->setObjectName(name);
+        b->setCursor(Qt::PointingHandCursor);
+        row->addWidget(b);
+        return b;
+    };
+    QPushButton *addButton = button(QStringLiteral("＋ 新增"), QStringLiteral("primary"));
+    QPushButton *editButton = button(QStringLiteral("编辑"), QString());
+    QPushButton *deleteButton = button(QStringLiteral("删除"), QStringLiteral("danger"));
+    QPushButton *refreshButton = button(QStringLiteral("刷新"), QString());
+    row->addSpacing(10);
+    searchBox = new QLineEdit(card);
+    searchBox->setObjectName(QStringLiteral("searchBox"));
+    searchBox->setPlaceholderText(QStringLiteral("搜索 ") + searchHint());
+    searchBox->setMinimumWidth(200);
+    searchBox->setMaximumWidth(280);
+    row->addWidget(searchBox);
+    QPushButton *findButton = button(QStringLiteral("查询"), QString());
+    QPushButton *clearButton = button(QStringLiteral("清空"), QStringLiteral("flat"));
+    row->addSpacing(10);
+    statusFilter = new QComboBox(card);
+    statusFilter->setObjectName(QStringLiteral("statusFilter"));
+    statusFilter->setMinimumWidth(120);
+    statusFilter->setMaximumWidth(170);
+    row->addWidget(statusFilter);
+    categoryFilter = new QComboBox(card);
+    categoryFilter->setObjectName(QStringLiteral("categoryFilter"));
+    categoryFilter->setMinimumWidth(110);
+    categoryFilter->setMaximumWidth(150);
+    row->addWidget(categoryFilter);
+    row->addStretch();
+    QPushButton *exportButton = button(QStringLiteral("导出"), QString());
+    QPushButton *printButton = button(QStringLiteral("打印"), QString());
+    QPushButton *importButton = button(QStringLiteral("导入"), QString());
+    cardBox->addLayout(row);
+
+    const QJsonArray actions = module.value(QStringLiteral("actions")).toArray();
+    if (!actions.isEmpty()) {
+        actionBar = new QHBoxLayout();
+        actionBar->setSpacing(7);
+        auto *label = new QLabel(QStringLiteral("快捷业务："), card);
+        label->setObjectName(QStringLiteral("sectionTitle"));
+        actionBar->addWidget(label);
+        for (const QJsonValue &value : actions) {
+            const QJsonObject action = value.toObject();
+            auto *b = new QPushButton(S(action.value(QStringLiteral("n")), QStringLiteral("操作")), card);
+            b->setCursor(Qt::PointingHandCursor);
+            b->setStyleSheet(kActionButtonStyle);
+            connect(b, &QPushButton::clicked, this, [this, action] { runAction(action); });
+            actionBar->addWidget(b);
+        }
+        actionBar->addStretch();
+        cardBox->addLayout(actionBar);
+    }
+    pageBox->addWidget(card);
+
+    auto restart = [this] {
+        pageIndex = 0;
+        refresh();
+    };
+    connect(addButton, &QPushButton::clicked, this, [this] { openNewRecordForm(); });
+    connect(editButton, &QPushButton::clicked, this, [this] { editRec(); });
+    connect(deleteButton, &QPushButton::clicked, this, [this] { delRec(); });
+    connect(refreshButton, &QPushButton::clicked, this, restart);
+    connect(findButton, &QPushButton::clicked, this, restart);
+    connect(searchBox, &QLineEdit::returnPressed, this, restart);
+    connect(clearButton, &QPushButton::clicked, this, [this] {
+        searchBox->clear();
+        const QSignalBlocker blockStatus(statusFilter);
+        const QSignalBlocker blockCategory(categoryFilter);
+        statusFilter->setCurrentIndex(0);
+        categoryFilter->setCurrentIndex(0);
+        pageIndex = 0;
+        refresh();
+    });
+    connect(statusFilter, &QComboBox::currentIndexChanged, this, restart);
+    connect(categoryFilter, &QComboBox::currentIndexChanged, this, restart);
+    connect(exportButton, &QPushButton::clicked, this, [this] { exportData(); });
+    connect(printButton, &QPushButton::clicked, this, [this] { printData(); });
+    connect(importButton, &QPushButton::clicked, this, [this] { importCsv(); });
+}
+
+void ModulePage::buildGrid(QLayout *pageBox)
+{
+    grid = new QTableWidget(0, int(listCols.size()), this);
+    grid->setObjectName(QStringLiteral("moduleGrid"));
+    grid->setHorizontalHeaderLabels(headers());
+    for (int i = 0; i < listCols.size(); ++i) {
+        const QJsonValue w = listCols.at(i).toObject().value(QStringLiteral("w"));
+        grid->setColumnWidth(i, w.isDouble() && w.toDouble() >= 1 ? int(w.toDouble()) : 120);
+    }
+    grid->verticalHeader()->hide();
+    grid->verticalHeader()->setDefaultSectionSize(33);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setAlternatingRowColors(true);
+    grid->horizontalHeader()->setStretchLastSection(true);
+    grid->horizontalHeader()->setHighlightSections(false);
+    grid->horizontalHeader()->setSectionsClickable(true);
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    static_cast<QVBoxLayout *>(pageBox)->addWidget(grid, 1);
+
+    connect(grid, &QTableWidget::cellDoubleClicked, this, [this](int, int) { editRec(); });
+    connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int i) { sortBy(i); });
+    connect(grid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) { showContextMenu(pos); });
+}
+
+void ModulePage::buildFooter(QLayout *pageBox)
+{
+    auto *footer = new QWidget(this);
+    auto *footBox = new QHBoxLayout(footer);
+    footBox->setContentsMargins(2, 0, 2, 0);
+    sumLabel = new QLabel(footer);
+    sumLabel->setObjectName(QStringLiteral("kpiLabel"));
+    footBox->addWidget(sumLabel);
+    footBox->addWidget(new QLabel(QStringLiteral("每页"), footer));
+    auto *sizeBox = new QComboBox(footer);
+    sizeBox->setObjectName(QStringLiteral("pageSizeBox"));
+    sizeBox->addItems({QStringLiteral("30"), QStringLiteral("60"), QStringLiteral("100"), QStringLiteral("200")});
+    sizeBox->setCurrentText(QStringLiteral("60"));
+    sizeBox->setMaximumWidth(80);
+    footBox->addWidget(sizeBox);
+    footBox->addStretch();
+    auto *first = new QPushButton(QStringLiteral("首页"), footer);
+    auto *previous = new QPushButton(QStringLiteral("‹ 上一页"), footer);
+    pageLabel = new QLabel(QStringLiteral("第 1 页"), footer);
+    pageLabel->setObjectName(QStringLiteral("kpiLabel"));
+    auto *next = new QPushButton(QStringLiteral("下一页 ›"), footer);
+    auto *last = new QPushButton(QStringLiteral("末页"), footer);
+    footBox->addWidget(first);
+    footBox->addWidget(previous);
+    footBox->addWidget(pageLabel);
+    footBox->addWidget(next);
+    footBox->addWidget(last);
+    pageBox->addWidget(footer);
+
+    connect(sizeBox, &QComboBox::currentTextChanged, this, [this](const QString &text) {
+        pageSize = qMax(1, text.toInt());
+        pageIndex = 0;
+        refresh();
+    });
+    connect(first, &QPushButton::clicked, this, [this] {
+        pageIndex = 0;
+        refresh();
+    });
+    connect(previous, &QPushButton::clicked, this, [this] {
+        if (pageIndex > 0) {
+            --pageIndex;
+            refresh();
+        }
+    });
+    connect(next, &QPushButton::clicked, this, [this] {
+        if (pageSize * (pageIndex + 1) < totalCount) {
+            ++pageIndex;
+            refresh();
+        }
+    });
+    connect(last, &QPushButton::clicked, this, [this] {
+        pageIndex = totalCount <= 0 ? 0 : (totalCount - 1) / pageSize;
+        refresh();
+    });
+}
+
+void ModulePage::setupFilters()
+{
+    // Filling the boxes must not start a refresh per added item.
+    const QSignalBlocker blockStatus(statusFilter);
+    const QSignalBlocker blockCategory(categoryFilter);
+    statusFilter->addItem(QStringLiteral("全部状态"));
+    categoryFilter->addItem(QStringLiteral("全部类别"));
+    for (const QJsonValue &value : fields(module)) {
+        const QJsonObject field = value.toObject();
+        if (fieldType(field) != QStringLiteral("select") || field.value(QStringLiteral("opts")).toArray().isEmpty())
+            continue;
+        const QString column = QStringLiteral("f_") + S(field.value(QStringLiteral("k")));
+        if (isFlag(field.value(QStringLiteral("filter2")))) {
+            categoryFilter->addItems(optValues(field));
+            if (categoryColumn.isEmpty())
+                categoryColumn = column;
+        } else if (statusFilter->count() == 1) {
+            statusColumn = column;
+            statusFilter->addItems(optValues(field));
+        } else if (categoryFilter->count() == 1) {
+            categoryColumn = column;
+            categoryFilter->addItems(optValues(field));
+        }
+    }
+    categoryFilter->setVisible(categoryFilter->count() >= 2);
+}
+
+QString ModulePage::searchHint() const
+{
+    QStringList names;
+    const QJsonArray all = fields(module);
+    for (const QJsonValue &key : searchFields(module)) {
+        for (const QJsonValue &value : all) {
+            const QJsonObject field = value.toObject();
+            if (S(field.value(QStringLiteral("k"))) == S(key)) {
+                names.append(fieldCaption(field));
+                break;
+            }
+        }
+    }
+    return names.isEmpty() ? QStringLiteral("关键词") : names.join(QStringLiteral(" / "));
+}
+
+QString ModulePage::whereClause() const
+{
+    QStringList conditions;
+    const QString keyword = searchBox->text().trimmed();
+    if (!keyword.isEmpty()) {
+        QString escaped = keyword;
+        escaped.replace(QLatin1Char('\''), QStringLiteral("''"));
+        QStringList tests;
+        for (const QJsonValue &key : searchFields(module))
+            tests.append(QStringLiteral("%1 LIKE '%%2%'").arg(QStringLiteral("f_") + S(key), escaped));
+        if (!tests.isEmpty())
+            conditions.append(QLatin1Char('(') + tests.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
+    }
+    if (statusFilter->currentIndex() > 0 && !statusColumn.isEmpty())
+        conditions.append(QStringLiteral("%1=%2").arg(statusColumn, q(statusFilter->currentText())));
+    if (categoryFilter->currentIndex() > 0 && !categoryColumn.isEmpty())
+        conditions.append(QStringLiteral("%1=%2").arg(categoryColumn, q(categoryFilter->currentText())));
+    const QString extra = S(module.value(QStringLiteral("where")));
+    if (!extra.isEmpty())
+        conditions.append(QLatin1Char('(') + bindVars(extra) + QLatin1Char(')'));
+    return conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+}
+
+QString ModulePage::columnList() const
+{
+    QString columns = QStringLiteral("id");
+    for (const QJsonValue &value : fields(module))
+        columns += QStringLiteral(",f_") + S(value.toObject().value(QStringLiteral("k")));
+    return columns;
+}
+
+void ModulePage::refresh()
+{
+    const QString where = whereClause();
+    totalCount = countSql(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(sqlTable, where));
+    const QList<QJsonObject> rows =
+        queryRows(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 %5 LIMIT %6 OFFSET %7")
+                      .arg(columnList(), sqlTable, where, sortColumn, sortOrder, QString::number(pageSize),
+                           QString::number(qint64(pageIndex) * pageSize)));
+
+    grid->setUpdatesEnabled(false);
+    grid->clearContents();
+    grid->setRowCount(int(rows.size()));
+    for (int r = 0; r < rows.size(); ++r) {
+        const QJsonObject &row = rows.at(r);
+        const int id = int(row.value(QStringLiteral("id")).toDouble());
+        for (int i = 0; i < listCols.size(); ++i) {
+            const QJsonObject field = listCols.at(i).toObject();
+            const QString type = fieldType(field);
+            const QString value = recVal(row, field);
+            auto *item = new QTableWidgetItem(displayText(value, type));
+            item->setData(Qt::UserRole, id);
+            if (type == QStringLiteral("money") || type == QStringLiteral("num"))
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            const QString color = statusColor(value);
+            if (!color.isEmpty()) {
+                QColor tint(color);
+                item->setForeground(tint);
+                tint.setAlpha(26);
+                item->setBackground(tint);
+            }
+            grid->setItem(r, i, item);
+        }
+    }
+    grid->setUpdatesEnabled(true);
+
+    countBadge->setText(QStringLiteral("共 %1 条记录").arg(totalCount));
+    const int pages = totalCount < 1 ? 1 : (totalCount - 1) / pageSize + 1;
+    pageLabel->setText(QStringLiteral("第 %1 / %2 页").arg(pageIndex + 1).arg(pages));
+    sumLabel->setText(sumsText());
+}
+
+QString ModulePage::sumsText() const
+{
+    QStringList parts;
+    const QString where = whereClause();
+    for (const QJsonValue &value : listCols) {
+        const QJsonObject field = value.toObject();
+        if (!isFlag(field.value(QStringLiteral("sum"))))
+            continue;
+        const QString column = QStringLiteral("f_") + S(field.value(QStringLiteral("k")));
+        const QString sum = scalar(QStringLiteral("SELECT SUM(%1) FROM %2%3").arg(column, sqlTable, where),
+                                   QStringLiteral("0"));
+        const QString type = S(field.value(QStringLiteral("t")), QStringLiteral("money"));
+        QString shown = sum;
+        if (type == QStringLiteral("money"))
+            shown = QStringLiteral("¥ ") + QString::number(toNum(sum), 'f', 2);
+        else if (type == QStringLiteral("num"))
+            shown = wholeOrTwoDecimals(toNum(sum));
+        parts.append(QStringLiteral("%1合计: %2").arg(S(field.value(QStringLiteral("n"))), shown));
+    }
+    return parts.join(QStringLiteral("    "));
+}
+
+void ModulePage::sortBy(int column)
+{
+    if (column < 0 || column >= listCols.size())
+        return;
+    const QString key = QStringLiteral("f_") + S(listCols.at(column).toObject().value(QStringLiteral("k")));
+    if (key == sortColumn) {
+        sortOrder = sortOrder == QStringLiteral("DESC") ? QStringLiteral("ASC") : QStringLiteral("DESC");
+    } else {
+        sortColumn = key;
+        sortOrder = QStringLiteral("ASC");
+    }
+    pageIndex = 0;
+    refresh();
+}
+
+QStringList ModulePage::headers() const
+{
+    QStringList captions;
+    for (const QJsonValue &value : listCols)
+        captions.append(fieldCaption(value.toObject()));
+    return captions;
+}
+
+QList<QStringList> ModulePage::allRows() const
+{
+    const QList<QJsonObject> rows = queryRows(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 %5")
+                                                  .arg(columnList(), sqlTable, whereClause(), sortColumn, sortOrder));
+    QList<QStringList> table;
+    table.reserve(rows.size());
+    for (const QJsonObject &row : rows) {
+        QStringList cells;
+        for (const QJsonValue &value : listCols) {
+            const QJsonObject field = value.toObject();
+            cells.append(displayText(recVal(row, field), fieldType(field)));
+        }
+        table.append(cells);
+    }
+    return table;
+}
+
+int ModulePage::selectedId() const
+{
+    const int row = grid->currentRow();
+    if (row < 0)
+        return 0;
+    const QTableWidgetItem *item = grid->item(row, 0);
+    return item ? item->data(Qt::UserRole).toInt() : 0;
+}
+
+void ModulePage::showContextMenu(const QPoint &pos)
+{
+    QMenu menu(this);
+    QAction *edit = menu.addAction(QStringLiteral("编辑选中记录"));
+    QAction *remove = menu.addAction(QStringLiteral("删除选中记录"));
+    menu.addSeparator();
+    QAction *copy = menu.addAction(QStringLiteral("复制本行关键信息"));
+    QAction *exportAll = menu.addAction(QStringLiteral("导出全部数据"));
+    QAction *chosen = menu.exec(grid->viewport()->mapToGlobal(pos));
+    if (chosen == edit)
+        editRec();
+    else if (chosen == remove)
+        delRec();
+    else if (chosen == copy)
+        copyRowSummary();
+    else if (chosen == exportAll)
+        exportData();
+}
+
+void ModulePage::copyRowSummary()
+{
+    const int id = selectedId();
+    if (id <= 0)
+        return;
+    const QJsonObject record = loadRecord(module, id);
+    QStringList parts;
+    for (const QJsonValue &value : listCols) {
+        const QJsonObject field = value.toObject();
+        parts.append(QStringLiteral("%1: %2").arg(S(field.value(QStringLiteral("n"))), recVal(record, field)));
+    }
+    QApplication::clipboard()->setText(parts.join(QStringLiteral("  |  ")));
+}
+
+void ModulePage::openNewRecordForm()
+{
+    FormDialog form(module, 0, this);
+    if (form.exec() == QDialog::Accepted) {
+        pageIndex = 0;
+        refresh();
+    }
+}
+
+void ModulePage::editRec()
+{
+    const int id = selectedId();
+    if (id <= 0) {
+        niceMsg(NiceDialog::Warning, QStringLiteral("提示"), QStringLiteral("请先选中一条记录"), this);
+        return;
+    }
+    FormDialog form(module, id, this);
+    if (form.exec() == QDialog::Accepted)
+        refresh();
+}
+
+void ModulePage::delRec()
+{
+    const int id = selectedId();
+    if (id <= 0) {
+        niceMsg(NiceDialog::Warning, QStringLiteral("提示"), QStringLiteral("请先选中一条记录"), this);
+        return;
+    }
+    NiceDialog question(NiceDialog::Question, QStringLiteral("确认删除"),
+                        QStringLiteral("确定要删除选中的这条记录吗？删除后不可恢复。"), this);
+    if (question.exec() != QDialog::Accepted)
+        return;
+    if (!deleteRecord(module, id))
+        return;
+    logAct(QStringLiteral("删除记录"), moduleName(QString()) + QStringLiteral(" #") + QString::number(id));
+    refresh();
+}
+
+void ModulePage::runAction(const QJsonObject &action)
+{
+    const int id = selectedId();
+    if (needsSelection(action) && id <= 0) {
+        niceMsg(NiceDialog::Warning, QStringLiteral("提示"),
+                QStringLiteral("请先选中一条记录再执行【") + S(action.value(QStringLiteral("n")), QStringLiteral("操作"))
+                    + QStringLiteral("】"),
+                this);
+        return;
+    }
+    QJsonObject vars{{QStringLiteral("id"), id}};
+    if (!action.value(QStringLiteral("params")).toArray().isEmpty()) {
+        ActionParamDialog dialog(action, this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        const QJsonObject values = dialog.values();
+        for (auto it = values.begin(); it != values.end(); ++it)
+            vars.insert(it.key(), it.value());
+    }
+    const QString confirm = S(action.value(QStringLiteral("confirm")));
+    if (!confirm.isEmpty()) {
+        NiceDialog question(NiceDialog::Question, QStringLiteral("操作确认"), confirm, this);
+        if (question.exec() != QDialog::Accepted)
+            return;
+    }
+
+    auto fail = [this] {
+        niceMsg(NiceDialog::Warning, QStringLiteral("操作失败"),
+                QStringLiteral("数据库执行失败，请检查输入数据是否合法或记录状态是否正确"), this);
+    };
+    // Without a transaction the statements would commit one by one, so a failed begin stops the run.
+    if (!DB().transaction()) {
+        fail();
+        return;
+    }
+    for (const QString &statement : actionStatements(action)) {
+        if (!execSql(bindVars(statement, vars))) {
+            DB().rollback();
+            fail();
+            return;
+        }
+    }
+    if (!DB().commit()) {
+        DB().rollback();
+        fail();
+        return;
+    }
+    logAct(S(action.value(QStringLiteral("n")), QStringLiteral("业务操作")),
+           moduleName(QString()) + QStringLiteral(" #") + QString::number(id));
+    niceMsg(NiceDialog::Info, QStringLiteral("操作成功"), S(action.value(QStringLiteral("msg")), QStringLiteral("操作已完成")),
+            this);
+    refresh();
+}
+
+void ModulePage::importCsv()
+{
+    const QString path = chooseOpenFile(this, QStringLiteral("导入CSV数据"), QString(),
+                                        QStringLiteral("CSV 文件 (*.csv);;所有文件 (*.*)"));
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        niceMsg(NiceDialog::Warning, QStringLiteral("导入失败"), QStringLiteral("无法读取文件"), this);
+        return;
+    }
+    const QList<QStringList> lines = parseCsv(decodeCsvBytes(file.readAll()));
+    file.close();
+    if (lines.size() < 2) {
+        niceMsg(NiceDialog::Warning, QStringLiteral("导入失败"), QStringLiteral("文件没有数据行"), this);
+        return;
+    }
+
+    // Column index -> field key; the leftmost column naming a field supplies it.
+    const QJsonArray all = fields(module);
+    QList<QPair<int, QString>> columnMap;
+    QStringList mappedKeys;
+    const QStringList header = lines.first();
+    for (int j = 0; j < header.size(); ++j) {
+        QString cell = header.at(j);
+        cell.remove(QChar(0xFEFF));
+        for (const QJsonValue &value : all) {
+            const QJsonObject field = value.toObject();
+            const QString key = S(field.value(QStringLiteral("k")));
+            if (S(field.value(QStringLiteral("n"))) == cell || key == cell || QStringLiteral("f_") + key == cell) {
+                if (!mappedKeys.contains(key)) {
+                    columnMap.append({j, key});
+                    mappedKeys.append(key);
+                }
+                break;
+            }
+        }
+    }
+
+    int imported = 0;
+    int skipped = 0;
+    for (int i = 1; i < lines.size(); ++i) {
+        const QStringList &cells = lines.at(i);
+        QJsonObject record;
+        for (const auto &column : columnMap) {
+            if (column.first < cells.size())
+                record.insert(column.second, cells.at(column.first));
+        }
+        if (record.isEmpty() || recordExists(module, record, 0) || !saveRecord(module, record, 0).isEmpty())
+            ++skipped;
+        else
+            ++imported;
+    }
+    logAct(QStringLiteral("导入数据"),
+           moduleName(QString()) + QStringLiteral(" 成功") + QString::number(imported) + QStringLiteral("条"));
+    niceMsg(NiceDialog::Info, QStringLiteral("导入完成"),
+            QStringLiteral("成功导入 %1 条，跳过/失败 %2 条").arg(imported).arg(skipped), this);
+    refresh();
+}
+
+void ModulePage::exportData()
+{
+    const QList<QStringList> rows = allRows();
+    if (rows.isEmpty()) {
+        niceMsg(NiceDialog::Warning, QStringLiteral("提示"), QStringLiteral("没有可导出的数据"), this);
+        return;
+    }
+    exportCsv(headers(), rows, moduleName(QStringLiteral("数据")), this);
+    logAct(QStringLiteral("导出数据"), moduleName(QString()));
+}
+
+void ModulePage::printData()
+{
+    const QList<QStringList> rows = allRows();
+    if (rows.isEmpty()) {
+        niceMsg(NiceDialog::Warning, QStringLiteral("提示"), QStringLiteral("没有可打印的数据"), this);
+        return;
+    }
+    printTable(headers(), rows, moduleName(QStringLiteral("数据报表")), this);
+    logAct(QStringLiteral("打印数据"), moduleName(QString()));
 }

@@ -1,14 +1,73 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
 #include <QWidget>
 
+class QComboBox;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QTableWidget;
+
+// The generic list page of one schema module: search, filters, paging, sums and the record commands.
 class ModulePage : public QWidget
 {
     Q_OBJECT
 public:
     ModulePage(const QJsonObject &module, QWidget *parent = nullptr);
+    ~ModulePage() override;
+
+    void refresh();
+    QString whereClause() const;
+    void setupFilters();
+    QString searchHint() const;
+    QStringList headers() const;
+    QList<QStringList> allRows() const;
+    int selectedId() const;
+
+    void editRec();
+    void delRec();
+    void runAction(const QJsonObject &action);
+    void importCsv();
+    void exportData();
+    void printData();
+
+    // The display text of a stored value for a field type: money as "¥ 0.00", whole numbers bare.
+    static QString displayText(const QString &value, const QString &type);
 
 private:
+    void buildHeader(QLayout *pageBox);
+    void buildToolbar(QLayout *pageBox);
+    void buildGrid(QLayout *pageBox);
+    void buildFooter(QLayout *pageBox);
+    void sortBy(int column);
+    void showContextMenu(const QPoint &pos);
+    void copyRowSummary();
+    void openNewRecordForm();
+    QString columnList() const;
+    QString sumsText() const;
+    QString moduleName(const QString &def) const;
+
     QJsonObject module;
+    QString sqlTable;
+    QJsonArray listCols;
+    QTableWidget *grid = nullptr;
+    QLineEdit *searchBox = nullptr;
+    QComboBox *statusFilter = nullptr;
+    QComboBox *categoryFilter = nullptr;
+    QLabel *countBadge = nullptr;
+    QLabel *sumLabel = nullptr;
+    QLabel *pageLabel = nullptr;
+    QHBoxLayout *actionBar = nullptr;
+    int pageIndex = 0;
+    int pageSize = 60;
+    int totalCount = 0;
+    QString sortColumn;
+    QString sortOrder;
+    QString statusColumn;
+    QString categoryColumn;
 };

@@ -1,0 +1,94 @@
+#include "actionparamdialog.h"
+
+#include "appstyle.h"
+#include "records.h"
+#include "sql.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleValidator>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+ActionParamDialog::ActionParamDialog(const QJsonObject &action, QWidget *parent) : QDialog(parent)
+{
+    setWindowTitle(S(action.value(QStringLiteral("n")), QStringLiteral("业务操作")));
+    setMinimumWidth(420);
+    auto *box = new QVBoxLayout(this);
+    auto *heading = new QLabel(S(action.value(QStringLiteral("desc")), QStringLiteral("请填写操作信息")), this);
+    heading->setObjectName(QStringLiteral("cardTitle"));
+    box->addWidget(heading);
+
+    auto *form = new QFormLayout();
+    for (const QJsonValue &value : action.value(QStringLiteral("params")).toArray()) {
+        const QJsonObject param = value.toObject();
+        const QString key = S(param.value(QStringLiteral("k")));
+        const QString type = S(param.value(QStringLiteral("t")), QStringLiteral("text"));
+        const QString def = S(param.value(QStringLiteral("def")));
+        QWidget *editor = nullptr;
+        if (type == QStringLiteral("select")) {
+            auto *combo = new QComboBox(this);
+            const QStringList options = optValues(param);
+            combo->addItems(options);
+            combo->setCurrentIndex(options.contains(def) ? int(options.indexOf(def)) : 0);
+            editor = combo;
+        } else if (type == QStringLiteral("date")) {
+            auto *date = new QDateEdit(QDate::currentDate(), this);
+            date->setCalendarPopup(true);
+            date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+            editor = date;
+        } else {
+            auto *line = new QLineEdit(def, this);
+            if (type == QStringLiteral("money") || type == QStringLiteral("num")) {
+                auto *validator = new QDoubleValidator(0, 1e12, 2, line);
+                validator->setNotation(QDoubleValidator::StandardNotation);
+                validator->setLocale(QLocale::c());
+                line->setValidator(validator);
+            }
+            editor = line;
+        }
+        editor->setObjectName(QStringLiteral("param_") + key);
+        editor->setMinimumHeight(30);
+        const QString caption = S(param.value(QStringLiteral("n")), key);
+        form->addRow((isFlag(param.value(QStringLiteral("req"))) ? QStringLiteral("* ") : QString()) + caption, editor);
+        editors.append({key, editor});
+    }
+    box->addLayout(form);
+
+    auto *buttons = new QHBoxLayout();
+    buttons->addStretch();
+    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
+    auto *run = new QPushButton(QStringLiteral("确定执行"), this);
+    run->setObjectName(QStringLiteral("primary"));
+    buttons->addWidget(cancel);
+    buttons->addWidget(run);
+    box->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(run, &QPushButton::clicked, this, &QDialog::accept);
+
+    setStyleSheet(appStyle());
+}
+
+ActionParamDialog::~ActionParamDialog() = default;
+
+QJsonObject ActionParamDialog::values() const
+{
+    QJsonObject result;
+    for (const auto &entry : editors) {
+        QString text;
+        if (auto *combo = qobject_cast<QComboBox *>(entry.second))
+            text = combo->currentText();
+        else if (auto *date = qobject_cast<QDateEdit *>(entry.second))
+            text = date->date().toString(QStringLiteral("yyyy-MM-dd"));
+        else if (auto *line = qobject_cast<QLineEdit *>(entry.second))
+            text = line->text().trimmed();
+        result.insert(QStringLiteral("p_") + entry.first, text);
+    }
+    return result;
+}

@@ -1,0 +1,393 @@
+#include "formdialog.h"
+
+#include "appstyle.h"
+#include "autocode.h"
+#include "config.h"
+#include "filedialogs.h"
+#include "nicedialog.h"
+#include "records.h"
+#include "sql.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTimeEdit>
+#include <QDoubleValidator>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kReadOnlyStyle = QStringLiteral("background:#F5F7FB;color:#6B7A90;");
+
+bool isFullWidth(const QString &type)
+{
+    return type == QStringLiteral("textarea") || type == QStringLiteral("image");
+}
+
+QString fieldKey(const QJsonObject &field)
+{
+    return S(field.value(QStringLiteral("k")));
+}
+
+QString fieldCaption(const QJsonObject &field)
+{
+    return S(field.value(QStringLiteral("n")), fieldKey(field));
+}
+
+// C notation: optional sign, digits with one decimal point, optional exponent.
+bool isNumberText(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?$"));
+    return number.match(text).hasMatch();
+}
+
+void selectExactly(QComboBox *box, const QString &value)
+{
+    if (value.isEmpty()) {
+        box->setCurrentIndex(0);
+        return;
+    }
+    const int index = box->findText(value, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    box->setCurrentIndex(index);
+    // Free text of an editable box must survive a re-edit, or saving would erase it.
+    if (index < 0 && box->isEditable())
+        box->setEditText(value);
+}
+
+QLineEdit *imageLineEdit(QWidget *editor)
+{
+    return editor->property("imageRow").toBool() ? editor->findChild<QLineEdit *>() : nullptr;
+}
+
+} // namespace
+
+FormDialog::FormDialog(const QJsonObject &module, int recordId, QWidget *parent)
+    : QDialog(parent), module(module), recordId(recordId)
+{
+    const QString moduleName = S(module.value(QStringLiteral("name")));
+    setWindowTitle((recordId > 0 ? QStringLiteral("编辑 - ") : QStringLiteral("新增 - "))
+                   + S(module.value(QStringLiteral("name")), QStringLiteral("记录")));
+    setMinimumSize(760, 420);
+    resize(820, 620);
+    const QJsonObject record = recordId >= 1 ? loadRecord(module, recordId) : QJsonObject();
+
+    auto *dialogBox = new QVBoxLayout(this);
+    dialogBox->setContentsMargins(0, 0, 0, 0);
+    dialogBox->setSpacing(0);
+
+    // The band styles name their own frame: unscoped, they would cascade onto the labels and buttons inside
+    // (a white "保  存" with white text, underlined headings).
+    auto *header = new QFrame(this);
+    header->setObjectName(QStringLiteral("formHeader"));
+    header->setStyleSheet(QStringLiteral("QFrame#formHeader{background:#FFFFFF;border-bottom:1px solid #E4EAF3;}"));
+    auto *headerBox = new QHBoxLayout(header);
+    headerBox->setContentsMargins(24, 16, 24, 16);
+    auto *titles = new QVBoxLayout();
+    auto *heading = new QLabel((recordId > 0 ? QStringLiteral("编辑记录") : QStringLiteral("新建记录"))
+                                   + QStringLiteral("  ·  ") + moduleName,
+                               header);
+    heading->setObjectName(QStringLiteral("cardTitle"));
+    auto *hint = new QLabel(S(module.value(QStringLiteral("hint")), QStringLiteral("带 * 为必填项，保存后可在列表中修改")),
+                            header);
+    hint->setObjectName(QStringLiteral("hint"));
+    titles->addWidget(heading);
+    titles->addWidget(hint);
+    headerBox->addLayout(titles);
+    headerBox->addStretch();
+    dialogBox->addWidget(header);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea{border:none;background:#F7F9FC;}"));
+    auto *panel = new QFrame(scroll);
+    panel->setObjectName(QStringLiteral("formPanel"));
+    panel->setStyleSheet(QStringLiteral("QFrame#formPanel{background:#F7F9FC;}"));
+    auto *form = new QGridLayout(panel);
+    form->setContentsMargins(24, 20, 24, 20);
+    form->setHorizontalSpacing(22);
+    form->setVerticalSpacing(14);
+    form->setColumnStretch(1, 1);
+    form->setColumnStretch(3, 1);
+    form->setColumnStretch(0, 0);
+    form->setColumnStretch(2, 0);
+
+    int row = 0;
+    int slot = 0;
+    for (const QJsonValue &value : fields(module)) {
+        const QJsonObject field = value.toObject();
+        const bool fullWidth = isFullWidth(fieldType(field));
+        if (fullWidth && slot == 1) {
+            ++row;
+            slot = 0;
+        }
+        const bool required = isFlag(field.value(QStringLiteral("req")));
+        auto *label = new QLabel((required ? QStringLiteral("* ") : QString()) + fieldCaption(field), panel);
+        label->setStyleSheet(QStringLiteral("color:#3A4A63;font-weight:bold;"));
+        form->addWidget(label, row, 2 * slot);
+        QWidget *editor = makeEditor(field, record, panel);
+        editors.insert(fieldKey(field), editor);
+        if (fullWidth) {
+            form->addWidget(editor, row, 1, 1, 3);
+            ++row;
+            slot = 0;
+        } else {
+            form->addWidget(editor, row, 2 * slot + 1);
+            if (slot == 1) {
+                ++row;
+                slot = 0;
+            } else {
+                slot = 1;
+            }
+        }
+    }
+    const QString note = S(module.value(QStringLiteral("formNote")));
+    if (!note.isEmpty()) {
+        auto *noteLabel = new QLabel(note, panel);
+        noteLabel->setObjectName(QStringLiteral("hint"));
+        noteLabel->setWordWrap(true);
+        form->addWidget(noteLabel, row + 1, 0, 1, 4);
+        row += 1;
+    }
+    form->setRowStretch(row + 1, 1);
+    scroll->setWidget(panel);
+    dialogBox->addWidget(scroll, 1);
+
+    auto *footer = new QFrame(this);
+    footer->setObjectName(QStringLiteral("formFooter"));
+    footer->setStyleSheet(QStringLiteral("QFrame#formFooter{background:#FFFFFF;border-top:1px solid #E4EAF3;}"));
+    auto *footBox = new QHBoxLayout(footer);
+    footBox->setContentsMargins(24, 12, 24, 12);
+    if (recordId == 0) {
+        continueBox = new QCheckBox(QStringLiteral("保存后继续新增"), footer);
+        footBox->addWidget(continueBox);
+    }
+    footBox->addStretch();
+    auto *cancel = new QPushButton(QStringLiteral("取消"), footer);
+    cancel->setMinimumWidth(90);
+    auto *save = new QPushButton(QStringLiteral("保  存"), footer);
+    save->setObjectName(QStringLiteral("primary"));
+    save->setMinimumWidth(110);
+    footBox->addWidget(cancel);
+    footBox->addWidget(save);
+    dialogBox->addWidget(footer);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(save, &QPushButton::clicked, this, [this] { doSave(); });
+
+    setStyleSheet(appStyle());
+}
+
+FormDialog::~FormDialog() = default;
+
+QWidget *FormDialog::makeEditor(const QJsonObject &field, const QJsonObject &record, QWidget *parent)
+{
+    const QString type = fieldType(field);
+    const QString value = recVal(record, field);
+    const QString name = QStringLiteral("edit_") + fieldKey(field);
+
+    if (type == QStringLiteral("select") || type == QStringLiteral("bool")) {
+        auto *box = new QComboBox(parent);
+        box->setObjectName(name);
+        box->setMinimumHeight(32);
+        box->addItem(QString());
+        if (type == QStringLiteral("select")) {
+            box->addItems(optValues(field));
+            box->setEditable(isFlag(field.value(QStringLiteral("editable"))));
+        } else {
+            box->addItems({QStringLiteral("是"), QStringLiteral("否")});
+        }
+        selectExactly(box, value);
+        return box;
+    }
+    if (type == QStringLiteral("date")) {
+        auto *edit = new QDateEdit(parent);
+        edit->setObjectName(name);
+        edit->setCalendarPopup(true);
+        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        const QDate date = QDate::fromString(value, QStringLiteral("yyyy-MM-dd"));
+        edit->setDate(date.isValid() ? date : QDate::currentDate());
+        edit->setMinimumHeight(32);
+        return edit;
+    }
+    if (type == QStringLiteral("datetime")) {
+        auto *edit = new QDateTimeEdit(parent);
+        edit->setObjectName(name);
+        edit->setCalendarPopup(true);
+        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm"));
+        QDateTime moment = QDateTime::fromString(value, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (!moment.isValid())
+            moment = QDateTime::fromString(value, QStringLiteral("yyyy-MM-dd HH:mm"));
+        edit->setDateTime(moment.isValid() ? moment : QDateTime::currentDateTime());
+        edit->setMinimumHeight(32);
+        return edit;
+    }
+    if (type == QStringLiteral("time")) {
+        auto *edit = new QTimeEdit(parent);
+        edit->setObjectName(name);
+        edit->setDisplayFormat(QStringLiteral("HH:mm"));
+        const QTime time = QTime::fromString(value, QStringLiteral("HH:mm"));
+        edit->setTime(time.isValid() ? time : QTime::currentTime());
+        edit->setMinimumHeight(32);
+        return edit;
+    }
+    if (type == QStringLiteral("textarea")) {
+        auto *edit = new QPlainTextEdit(parent);
+        edit->setObjectName(name);
+        edit->setPlainText(value);
+        edit->setMinimumHeight(76);
+        edit->setMaximumHeight(140);
+        return edit;
+    }
+    if (type == QStringLiteral("image")) {
+        auto *imageRow = new QWidget(parent);
+        imageRow->setObjectName(name);
+        imageRow->setProperty("imageRow", true);
+        auto *rowBox = new QHBoxLayout(imageRow);
+        rowBox->setContentsMargins(0, 0, 0, 0);
+        auto *path = new QLineEdit(value, imageRow);
+        path->setPlaceholderText(QStringLiteral("图片路径或说明"));
+        path->setMinimumHeight(32);
+        auto *browse = new QPushButton(QStringLiteral("浏览..."), imageRow);
+        browse->setMaximumWidth(80);
+        rowBox->addWidget(path);
+        rowBox->addWidget(browse);
+        connect(browse, &QPushButton::clicked, this, [this, path] {
+            const QString chosen = chooseOpenFile(this, QStringLiteral("选择图片"), QString(),
+                                                  QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp)"));
+            if (!chosen.isEmpty())
+                path->setText(chosen);
+        });
+        return imageRow;
+    }
+
+    auto *edit = new QLineEdit(value, parent);
+    edit->setObjectName(name);
+    edit->setMinimumHeight(32);
+    if (type == QStringLiteral("money") || type == QStringLiteral("num")) {
+        auto *validator = new QDoubleValidator(-1e12, 1e12, 2, edit);
+        validator->setNotation(QDoubleValidator::StandardNotation);
+        validator->setLocale(QLocale::c());
+        edit->setValidator(validator);
+    }
+    if (type == QStringLiteral("password"))
+        edit->setEchoMode(QLineEdit::Password);
+    if (!S(field.value(QStringLiteral("auto"))).isEmpty()) {
+        edit->setReadOnly(true);
+        edit->setStyleSheet(kReadOnlyStyle);
+        if (value.isEmpty())
+            edit->setText(autoCode(module, field));
+    } else if (isFlag(field.value(QStringLiteral("ro"))) || type == QStringLiteral("readonly")) {
+        edit->setReadOnly(true);
+        edit->setStyleSheet(kReadOnlyStyle);
+    }
+    const QString placeholder = S(field.value(QStringLiteral("placeholder")));
+    const QString hint = S(field.value(QStringLiteral("hint")));
+    if (!placeholder.isEmpty())
+        edit->setPlaceholderText(placeholder);
+    else if (!hint.isEmpty())
+        edit->setPlaceholderText(hint);
+    return edit;
+}
+
+QString FormDialog::editorValue(const QString &key) const
+{
+    QWidget *editor = editors.value(key);
+    if (!editor)
+        return QString();
+    if (auto *box = qobject_cast<QComboBox *>(editor))
+        return box->currentText().trimmed();
+    if (auto *date = qobject_cast<QDateEdit *>(editor))
+        return date->date().toString(QStringLiteral("yyyy-MM-dd"));
+    if (auto *time = qobject_cast<QTimeEdit *>(editor))
+        return time->time().toString(QStringLiteral("HH:mm"));
+    if (auto *moment = qobject_cast<QDateTimeEdit *>(editor))
+        return moment->dateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (auto *text = qobject_cast<QPlainTextEdit *>(editor))
+        return text->toPlainText().trimmed();
+    if (auto *line = qobject_cast<QLineEdit *>(editor))
+        return line->text().trimmed();
+    if (QLineEdit *path = imageLineEdit(editor))
+        return path->text().trimmed();
+    return QString();
+}
+
+void FormDialog::doSave()
+{
+    QJsonObject record;
+    for (const QJsonValue &value : fields(module)) {
+        const QJsonObject field = value.toObject();
+        const QString key = fieldKey(field);
+        const QString caption = fieldCaption(field);
+        const QString text = editorValue(key);
+        const QString type = fieldType(field);
+        if (isFlag(field.value(QStringLiteral("req"))) && text.isEmpty()) {
+            if (QWidget *editor = editors.value(key)) {
+                QLineEdit *path = imageLineEdit(editor);
+                (path ? static_cast<QWidget *>(path) : editor)->setFocus();
+            }
+            niceMsg(NiceDialog::Warning, QStringLiteral("填写不完整"),
+                    QStringLiteral("【") + caption + QStringLiteral("】为必填项"), this);
+            return;
+        }
+        if ((type == QStringLiteral("money") || type == QStringLiteral("num")) && !text.isEmpty()
+            && !isNumberText(text)) {
+            niceMsg(NiceDialog::Warning, QStringLiteral("格式错误"),
+                    QStringLiteral("【") + caption + QStringLiteral("】请输入数字"), this);
+            return;
+        }
+        record.insert(key, text);
+    }
+    if (recordExists(module, record, recordId)) {
+        niceMsg(NiceDialog::Warning, QStringLiteral("数据重复"),
+                QStringLiteral("存在相同的关键信息（如编号/账号/手机号），请修改后再保存"), this);
+        return;
+    }
+    const QString error = saveRecord(module, record, recordId);
+    if (!error.isEmpty()) {
+        niceMsg(NiceDialog::Warning, QStringLiteral("保存失败"), error, this);
+        return;
+    }
+    const QString firstValue = record.isEmpty() ? QString() : record.begin().value().toString();
+    logAct(recordId > 0 ? QStringLiteral("编辑记录") : QStringLiteral("新增记录"),
+           S(module.value(QStringLiteral("name"))) + QStringLiteral(" #") + QString::number(recordId)
+               + QLatin1Char(' ') + firstValue);
+    if (continueBox && continueBox->isChecked()) {
+        resetForNext();
+        niceMsg(NiceDialog::Info, QStringLiteral("已保存"), QStringLiteral("记录保存成功，可以继续录入下一条。"), this);
+        return;
+    }
+    accept();
+}
+
+void FormDialog::resetForNext()
+{
+    QMap<QString, QJsonObject> fieldByKey;
+    for (const QJsonValue &value : fields(module))
+        fieldByKey.insert(fieldKey(value.toObject()), value.toObject());
+    for (auto it = editors.begin(); it != editors.end(); ++it) {
+        const QJsonObject field = fieldByKey.value(it.key());
+        if (auto *box = qobject_cast<QComboBox *>(it.value())) {
+            box->setCurrentIndex(0);
+        } else if (auto *text = qobject_cast<QPlainTextEdit *>(it.value())) {
+            text->clear();
+        } else if (auto *line = qobject_cast<QLineEdit *>(it.value())) {
+            line->clear();
+            const QString def = S(field.value(QStringLiteral("def")));
+            if (!S(field.value(QStringLiteral("auto"))).isEmpty())
+                line->setText(autoCode(module, field));
+            else if (!def.isEmpty())
+                line->setText(def);
+        }
+    }
+}

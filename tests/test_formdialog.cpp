@@ -1,0 +1,382 @@
+// The record form: layout, editors and their initial values, checks, continue mode and the log entry.
+#include "modulefixture.h"
+
+#include "filedialogs.h"
+#include "formdialog.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDateTimeEdit>
+#include <QGridLayout>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTimeEdit>
+
+using namespace fixture;
+
+namespace {
+
+QJsonObject kindsModule()
+{
+    static const char text[] = R"json({"id": "kinds", "name": "全类型", "formNote": "备注说明文字",
+     "fields": [
+      {"k": "code", "n": "编号", "req": 1, "uniq": 1, "auto": "YG{YYYYMMDD}{N4}"},
+      {"k": "name", "n": "姓名", "req": 1, "placeholder": "请输入姓名"},
+      {"k": "note", "n": "说明", "t": "textarea"},
+      {"k": "sel", "n": "选项", "t": "select", "opts": ["甲", {"v": "乙"}]},
+      {"k": "flag", "n": "标记", "t": "bool"},
+      {"k": "day", "n": "日期", "t": "date"},
+      {"k": "at", "n": "时间点", "t": "datetime"},
+      {"k": "clock", "n": "钟点", "t": "time"},
+      {"k": "pic", "n": "照片", "t": "image"},
+      {"k": "pwd", "n": "口令", "t": "password"},
+      {"k": "fixed", "n": "固定", "t": "readonly"},
+      {"k": "price", "n": "单价", "t": "money", "def": "8"},
+      {"k": "count", "n": "数量", "t": "num"},
+      {"k": "locked", "n": "锁定", "ro": 1, "hint": "不可修改"},
+      {"k": "free", "n": "自由选择", "t": "select", "opts": ["x"], "editable": 1}
+     ]})json";
+    return QJsonDocument::fromJson(text).object();
+}
+
+template <typename T> T *editor(FormDialog &form, const QString &key)
+{
+    return form.findChild<T *>(QStringLiteral("edit_") + key);
+}
+
+QLineEdit *line(FormDialog &form, const QString &key)
+{
+    return editor<QLineEdit>(form, key);
+}
+
+// Row, column and column span of a field editor in the form grid.
+QList<int> placement(FormDialog &form, const QString &key)
+{
+    QWidget *w = form.findChild<QWidget *>(QStringLiteral("edit_") + key);
+    auto *gridLayout = qobject_cast<QGridLayout *>(w->parentWidget()->layout());
+    int row = 0, col = 0, rowSpan = 0, colSpan = 0;
+    gridLayout->getItemPosition(gridLayout->indexOf(w), &row, &col, &rowSpan, &colSpan);
+    return {row, col, colSpan};
+}
+
+int rows(const QString &table)
+{
+    return countSql(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table));
+}
+
+} // namespace
+
+class TestFormDialog : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir *dir = nullptr;
+
+private slots:
+    void init()
+    {
+        dir = new QTemporaryDir();
+        QJsonObject schema = QJsonDocument::fromJson(schemaJson()).object();
+        QJsonArray all = schema.value(QStringLiteral("modules")).toArray();
+        all.append(kindsModule());
+        schema.insert(QStringLiteral("modules"), all);
+        testutil::useSchema(QJsonDocument(schema).toJson());
+        testutil::openDatabase(*dir);
+        testutil::loginAs(1, QStringLiteral("admin"), QStringLiteral("系统管理员"), QStringLiteral("管理员"));
+    }
+    void cleanup()
+    {
+        testutil::closeDatabase();
+        delete dir;
+    }
+
+    void layoutTwoPerRowWithFullWidthFields_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QList<int>>("where");
+        QTest::newRow("code") << QStringLiteral("code") << QList<int>{0, 1, 1};
+        QTest::newRow("name") << QStringLiteral("name") << QList<int>{0, 3, 1};
+        QTest::newRow("textarea full row") << QStringLiteral("note") << QList<int>{1, 1, 3};
+        QTest::newRow("sel") << QStringLiteral("sel") << QList<int>{2, 1, 1};
+        QTest::newRow("flag") << QStringLiteral("flag") << QList<int>{2, 3, 1};
+        QTest::newRow("clock left alone") << QStringLiteral("clock") << QList<int>{4, 1, 1};
+        QTest::newRow("image starts next row") << QStringLiteral("pic") << QList<int>{5, 1, 3};
+        QTest::newRow("pwd") << QStringLiteral("pwd") << QList<int>{6, 1, 1};
+        QTest::newRow("free") << QStringLiteral("free") << QList<int>{8, 3, 1};
+    }
+    void layoutTwoPerRowWithFullWidthFields()
+    {
+        QFETCH(QString, key);
+        QFETCH(QList<int>, where);
+        FormDialog form(kindsModule(), 0, nullptr);
+        QCOMPARE(placement(form, key), where);
+    }
+
+    void headerLabelsAndFooter()
+    {
+        FormDialog form(kindsModule(), 0, nullptr);
+        QCOMPARE(form.windowTitle(), QStringLiteral("新增 - 全类型"));
+        QCOMPARE(form.findChild<QLabel *>(QStringLiteral("cardTitle"))->text(), QStringLiteral("新建记录  ·  全类型"));
+        QCOMPARE(form.findChildren<QLabel *>(QStringLiteral("hint")).value(0)->text(),
+                 QStringLiteral("带 * 为必填项，保存后可在列表中修改"));
+        QCOMPARE(form.findChildren<QLabel *>(QStringLiteral("hint")).value(1)->text(), QStringLiteral("备注说明文字"));
+        QStringList labels;
+        for (QLabel *l : form.findChildren<QLabel *>())
+            labels.append(l->text());
+        QVERIFY(labels.contains(QStringLiteral("* 编号")));
+        QVERIFY(labels.contains(QStringLiteral("说明")));
+        QVERIFY(form.findChild<QCheckBox *>());
+        QCOMPARE(form.findChild<QCheckBox *>()->text(), QStringLiteral("保存后继续新增"));
+        QVERIFY(button(&form, QStringLiteral("保  存")));
+        QCOMPARE(button(&form, QStringLiteral("保  存"))->objectName(), QStringLiteral("primary"));
+        QVERIFY(form.minimumSize() == QSize(760, 420));
+
+        const int id =
+            insertRow(QStringLiteral("m_kinds"), QStringLiteral("f_code,f_name"), QStringLiteral("'K1','甲'"));
+        FormDialog edit(kindsModule(), id, nullptr);
+        QCOMPARE(edit.windowTitle(), QStringLiteral("编辑 - 全类型"));
+        QVERIFY(!edit.findChild<QCheckBox *>());
+    }
+
+    void newRecordEditors()
+    {
+        FormDialog form(kindsModule(), 0, nullptr);
+        QLineEdit *code = line(form, QStringLiteral("code"));
+        QCOMPARE(code->text(), QStringLiteral("YG") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
+                                   QStringLiteral("0001"));
+        QVERIFY(code->isReadOnly());
+        QCOMPARE(code->styleSheet(), QStringLiteral("background:#F5F7FB;color:#6B7A90;"));
+        QCOMPARE(line(form, QStringLiteral("name"))->placeholderText(), QStringLiteral("请输入姓名"));
+        QCOMPARE(line(form, QStringLiteral("locked"))->placeholderText(), QStringLiteral("不可修改"));
+        QVERIFY(line(form, QStringLiteral("locked"))->isReadOnly());
+        QVERIFY(line(form, QStringLiteral("fixed"))->isReadOnly());
+        QVERIFY(!line(form, QStringLiteral("name"))->isReadOnly());
+        QCOMPARE(line(form, QStringLiteral("pwd"))->echoMode(), QLineEdit::Password);
+        QCOMPARE(line(form, QStringLiteral("price"))->text(), QStringLiteral("8"));
+        QVERIFY(line(form, QStringLiteral("price"))->validator());
+        QVERIFY(!line(form, QStringLiteral("name"))->validator());
+        auto *sel = editor<QComboBox>(form, QStringLiteral("sel"));
+        QCOMPARE(sel->count(), 3);
+        QCOMPARE(sel->itemText(0), QString());
+        QCOMPARE(sel->itemText(2), QStringLiteral("乙"));
+        QCOMPARE(sel->currentIndex(), 0);
+        auto *flag = editor<QComboBox>(form, QStringLiteral("flag"));
+        QCOMPARE(flag->count(), 3);
+        QCOMPARE(flag->itemText(1), QStringLiteral("是"));
+        QVERIFY(editor<QComboBox>(form, QStringLiteral("free"))->isEditable());
+        QCOMPARE(editor<QDateEdit>(form, QStringLiteral("day"))->date(), QDate::currentDate());
+        QVERIFY(editor<QDateEdit>(form, QStringLiteral("day"))->calendarPopup());
+        QCOMPARE(editor<QDateEdit>(form, QStringLiteral("day"))->displayFormat(), QStringLiteral("yyyy-MM-dd"));
+        QCOMPARE(editor<QDateTimeEdit>(form, QStringLiteral("at"))->displayFormat(),
+                 QStringLiteral("yyyy-MM-dd HH:mm"));
+        QCOMPARE(editor<QTimeEdit>(form, QStringLiteral("clock"))->displayFormat(), QStringLiteral("HH:mm"));
+        auto *note = editor<QPlainTextEdit>(form, QStringLiteral("note"));
+        QCOMPARE(note->minimumHeight(), 76);
+        QCOMPARE(note->maximumHeight(), 140);
+        QWidget *pic = form.findChild<QWidget *>(QStringLiteral("edit_pic"));
+        QCOMPARE(pic->findChild<QLineEdit *>()->placeholderText(), QStringLiteral("图片路径或说明"));
+        QCOMPARE(pic->findChild<QPushButton *>()->text(), QStringLiteral("浏览..."));
+    }
+
+    void editRecordShowsStoredValues()
+    {
+        const int id = insertRow(
+            QStringLiteral("m_kinds"),
+            QStringLiteral("f_code,f_name,f_note,f_sel,f_flag,f_day,f_at,f_clock,f_pic,f_price,f_count,f_free"),
+            QStringLiteral(
+                "'YG1','张三','第一行\n第二行','乙',1,'2024-05-17','2024-05-17 09:30:05','14:45','/tmp/a.png',"
+                "12,2.5,'自填'"));
+        FormDialog form(kindsModule(), id, nullptr);
+        QCOMPARE(line(form, QStringLiteral("code"))->text(), QStringLiteral("YG1"));
+        QVERIFY(line(form, QStringLiteral("code"))->isReadOnly());
+        QCOMPARE(editor<QPlainTextEdit>(form, QStringLiteral("note"))->toPlainText(), QStringLiteral("第一行\n第二行"));
+        QCOMPARE(editor<QComboBox>(form, QStringLiteral("sel"))->currentText(), QStringLiteral("乙"));
+        QCOMPARE(editor<QComboBox>(form, QStringLiteral("flag"))->currentText(), QStringLiteral("是"));
+        QCOMPARE(editor<QDateEdit>(form, QStringLiteral("day"))->date(), QDate(2024, 5, 17));
+        QCOMPARE(editor<QDateTimeEdit>(form, QStringLiteral("at"))->dateTime(),
+                 QDateTime(QDate(2024, 5, 17), QTime(9, 30, 5)));
+        QCOMPARE(editor<QTimeEdit>(form, QStringLiteral("clock"))->time(), QTime(14, 45));
+        QCOMPARE(form.findChild<QWidget *>(QStringLiteral("edit_pic"))->findChild<QLineEdit *>()->text(),
+                 QStringLiteral("/tmp/a.png"));
+        QCOMPARE(line(form, QStringLiteral("price"))->text(), QStringLiteral("12.00"));
+        QCOMPARE(line(form, QStringLiteral("count"))->text(), QStringLiteral("2.50"));
+        // Free text of an editable select survives the edit.
+        QCOMPARE(editor<QComboBox>(form, QStringLiteral("free"))->currentText(), QStringLiteral("自填"));
+
+        // A stored value that is no longer an option shows no current item and saves empty.
+        execSql(QStringLiteral("UPDATE m_kinds SET f_sel='丙' WHERE id=%1").arg(id));
+        FormDialog stale(kindsModule(), id, nullptr);
+        QCOMPARE(editor<QComboBox>(stale, QStringLiteral("sel"))->currentIndex(), -1);
+        testutil::ModalAnswerer answerer;
+        stale.doSave();
+        QVERIFY2(answerer.seen.isEmpty(), qPrintable(answerer.seen.value(0).text));
+        QCOMPARE(stale.result(), int(QDialog::Accepted));
+        QCOMPARE(scalar(QStringLiteral("SELECT f_sel FROM m_kinds WHERE id=%1").arg(id)), QString());
+        QCOMPARE(scalar(QStringLiteral("SELECT f_at FROM m_kinds WHERE id=%1").arg(id)),
+                 QStringLiteral("2024-05-17 09:30:05"));
+        QCOMPARE(logCount(QStringLiteral("编辑记录"), QStringLiteral("全类型 #%1 2024-05-17 09:30:05").arg(id)), 1);
+    }
+
+    void newRecordSavesGeneratedCodeAndTodaysDates()
+    {
+        FormDialog form(kindsModule(), 0, nullptr);
+        const QString code = line(form, QStringLiteral("code"))->text();
+        line(form, QStringLiteral("name"))->setText(QStringLiteral("  李四  "));
+        testutil::ModalAnswerer answerer;
+        form.doSave();
+        QVERIFY2(answerer.seen.isEmpty(), qPrintable(answerer.seen.value(0).text));
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        const QList<QJsonObject> saved = queryRows(QStringLiteral("SELECT * FROM m_kinds"));
+        QCOMPARE(saved.size(), 1);
+        const QJsonObject row = saved.first();
+        QCOMPARE(row.value(QStringLiteral("f_code")).toString(), code);
+        QCOMPARE(row.value(QStringLiteral("f_name")).toString(), QStringLiteral("李四"));
+        QCOMPARE(row.value(QStringLiteral("f_day")).toString(), dayStr());
+        const QString at = row.value(QStringLiteral("f_at")).toString();
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$")).match(at).hasMatch(),
+                 qPrintable(at));
+        QVERIFY(qAbs(QDateTime::fromString(at, QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                         .secsTo(QDateTime::currentDateTime())) < 60);
+        QCOMPARE(row.value(QStringLiteral("f_clock")).toString().size(), 5);
+        QCOMPARE(row.value(QStringLiteral("f_price")).toDouble(), 8.0);
+        // The alphabetically first key is "at".
+        QCOMPARE(logCount(QStringLiteral("新增记录"), QStringLiteral("全类型 #0 ") + at), 1);
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("required") << QString() << QStringLiteral("1") << QString() << QStringLiteral("填写不完整")
+                                  << QStringLiteral("【姓名】为必填项");
+        QTest::newRow("blank required") << QStringLiteral("   ") << QStringLiteral("1") << QString()
+                                        << QStringLiteral("填写不完整") << QStringLiteral("【姓名】为必填项");
+        QTest::newRow("not a number") << QStringLiteral("王五") << QStringLiteral("12元") << QString()
+                                      << QStringLiteral("格式错误") << QStringLiteral("【单价】请输入数字");
+        QTest::newRow("two points") << QStringLiteral("王五") << QStringLiteral("1.2.3") << QString()
+                                    << QStringLiteral("格式错误") << QStringLiteral("【单价】请输入数字");
+        QTest::newRow("duplicate code") << QStringLiteral("王五") << QStringLiteral("1e3") << QStringLiteral("TAKEN")
+                                        << QStringLiteral("数据重复")
+                                        << QStringLiteral("存在相同的关键信息（如编号/账号/手机号），请修改后再保存");
+    }
+    void refusals()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, price);
+        QFETCH(QString, code);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        insertRow(QStringLiteral("m_kinds"), QStringLiteral("f_code,f_name"), QStringLiteral("'TAKEN','旧'"));
+        const int logsBefore = rows(QStringLiteral("sys_logs"));
+        FormDialog form(kindsModule(), 0, nullptr);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        line(form, QStringLiteral("name"))->setText(name);
+        line(form, QStringLiteral("price"))->setText(price);
+        if (!code.isEmpty())
+            line(form, QStringLiteral("code"))->setText(code);
+        testutil::ModalAnswerer answerer;
+        answerer.accept();
+        form.doSave();
+        QCOMPARE(answerer.seen.size(), 1);
+        QCOMPARE(answerer.seen.first().title, title);
+        QCOMPARE(answerer.seen.first().text, text);
+        QVERIFY(form.isVisible());
+        QCOMPARE(form.result(), 0);
+        QCOMPARE(rows(QStringLiteral("m_kinds")), 1);
+        QCOMPARE(rows(QStringLiteral("sys_logs")), logsBefore);
+        if (title == QStringLiteral("填写不完整"))
+            QCOMPARE(form.focusWidget(), line(form, QStringLiteral("name")));
+    }
+
+    void continueModeResetsEditors()
+    {
+        FormDialog form(kindsModule(), 0, nullptr);
+        form.findChild<QCheckBox *>()->setChecked(true);
+        const QString firstCode = line(form, QStringLiteral("code"))->text();
+        line(form, QStringLiteral("name"))->setText(QStringLiteral("一号"));
+        line(form, QStringLiteral("price"))->setText(QStringLiteral("30"));
+        line(form, QStringLiteral("count"))->setText(QStringLiteral("4"));
+        editor<QComboBox>(form, QStringLiteral("sel"))->setCurrentIndex(1);
+        editor<QPlainTextEdit>(form, QStringLiteral("note"))->setPlainText(QStringLiteral("说明"));
+        editor<QDateEdit>(form, QStringLiteral("day"))->setDate(QDate(2023, 1, 2));
+        form.findChild<QWidget *>(QStringLiteral("edit_pic"))
+            ->findChild<QLineEdit *>()
+            ->setText(QStringLiteral("p.png"));
+        testutil::ModalAnswerer answerer;
+        answerer.accept();
+        form.doSave();
+        QCOMPARE(answerer.seen.size(), 1);
+        QCOMPARE(answerer.seen.first().title, QStringLiteral("已保存"));
+        QCOMPARE(answerer.seen.first().text, QStringLiteral("记录保存成功，可以继续录入下一条。"));
+        QCOMPARE(form.result(), 0);
+        QCOMPARE(rows(QStringLiteral("m_kinds")), 1);
+        // Single-line edits empty, or a new code, or their default; selects empty; dates and images kept.
+        QVERIFY(line(form, QStringLiteral("code"))->text() != firstCode);
+        QVERIFY(line(form, QStringLiteral("code"))->text().endsWith(QStringLiteral("0002")));
+        QCOMPARE(line(form, QStringLiteral("name"))->text(), QString());
+        QCOMPARE(line(form, QStringLiteral("price"))->text(), QStringLiteral("8"));
+        QCOMPARE(line(form, QStringLiteral("count"))->text(), QString());
+        QCOMPARE(editor<QComboBox>(form, QStringLiteral("sel"))->currentIndex(), 0);
+        QCOMPARE(editor<QPlainTextEdit>(form, QStringLiteral("note"))->toPlainText(), QString());
+        QCOMPARE(editor<QDateEdit>(form, QStringLiteral("day"))->date(), QDate(2023, 1, 2));
+        QCOMPARE(form.findChild<QWidget *>(QStringLiteral("edit_pic"))->findChild<QLineEdit *>()->text(),
+                 QStringLiteral("p.png"));
+        line(form, QStringLiteral("name"))->setText(QStringLiteral("二号"));
+        answerer.accept();
+        form.doSave();
+        QCOMPARE(rows(QStringLiteral("m_kinds")), 2);
+        QCOMPARE(countSql(QStringLiteral("SELECT COUNT(DISTINCT f_code) FROM m_kinds")), 2);
+    }
+
+    void imageBrowseUsesChosenPath()
+    {
+        FormDialog form(kindsModule(), 0, nullptr);
+        QString caption;
+        QString filter;
+        QString answer = QStringLiteral("/pictures/me.png");
+        setFileDialogHook([&](FileDialogKind, const QString &c, const QString &, const QString &f) {
+            caption = c;
+            filter = f;
+            return answer;
+        });
+        QWidget *pic = form.findChild<QWidget *>(QStringLiteral("edit_pic"));
+        pic->findChild<QPushButton *>()->click();
+        QCOMPARE(caption, QStringLiteral("选择图片"));
+        QCOMPARE(filter, QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp)"));
+        QCOMPARE(pic->findChild<QLineEdit *>()->text(), answer);
+        answer.clear();
+        pic->findChild<QPushButton *>()->click();
+        QCOMPARE(pic->findChild<QLineEdit *>()->text(), QStringLiteral("/pictures/me.png"));
+        setFileDialogHook(nullptr);
+    }
+
+    void pageAddButtonOpensFormAndRefreshes()
+    {
+        ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
+        testutil::ModalAnswerer answerer;
+        answerer.push([](QDialog *d) {
+            d->findChild<QLineEdit *>(QStringLiteral("edit_member"))->setText(QStringLiteral("赵六"));
+            d->findChild<QLineEdit *>(QStringLiteral("edit_amount"))->setText(QStringLiteral("12.5"));
+            button(d, QStringLiteral("保  存"))->click();
+        });
+        button(&page, QStringLiteral("＋ 新增"))->click();
+        QCOMPARE(answerer.seen.size(), 1);
+        QCOMPARE(answerer.seen.first().title, QStringLiteral("新增 - 服务收银单"));
+        QCOMPARE(badgeText(&page), QStringLiteral("共 1 条记录"));
+        QCOMPARE(grid(&page)->item(0, 2)->text(), QStringLiteral("赵六"));
+        QCOMPARE(logCount(QStringLiteral("新增记录"), QStringLiteral("服务收银单 #0 12.5")), 1);
+
+        // A cancelled form leaves the page as it was.
+        answerer.reject();
+        button(&page, QStringLiteral("＋ 新增"))->click();
+        QCOMPARE(rows(QStringLiteral("m_orders")), 1);
+    }
+};
+
+QTEST_MAIN(TestFormDialog)
+#include "test_formdialog.moc"

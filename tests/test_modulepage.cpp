@@ -1,0 +1,347 @@
+// The module list page: paging, search, sorting, display texts, filters, sums and the row copy.
+#include "modulefixture.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QMenu>
+
+using namespace fixture;
+
+class TestModulePage : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir *dir = nullptr;
+
+private slots:
+    void init()
+    {
+        dir = new QTemporaryDir();
+        setUp(*dir);
+    }
+    void cleanup()
+    {
+        testutil::closeDatabase();
+        delete dir;
+    }
+
+    void constructionShowsModuleAndColumns()
+    {
+        ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
+        QCOMPARE(page.findChild<QLabel *>(QStringLiteral("pageTitle"))->text(), QStringLiteral("服务收银单"));
+        QCOMPARE(page.headers(),
+                 (QStringList{QStringLiteral("单号"), QStringLiteral("单据日期"), QStringLiteral("客户/会员"),
+                              QStringLiteral("金额"), QStringLiteral("数量"), QStringLiteral("支付方式"),
+                              QStringLiteral("状态")}));
+        QTableWidget *g = grid(&page);
+        QCOMPARE(g->columnCount(), 7);
+        QCOMPARE(g->columnWidth(0), 155);
+        QCOMPARE(g->columnWidth(2), 120);
+        QCOMPARE(page.findChild<QLineEdit *>(QStringLiteral("searchBox"))->placeholderText(),
+                 QStringLiteral("搜索 单号 / 客户/会员"));
+        QVERIFY(button(&page, QStringLiteral("作废单据")));
+        QCOMPARE(page.findChild<QLabel *>(QStringLiteral("sectionTitle"))->text(), QStringLiteral("快捷业务："));
+        ModulePage plain(moduleById(QStringLiteral("plain")), nullptr);
+        QVERIFY(!plain.findChild<QLabel *>(QStringLiteral("sectionTitle")));
+    }
+
+    void emptyModule()
+    {
+        ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
+        QCOMPARE(grid(&page)->rowCount(), 0);
+        QCOMPARE(badgeText(&page), QStringLiteral("共 0 条记录"));
+        QCOMPARE(pageText(&page), QStringLiteral("第 1 / 1 页"));
+        QCOMPARE(sumText(&page), QStringLiteral("金额合计: ¥ 0.00    数量合计: 0"));
+        button(&page, QStringLiteral("下一页 ›"))->click();
+        button(&page, QStringLiteral("末页"))->click();
+        QCOMPARE(pageText(&page), QStringLiteral("第 1 / 1 页"));
+    }
+
+    void paging_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<QString>("afterNext");
+        QTest::addColumn<QString>("afterLast");
+        QTest::addColumn<int>("lastRows");
+        QTest::newRow("60 records") << 60 << QStringLiteral("第 1 / 1 页") << QStringLiteral("第 1 / 1 页") << 60;
+        QTest::newRow("61 records") << 61 << QStringLiteral("第 2 / 2 页") << QStringLiteral("第 2 / 2 页") << 1;
+        QTest::newRow("250 records") << 250 << QStringLiteral("第 2 / 5 页") << QStringLiteral("第 5 / 5 页") << 10;
+    }
+    void paging()
+    {
+        QFETCH(int, records);
+        insertOrders(records);
+        ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
+        QCOMPARE(grid(&page)->rowCount(), qMin(records, 60));
+        QCOMPARE(badgeText(&page), QStringLiteral("共 %1 条记录").arg(records));
+        // Newest first.
+        QCOMPARE(grid(&page)->item(0, 0)->text(), QStringLiteral("DJ%1").arg(records, 6, 10, QLatin1Char('0')));
+        button(&page, QStringLiteral("下一页 ›"))->click();
+        QTEST(pageText(&page), "afterNext");
+        button(&page, QStringLiteral("末页"))->click();
+        QTEST(pageText(&page), "afterLast");
+        QTEST(int(grid(&page)->rowCount()), "lastRows");
+        QCOMPARE(grid(&page)->item(grid(&page)->rowCount() - 1, 0)->text(), QStringLiteral("DJ000001"));
+        button(&page, QStringLiteral("首页"))->click();
+        QVERIFY(pageText(&page).startsWith(QStringLiteral("第 1 / ")));
+        button(&page, QStringLiteral("‹ 上一页"))->click();
+        QVERIFY(pageText(&page).startsWith(QStringLiteral("第 1 / ")));
+    }
+
+    void pageSizeChangeReturnsToFirstPage()
+    {
+        insertOrders(200);
+        ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
+        button(&page, QStringLiteral("下一页 ›"))->click();
+        button(&page, QStringLiteral("下一页 ›"))->click();
+        QCOMPARE(pageText(&page), QStringLiteral("第 3 / 4 页"));
+        page.findChild<QComboBox *>(QStringLiteral("pageSizeBox"))->setCurrentText(QStringLiteral("30"));
+        QCOMPARE(pageText(&page), QStringLiteral("第 1 / 7 页"));
+        QCOMPARE(grid(&page)->rowCount(), 30);
+        page.findChild<QComboBox *>(QStringLiteral("pageSizeBox"))->setCurrentText(QStringLiteral("200"));
+        QCOMPARE(grid(&page)->rowCount(), 200);
+        QCOMPARE(pageText(&page), QStringLiteral("第 1 / 1 页"));
+    }
+
+    void keywordSearch_data()
+    {
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<int>("matches");
+        QTest::newRow("single quote") << QStringLiteral("O'Neil") << 1;
+        QTest::newRow("percent matches every non-null") << QStringLiteral("%") << 4;
+        QTest::newRow("plain text") << QStringLiteral("客户") << 2;
+        QTest::newRow("number part") << QStringLiteral("DJ9") << 1;
+        QTest::newRow("no match") << QStringLiteral("nobody") << 0;
+    }
+    void keywordSearch()
+    {
+        QFETCH(QString, keyword);
+        QFETCH(int, matches);
+        insertRow(QStringLiteral("m_orders"), QStringLiteral("f_no,f_member"), QStringLiteral("'A1','O''Neil'"));
+        insertRow(QStringLiteral("m_orders"), QStringLiteral("f_no,f_member"), QStringLiteral("'A2','客户甲'"));
+        insertRow(QStringLiteral("m_orders"), QStringLiteral("f_no,f_member"), QStringLiteral("'DJ9','客户乙'"));
+        insertRow(QStringLiteral("m_orders"), QStringLiteral("f_no"), QStringLiteral("'A4'"));
+        insertRow(QStringLiteral("m_orders"), QStringLiteral("f_status"), QStringLiteral("'已结账'"));
+        testutil::WarningCatcher warnings;
+        ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
+        auto *search = page.findChild<QLineEdit *>(QStringLiteral("searchBox"));
+        search->setText(keyword);
+        QCOMPARE(badgeText(&page), QStringLiteral("共 5 条记录")); // typing alone starts no query
+        QTest::keyClick(search, Qt::Key_Return);
+        QCOMPARE(badgeText(&page), QStringLiteral("共 %1 条记录").arg(matches));
+        QCOMPARE(grid(&page)->rowCount(), matches);
+        QCOMPARE(warnings.sqlErrors(), 0);
+        if (keyword == QStringLiteral("O'Neil"))
+            QCOMPARE(grid(&page)->item(0, 2)->text(), QStringLiteral("O'Neil"));
+    }
+
+    void sortingByHeader()
+    {
+        insertRow(QStringLiteral("m_orders"), QStringLiteral("f_no,f_member,f_amount"), QStringLiteral("'N1','b',30"));
+        insertRow(QStringLiteral("m_orders"), QStringLiteral("f_no,f_member,f_amount"), QStringLiteral("'N2','c',10"));
+        insertRow(QStringLiteral("m_orders"), QStringLiteral("f_no,f_member,f_amount"), QStringLiteral("'N3','a',20"));
+        ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
+        QCOMPARE(column(&page, 0), (QStringList{QStringLiteral("N3"), QStringLiteral("N2"), QStringLiteral("N1")}));
+        QHeaderView *header = grid(&page)->horizontalHeader();
+        emit header->sectionClicked(2);
+        QCOMPARE(column(&page, 2), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+        emit header->sectionClicked(2);
+        QCOMPARE(column(&page, 2), (QStringList{QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("a")}));
+        emit header->sectionClicked(3);
+        QCOMPARE(column(&page, 3),
+                 (QStringList{QStringLiteral("¥ 10.00"), QStringLiteral("¥ 20.00"), QStringLiteral("¥ 30.00")}));
+        QVERIFY(!header->isSortIndicatorShown());
+    }
+
+    void displayTexts_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("money 12.5") << QStringLiteral("money") << QStringLiteral("12.5") << QStringLiteral("¥ 12.50");
+        QTest::newRow("money comma") << QStringLiteral("money") << QStringLiteral("1,200")
+                                     << QStringLiteral("¥ 1200.00");
+        QTest::newRow("money text") << QStringLiteral("money") << QStringLiteral("abc") << QStringLiteral("¥ 0.00");
+        QTest::newRow("money negative") << QStringLiteral("money") << QStringLiteral("-3") << QStringLiteral("¥ -3.00");
+        QTest::newRow("num whole") << QStringLiteral("num") << QStringLiteral("3") << QStringLiteral("3");
+        QTest::newRow("num fraction") << QStringLiteral("num") << QStringLiteral("2.5") << QStringLiteral("2.50");
+        QTest::newRow("num beyond int") << QStringLiteral("num") << QStringLiteral("5000000000")
+                                        << QStringLiteral("5000000000.00");
+        QTest::newRow("text") << QStringLiteral("text") << QStringLiteral(" a ") << QStringLiteral(" a ");
+    }
+    void displayTexts()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, value);
+        QTEST(ModulePage::displayText(value, type), "shown");
+    }
+
+    void gridCellsShowTypedTextsAndTints()
+    {
+        insertRow(QStringLiteral("m_orders"), QStringLiteral("f_no,f_amount,f_qty,f_status"),
+                  QStringLiteral("'A',12.5,3,'已结账'"));
+        insertRow(QStringLiteral("m_orders"), QStringLiteral("f_no,f_amount,f_qty,f_status,f_member"),
+                  QStringLiteral("'B','abc',2.5,'待确认','已作废'"));
+        ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
+        QTableWidget *g = grid(&page);
+        // Row 0 is B (newest first).
+        QCOMPARE(g->item(1, 3)->text(), QStringLiteral("¥ 12.50"));
+        QCOMPARE(g->item(1, 4)->text(), QStringLiteral("3"));
+        QCOMPARE(g->item(0, 3)->text(), QStringLiteral("¥ 0.00"));
+        QCOMPARE(g->item(0, 4)->text(), QStringLiteral("2.50"));
+        QCOMPARE(g->item(1, 3)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
+        QCOMPARE(g->item(1, 6)->foreground().color(), QColor(QStringLiteral("#16A34A")));
+        QCOMPARE(g->item(1, 6)->background().color().alpha(), 26);
+        QCOMPARE(g->item(1, 6)->background().color().rgb(), QColor(QStringLiteral("#16A34A")).rgb());
+        // A status word tints whatever column it stands in; an unknown word stays plain.
+        QCOMPARE(g->item(0, 2)->foreground().color(), QColor(QStringLiteral("#94A3B8")));
+        QCOMPARE(g->item(0, 6)->foreground().color(), QColor(QStringLiteral("#F59E0B")));
+        QCOMPARE(g->item(1, 1)->background().style(), Qt::NoBrush);
+        QCOMPARE(g->item(0, 0)->data(Qt::UserRole).toInt(), 2);
+        QCOMPARE(g->rowHeight(0), 33);
+    }
+
+    void filtersFromSelectFields()
+    {
+        ModulePage orders(moduleById(QStringLiteral("orders")), nullptr);
+        auto *status = orders.findChild<QComboBox *>(QStringLiteral("statusFilter"));
+        auto *category = orders.findChild<QComboBox *>(QStringLiteral("categoryFilter"));
+        QCOMPARE(status->count(), 4);
+        QCOMPARE(status->itemText(0), QStringLiteral("全部状态"));
+        QCOMPARE(status->itemText(2), QStringLiteral("微信"));
+        QCOMPARE(category->itemText(0), QStringLiteral("全部类别"));
+        QCOMPARE(category->itemText(1), QStringLiteral("待付款"));
+        QVERIFY(!category->isHidden());
+
+        ModulePage single(moduleById(QStringLiteral("single")), nullptr);
+        QCOMPARE(single.findChild<QComboBox *>(QStringLiteral("statusFilter"))->count(), 3);
+        QVERIFY(single.findChild<QComboBox *>(QStringLiteral("categoryFilter"))->isHidden());
+
+        ModulePage plain(moduleById(QStringLiteral("plain")), nullptr);
+        QCOMPARE(plain.findChild<QComboBox *>(QStringLiteral("statusFilter"))->count(), 1);
+        QVERIFY(!plain.findChild<QComboBox *>(QStringLiteral("statusFilter"))->isHidden());
+        QVERIFY(plain.findChild<QComboBox *>(QStringLiteral("categoryFilter"))->isHidden());
+
+        // filter2 sends its field to the second box; the first other select takes the first box.
+        ModulePage tagged(moduleById(QStringLiteral("tagged")), nullptr);
+        auto *taggedStatus = tagged.findChild<QComboBox *>(QStringLiteral("statusFilter"));
+        auto *taggedCategory = tagged.findChild<QComboBox *>(QStringLiteral("categoryFilter"));
+        QCOMPARE(taggedStatus->count(), 3);
+        QCOMPARE(taggedStatus->itemText(1), QStringLiteral("a1"));
+        QCOMPARE(taggedCategory->count(), 3);
+        QCOMPARE(taggedCategory->itemText(1), QStringLiteral("b1"));
+        execSql(QStringLiteral("INSERT INTO m_tagged(f_a,f_b) VALUES('a1','b2'),('a2','b1')"));
+        taggedCategory->setCurrentIndex(1);
+        QCOMPARE(badgeText(&tagged), QStringLiteral("共 1 条记录"));
+        QCOMPARE(grid(&tagged)->item(0, 0)->text(), QStringLiteral("a2"));
+    }
+
+    void filtersSearchClearAndSums()
+    {
+        insertOrders(200);
+        ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
+        // amounts 1..200: total 20100; qty 1 each.
+        QCOMPARE(sumText(&page), QStringLiteral("金额合计: ¥ 20100.00    数量合计: 200"));
+        button(&page, QStringLiteral("下一页 ›"))->click();
+        auto *status = page.findChild<QComboBox *>(QStringLiteral("statusFilter"));
+        auto *category = page.findChild<QComboBox *>(QStringLiteral("categoryFilter"));
+        status->setCurrentText(QStringLiteral("微信")); // even numbers
+        QCOMPARE(pageText(&page), QStringLiteral("第 1 / 2 页"));
+        QCOMPARE(badgeText(&page), QStringLiteral("共 100 条记录"));
+        QCOMPARE(sumText(&page), QStringLiteral("金额合计: ¥ 10100.00    数量合计: 100"));
+        category->setCurrentText(QStringLiteral("待付款")); // odd numbers: none paid by 微信
+        QCOMPARE(badgeText(&page), QStringLiteral("共 0 条记录"));
+        category->setCurrentText(QStringLiteral("已结账"));
+        auto *search = page.findChild<QLineEdit *>(QStringLiteral("searchBox"));
+        search->setText(QStringLiteral("客户1"));
+        button(&page, QStringLiteral("查询"))->click();
+        // Even numbers containing 客户1: 10,12,...,18, 100..198 even, 1x0.. -> count them.
+        int expected = 0;
+        double amount = 0;
+        for (int n = 2; n <= 200; n += 2) {
+            if (QStringLiteral("客户%1").arg(n).contains(QStringLiteral("客户1"))) {
+                ++expected;
+                amount += n;
+            }
+        }
+        QCOMPARE(badgeText(&page), QStringLiteral("共 %1 条记录").arg(expected));
+        QCOMPARE(sumText(&page),
+                 QStringLiteral("金额合计: ¥ %1    数量合计: %2").arg(QString::number(amount, 'f', 2)).arg(expected));
+        QVERIFY(page.whereClause().contains(QStringLiteral("f_pay_type='微信'")));
+        button(&page, QStringLiteral("清空"))->click();
+        QVERIFY(search->text().isEmpty());
+        QCOMPARE(status->currentIndex(), 0);
+        QCOMPARE(category->currentIndex(), 0);
+        QCOMPARE(badgeText(&page), QStringLiteral("共 200 条记录"));
+        QCOMPARE(pageText(&page), QStringLiteral("第 1 / 4 页"));
+        QCOMPARE(page.whereClause(), QString());
+    }
+
+    void whereClauseShape()
+    {
+        ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
+        page.findChild<QLineEdit *>(QStringLiteral("searchBox"))->setText(QStringLiteral("  a'b  "));
+        page.findChild<QComboBox *>(QStringLiteral("statusFilter"))->setCurrentIndex(1);
+        QCOMPARE(page.whereClause(),
+                 QStringLiteral(" WHERE (f_no LIKE '%a''b%' OR f_member LIKE '%a''b%') AND f_pay_type='现金'"));
+
+        ModulePage today(moduleById(QStringLiteral("today")), nullptr);
+        QCOMPARE(today.whereClause(), QStringLiteral(" WHERE (f_date=%1)").arg(q(dayStr())));
+        execSql(
+            QStringLiteral("INSERT INTO m_today(f_date,f_title) VALUES(%1,'x'),('2001-01-01','y')").arg(q(dayStr())));
+        today.refresh();
+        QCOMPARE(badgeText(&today), QStringLiteral("共 1 条记录"));
+    }
+
+    void copyRowSummary()
+    {
+        insertRow(QStringLiteral("m_orders"), QStringLiteral("f_no,f_date,f_member,f_amount,f_qty,f_pay_type,f_status"),
+                  QStringLiteral("'DJ1','2024-05-17','张三',12.5,2,'微信','已结账'"));
+        ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
+        QApplication::clipboard()->setText(QStringLiteral("unchanged"));
+        auto chooseFromMenu = [&page](const QString &entry) {
+            QTimer::singleShot(50, &page, [entry] {
+                auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                QVERIFY(menu);
+                const QList<QAction *> actions = menu->actions();
+                QCOMPARE(actions.size(), 5);
+                QVERIFY(actions.at(2)->isSeparator());
+                for (QAction *a : actions) {
+                    if (a->text() == entry) {
+                        menu->setActiveAction(a);
+                        QTest::keyClick(menu, Qt::Key_Return);
+                    }
+                }
+            });
+            emit grid(&page)->customContextMenuRequested(QPoint(10, 10));
+        };
+        grid(&page)->setCurrentCell(-1, -1);
+        chooseFromMenu(QStringLiteral("复制本行关键信息"));
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("unchanged"));
+        grid(&page)->setCurrentCell(0, 3);
+        chooseFromMenu(QStringLiteral("复制本行关键信息"));
+        QCOMPARE(
+            QApplication::clipboard()->text(),
+            QStringLiteral("单号: DJ1  |  单据日期: 2024-05-17  |  客户/会员: 张三  |  金额: 12.50  |  数量: 2  |  "
+                           "支付方式: 微信  |  状态: 已结账"));
+    }
+
+    void allRowsFollowConditionsAndOrder()
+    {
+        insertOrders(130);
+        ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
+        page.findChild<QComboBox *>(QStringLiteral("categoryFilter"))->setCurrentText(QStringLiteral("待付款"));
+        button(&page, QStringLiteral("下一页 ›"))->click();
+        const QList<QStringList> rows = page.allRows();
+        QCOMPARE(rows.size(), 65);
+        QCOMPARE(rows.first().value(0), QStringLiteral("DJ000129"));
+        QCOMPARE(rows.last(), (QStringList{QStringLiteral("DJ000001"), QStringLiteral("2024-05-17"),
+                                           QStringLiteral("客户1"), QStringLiteral("¥ 1.00"), QStringLiteral("1"),
+                                           QStringLiteral("现金"), QStringLiteral("待付款")}));
+    }
+};
+
+QTEST_MAIN(TestModulePage)
+#include "test_modulepage.moc"

@@ -1,0 +1,104 @@
+// Every module of the shipped schema, with the demo data: its page lists, sorts and pages, its form opens
+// for a new and a stored record, and no statement fails.
+#include "testutil.h"
+
+#include "demodata.h"
+#include "formdialog.h"
+#include "modulepage.h"
+#include "records.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+class TestShippedModules : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+
+private slots:
+    void initTestCase()
+    {
+        testutil::useShippedSchema();
+        testutil::openDatabase(dir);
+        seedDemoData();
+        testutil::loginAs(1, QStringLiteral("admin"), QStringLiteral("系统管理员"), QStringLiteral("管理员"));
+    }
+    void cleanupTestCase() { testutil::closeDatabase(); }
+
+    void everyModuleWorks_data()
+    {
+        QTest::addColumn<QJsonObject>("module");
+        for (const QJsonValue &m : modules())
+            QTest::newRow(qPrintable(m.toObject().value(QStringLiteral("id")).toString())) << m.toObject();
+    }
+    void everyModuleWorks()
+    {
+        QFETCH(QJsonObject, module);
+        testutil::WarningCatcher warnings;
+        ModulePage page(module, nullptr);
+        auto *grid = page.findChild<QTableWidget *>(QStringLiteral("moduleGrid"));
+        const int stored = countSql(QStringLiteral("SELECT COUNT(*) FROM %1").arg(tableName(module)));
+        QCOMPARE(page.findChild<QLabel *>(QStringLiteral("badge"))->text(), QStringLiteral("共 %1 条记录").arg(stored));
+        QCOMPARE(grid->rowCount(), qMin(stored, 60));
+        emit grid->horizontalHeader()->sectionClicked(0);
+        QCOMPARE(page.allRows().size(), stored);
+        page.findChild<QLineEdit *>(QStringLiteral("searchBox"))->setText(QStringLiteral("1"));
+        page.refresh();
+        {
+            FormDialog form(module, 0, nullptr);
+            QVERIFY(!form.findChildren<QWidget *>().isEmpty());
+        }
+        if (grid->rowCount() > 0) {
+            grid->setCurrentCell(0, 0);
+            FormDialog form(module, page.selectedId(), nullptr);
+            testutil::ModalAnswerer answerer;
+            form.doSave();
+            // A stored demo record saves back unchanged unless a check refuses it.
+            for (const auto &seen : answerer.seen)
+                QVERIFY2(seen.title != QStringLiteral("保存失败"), qPrintable(seen.text));
+        }
+        QCOMPARE(warnings.sqlErrors(), 0);
+    }
+
+    void everyActionRunsOnADemoRecord_data()
+    {
+        QTest::addColumn<QJsonObject>("module");
+        QTest::addColumn<QJsonObject>("action");
+        for (const QJsonValue &m : modules()) {
+            const QJsonObject module = m.toObject();
+            for (const QJsonValue &a : module.value(QStringLiteral("actions")).toArray()) {
+                const QString name = module.value(QStringLiteral("id")).toString() + QLatin1Char('/')
+                                     + a.toObject().value(QStringLiteral("n")).toString();
+                QTest::newRow(name.toUtf8().constData()) << module << a.toObject();
+            }
+        }
+    }
+    void everyActionRunsOnADemoRecord()
+    {
+        QFETCH(QJsonObject, module);
+        QFETCH(QJsonObject, action);
+        ModulePage page(module, nullptr);
+        auto *grid = page.findChild<QTableWidget *>(QStringLiteral("moduleGrid"));
+        if (grid->rowCount() == 0)
+            QSKIP("no demo record");
+        grid->setCurrentCell(0, 0);
+        testutil::WarningCatcher warnings;
+        testutil::ModalAnswerer answerer;
+        for (int i = 0; i < 3; ++i)
+            answerer.accept();
+        const int logsBefore = countSql(QStringLiteral("SELECT COUNT(*) FROM sys_logs"));
+        page.runAction(action);
+        QVERIFY(!answerer.seen.isEmpty());
+        QCOMPARE(answerer.seen.last().title, QStringLiteral("操作成功"));
+        QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_logs")), logsBefore + 1);
+        QCOMPARE(warnings.sqlErrors(), 0);
+    }
+};
+
+QTEST_MAIN(TestShippedModules)
+#include "test_shippedmodules.moc"
