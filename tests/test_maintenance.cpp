@@ -13,6 +13,9 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 
+using testutil::buttonWithText;
+using testutil::fileBytes;
+
 namespace {
 
 const char *fixture = R"({
@@ -24,21 +27,7 @@ const char *fixture = R"({
   ]
 })";
 
-QPushButton *buttonWithText(QWidget *root, const QString &text)
-{
-    const QList<QPushButton *> buttons = root->findChildren<QPushButton *>();
-    for (QPushButton *b : buttons) {
-        if (b->text() == text)
-            return b;
-    }
-    return nullptr;
-}
 
-QByteArray bytesOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 void writeBytes(const QString &path, const QByteArray &bytes)
 {
@@ -138,7 +127,7 @@ private slots:
         const QString backup = backupFolder() + QLatin1Char('/') + files.first();
         QCOMPARE(text, QStringLiteral("已备份到：\n") + backup);
         // The rows were in the write-ahead log; the copy holds them and equals the database file byte for byte.
-        QCOMPARE(bytesOf(backup), bytesOf(databasePath()));
+        QCOMPARE(fileBytes(backup), fileBytes(databasePath()));
         QCOMPARE(countIn(backup, QStringLiteral("SELECT COUNT(*) FROM m_items")), 30);
         QCOMPARE(scalar(QStringLiteral("SELECT f_detail FROM sys_logs WHERE f_action='数据备份'")), backup);
         QVERIFY(execSql(QStringLiteral("INSERT INTO m_orders(f_no) VALUES('after')")));
@@ -152,10 +141,10 @@ private slots:
         addItems(3);
         const QString target = backupFilePath(QDateTime::currentDateTime());
         QVERIFY(backupDatabase(target));
-        const QByteArray first = bytesOf(target);
+        const QByteArray first = fileBytes(target);
         addItems(3);
         QVERIFY(!backupDatabase(target));
-        QCOMPARE(bytesOf(target), first);
+        QCOMPARE(fileBytes(target), first);
         QCOMPARE(backupFiles(), QStringList{QFileInfo(target).fileName()});
         QCOMPARE(items(), 6);
 
@@ -173,7 +162,7 @@ private slots:
         QCOMPARE(answerer.seen.last().title, QStringLiteral("备份失败"));
         QCOMPARE(answerer.seen.last().text, QStringLiteral("请检查磁盘空间或关闭其他占用程序"));
         QCOMPARE(backupFiles(), before);
-        QCOMPARE(bytesOf(target), first);
+        QCOMPARE(fileBytes(target), first);
         QVERIFY(execSql(QStringLiteral("INSERT INTO m_orders(f_no) VALUES('still open')")));
     }
 
@@ -232,16 +221,16 @@ private slots:
         if (kind == QStringLiteral("text"))
             writeBytes(candidate, "这不是数据库\nSELECT 1;\n");
         else if (kind == QStringLiteral("truncated"))
-            writeBytes(candidate, bytesOf(backup).left(bytesOf(backup).size() * 3 / 4));
+            writeBytes(candidate, fileBytes(backup).left(fileBytes(backup).size() * 3 / 4));
         else if (kind == QStringLiteral("damaged")) {
-            QByteArray bytes = bytesOf(backup);
+            QByteArray bytes = fileBytes(backup);
             bytes.replace(bytes.size() / 2, 8192, QByteArray(8192, '\x55'));
             writeBytes(candidate, bytes);
         } else if (kind == QStringLiteral("empty"))
             writeBytes(candidate, QByteArray());
         else if (kind == QStringLiteral("foreign"))
             countIn(candidate, QStringLiteral("CREATE TABLE other(x TEXT)"));
-        const QByteArray candidateBytes = bytesOf(candidate);
+        const QByteArray candidateBytes = fileBytes(candidate);
         execSql(QStringLiteral("INSERT INTO m_orders(f_no) VALUES('only in the log')"));
 
         QVERIFY(!isUsableDatabase(candidate));
@@ -255,7 +244,7 @@ private slots:
         QCOMPARE(items(), 400);
         QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_orders")), 1);
         QVERIFY(execSql(QStringLiteral("INSERT INTO m_orders(f_no) VALUES('usable')")));
-        QCOMPARE(bytesOf(candidate), candidateBytes);
+        QCOMPARE(fileBytes(candidate), candidateBytes);
         QCOMPARE(QDir(DATA_DIR()).entryList({QStringLiteral("*.restore*")}, QDir::Files), QStringList());
     }
 
@@ -318,11 +307,11 @@ private slots:
         const QByteArray bom("\xEF\xBB\xBF");
         QCOMPARE(QDir(out.path()).entryList(QDir::Files, QDir::Name),
                  (QStringList{QStringLiteral("items_商品_库存.csv"), QStringLiteral("orders_订单.csv")}));
-        QCOMPARE(bytesOf(out.filePath(QStringLiteral("items_商品_库存.csv"))),
+        QCOMPARE(fileBytes(out.filePath(QStringLiteral("items_商品_库存.csv"))),
                  bom + QStringLiteral("f_name,f_note,f_qty,id,sys_ctime,sys_operator,sys_utime\n"
                                       "\"a,\"\"b\",\"\",\"3.00\",\"7.00\",\"\",\"\",\"\"\n")
                            .toUtf8());
-        QCOMPARE(bytesOf(out.filePath(QStringLiteral("orders_订单.csv"))),
+        QCOMPARE(fileBytes(out.filePath(QStringLiteral("orders_订单.csv"))),
                  bom + QStringLiteral("f_no,id,sys_ctime,sys_operator,sys_utime\n"
                                       "\"DJ1\",\"1.00\",\"2024-05-01 10:00:00\",\"\",\"\"\n")
                            .toUtf8());

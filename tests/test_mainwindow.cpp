@@ -18,6 +18,8 @@
 
 using testutil::ModalAnswerer;
 
+using testutil::logCount;
+
 namespace {
 
 QJsonObject module(const QString &id, const QString &name, const QString &group,
@@ -106,10 +108,6 @@ ModalAnswerer::Action logIn(const QString &user, const QString &password)
     };
 }
 
-int logCount(const QString &action)
-{
-    return countSql(QStringLiteral("SELECT COUNT(*) FROM sys_logs WHERE f_action=%1").arg(q(action)));
-}
 
 QString adminDigest()
 {

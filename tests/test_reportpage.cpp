@@ -8,6 +8,9 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+using testutil::buttonWithText;
+using testutil::logCount;
+
 namespace {
 
 const char *fixture = R"({
@@ -30,20 +33,7 @@ QString day(const QDate &d)
     return d.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-QPushButton *buttonWithText(QWidget *root, const QString &text)
-{
-    const QList<QPushButton *> buttons = root->findChildren<QPushButton *>();
-    for (QPushButton *b : buttons) {
-        if (b->text() == text)
-            return b;
-    }
-    return nullptr;
-}
 
-int logCount(const QString &action)
-{
-    return countSql(QStringLiteral("SELECT COUNT(*) FROM sys_logs WHERE f_action=%1").arg(q(action)));
-}
 
 } // namespace
 

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+using testutil::buttonWithText;
+
 namespace {
 
 const char *fixture = R"({
@@ -20,15 +22,6 @@ const char *fixture = R"({
   "reports": [{"n": "r1", "sql": "SELECT 1"}, {"n": "r2", "sql": "SELECT 2"}]
 })";
 
-QPushButton *buttonWithText(QWidget *root, const QString &text)
-{
-    const QList<QPushButton *> buttons = root->findChildren<QPushButton *>();
-    for (QPushButton *b : buttons) {
-        if (b->text() == text)
-            return b;
-    }
-    return nullptr;
-}
 
 QStringList labelTexts(QWidget *root)
 {

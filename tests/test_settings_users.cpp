@@ -9,20 +9,13 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+using testutil::buttonWithText;
+
 namespace {
 
 const char *fixture =
     R"({"app": {"id": "su", "name": "用户测试"}, "modules": [{"id": "a", "name": "甲", "fields": [{"k": "x"}]}]})";
 
-QPushButton *buttonWithText(QWidget *root, const QString &text)
-{
-    const QList<QPushButton *> buttons = root->findChildren<QPushButton *>();
-    for (QPushButton *b : buttons) {
-        if (b->text() == text)
-            return b;
-    }
-    return nullptr;
-}
 
 // Fills the add-user form and accepts it.
 testutil::ModalAnswerer::Action fillAccount(const QString &login, const QString &name, const QString &password,

@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QTest>
@@ -61,6 +62,28 @@ inline void loginAs(int id, const QString &user, const QString &name, const QStr
                              {QStringLiteral("user"), user},
                              {QStringLiteral("name"), name},
                              {QStringLiteral("role"), role}};
+}
+
+// The first push button below root whose caption is text, or null.
+inline QPushButton *buttonWithText(QWidget *root, const QString &text)
+{
+    const QList<QPushButton *> buttons = root->findChildren<QPushButton *>();
+    for (QPushButton *b : buttons) {
+        if (b->text() == text)
+            return b;
+    }
+    return nullptr;
+}
+
+inline int logCount(const QString &action)
+{
+    return countSql(QStringLiteral("SELECT COUNT(*) FROM sys_logs WHERE f_action=%1").arg(q(action)));
+}
+
+inline QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Collects debug-output warnings so a test can count "[SQL ERROR]" lines.
