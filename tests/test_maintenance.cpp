@@ -378,6 +378,38 @@ private slots:
         QCOMPARE(countSql(QStringLiteral("SELECT MAX(id) FROM m_orders")), 1);
     }
 
+    void failuresChangeNothingAndWarn()
+    {
+        addItems(3);
+        execSql(QStringLiteral("INSERT INTO m_orders(f_no) VALUES('x')"));
+        setCfg(QStringLiteral("seed_v1"), QStringLiteral("6"));
+        // The last module table refuses deletion: the tables emptied before it must come back.
+        QVERIFY(execSql(QStringLiteral("CREATE TRIGGER keep_orders BEFORE DELETE ON m_orders "
+                                       "BEGIN SELECT RAISE(ABORT, 'kept'); END")));
+        testutil::ModalAnswerer answerer;
+        testutil::WarningCatcher warnings;
+        SettingsPage page(nullptr, nullptr);
+        answerer.accept();
+        answerer.accept();
+        buttonWithText(&page, QStringLiteral("清空演示数据"))->click();
+        QCOMPARE(answerer.seen.size(), 2);
+        QCOMPARE(answerer.seen.at(1).title, QStringLiteral("清空失败"));
+        QCOMPARE(items(), 3);
+        QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_orders")), 1);
+        QCOMPARE(cfg(QStringLiteral("seed_v1")), QStringLiteral("6"));
+        QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_logs WHERE f_action='清空演示数据'")), 0);
+
+        // VACUUM cannot run inside an open transaction.
+        QVERIFY(DB().transaction());
+        answerer.accept();
+        buttonWithText(&page, QStringLiteral("优化数据库"))->click();
+        DB().rollback();
+        QCOMPARE(answerer.seen.size(), 3);
+        QCOMPARE(answerer.seen.at(2).title, QStringLiteral("优化失败"));
+        QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_logs WHERE f_action='优化数据库'")), 0);
+        QVERIFY(warnings.sqlErrors() >= 2);
+    }
+
     void informationAndDataFolder()
     {
         QStringList shown;

@@ -72,6 +72,17 @@ private slots:
         QCOMPARE(logCount(QStringLiteral("生成报表")), 1);
     }
 
+    void withoutReportsNothingRuns()
+    {
+        testutil::useSchema(R"({"app": {"id": "rp"}, "modules": []})");
+        ReportPage page(nullptr);
+        QCOMPARE(page.findChild<QListWidget *>(QStringLiteral("reportList"))->count(), 0);
+        QCOMPARE(page.statusText(), QStringLiteral("请选择左侧报表并点击「生成报表」"));
+        buttonWithText(&page, QStringLiteral("生成报表"))->click();
+        QCOMPARE(page.statusText(), QStringLiteral("请选择左侧报表并点击「生成报表」"));
+        QCOMPARE(logCount(QStringLiteral("生成报表")), 0);
+    }
+
     void rangeIsSubstitutedAfterTheVariables()
     {
         ReportPage page(nullptr);

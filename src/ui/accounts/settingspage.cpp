@@ -417,6 +417,10 @@ QWidget *SettingsPage::logTab()
     logTable = listTable({QStringLiteral("时间"), QStringLiteral("操作人"), QStringLiteral("角色"),
                           QStringLiteral("操作"), QStringLiteral("详情")},
                          QStringLiteral("logTable"), tab);
+    // Wide enough for a whole "yyyy-MM-dd HH:mm:ss" and the longest action names.
+    const int logWidths[] = {170, 120, 100, 150};
+    for (int c = 0; c < 4; ++c)
+        logTable->setColumnWidth(c, logWidths[c]);
     box->addWidget(logTable, 1);
 
     connect(refresh, &QPushButton::clicked, this, [this] { reloadLog(); });
