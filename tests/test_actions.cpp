@@ -105,6 +105,18 @@ private slots:
         QCOMPARE(second.findChild<QLineEdit *>(QStringLiteral("param_note"))->text(), QString());
     }
 
+    void returnInParameterConfirmsIt()
+    {
+        const QJsonObject action = actionByName(moduleById(QStringLiteral("customers")), QStringLiteral("会员充值"));
+        ActionParamDialog dialog(action, nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto *amount = dialog.findChild<QLineEdit *>(QStringLiteral("param_amt"));
+        amount->setFocus();
+        QTest::keyClick(amount, Qt::Key_Return);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
     void topUpRunsBothStatementsInOneTransaction()
     {
         const int id = addCustomer(QStringLiteral("张三"), 10);

@@ -182,6 +182,27 @@ private slots:
         QCOMPARE(slotInk(3), 0);
     }
 
+    void longLabelsStayInsideTheirSlots()
+    {
+        // Ten slots of 36 px: "2026-12…" is wider than a slot, so it is elided and leaves the slot edges blank
+        // instead of being cut off on both sides.
+        ChartWidget chart(QStringLiteral("line"), QString());
+        ChartWidget::Points points;
+        for (int i = 0; i < 10; ++i)
+            points.append({QStringLiteral("2026-12-%1").arg(10 + i), 0});
+        chart.setData(points);
+        const QImage img = render(chart, 396, 300);
+        int labelInk = 0;
+        int edgeInk = 0;
+        for (int i = 0; i < 10; ++i) {
+            const int x0 = 18 + 36 * i;
+            labelInk += countNonWhite(img, QRect(x0, 284, 36, 16));
+            edgeInk += countNonWhite(img, QRect(x0, 284, 1, 16)) + countNonWhite(img, QRect(x0 + 35, 284, 1, 16));
+        }
+        QVERIFY(labelInk > 0);
+        QCOMPARE(edgeInk, 0);
+    }
+
     void tileColoursFollowTheState_data()
     {
         QTest::addColumn<QString>("status");

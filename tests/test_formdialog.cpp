@@ -293,6 +293,33 @@ private slots:
             QCOMPARE(form.focusWidget(), line(form, QStringLiteral("name")));
     }
 
+    void returnInAnEditorSavesInsteadOfCancelling_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("saved");
+        QTest::newRow("complete") << QStringLiteral("李四") << 1;
+        QTest::newRow("required missing") << QString() << 0;
+    }
+    void returnInAnEditorSavesInsteadOfCancelling()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, saved);
+        FormDialog form(kindsModule(), 0, nullptr);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QLineEdit *nameEdit = line(form, QStringLiteral("name"));
+        nameEdit->setText(name);
+        nameEdit->setFocus();
+        testutil::ModalAnswerer answerer;
+        answerer.accept();
+        QTest::keyClick(nameEdit, Qt::Key_Return);
+        QCOMPARE(rows(QStringLiteral("m_kinds")), saved);
+        QCOMPARE(form.result(), saved ? int(QDialog::Accepted) : 0);
+        QCOMPARE(form.isVisible(), !saved);
+        if (!saved)
+            QCOMPARE(answerer.seen.value(0).text, QStringLiteral("【姓名】为必填项"));
+    }
+
     void continueModeResetsEditors()
     {
         FormDialog form(kindsModule(), 0, nullptr);

@@ -295,6 +295,29 @@ private slots:
         QCOMPARE(badgeText(&today), QStringLiteral("共 1 条记录"));
     }
 
+    // A condition naming a missing column makes every listing statement fail once, so the failures count
+    // the statements of each refresh: count, page and the two sums.
+    void eachEventRunsOneRefreshOfFourStatements()
+    {
+        QJsonObject orders = moduleById(QStringLiteral("orders"));
+        orders.insert(QStringLiteral("where"), QStringLiteral("f_missing=1"));
+        testutil::WarningCatcher warnings;
+        ModulePage page(orders, nullptr);
+        QCOMPARE(warnings.sqlErrors(), 4);
+        button(&page, QStringLiteral("刷新"))->click();
+        QCOMPARE(warnings.sqlErrors(), 8);
+        page.findChild<QComboBox *>(QStringLiteral("statusFilter"))->setCurrentIndex(2);
+        QCOMPARE(warnings.sqlErrors(), 12);
+        page.findChild<QComboBox *>(QStringLiteral("categoryFilter"))->setCurrentIndex(1);
+        QCOMPARE(warnings.sqlErrors(), 16);
+        button(&page, QStringLiteral("清空"))->click();
+        QCOMPARE(warnings.sqlErrors(), 20);
+        page.findChild<QComboBox *>(QStringLiteral("pageSizeBox"))->setCurrentText(QStringLiteral("100"));
+        QCOMPARE(warnings.sqlErrors(), 24);
+        QCOMPARE(badgeText(&page), QStringLiteral("共 0 条记录"));
+        QCOMPARE(sumText(&page), QStringLiteral("金额合计: ¥ 0.00    数量合计: 0"));
+    }
+
     void copyRowSummary()
     {
         insertRow(QStringLiteral("m_orders"), QStringLiteral("f_no,f_date,f_member,f_amount,f_qty,f_pay_type,f_status"),

@@ -1,8 +1,11 @@
 // The start-up sequence and its exit codes.
+#include "mainwindow.h"
 #include "startup.h"
 #include "testutil.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 
 class TestStartup : public QObject
 {
@@ -65,6 +68,47 @@ private slots:
         QVERIFY(qApp->styleSheet().contains(QStringLiteral("#7C3AED")));
         // The demo data was loaded before the login.
         QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_orders")), 20);
+    }
+
+    // Logging in opens the main window and runs the event loop; quitting after pages with popups were
+    // opened ends cleanly with the loop's code.
+    void loginThenQuit()
+    {
+        QTemporaryDir dir;
+        testutil::ModalAnswerer answerer;
+        answerer.push([](QDialog *login) {
+            login->findChild<QLineEdit *>(QStringLiteral("loginUser"))->setText(QStringLiteral("admin"));
+            login->findChild<QLineEdit *>(QStringLiteral("loginPassword"))->setText(initialAdminPassword());
+            testutil::buttonWithText(login, QStringLiteral("登  录"))->click();
+        });
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, this, [&poll] {
+            const auto tops = QApplication::topLevelWidgets();
+            for (QWidget *w : tops) {
+                auto *window = qobject_cast<MainWindow *>(w);
+                if (!window || !window->isVisible() || QApplication::activeModalWidget())
+                    continue;
+                poll.stop();
+                for (int page = 1; page <= 3; ++page)
+                    window->switchPage(page);
+                const auto combos = window->findChildren<QComboBox *>();
+                for (QComboBox *combo : combos) {
+                    combo->showPopup();
+                    combo->hidePopup();
+                }
+                qApp->exit(7);
+                return;
+            }
+        });
+        poll.start();
+        QCOMPARE(runApplication(*qApp, schemaText(), dir.path()), 7);
+        QCOMPARE(CUR_USER().value(QStringLiteral("user")).toString(), QStringLiteral("admin"));
+        int windows = 0;
+        const auto tops = QApplication::topLevelWidgets();
+        for (QWidget *w : tops)
+            windows += qobject_cast<MainWindow *>(w) ? 1 : 0;
+        QCOMPARE(windows, 0);
     }
 
     void defaultsWithoutAppMembers()

@@ -66,6 +66,9 @@ ActionParamDialog::ActionParamDialog(const QJsonObject &action, QWidget *parent)
     auto *cancel = new QPushButton(QStringLiteral("取消"), this);
     auto *run = new QPushButton(QStringLiteral("确定执行"), this);
     run->setObjectName(QStringLiteral("primary"));
+    // Return in an editor confirms the entered values instead of silently cancelling.
+    cancel->setAutoDefault(false);
+    run->setDefault(true);
     buttons->addWidget(cancel);
     buttons->addWidget(run);
     box->addLayout(buttons);

@@ -179,6 +179,9 @@ FormDialog::FormDialog(const QJsonObject &module, int recordId, QWidget *parent)
     auto *save = new QPushButton(QStringLiteral("保  存"), footer);
     save->setObjectName(QStringLiteral("primary"));
     save->setMinimumWidth(110);
+    // Return in an editor would otherwise press the first button in the tab chain, "取消", and drop the input.
+    cancel->setAutoDefault(false);
+    save->setDefault(true);
     footBox->addWidget(cancel);
     footBox->addWidget(save);
     dialogBox->addWidget(footer);
@@ -260,6 +263,7 @@ QWidget *FormDialog::makeEditor(const QJsonObject &field, const QJsonObject &rec
         path->setMinimumHeight(32);
         auto *browse = new QPushButton(QStringLiteral("浏览..."), imageRow);
         browse->setMaximumWidth(80);
+        browse->setAutoDefault(false);
         rowBox->addWidget(path);
         rowBox->addWidget(browse);
         connect(browse, &QPushButton::clicked, this, [this, path] {

@@ -163,6 +163,8 @@ void ModulePage::buildToolbar(QLayout *pageBox)
     searchBox = new QLineEdit(card);
     searchBox->setObjectName(QStringLiteral("searchBox"));
     searchBox->setPlaceholderText(QStringLiteral("搜索 ") + searchHint());
+    // A long list of searched fields is elided in the box; the tooltip shows all of them.
+    searchBox->setToolTip(searchBox->placeholderText());
     searchBox->setMinimumWidth(200);
     searchBox->setMaximumWidth(280);
     row->addWidget(searchBox);
@@ -425,13 +427,12 @@ void ModulePage::refresh()
     countBadge->setText(QStringLiteral("共 %1 条记录").arg(totalCount));
     const int pages = totalCount < 1 ? 1 : (totalCount - 1) / pageSize + 1;
     pageLabel->setText(QStringLiteral("第 %1 / %2 页").arg(pageIndex + 1).arg(pages));
-    sumLabel->setText(sumsText());
+    sumLabel->setText(sumsText(where));
 }
 
-QString ModulePage::sumsText() const
+QString ModulePage::sumsText(const QString &where) const
 {
     QStringList parts;
-    const QString where = whereClause();
     for (const QJsonValue &value : listCols) {
         const QJsonObject field = value.toObject();
         if (!isFlag(field.value(QStringLiteral("sum"))))
@@ -650,6 +651,7 @@ void ModulePage::importCsv()
     for (int j = 0; j < header.size(); ++j) {
         QString cell = header.at(j);
         cell.remove(QChar(0xFEFF));
+        cell = cell.trimmed();
         for (const QJsonValue &value : all) {
             const QJsonObject field = value.toObject();
             const QString key = S(field.value(QStringLiteral("k")));

@@ -49,7 +49,8 @@ private:
     void copyRowSummary();
     void openNewRecordForm();
     QString columnList() const;
-    QString sumsText() const;
+    // The sum footer for the conditions of the current refresh.
+    QString sumsText(const QString &where) const;
     QString moduleName(const QString &def) const;
 
     QJsonObject module;

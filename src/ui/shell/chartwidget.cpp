@@ -1,5 +1,6 @@
 #include "chartwidget.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -150,8 +151,10 @@ void ChartWidget::paintBarsOrLine(QPainter &p, int left, int top, int right, int
     p.setPen(QColor(QStringLiteral("#8493AA")));
     p.setBrush(Qt::NoBrush);
     const int step = n < 16 ? 1 : n / 8;
+    // The text is clipped to its slot, so a label wider than the slot is elided rather than cut on both sides.
+    const QFontMetricsF metrics(p.font());
     for (int i = 0; i < n; i += step) {
         p.drawText(QRectF(left + i * slot, bottom + 4, slot, 18), Qt::AlignHCenter | Qt::AlignTop,
-                   shortLabel(data.at(i).first));
+                   metrics.elidedText(shortLabel(data.at(i).first), Qt::ElideRight, slot));
     }
 }

@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QPixmap>
+#include <QPointer>
 #include <QStyleFactory>
 
 int runApplication(QApplication &app, const QByteArray &schemaJson, const QString &exeDir)
@@ -57,11 +58,15 @@ int runApplication(QApplication &app, const QByteArray &schemaJson, const QStrin
     auto *window = new MainWindow;
     window->show();
     const int code = app.exec();
-    // "切换用户" may have replaced the first window; whichever windows remain go now.
+    // "切换用户" may have replaced the first window; whichever windows remain go now. They are collected
+    // first: deleting one also deletes the popups it owns, which are top-level widgets of their own.
+    QList<QPointer<MainWindow>> windows;
     const auto tops = QApplication::topLevelWidgets();
     for (QWidget *w : tops) {
-        if (qobject_cast<MainWindow *>(w))
-            delete w;
+        if (auto *m = qobject_cast<MainWindow *>(w))
+            windows.append(m);
     }
+    for (const QPointer<MainWindow> &m : std::as_const(windows))
+        delete m.data();
     return code;
 }
