@@ -71,6 +71,10 @@ private slots:
                                        << ":p_b :p_z" << "0 0";
         QTest::newRow("id as text") << QJsonObject{{QStringLiteral("id"), QStringLiteral("12")}} << ":id" << "12";
         QTest::newRow("id fraction truncated") << QJsonObject{{QStringLiteral("id"), 9.8}} << ":id" << "9";
+        QTest::newRow("id beyond 32 bits held at the top")
+            << QJsonObject{{QStringLiteral("id"), 1e12}} << ":id" << "2147483647";
+        QTest::newRow("id far below held at the bottom")
+            << QJsonObject{{QStringLiteral("id"), QStringLiteral("-99999999999")}} << ":id" << "-2147483648";
         QTest::newRow("longer name wins")
             << QJsonObject{{QStringLiteral("p_a"), QStringLiteral("A")}, {QStringLiteral("p_amt"), QStringLiteral("5")}}
             << ":p_a,:p_amt" << "'A','5'";

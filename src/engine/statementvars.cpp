@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QJsonValue>
 #include <algorithm>
+#include <cmath>
 
 QString substituteNames(const QString &sql, const QList<QPair<QString, QString>> &values)
 {
@@ -48,11 +49,9 @@ QString bindVars(QString sql, const QJsonObject &context)
 {
     const QDate today = QDate::currentDate();
     const QJsonValue id = context.value(QStringLiteral("id"));
-    int idNumber = 0;
-    if (id.isDouble())
-        idNumber = static_cast<int>(id.toDouble());
-    else if (id.isString())
-        idNumber = static_cast<int>(toNum(id.toString()));
+    const double idValue = id.isString() ? toNum(id.toString()) : id.toDouble();
+    // Truncated and held inside the 32-bit range: a huge id must not overflow the conversion.
+    const int idNumber = static_cast<int>(std::clamp(std::trunc(idValue), -2147483648.0, 2147483647.0));
 
     QList<QPair<QString, QString>> values = {
         {QStringLiteral(":today"), q(today.toString(QStringLiteral("yyyy-MM-dd")))},
