@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 mode="${1:-run}"
 
-packages=(cmake g++ make qt6-base-dev libqt6sql6-sqlite libgl1-mesa-dev fonts-noto-cjk fonts-wqy-microhei
+packages=(cmake g++ make qt6-base-dev libqt6sql6-sqlite qt6-translations-l10n libgl1-mesa-dev fonts-noto-cjk fonts-wqy-microhei
           xvfb xauth imagemagick poppler-utils sqlite3)
 missing=()
 for p in "${packages[@]}"; do

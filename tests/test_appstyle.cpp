@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QListView>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -134,6 +135,21 @@ private slots:
         QVERIFY2(left.lightness() < right.lightness(), "runs from dark to light");
         QVERIFY2(left.green() > left.red() && right.green() > right.red(), "both ends green");
         QVERIFY(qAbs(left.green() - QColor(themeDark()).green()) < 16);
+    }
+
+    // Only the window's own sidebar is navy: the file dialog's place list carries the same object name.
+    void sidebarColourStaysInTheMainWindow()
+    {
+        qApp->setStyleSheet(appStyle());
+        QWidget sidebar;
+        sidebar.setObjectName(QStringLiteral("sidebar"));
+        sidebar.setAttribute(Qt::WA_StyledBackground);
+        sidebar.resize(100, 60);
+        QListView places;
+        places.setObjectName(QStringLiteral("sidebar"));
+        places.resize(100, 60);
+        QCOMPARE(sidebar.grab().toImage().pixelColor(50, 30), QColor(QStringLiteral("#18263D")));
+        QVERIFY(places.viewport()->grab().toImage().pixelColor(50, 30).lightness() > 200);
     }
 };
 

@@ -344,6 +344,32 @@ private slots:
                               QStringLiteral("  ●  暗色 · 预订/维修  ")}));
     }
 
+    void roomBoardShrinksWhenRoomsGo()
+    {
+        for (int i = 0; i < 12; ++i)
+            execSql(QStringLiteral("INSERT INTO m_rooms(f_room,f_room_status) VALUES(%1,'空闲')")
+                        .arg(q(QStringLiteral("A%1").arg(i + 1))));
+        Dashboard page;
+        page.resize(1300, 900);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QWidget *holder = page.findChildren<RoomTile *>().value(0)->parentWidget();
+        QCOMPARE(holder->height(), 2 * 98 + 10);
+
+        // The board must not keep the height of tiles that are gone.
+        execSql(QStringLiteral("DELETE FROM m_rooms WHERE id>6"));
+        page.reload();
+        flushDeletes();
+        QCoreApplication::processEvents();
+        QCOMPARE(page.findChildren<RoomTile *>().size(), 6);
+        QCOMPARE(holder->height(), 98);
+        execSql(QStringLiteral("DELETE FROM m_rooms"));
+        page.reload();
+        flushDeletes();
+        QCoreApplication::processEvents();
+        QCOMPARE(holder->height(), 0);
+    }
+
     void missingRoomTableGivesAnEmptyBoard()
     {
         execSql(QStringLiteral("DROP TABLE m_rooms"));

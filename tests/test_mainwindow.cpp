@@ -1,4 +1,5 @@
 // The main window: navigation built from the schema, pages kept per index, titles, clock and account commands.
+#include "appstyle.h"
 #include "dashboard.h"
 #include "logindialog.h"
 #include "mainwindow.h"
@@ -271,6 +272,24 @@ private slots:
                 button(w, QStringLiteral("退出")));
     }
 
+    void longCustomTitleIsElidedInTheTopBar()
+    {
+        // The top bar's title font comes from the application style sheet; a title of 24 characters is wider
+        // than the label and must end in an ellipsis instead of being cut off mid-character.
+        qApp->setStyleSheet(appStyle());
+        setCfg(QStringLiteral("software_title"), QString(24, QChar(0x6F9C)));
+        MainWindow w;
+        auto *title = w.findChild<QLabel *>(QStringLiteral("appTitle"));
+        title->ensurePolished();
+        const QString shown = title->text();
+        const int advance = title->fontMetrics().horizontalAdvance(shown);
+        const int fullAdvance = title->fontMetrics().horizontalAdvance(softwareTitle());
+        qApp->setStyleSheet(QString());
+        QVERIFY2(fullAdvance > 420, "the fixture title must not fit");
+        QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+        QVERIFY(advance <= 420);
+    }
+
     void changePassword_data()
     {
         QTest::addColumn<QString>("oldPassword");
@@ -312,6 +331,31 @@ private slots:
         QCOMPARE(answerer.seen.last().text, text);
         QCOMPARE(adminDigest(), changed ? sha256(newPassword) : before);
         QCOMPARE(logCount(QStringLiteral("修改密码")), changed ? 1 : 0);
+    }
+
+    void passwordPromptsUseChineseButtons()
+    {
+        MainWindow w;
+        QStringList buttons;
+        ModalAnswerer answerer;
+        answerer.push([&buttons](QDialog *d) {
+            auto *input = qobject_cast<QInputDialog *>(d);
+            QVERIFY(input);
+            buttons << input->okButtonText() << input->cancelButtonText();
+            input->setTextValue(initialAdminPassword());
+            input->accept();
+        });
+        answerer.push([&buttons](QDialog *d) {
+            auto *input = qobject_cast<QInputDialog *>(d);
+            QVERIFY(input);
+            QCOMPARE(input->textEchoMode(), QLineEdit::Password);
+            buttons << input->okButtonText() << input->cancelButtonText();
+            input->reject();
+        });
+        button(w, QStringLiteral("修改密码"))->click();
+        QVERIFY(answerer.idle());
+        const QStringList chinese{QStringLiteral("确定"), QStringLiteral("取消")};
+        QCOMPARE(buttons, chinese + chinese);
     }
 
     void changePasswordCancelled()

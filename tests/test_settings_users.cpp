@@ -184,6 +184,24 @@ private slots:
             1);
     }
 
+    void resetPromptUsesChineseButtons()
+    {
+        testutil::ModalAnswerer answerer;
+        SettingsPage page(nullptr, nullptr);
+        selectRowOf(page.findChild<QTableWidget *>(QStringLiteral("userTable")), 2);
+        QStringList buttons;
+        answerer.push([&buttons](QDialog *d) {
+            auto *input = qobject_cast<QInputDialog *>(d);
+            QVERIFY(input);
+            QCOMPARE(input->textEchoMode(), QLineEdit::Password);
+            buttons << input->okButtonText() << input->cancelButtonText();
+            input->reject();
+        });
+        buttonWithText(&page, QStringLiteral("重置密码"))->click();
+        QVERIFY(answerer.idle());
+        QCOMPARE(buttons, QStringList({QStringLiteral("确定"), QStringLiteral("取消")}));
+    }
+
     void toggleStatus()
     {
         testutil::ModalAnswerer answerer;

@@ -151,6 +151,18 @@ private slots:
         QCOMPARE(answerer.seen.at(2).text, QStringLiteral("无法写入文件"));
     }
 
+    void pdfThatCannotBeWrittenIsReportedAsAFailure()
+    {
+        chosenPath = dir->filePath(QStringLiteral("no/such/folder/out.pdf"));
+        testutil::ModalAnswerer answerer;
+        answerer.accept();
+        exportPdf({QStringLiteral("a")}, {{QStringLiteral("1")}}, QStringLiteral("x"), nullptr);
+        QCOMPARE(answerer.seen.size(), 1);
+        QCOMPARE(answerer.seen.first().title, QStringLiteral("导出失败"));
+        QCOMPARE(answerer.seen.first().text, QStringLiteral("无法写入文件"));
+        QVERIFY(!QFileInfo::exists(chosenPath));
+    }
+
     void pdfTextLayerHoldsTheChineseTexts()
     {
         const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));

@@ -84,7 +84,8 @@ bool writePdfFile(const QString &path, const QStringList &headers, const TableRo
     printer.setOutputFileName(path);
     printer.setPageOrientation(QPageLayout::Landscape);
     printHtml(tableHtml(headers, rows, title), &printer);
-    return QFileInfo(path).size() > 0;
+    // An older file of the same name that could not be replaced still has a size; the printer knows better.
+    return printer.printerState() != QPrinter::Error && QFileInfo(path).size() > 0;
 }
 
 void exportCsv(const QStringList &headers, const TableRows &rows, const QString &title, QWidget *parent)
@@ -109,7 +110,12 @@ void exportPdf(const QStringList &headers, const TableRows &rows, const QString 
                                         QStringLiteral("PDF 文件 (*.pdf)"));
     if (path.isEmpty())
         return;
-    writePdfFile(path, headers, rows, title);
+    // A folder without write access or a file held open by a viewer leaves no PDF behind; saying
+    // "saved" then would send the user looking for a file that does not exist.
+    if (!writePdfFile(path, headers, rows, title)) {
+        niceMsg(NiceDialog::Warning, QStringLiteral("导出失败"), QStringLiteral("无法写入文件"), parent);
+        return;
+    }
     niceMsg(NiceDialog::Info, QStringLiteral("导出成功"), QStringLiteral("PDF 已保存到：\n") + path, parent);
 }
 

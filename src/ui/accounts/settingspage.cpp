@@ -7,6 +7,7 @@
 #include "globals.h"
 #include "maintenance.h"
 #include "nicedialog.h"
+#include "passwordprompt.h"
 #include "records.h"
 #include "resources.h"
 #include "sql.h"
@@ -351,8 +352,7 @@ void SettingsPage::resetPassword()
     if (id == 0)
         return;
     bool ok = false;
-    const QString password = QInputDialog::getText(
-        this, QStringLiteral("重置密码"), QStringLiteral("输入新密码（至少6位）"), QLineEdit::Password, QString(), &ok);
+    const QString password = askPassword(this, QStringLiteral("重置密码"), QStringLiteral("输入新密码（至少6位）"), &ok);
     if (!ok)
         return;
     if (password.size() < 6) {

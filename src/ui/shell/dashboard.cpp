@@ -29,6 +29,9 @@ void clearLayoutLater(QLayout *layout)
             widget->deleteLater();
         delete item;
     }
+    // A grid does not recompute its size when items are taken out; without this an emptied room board
+    // would keep the height of its last tiles.
+    layout->invalidate();
 }
 
 QFrame *newCard(QWidget *parent)

@@ -6,6 +6,7 @@
 #include "logindialog.h"
 #include "modulepage.h"
 #include "nicedialog.h"
+#include "passwordprompt.h"
 #include "records.h"
 #include "reportpage.h"
 #include "resources.h"
@@ -100,8 +101,12 @@ QWidget *MainWindow::buildTopBar(QWidget *parent)
 
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);
-    QLabel *title = newLabel(softwareTitle(), QStringLiteral("appTitle"), bar);
+    QLabel *title = newLabel(QString(), QStringLiteral("appTitle"), bar);
     title->setFixedWidth(420);
+    // A custom title can be wider than the label: elide it in the label's style-sheet font, as the settings
+    // page does when the title changes, rather than cutting it off mid-character.
+    title->ensurePolished();
+    title->setText(title->fontMetrics().elidedText(softwareTitle(), Qt::ElideRight, 420));
     titles->addWidget(title);
     shopName = newLabel(cfg(QStringLiteral("shop_name")) + QStringLiteral("   ·   v") +
                             S(app.value(QStringLiteral("version"))),
@@ -288,8 +293,7 @@ void MainWindow::switchPage(int index)
 void MainWindow::changePassword()
 {
     bool ok = false;
-    const QString oldPassword = QInputDialog::getText(this, QStringLiteral("修改密码"), QStringLiteral("原密码"),
-                                                      QLineEdit::Password, QString(), &ok);
+    const QString oldPassword = askPassword(this, QStringLiteral("修改密码"), QStringLiteral("原密码"), &ok);
     if (!ok)
         return;
     const QString id = QString::number(CUR_USER().value(QStringLiteral("id")).toInt());
@@ -298,8 +302,7 @@ void MainWindow::changePassword()
         niceMsg(NiceDialog::Warning, QStringLiteral("验证失败"), QStringLiteral("原密码不正确"), this);
         return;
     }
-    const QString newPassword = QInputDialog::getText(
-        this, QStringLiteral("修改密码"), QStringLiteral("新密码（至少6位）"), QLineEdit::Password, QString(), &ok);
+    const QString newPassword = askPassword(this, QStringLiteral("修改密码"), QStringLiteral("新密码（至少6位）"), &ok);
     if (!ok)
         return;
     if (newPassword.size() < 6) {

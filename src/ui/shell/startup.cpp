@@ -15,12 +15,29 @@
 #include <QFont>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QLibraryInfo>
 #include <QPixmap>
 #include <QPointer>
 #include <QStyleFactory>
+#include <QTranslator>
+
+// The toolkit's own dialogs (file choosers, print preview, input boxes) speak Chinese like the rest.
+static void installToolkitTranslation(QApplication &app)
+{
+    if (app.findChild<QTranslator *>(QStringLiteral("toolkitTranslation")))
+        return;
+    auto *translator = new QTranslator(&app);
+    translator->setObjectName(QStringLiteral("toolkitTranslation"));
+    if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+}
 
 int runApplication(QApplication &app, const QByteArray &schemaJson, const QString &exeDir)
 {
+    installToolkitTranslation(app);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QPixmap icon;
     icon.loadFromData(appIconPng(), "PNG");
