@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QLibraryInfo>
 #include <QLineEdit>
 
 class TestStartup : public QObject
@@ -66,6 +67,9 @@ private slots:
         QCOMPARE(THEME(), QStringLiteral("#7C3AED"));
         QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_users")), 2);
         QVERIFY(qApp->styleSheet().contains(QStringLiteral("#7C3AED")));
+        // The toolkit's own buttons speak Chinese once its translation is installed.
+        if (QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_zh_CN.qm")))
+            QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
         // The demo data was loaded before the login.
         QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_orders")), 20);
     }
