@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <memory>
 
 namespace fixture {
 
@@ -122,6 +123,19 @@ inline void setUp(const QTemporaryDir &dir)
     testutil::openDatabase(dir);
     testutil::loginAs(1, QStringLiteral("admin"), QStringLiteral("系统管理员"), QStringLiteral("管理员"));
 }
+
+// One test's private folder with the fixture database open in it; closed again when it goes.
+class FixtureDatabase
+{
+public:
+    FixtureDatabase() { setUp(dir); }
+    ~FixtureDatabase() { testutil::closeDatabase(); }
+    FixtureDatabase(const FixtureDatabase &) = delete;
+    FixtureDatabase &operator=(const FixtureDatabase &) = delete;
+
+private:
+    QTemporaryDir dir;
+};
 
 // Inserts `count` orders in one transaction: no = DJ + number, member = 客户N, amount = N, qty 1,
 // pay_type alternating 现金 / 微信, status 已结账 for even N, 待付款 for odd N.

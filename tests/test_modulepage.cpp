@@ -13,19 +13,11 @@ class TestModulePage : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir *dir = nullptr;
+    std::unique_ptr<FixtureDatabase> database;
 
 private slots:
-    void init()
-    {
-        dir = new QTemporaryDir();
-        setUp(*dir);
-    }
-    void cleanup()
-    {
-        testutil::closeDatabase();
-        delete dir;
-    }
+    void init() { database = std::make_unique<FixtureDatabase>(); }
+    void cleanup() { database.reset(); }
 
     void constructionShowsModuleAndColumns()
     {
