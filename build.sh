@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 mode="${1:-run}"
 
 packages=(cmake g++ make qt6-base-dev libqt6sql6-sqlite qt6-translations-l10n libgl1-mesa-dev fonts-noto-cjk fonts-wqy-microhei
-          xvfb xauth imagemagick poppler-utils sqlite3)
+          xvfb xauth imagemagick poppler-utils sqlite3 clang-format)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -19,7 +19,10 @@ if [ ${#missing[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+# CI sets VELMAR_STRICT=1: warnings fail the build there.
+strict=OFF
+[ "${VELMAR_STRICT:-0}" = 1 ] && strict=ON
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DWARNINGS_AS_ERRORS="$strict"
 cmake --build build -j"$(nproc)"
 
 case "$mode" in

@@ -1,10 +1,10 @@
 // Module page listing costs with 200,000 service orders: construction, refresh, search, last page,
 // sorting and the full row read behind export. Run by hand: bench_modulepage [rows]
-#include "database.h"
-#include "globals.h"
-#include "modulepage.h"
-#include "records.h"
-#include "sql.h"
+#include "engine/database.h"
+#include "engine/globals.h"
+#include "engine/records.h"
+#include "engine/sql.h"
+#include "ui/modules/modulepage.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,5 +1,5 @@
-#include "resources.h"
-#include "startup.h"
+#include "engine/resources.h"
+#include "ui/shell/startup.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,11 +1,11 @@
 #pragma once
 // Small schemas and helpers shared by the module page tests.
 
-#include "testutil.h"
+#include "tests/testutil.h"
 
-#include "modulepage.h"
-#include "records.h"
-#include "sql.h"
+#include "engine/records.h"
+#include "engine/sql.h"
+#include "ui/modules/modulepage.h"
 
 #include <QComboBox>
 #include <QJsonArray>
@@ -210,8 +210,8 @@ inline void selectRowWithText(ModulePage *page, int c, const QString &text)
 
 inline int logCount(const QString &action, const QString &detail)
 {
-    return countSql(QStringLiteral("SELECT COUNT(*) FROM sys_logs WHERE f_action=%1 AND f_detail=%2")
-                        .arg(q(action), q(detail)));
+    return countSql(
+        QStringLiteral("SELECT COUNT(*) FROM sys_logs WHERE f_action=%1 AND f_detail=%2").arg(q(action), q(detail)));
 }
 
 } // namespace fixture

@@ -1,7 +1,7 @@
 // One-click actions: selection, parameter dialog, confirmation, one transaction per run.
-#include "modulefixture.h"
+#include "tests/modulefixture.h"
 
-#include "actionparamdialog.h"
+#include "ui/modules/actionparamdialog.h"
 
 #include <QDateEdit>
 #include <QFormLayout>

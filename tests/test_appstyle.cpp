@@ -1,7 +1,7 @@
 // The theme shades and the application style sheet built from the template.
-#include "appstyle.h"
-#include "globals.h"
-#include "resources.h"
+#include "engine/globals.h"
+#include "engine/resources.h"
+#include "ui/widgets/appstyle.h"
 
 #include <QApplication>
 #include <QFile>
@@ -28,10 +28,18 @@ private slots:
         QTest::addColumn<QString>("theme");
         QTest::addColumn<QString>("light");
         QTest::addColumn<QString>("dark");
-        QTest::newRow("default green") << "#1E6F5C" << "#258a72" << "#185849";
-        QTest::newRow("green lower case") << "#1e6f5c" << "#258a72" << "#185849";
-        QTest::newRow("shipped purple") << "#7C3AED" << "#9e65ff" << "#622ebc";
-        QTest::newRow("purple lower case") << "#7c3aed" << "#9e65ff" << "#622ebc";
+        QTest::newRow("default green") << "#1E6F5C"
+                                       << "#258a72"
+                                       << "#185849";
+        QTest::newRow("green lower case") << "#1e6f5c"
+                                          << "#258a72"
+                                          << "#185849";
+        QTest::newRow("shipped purple") << "#7C3AED"
+                                        << "#9e65ff"
+                                        << "#622ebc";
+        QTest::newRow("purple lower case") << "#7c3aed"
+                                           << "#9e65ff"
+                                           << "#622ebc";
     }
     void shades()
     {
@@ -66,12 +74,12 @@ private slots:
         const QString templ = QString::fromUtf8(styleTemplate());
         for (const char *placeholder : {"%THEME%", "%THEME_L%", "%THEME_D%"})
             QVERIFY2(templ.contains(QLatin1String(placeholder)), placeholder);
-        const char *names[] = {"topbar", "logo", "appTitle", "shopName", "clock", "userChip", "sidebar",
-                               "brandArea", "brandText", "brandSub", "nav", "content", "card", "cardTitle",
-                               "cardSub", "pageTitle", "pageDesc", "primary", "danger", "ghost", "flat",
-                               "niceCard", "niceHead", "niceTitle", "niceClose", "niceText", "niceIcon",
-                               "quickBar", "quickLabel", "quickNum", "legendChip", "statRow", "badge", "hint",
-                               "bigNum", "kpiLabel", "sectionTitle"};
+        const char *names[] = {
+            "topbar",    "logo",     "appTitle", "shopName", "clock",       "userChip",  "sidebar",    "brandArea",
+            "brandText", "brandSub", "nav",      "content",  "card",        "cardTitle", "cardSub",    "pageTitle",
+            "pageDesc",  "primary",  "danger",   "ghost",    "flat",        "niceCard",  "niceHead",   "niceTitle",
+            "niceClose", "niceText", "niceIcon", "quickBar", "quickLabel",  "quickNum",  "legendChip", "statRow",
+            "badge",     "hint",     "bigNum",   "kpiLabel", "sectionTitle"};
         for (const char *name : names) {
             const QRegularExpression selector(QStringLiteral("#%1\\b").arg(QLatin1String(name)));
             QVERIFY2(templ.contains(selector), name);

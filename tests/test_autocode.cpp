@@ -1,7 +1,7 @@
 // Automatic codes: daily sequence, gaps, other days, width overflow.
-#include "autocode.h"
-#include "records.h"
-#include "testutil.h"
+#include "engine/autocode.h"
+#include "engine/records.h"
+#include "tests/testutil.h"
 
 #include <QJsonArray>
 
@@ -33,7 +33,10 @@ private slots:
     }
     void init() { execSql(QStringLiteral("DELETE FROM m_staff")); }
 
-    void firstOfTheDay() { QCOMPARE(autoCode(module, field), QStringLiteral("YG%1%2").arg(day, QStringLiteral("0001"))); }
+    void firstOfTheDay()
+    {
+        QCOMPARE(autoCode(module, field), QStringLiteral("YG%1%2").arg(day, QStringLiteral("0001")));
+    }
 
     void stepsOverTakenNumbers()
     {

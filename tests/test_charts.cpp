@@ -1,7 +1,7 @@
 // Charts and room tiles painted into images: colours where bars, slices, legends and tiles stand.
-#include "chartwidget.h"
-#include "roomtile.h"
-#include "testutil.h"
+#include "tests/testutil.h"
+#include "ui/widgets/chartwidget.h"
+#include "ui/widgets/roomtile.h"
 
 #include <QImage>
 #include <QtTest>

@@ -1,5 +1,5 @@
 // Edit and delete from the module page: selection, confirmation, the role check and the log.
-#include "modulefixture.h"
+#include "tests/modulefixture.h"
 
 #include <QApplication>
 #include <QMenu>

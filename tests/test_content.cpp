@@ -1,9 +1,9 @@
 // The shipped schema: its structure, and every statement it carries run against the demo data.
-#include "autocode.h"
-#include "demodata.h"
-#include "records.h"
-#include "statementvars.h"
-#include "testutil.h"
+#include "engine/autocode.h"
+#include "engine/demodata.h"
+#include "engine/records.h"
+#include "engine/statementvars.h"
+#include "tests/testutil.h"
 
 #include <QDate>
 #include <QJsonArray>

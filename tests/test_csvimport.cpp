@@ -1,8 +1,8 @@
 // CSV import: splitting and decoding, header matching, skipping and counting, our own export read back.
-#include "modulefixture.h"
+#include "tests/modulefixture.h"
 
-#include "csvimport.h"
-#include "filedialogs.h"
+#include "engine/csvimport.h"
+#include "engine/prompts.h"
 
 #include <QFile>
 #include <QStringEncoder>

@@ -1,11 +1,11 @@
 // The home overview on a fixture schema and on the shipped one: figures, charts, to-dos, counts, rooms.
-#include "chartwidget.h"
-#include "dashboard.h"
-#include "demodata.h"
-#include "records.h"
-#include "roomtile.h"
-#include "statementvars.h"
-#include "testutil.h"
+#include "engine/demodata.h"
+#include "engine/records.h"
+#include "engine/statementvars.h"
+#include "tests/testutil.h"
+#include "ui/shell/dashboard.h"
+#include "ui/widgets/chartwidget.h"
+#include "ui/widgets/roomtile.h"
 
 #include <QGridLayout>
 #include <QJsonArray>

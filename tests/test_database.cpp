@@ -1,5 +1,5 @@
 // Database initialisation, column migration and the legacy account rename.
-#include "testutil.h"
+#include "tests/testutil.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -49,7 +49,8 @@ static QStringList indexesOf(const QString &table)
 static QString dumpAll()
 {
     QStringList out;
-    const QStringList tables = {QStringLiteral("sys_users"), QStringLiteral("sys_config"), QStringLiteral("sqlite_master")};
+    const QStringList tables = {QStringLiteral("sys_users"), QStringLiteral("sys_config"),
+                                QStringLiteral("sqlite_master")};
     for (const QString &t : tables) {
         const QList<QJsonObject> rows = queryRows(QStringLiteral("SELECT * FROM %1").arg(t));
         for (const QJsonObject &row : rows)
@@ -77,9 +78,10 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("PRAGMA foreign_keys")), QStringLiteral("1"));
 
         for (const char *t : {"sys_users", "sys_logs", "sys_config", "sys_dict", "sys_notes", "m_orders", "m_rooms"})
-            QVERIFY2(countSql(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name='%1'")
-                                  .arg(QLatin1String(t))) == 1,
-                     t);
+            QVERIFY2(
+                countSql(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name='%1'").arg(QLatin1String(t))) ==
+                    1,
+                t);
         QCOMPARE(columnsOf(QStringLiteral("m_rooms")),
                  (QStringList{QStringLiteral("id INTEGER "), QStringLiteral("f_room TEXT "),
                               QStringLiteral("f_room_type TEXT "), QStringLiteral("f_capacity REAL 0"),
@@ -96,8 +98,8 @@ private slots:
                               QStringLiteral("ix_m_orders_date"), QStringLiteral("ix_m_orders_tag")}));
         QVERIFY(indexesOf(QStringLiteral("m_rooms")).isEmpty());
 
-        const QList<QJsonObject> users = queryRows(
-            QStringLiteral("SELECT f_user,f_name,f_pwd,f_role,f_status FROM sys_users ORDER BY id"));
+        const QList<QJsonObject> users =
+            queryRows(QStringLiteral("SELECT f_user,f_name,f_pwd,f_role,f_status FROM sys_users ORDER BY id"));
         QCOMPARE(users.size(), 2);
         QCOMPARE(users[0].value(QStringLiteral("f_user")).toString(), QStringLiteral("admin"));
         QCOMPARE(users[0].value(QStringLiteral("f_name")).toString(), QStringLiteral("系统管理员"));
@@ -165,7 +167,8 @@ private slots:
         QVERIFY(columns.contains(QStringLiteral("f_paid INTEGER 0")));
         // Names compare case-sensitively, so f_memo is attempted; SQLite refuses the duplicate name.
         QCOMPARE(catcher.sqlErrors(), 1);
-        const QList<QJsonObject> rows = queryRows(QStringLiteral("SELECT f_no, f_amount, f_paid, f_date FROM m_orders"));
+        const QList<QJsonObject> rows =
+            queryRows(QStringLiteral("SELECT f_no, f_amount, f_paid, f_date FROM m_orders"));
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0].value(QStringLiteral("f_no")).toString(), QStringLiteral("old"));
         QCOMPARE(rows[0].value(QStringLiteral("f_amount")).toDouble(), 0.0);
@@ -214,7 +217,8 @@ private slots:
 
     void malformedModulesDoNotCrash()
     {
-        testutil::useSchema(R"({"modules":[5, {"id":"a","fields":"no"}, {"id":"b","fields":[7]}, {"id":"c","fields":[{"t":"money"}]}]})");
+        testutil::useSchema(
+            R"({"modules":[5, {"id":"a","fields":"no"}, {"id":"b","fields":[7]}, {"id":"c","fields":[{"t":"money"}]}]})");
         QTemporaryDir dir;
         testutil::openDatabase(dir);
         QVERIFY(DB().isOpen());

@@ -1,10 +1,10 @@
 // Demo data: the one-time seeding decision, the rows of the shipped script and the committed script itself.
-#include "autocode.h"
-#include "demodata.h"
-#include "demoscript.h"
-#include "records.h"
-#include "statementvars.h"
-#include "testutil.h"
+#include "engine/autocode.h"
+#include "engine/demodata.h"
+#include "engine/records.h"
+#include "engine/statementvars.h"
+#include "tests/testutil.h"
+#include "tools/demoscript.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,8 +1,8 @@
 // The record form: layout, editors and their initial values, checks, continue mode and the log entry.
-#include "modulefixture.h"
+#include "tests/modulefixture.h"
 
-#include "filedialogs.h"
-#include "formdialog.h"
+#include "engine/prompts.h"
+#include "ui/modules/formdialog.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

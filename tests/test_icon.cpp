@@ -1,6 +1,6 @@
 // The committed application icon is what the generator paints.
-#include "iconart.h"
-#include "resources.h"
+#include "engine/resources.h"
+#include "tools/iconart.h"
 
 #include <QImage>
 #include <QTest>
@@ -25,8 +25,7 @@ private slots:
             for (int x = 0; x < 256; ++x)
                 differing += committed.pixel(x, y) != painted.pixel(x, y) ? 1 : 0;
         }
-        QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels differ; run genicon resources")
-                                                .arg(differing)));
+        QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels differ; run genicon resources").arg(differing)));
 
         // The program shows the same picture.
         QCOMPARE(QImage::fromData(appIconPng(), "PNG").convertToFormat(QImage::Format_ARGB32), committed);
@@ -38,7 +37,8 @@ private slots:
         for (const auto &image : images) {
             const QImage committed =
                 QImage(QStringLiteral(SOURCE_DIR "/resources/") + image.first).convertToFormat(QImage::Format_ARGB32);
-            QVERIFY2(committed == image.second, qPrintable(image.first + QStringLiteral(" differs; run genicon resources")));
+            QVERIFY2(committed == image.second,
+                     qPrintable(image.first + QStringLiteral(" differs; run genicon resources")));
             const QImage compiled = QImage(QStringLiteral(":/") + image.first).convertToFormat(QImage::Format_ARGB32);
             QVERIFY2(compiled == image.second, qPrintable(image.first));
         }

@@ -1,7 +1,7 @@
 // The login dialog: every outcome with its message, the user record it fills and the remembered name.
-#include "brandpanel.h"
-#include "logindialog.h"
-#include "testutil.h"
+#include "tests/testutil.h"
+#include "ui/accounts/brandpanel.h"
+#include "ui/accounts/logindialog.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

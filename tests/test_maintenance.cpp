@@ -1,10 +1,10 @@
 // Data maintenance: backup, restore, export of every table, optimisation and clearing the demo data,
 // through the engine and through the data tab.
-#include "demodata.h"
-#include "filedialogs.h"
-#include "maintenance.h"
-#include "settingspage.h"
-#include "testutil.h"
+#include "engine/demodata.h"
+#include "engine/maintenance.h"
+#include "engine/prompts.h"
+#include "tests/testutil.h"
+#include "ui/settings/settingspage.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,8 +26,6 @@ const char *fixture = R"({
     {"id": "orders", "name": "订单", "fields": [{"k": "no"}]}
   ]
 })";
-
-
 
 void writeBytes(const QString &path, const QByteArray &bytes)
 {

@@ -1,10 +1,10 @@
 // The main window: navigation built from the schema, pages kept per index, titles, clock and account commands.
-#include "appstyle.h"
-#include "dashboard.h"
-#include "logindialog.h"
-#include "mainwindow.h"
-#include "records.h"
-#include "testutil.h"
+#include "engine/records.h"
+#include "tests/testutil.h"
+#include "ui/accounts/logindialog.h"
+#include "ui/shell/dashboard.h"
+#include "ui/shell/mainwindow.h"
+#include "ui/widgets/appstyle.h"
 
 #include <QInputDialog>
 #include <QJsonArray>
@@ -108,7 +108,6 @@ ModalAnswerer::Action logIn(const QString &user, const QString &password)
         button(*d, QStringLiteral("登  录"))->click();
     };
 }
-
 
 QString adminDigest()
 {

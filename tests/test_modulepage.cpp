@@ -1,5 +1,5 @@
 // The module list page: paging, search, sorting, display texts, filters, sums and the row copy.
-#include "modulefixture.h"
+#include "tests/modulefixture.h"
 
 #include <QApplication>
 #include <QClipboard>

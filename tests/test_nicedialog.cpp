@@ -1,8 +1,8 @@
 // The styled message dialog: looks per kind, answers, wrapping and dragging.
-#include "appstyle.h"
-#include "globals.h"
-#include "nicedialog.h"
-#include "testutil.h"
+#include "engine/globals.h"
+#include "tests/testutil.h"
+#include "ui/widgets/appstyle.h"
+#include "ui/widgets/nicedialog.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -63,14 +63,20 @@ private slots:
         QTest::addColumn<QString>("glyph");
         QTest::addColumn<QStringList>("buttons");
         const QStringList single{QStringLiteral("知道了")};
-        QTest::newRow("info") << 0 << "#2F6BD8" << "i" << single;
-        QTest::newRow("success") << 1 << "#1E9E6A" << "✓" << single;
-        QTest::newRow("warning") << 2 << "#E2960F" << "!" << single;
-        QTest::newRow("error") << 3 << "#D64545" << "×" << single;
-        QTest::newRow("question") << 4 << "#7C3AED" << "?"
-                                  << QStringList{QStringLiteral("取  消"), QStringLiteral("确  定")};
-        QTest::newRow("unknown kind") << 5 << "#7C3AED" << "i" << single;
-        QTest::newRow("unknown kind 7") << 7 << "#7C3AED" << "i" << single;
+        QTest::newRow("info") << 0 << "#2F6BD8"
+                              << "i" << single;
+        QTest::newRow("success") << 1 << "#1E9E6A"
+                                 << "✓" << single;
+        QTest::newRow("warning") << 2 << "#E2960F"
+                                 << "!" << single;
+        QTest::newRow("error") << 3 << "#D64545"
+                               << "×" << single;
+        QTest::newRow("question") << 4 << "#7C3AED"
+                                  << "?" << QStringList{QStringLiteral("取  消"), QStringLiteral("确  定")};
+        QTest::newRow("unknown kind") << 5 << "#7C3AED"
+                                      << "i" << single;
+        QTest::newRow("unknown kind 7") << 7 << "#7C3AED"
+                                        << "i" << single;
     }
     void kinds()
     {
@@ -139,7 +145,8 @@ private slots:
             else if (QPushButton *b = buttonWithText(d, how))
                 QTest::mouseClick(b, Qt::LeftButton);
         });
-        NiceDialog dialog(NiceDialog::Kind(kind), QStringLiteral("切换用户"), QStringLiteral("将返回登录界面，确定继续吗？"));
+        NiceDialog dialog(NiceDialog::Kind(kind), QStringLiteral("切换用户"),
+                          QStringLiteral("将返回登录界面，确定继续吗？"));
         QCOMPARE(dialog.exec(), result);
         QCOMPARE(answerer.seen.size(), 1);
         QVERIFY(!answerer.seen.first().unexpected);

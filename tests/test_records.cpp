@@ -1,6 +1,6 @@
 // Schema accessors and the record operations.
-#include "records.h"
-#include "testutil.h"
+#include "engine/records.h"
+#include "tests/testutil.h"
 
 #include <QJsonArray>
 
@@ -191,13 +191,15 @@ private slots:
         QFETCH(QString, text);
         QFETCH(double, stored);
         QCOMPARE(saveRecord(orders, QJsonObject{{QStringLiteral("paid"), text}}, 0), QString());
-        QCOMPARE(queryRows(QStringLiteral("SELECT f_paid FROM m_orders")).first().value(QStringLiteral("f_paid")).toDouble(),
-                 stored);
+        QCOMPARE(
+            queryRows(QStringLiteral("SELECT f_paid FROM m_orders")).first().value(QStringLiteral("f_paid")).toDouble(),
+            stored);
     }
 
     void duplicates()
     {
-        const QJsonObject first{{QStringLiteral("no"), QStringLiteral("N1")}, {QStringLiteral("card"), QStringLiteral("C1")}};
+        const QJsonObject first{{QStringLiteral("no"), QStringLiteral("N1")},
+                                {QStringLiteral("card"), QStringLiteral("C1")}};
         QVERIFY(!recordExists(orders, first, 0));
         QCOMPARE(saveRecord(orders, first, 0), QString());
         const int id = countSql(QStringLiteral("SELECT MAX(id) FROM m_orders"));

@@ -1,7 +1,7 @@
 // The report centre: date range, statement variables, column order, result table and output guards.
-#include "filedialogs.h"
-#include "reportpage.h"
-#include "testutil.h"
+#include "engine/prompts.h"
+#include "tests/testutil.h"
+#include "ui/reports/reportpage.h"
 
 #include <QDateEdit>
 #include <QListWidget>
@@ -32,8 +32,6 @@ QString day(const QDate &d)
 {
     return d.toString(QStringLiteral("yyyy-MM-dd"));
 }
-
-
 
 } // namespace
 

@@ -1,6 +1,6 @@
 // Settings page: software title, shop information and the about tab.
-#include "settingspage.h"
-#include "testutil.h"
+#include "tests/testutil.h"
+#include "ui/settings/settingspage.h"
 
 #include <QLineEdit>
 #include <QMainWindow>
@@ -21,7 +21,6 @@ const char *fixture = R"({
   ],
   "reports": [{"n": "r1", "sql": "SELECT 1"}, {"n": "r2", "sql": "SELECT 2"}]
 })";
-
 
 QStringList labelTexts(QWidget *root)
 {

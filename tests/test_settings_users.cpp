@@ -1,7 +1,7 @@
 // Settings page: the users and permissions tab and the operation log tab.
-#include "filedialogs.h"
-#include "settingspage.h"
-#include "testutil.h"
+#include "engine/prompts.h"
+#include "tests/testutil.h"
+#include "ui/settings/settingspage.h"
 
 #include <QComboBox>
 #include <QInputDialog>
@@ -15,7 +15,6 @@ namespace {
 
 const char *fixture =
     R"({"app": {"id": "su", "name": "用户测试"}, "modules": [{"id": "a", "name": "甲", "fields": [{"k": "x"}]}]})";
-
 
 // Fills the add-user form and accepts it.
 testutil::ModalAnswerer::Action fillAccount(const QString &login, const QString &name, const QString &password,

@@ -1,11 +1,11 @@
 // Every module of the shipped schema, with the demo data: its page lists, sorts and pages, its form opens
 // for a new and a stored record, and no statement fails.
-#include "testutil.h"
+#include "tests/testutil.h"
 
-#include "demodata.h"
-#include "formdialog.h"
-#include "modulepage.h"
-#include "records.h"
+#include "engine/demodata.h"
+#include "engine/records.h"
+#include "ui/modules/formdialog.h"
+#include "ui/modules/modulepage.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -72,8 +72,8 @@ private slots:
         for (const QJsonValue &m : modules()) {
             const QJsonObject module = m.toObject();
             for (const QJsonValue &a : module.value(QStringLiteral("actions")).toArray()) {
-                const QString name = module.value(QStringLiteral("id")).toString() + QLatin1Char('/')
-                                     + a.toObject().value(QStringLiteral("n")).toString();
+                const QString name = module.value(QStringLiteral("id")).toString() + QLatin1Char('/') +
+                                     a.toObject().value(QStringLiteral("n")).toString();
                 QTest::newRow(name.toUtf8().constData()) << module << a.toObject();
             }
         }

@@ -1,5 +1,5 @@
 // Value rules of the SQL layer, the configuration store and the operation log.
-#include "testutil.h"
+#include "tests/testutil.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -140,8 +140,8 @@ private slots:
 
     void rowsAreTyped()
     {
-        const QList<QJsonObject> rows = queryRows(
-            QStringLiteral("SELECT 1 AS i, 2.5 AS d, '42' AS t, NULL AS n, x'4142' AS b UNION ALL SELECT 3, 4, 'x', 5, 6"));
+        const QList<QJsonObject> rows = queryRows(QStringLiteral(
+            "SELECT 1 AS i, 2.5 AS d, '42' AS t, NULL AS n, x'4142' AS b UNION ALL SELECT 3, 4, 'x', 5, 6"));
         QCOMPARE(rows.size(), 2);
         QVERIFY(rows[0].value(QStringLiteral("i")).isDouble());
         QCOMPARE(rows[0].value(QStringLiteral("d")).toDouble(), 2.5);
@@ -175,7 +175,9 @@ private slots:
         QCOMPARE(sha256(QString()), QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
         QCOMPARE(sha256(QStringLiteral("abc")),
                  QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
-        QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$")).match(nowStr()).hasMatch());
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"))
+                    .match(nowStr())
+                    .hasMatch());
         QCOMPARE(dayStr(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
     }
 

@@ -1,7 +1,7 @@
 // The start-up sequence and its exit codes.
-#include "mainwindow.h"
-#include "startup.h"
-#include "testutil.h"
+#include "tests/testutil.h"
+#include "ui/shell/mainwindow.h"
+#include "ui/shell/startup.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,18 +1,19 @@
 // Table output: CSV files, PDF text, the print preview and the HTML document; the module page's export and print.
-#include "modulefixture.h"
+#include "tests/modulefixture.h"
 
-#include "config.h"
-#include "filedialogs.h"
-#include "fonts.h"
-#include "tableoutput.h"
+#include "engine/config.h"
+#include "engine/fonts.h"
+#include "engine/prompts.h"
+#include "engine/tableoutput.h"
+#include "ui/widgets/tableprint.h"
 
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QHeaderView>
+#include <QImage>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
-#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>

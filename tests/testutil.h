@@ -1,11 +1,12 @@
 #pragma once
 // Shared test helpers: a private folder per test, schema loading, and answering modal dialogs.
 
-#include "config.h"
-#include "database.h"
-#include "globals.h"
-#include "resources.h"
-#include "sql.h"
+#include "engine/config.h"
+#include "engine/database.h"
+#include "engine/globals.h"
+#include "engine/resources.h"
+#include "engine/sql.h"
+#include "ui/widgets/windowprompts.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -21,6 +22,9 @@
 #include <functional>
 
 namespace testutil {
+
+// The engine's messages and file choices go through the program's own dialogs, as after start-up.
+inline const bool windowPromptsInstalled = (installWindowPrompts(), true);
 
 inline void closeDatabase()
 {

@@ -1,4 +1,4 @@
-#include "demopools.h"
+#include "tools/demopools.h"
 
 #include <QHash>
 

@@ -1,8 +1,8 @@
-#include "demoscript.h"
+#include "tools/demoscript.h"
 
-#include "demopools.h"
-#include "records.h"
-#include "sql.h"
+#include "engine/records.h"
+#include "engine/sql.h"
+#include "tools/demopools.h"
 
 #include <QHash>
 #include <QJsonArray>

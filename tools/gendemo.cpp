@@ -1,6 +1,6 @@
 // gendemo <schema.json> <out.sql>: writes the demo script for a schema.
 
-#include "demoscript.h"
+#include "tools/demoscript.h"
 
 #include <QFile>
 #include <QJsonDocument>

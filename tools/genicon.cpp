@@ -1,5 +1,5 @@
 // Writes the generated images into a folder: genicon <resources folder>
-#include "iconart.h"
+#include "tools/iconart.h"
 
 #include <QString>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "iconart.h"
+#include "tools/iconart.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -54,7 +54,7 @@ void paintLotus(QPainter &p)
     };
     // Back to front: outer, middle, centre petal.
     const Petal petals[] = {
-        {92, 34, -70, QColor(0xD9, 0xC6, 0xFF)}, {92, 34, 70, QColor(0xD9, 0xC6, 0xFF)},
+        {92, 34, -70, QColor(0xD9, 0xC6, 0xFF)},  {92, 34, 70, QColor(0xD9, 0xC6, 0xFF)},
         {112, 40, -36, QColor(0xEF, 0xE6, 0xFF)}, {112, 40, 36, QColor(0xEF, 0xE6, 0xFF)},
         {132, 46, 0, QColor(0xFF, 0xFF, 0xFF)},
     };

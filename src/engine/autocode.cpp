@@ -1,7 +1,7 @@
-#include "autocode.h"
+#include "engine/autocode.h"
 
-#include "records.h"
-#include "sql.h"
+#include "engine/records.h"
+#include "engine/sql.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -33,9 +33,8 @@ QString autoCode(const QJsonObject &module, const QJsonObject &field)
     for (int n = base + 1; n <= base + 9999; ++n) {
         const QString number = QStringLiteral("%1").arg(n, width, 10, QLatin1Char('0'));
         // Without a number token the body itself is the only candidate.
-        const QString candidate = match.hasMatch()
-                                      ? body.left(match.capturedStart()) + number + body.mid(match.capturedEnd())
-                                      : body;
+        const QString candidate =
+            match.hasMatch() ? body.left(match.capturedStart()) + number + body.mid(match.capturedEnd()) : body;
         if (countSql(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2=%3").arg(table, column, q(candidate))) == 0)
             return candidate;
         if (!match.hasMatch())

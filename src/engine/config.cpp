@@ -1,7 +1,7 @@
-#include "config.h"
+#include "engine/config.h"
 
-#include "globals.h"
-#include "sql.h"
+#include "engine/globals.h"
+#include "engine/sql.h"
 
 QString cfg(const QString &key, const QString &def)
 {

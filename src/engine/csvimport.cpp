@@ -1,4 +1,4 @@
-#include "csvimport.h"
+#include "engine/csvimport.h"
 
 #include <QStringDecoder>
 
@@ -38,8 +38,8 @@ private:
         if (pos >= text.size())
             return true;
         const QChar c = text.at(pos);
-        return c == QLatin1Char('\n') || (c == QLatin1Char('\r') && pos + 1 < text.size()
-                                          && text.at(pos + 1) == QLatin1Char('\n'));
+        return c == QLatin1Char('\n') ||
+               (c == QLatin1Char('\r') && pos + 1 < text.size() && text.at(pos + 1) == QLatin1Char('\n'));
     }
 
     void skipLineEnd()

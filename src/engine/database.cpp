@@ -1,10 +1,10 @@
-#include "database.h"
+#include "engine/database.h"
 
-#include "config.h"
-#include "globals.h"
-#include "nicedialog.h"
-#include "records.h"
-#include "sql.h"
+#include "engine/config.h"
+#include "engine/globals.h"
+#include "engine/prompts.h"
+#include "engine/records.h"
+#include "engine/sql.h"
 
 #include <QDir>
 #include <QSet>
@@ -113,7 +113,7 @@ void initDatabase()
 
     const QString name = QStringLiteral("main");
     DB() = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
-                                         : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+                                        : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     DB().setDatabaseName(databasePath());
     // Opening is lazy in SQLite: a first statement shows whether the file really is a database.
     bool opened = DB().open();
@@ -129,7 +129,7 @@ void initDatabase()
         }
     }
     if (!opened) {
-        niceMsg(NiceDialog::Error, QStringLiteral("数据库错误"), QStringLiteral("无法打开数据库：\n") + error);
+        showMessage(MessageKind::Error, QStringLiteral("数据库错误"), QStringLiteral("无法打开数据库：\n") + error);
         return;
     }
     execSql(QStringLiteral("PRAGMA synchronous=NORMAL"));

@@ -1,10 +1,10 @@
-#include "demodata.h"
+#include "engine/demodata.h"
 
-#include "config.h"
-#include "globals.h"
-#include "records.h"
-#include "resources.h"
-#include "sql.h"
+#include "engine/config.h"
+#include "engine/globals.h"
+#include "engine/records.h"
+#include "engine/resources.h"
+#include "engine/sql.h"
 
 #include <QDebug>
 #include <QJsonObject>

@@ -1,4 +1,4 @@
-#include "fonts.h"
+#include "engine/fonts.h"
 
 #include <QFont>
 #include <QFontDatabase>

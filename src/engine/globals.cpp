@@ -1,7 +1,7 @@
-#include "globals.h"
+#include "engine/globals.h"
 
-#include "config.h"
-#include "sql.h"
+#include "engine/config.h"
+#include "engine/sql.h"
 
 QJsonObject &SCHEMA()
 {

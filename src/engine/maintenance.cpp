@@ -1,11 +1,11 @@
-#include "maintenance.h"
+#include "engine/maintenance.h"
 
-#include "config.h"
-#include "database.h"
-#include "globals.h"
-#include "records.h"
-#include "sql.h"
-#include "tableoutput.h"
+#include "engine/config.h"
+#include "engine/database.h"
+#include "engine/globals.h"
+#include "engine/records.h"
+#include "engine/sql.h"
+#include "engine/tableoutput.h"
 
 #include <QDebug>
 #include <QDesktopServices>

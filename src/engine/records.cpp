@@ -1,9 +1,9 @@
-#include "records.h"
+#include "engine/records.h"
 
-#include "config.h"
-#include "globals.h"
-#include "nicedialog.h"
-#include "sql.h"
+#include "engine/config.h"
+#include "engine/globals.h"
+#include "engine/prompts.h"
+#include "engine/sql.h"
 
 #include <QDebug>
 #include <QSqlError>
@@ -172,7 +172,8 @@ QString saveRecord(const QJsonObject &module, const QJsonObject &record, int id)
             assignments.append(column + QStringLiteral("=?"));
         assignments << QStringLiteral("sys_utime=?") << QStringLiteral("sys_operator=?");
         values << now << currentUserName() << id;
-        sql = QStringLiteral("UPDATE %1 SET %2 WHERE id=?").arg(tableName(module), assignments.join(QStringLiteral(", ")));
+        sql = QStringLiteral("UPDATE %1 SET %2 WHERE id=?")
+                  .arg(tableName(module), assignments.join(QStringLiteral(", ")));
     }
     QSqlQuery query(DB());
     if (!query.prepare(sql)) {
@@ -193,7 +194,7 @@ QString saveRecord(const QJsonObject &module, const QJsonObject &record, int id)
 bool deleteRecord(const QJsonObject &module, int id)
 {
     if (!isAdmin()) {
-        niceMsg(NiceDialog::Warning, QStringLiteral("权限不足"), QStringLiteral("仅管理员可执行删除操作"));
+        showMessage(MessageKind::Warning, QStringLiteral("权限不足"), QStringLiteral("仅管理员可执行删除操作"));
         return false;
     }
     return execSql(QStringLiteral("DELETE FROM %1 WHERE id=%2").arg(tableName(module), QString::number(id)));

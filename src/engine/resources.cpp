@@ -1,4 +1,4 @@
-#include "resources.h"
+#include "engine/resources.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
-#include "sql.h"
+#include "engine/sql.h"
 
-#include "globals.h"
+#include "engine/globals.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

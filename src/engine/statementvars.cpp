@@ -1,7 +1,7 @@
-#include "statementvars.h"
+#include "engine/statementvars.h"
 
-#include "config.h"
-#include "sql.h"
+#include "engine/config.h"
+#include "engine/sql.h"
 
 #include <QDate>
 #include <QJsonValue>

@@ -1,4 +1,4 @@
-#include "statuscolor.h"
+#include "engine/statuscolor.h"
 
 #include <QHash>
 

@@ -1,18 +1,17 @@
-#include "tableoutput.h"
+#include "engine/tableoutput.h"
 
-#include "config.h"
-#include "filedialogs.h"
-#include "globals.h"
-#include "nicedialog.h"
-#include "sql.h"
+#include "engine/config.h"
+#include "engine/globals.h"
+#include "engine/prompts.h"
+#include "engine/sql.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QAbstractTextDocumentLayout>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
+#include <QPagedPaintDevice>
+#include <QPdfWriter>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
@@ -33,9 +32,11 @@ QString csvCell(const QString &cell)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+} // namespace
+
 // The style sheet sizes text in pixels, so the document is laid out at screen resolution (96 dpi) and
-// scaled to the printer; laid out in printer pixels the text would shrink to a fraction of a millimetre.
-void printHtml(const QString &html, QPrinter *printer)
+// scaled to the device; laid out in device pixels the text would shrink to a fraction of a millimetre.
+void paintTableDocument(const QString &html, QPagedPaintDevice *device)
 {
     QImage screenDevice(1, 1, QImage::Format_RGB32);
     screenDevice.setDotsPerMeterX(3780);
@@ -51,12 +52,10 @@ void printHtml(const QString &html, QPrinter *printer)
             table->setFormat(format);
         }
     }
-    const qreal scale = printer->logicalDpiX() / qreal(screenDevice.logicalDpiX());
-    document.setPageSize(printer->pageRect(QPrinter::DevicePixel).size() / scale);
-    document.print(printer);
+    const qreal scale = device->logicalDpiX() / qreal(screenDevice.logicalDpiX());
+    document.setPageSize(device->pageLayout().paintRectPixels(device->logicalDpiX()).size() / scale);
+    document.print(device);
 }
-
-} // namespace
 
 bool writeCsvFile(const QString &path, const QStringList &headers, const TableRows &rows)
 {
@@ -79,57 +78,55 @@ bool writeCsvFile(const QString &path, const QStringList &headers, const TableRo
 
 bool writePdfFile(const QString &path, const QStringList &headers, const TableRows &rows, const QString &title)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(path);
-    printer.setPageOrientation(QPageLayout::Landscape);
-    printHtml(tableHtml(headers, rows, title), &printer);
-    // An older file of the same name that could not be replaced still has a size; the printer knows better.
-    return printer.printerState() != QPrinter::Error && QFileInfo(path).size() > 0;
+    // The writer opens the file itself; check first that it can, since it reports no failure of its own.
+    {
+        QFile probe(path);
+        if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+    }
+    {
+        QPdfWriter writer(path);
+        writer.setResolution(1200);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageOrientation(QPageLayout::Landscape);
+        writer.setTitle(title);
+        writer.setCreator(QStringLiteral("velmar"));
+        paintTableDocument(tableHtml(headers, rows, title), &writer);
+    }
+    return QFileInfo(path).size() > 0;
 }
 
-void exportCsv(const QStringList &headers, const TableRows &rows, const QString &title, QWidget *parent)
+void exportCsv(const QStringList &headers, const TableRows &rows, const QString &title, QObject *parent)
 {
-    const QString path = chooseSaveFile(parent, QStringLiteral("导出数据"), defaultFileName(title, QStringLiteral(".csv")),
-                                        QStringLiteral("CSV 文件 (*.csv)"));
+    const QString path =
+        chooseSaveFile(parent, QStringLiteral("导出数据"), defaultFileName(title, QStringLiteral(".csv")),
+                       QStringLiteral("CSV 文件 (*.csv)"));
     if (path.isEmpty())
         return;
     if (!writeCsvFile(path, headers, rows)) {
-        niceMsg(NiceDialog::Warning, QStringLiteral("导出失败"), QStringLiteral("无法写入文件"), nullptr);
+        showMessage(MessageKind::Warning, QStringLiteral("导出失败"), QStringLiteral("无法写入文件"), nullptr);
         return;
     }
-    niceMsg(NiceDialog::Info, QStringLiteral("导出成功"),
-            QStringLiteral("已导出 ") + QString::number(rows.size()) + QStringLiteral(" 条记录到：\n")
-                + QFileInfo(path).absoluteFilePath(),
-            parent);
+    showMessage(MessageKind::Info, QStringLiteral("导出成功"),
+                QStringLiteral("已导出 ") + QString::number(rows.size()) + QStringLiteral(" 条记录到：\n") +
+                    QFileInfo(path).absoluteFilePath(),
+                parent);
 }
 
-void exportPdf(const QStringList &headers, const TableRows &rows, const QString &title, QWidget *parent)
+void exportPdf(const QStringList &headers, const TableRows &rows, const QString &title, QObject *parent)
 {
-    const QString path = chooseSaveFile(parent, QStringLiteral("导出PDF"), defaultFileName(title, QStringLiteral(".pdf")),
-                                        QStringLiteral("PDF 文件 (*.pdf)"));
+    const QString path =
+        chooseSaveFile(parent, QStringLiteral("导出PDF"), defaultFileName(title, QStringLiteral(".pdf")),
+                       QStringLiteral("PDF 文件 (*.pdf)"));
     if (path.isEmpty())
         return;
     // A folder without write access or a file held open by a viewer leaves no PDF behind; saying
     // "saved" then would send the user looking for a file that does not exist.
     if (!writePdfFile(path, headers, rows, title)) {
-        niceMsg(NiceDialog::Warning, QStringLiteral("导出失败"), QStringLiteral("无法写入文件"), parent);
+        showMessage(MessageKind::Warning, QStringLiteral("导出失败"), QStringLiteral("无法写入文件"), parent);
         return;
     }
-    niceMsg(NiceDialog::Info, QStringLiteral("导出成功"), QStringLiteral("PDF 已保存到：\n") + path, parent);
-}
-
-void printTable(const QStringList &headers, const TableRows &rows, const QString &title, QWidget *parent)
-{
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageOrientation(QPageLayout::Landscape);
-    QPrintPreviewDialog preview(&printer, parent);
-    preview.setWindowTitle(QStringLiteral("打印预览 - ") + title);
-    preview.resize(1000, 720);
-    const QString html = tableHtml(headers, rows, title);
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                     [html](QPrinter *target) { printHtml(html, target); });
-    preview.exec();
+    showMessage(MessageKind::Info, QStringLiteral("导出成功"), QStringLiteral("PDF 已保存到：\n") + path, parent);
 }
 
 QString tableHtml(const QStringList &headers, const TableRows &rows, const QString &title)
@@ -144,9 +141,9 @@ QString tableHtml(const QStringList &headers, const TableRows &rows, const QStri
         ".foot{margin-top:14px;text-align:right;color:#64748B;font-size:10px;}</style></head><body>");
     html += QStringLiteral("<h2>") + title.toHtmlEscaped() + QStringLiteral("</h2>");
     // Shop and user names are typed by users, so they are escaped like every other inserted text.
-    html += QStringLiteral("<div class='sub'>") + cfg(QStringLiteral("shop_name"), QString()).toHtmlEscaped()
-            + QStringLiteral(" &nbsp; 打印人：") + currentUserName().toHtmlEscaped() + QStringLiteral(" &nbsp; 时间：")
-            + nowStr() + QStringLiteral("</div>");
+    html += QStringLiteral("<div class='sub'>") + cfg(QStringLiteral("shop_name"), QString()).toHtmlEscaped() +
+            QStringLiteral(" &nbsp; 打印人：") + currentUserName().toHtmlEscaped() + QStringLiteral(" &nbsp; 时间：") +
+            nowStr() + QStringLiteral("</div>");
     html += QStringLiteral("<table><tr>");
     for (const QString &header : headers)
         html += QStringLiteral("<th>") + header.toHtmlEscaped() + QStringLiteral("</th>");
@@ -157,8 +154,8 @@ QString tableHtml(const QStringList &headers, const TableRows &rows, const QStri
             html += QStringLiteral("<td>") + cell.toHtmlEscaped() + QStringLiteral("</td>");
         html += QStringLiteral("</tr>");
     }
-    html += QStringLiteral("</table><div class='foot'>共 ") + QString::number(rows.size())
-            + QStringLiteral(" 条记录 &nbsp; ") + cfg(QStringLiteral("receipt_footer"), QString()).toHtmlEscaped()
-            + QStringLiteral("</div></body></html>");
+    html += QStringLiteral("</table><div class='foot'>共 ") + QString::number(rows.size()) +
+            QStringLiteral(" 条记录 &nbsp; ") + cfg(QStringLiteral("receipt_footer"), QString()).toHtmlEscaped() +
+            QStringLiteral("</div></body></html>");
     return html;
 }

@@ -1,17 +1,19 @@
 #pragma once
-// Table output: CSV files, PDF files, print preview, and the HTML document behind the last two.
+// Table output: CSV files, PDF files, and the HTML document behind PDF and print.
 
 #include <QString>
 #include <QStringList>
 
-class QWidget;
+class QObject;
+class QPagedPaintDevice;
 
 using TableRows = QList<QStringList>;
 
-void exportCsv(const QStringList &headers, const TableRows &rows, const QString &title, QWidget *parent);
-void exportPdf(const QStringList &headers, const TableRows &rows, const QString &title, QWidget *parent);
-void printTable(const QStringList &headers, const TableRows &rows, const QString &title, QWidget *parent);
+void exportCsv(const QStringList &headers, const TableRows &rows, const QString &title, QObject *parent);
+void exportPdf(const QStringList &headers, const TableRows &rows, const QString &title, QObject *parent);
 QString tableHtml(const QStringList &headers, const TableRows &rows, const QString &title);
+// Lays the document out page by page on a printer or PDF writer.
+void paintTableDocument(const QString &html, QPagedPaintDevice *device);
 
 // The file-writing halves, used by the functions above once a path is chosen; true on success.
 bool writeCsvFile(const QString &path, const QStringList &headers, const TableRows &rows);

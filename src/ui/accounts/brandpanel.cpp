@@ -1,7 +1,7 @@
-#include "brandpanel.h"
+#include "ui/accounts/brandpanel.h"
 
-#include "globals.h"
-#include "sql.h"
+#include "engine/globals.h"
+#include "engine/sql.h"
 
 #include <QFontMetrics>
 #include <QLinearGradient>

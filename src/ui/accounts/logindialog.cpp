@@ -1,11 +1,11 @@
-#include "logindialog.h"
+#include "ui/accounts/logindialog.h"
 
-#include "appstyle.h"
-#include "brandpanel.h"
-#include "config.h"
-#include "globals.h"
-#include "nicedialog.h"
-#include "sql.h"
+#include "engine/config.h"
+#include "engine/globals.h"
+#include "engine/sql.h"
+#include "ui/accounts/brandpanel.h"
+#include "ui/widgets/appstyle.h"
+#include "ui/widgets/nicedialog.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

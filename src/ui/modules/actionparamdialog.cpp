@@ -1,8 +1,8 @@
-#include "actionparamdialog.h"
+#include "ui/modules/actionparamdialog.h"
 
-#include "appstyle.h"
-#include "records.h"
-#include "sql.h"
+#include "engine/records.h"
+#include "engine/sql.h"
+#include "ui/widgets/appstyle.h"
 
 #include <QComboBox>
 #include <QDateEdit>

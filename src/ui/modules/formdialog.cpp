@@ -1,12 +1,12 @@
-#include "formdialog.h"
+#include "ui/modules/formdialog.h"
 
-#include "appstyle.h"
-#include "autocode.h"
-#include "config.h"
-#include "filedialogs.h"
-#include "nicedialog.h"
-#include "records.h"
-#include "sql.h"
+#include "engine/autocode.h"
+#include "engine/config.h"
+#include "engine/prompts.h"
+#include "engine/records.h"
+#include "engine/sql.h"
+#include "ui/widgets/appstyle.h"
+#include "ui/widgets/nicedialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -77,8 +77,8 @@ FormDialog::FormDialog(const QJsonObject &module, int recordId, QWidget *parent)
     : QDialog(parent), module(module), recordId(recordId)
 {
     const QString moduleName = S(module.value(QStringLiteral("name")));
-    setWindowTitle((recordId > 0 ? QStringLiteral("编辑 - ") : QStringLiteral("新增 - "))
-                   + S(module.value(QStringLiteral("name")), QStringLiteral("记录")));
+    setWindowTitle((recordId > 0 ? QStringLiteral("编辑 - ") : QStringLiteral("新增 - ")) +
+                   S(module.value(QStringLiteral("name")), QStringLiteral("记录")));
     setMinimumSize(760, 420);
     resize(820, 620);
     const QJsonObject record = recordId >= 1 ? loadRecord(module, recordId) : QJsonObject();
@@ -95,12 +95,12 @@ FormDialog::FormDialog(const QJsonObject &module, int recordId, QWidget *parent)
     auto *headerBox = new QHBoxLayout(header);
     headerBox->setContentsMargins(24, 16, 24, 16);
     auto *titles = new QVBoxLayout();
-    auto *heading = new QLabel((recordId > 0 ? QStringLiteral("编辑记录") : QStringLiteral("新建记录"))
-                                   + QStringLiteral("  ·  ") + moduleName,
+    auto *heading = new QLabel((recordId > 0 ? QStringLiteral("编辑记录") : QStringLiteral("新建记录")) +
+                                   QStringLiteral("  ·  ") + moduleName,
                                header);
     heading->setObjectName(QStringLiteral("cardTitle"));
-    auto *hint = new QLabel(S(module.value(QStringLiteral("hint")), QStringLiteral("带 * 为必填项，保存后可在列表中修改")),
-                            header);
+    auto *hint = new QLabel(
+        S(module.value(QStringLiteral("hint")), QStringLiteral("带 * 为必填项，保存后可在列表中修改")), header);
     hint->setObjectName(QStringLiteral("hint"));
     titles->addWidget(heading);
     titles->addWidget(hint);
@@ -344,8 +344,8 @@ void FormDialog::doSave()
                     QStringLiteral("【") + caption + QStringLiteral("】为必填项"), this);
             return;
         }
-        if ((type == QStringLiteral("money") || type == QStringLiteral("num")) && !text.isEmpty()
-            && !isNumberText(text)) {
+        if ((type == QStringLiteral("money") || type == QStringLiteral("num")) && !text.isEmpty() &&
+            !isNumberText(text)) {
             niceMsg(NiceDialog::Warning, QStringLiteral("格式错误"),
                     QStringLiteral("【") + caption + QStringLiteral("】请输入数字"), this);
             return;
@@ -364,8 +364,8 @@ void FormDialog::doSave()
     }
     const QString firstValue = record.isEmpty() ? QString() : record.begin().value().toString();
     logAct(recordId > 0 ? QStringLiteral("编辑记录") : QStringLiteral("新增记录"),
-           S(module.value(QStringLiteral("name"))) + QStringLiteral(" #") + QString::number(recordId)
-               + QLatin1Char(' ') + firstValue);
+           S(module.value(QStringLiteral("name"))) + QStringLiteral(" #") + QString::number(recordId) +
+               QLatin1Char(' ') + firstValue);
     if (continueBox && continueBox->isChecked()) {
         resetForNext();
         niceMsg(NiceDialog::Info, QStringLiteral("已保存"), QStringLiteral("记录保存成功，可以继续录入下一条。"), this);

@@ -1,17 +1,18 @@
-#include "modulepage.h"
+#include "ui/modules/modulepage.h"
 
-#include "actionparamdialog.h"
-#include "config.h"
-#include "csvimport.h"
-#include "filedialogs.h"
-#include "formdialog.h"
-#include "globals.h"
-#include "nicedialog.h"
-#include "records.h"
-#include "sql.h"
-#include "statementvars.h"
-#include "statuscolor.h"
-#include "tableoutput.h"
+#include "engine/config.h"
+#include "engine/csvimport.h"
+#include "engine/globals.h"
+#include "engine/prompts.h"
+#include "engine/records.h"
+#include "engine/sql.h"
+#include "engine/statementvars.h"
+#include "engine/statuscolor.h"
+#include "engine/tableoutput.h"
+#include "ui/modules/actionparamdialog.h"
+#include "ui/modules/formdialog.h"
+#include "ui/widgets/nicedialog.h"
+#include "ui/widgets/tableprint.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -125,8 +126,8 @@ void ModulePage::buildHeader(QLayout *pageBox)
     auto *titles = new QVBoxLayout();
     auto *title = new QLabel(moduleName(QStringLiteral("业务模块")), header);
     title->setObjectName(QStringLiteral("pageTitle"));
-    auto *desc = new QLabel(S(module.value(QStringLiteral("desc")), QStringLiteral("支持新增、修改、删除、查询、导出与打印")),
-                            header);
+    auto *desc = new QLabel(
+        S(module.value(QStringLiteral("desc")), QStringLiteral("支持新增、修改、删除、查询、导出与打印")), header);
     desc->setObjectName(QStringLiteral("pageDesc"));
     titles->addWidget(title);
     titles->addWidget(desc);
@@ -438,8 +439,8 @@ QString ModulePage::sumsText(const QString &where) const
         if (!isFlag(field.value(QStringLiteral("sum"))))
             continue;
         const QString column = QStringLiteral("f_") + S(field.value(QStringLiteral("k")));
-        const QString sum = scalar(QStringLiteral("SELECT SUM(%1) FROM %2%3").arg(column, sqlTable, where),
-                                   QStringLiteral("0"));
+        const QString sum =
+            scalar(QStringLiteral("SELECT SUM(%1) FROM %2%3").arg(column, sqlTable, where), QStringLiteral("0"));
         const QString type = S(field.value(QStringLiteral("t")), QStringLiteral("money"));
         QString shown = sum;
         if (type == QStringLiteral("money"))
@@ -576,8 +577,8 @@ void ModulePage::runAction(const QJsonObject &action)
     const int id = selectedId();
     if (needsSelection(action) && id <= 0) {
         niceMsg(NiceDialog::Warning, QStringLiteral("提示"),
-                QStringLiteral("请先选中一条记录再执行【") + S(action.value(QStringLiteral("n")), QStringLiteral("操作"))
-                    + QStringLiteral("】"),
+                QStringLiteral("请先选中一条记录再执行【") +
+                    S(action.value(QStringLiteral("n")), QStringLiteral("操作")) + QStringLiteral("】"),
                 this);
         return;
     }
@@ -620,8 +621,8 @@ void ModulePage::runAction(const QJsonObject &action)
     }
     logAct(S(action.value(QStringLiteral("n")), QStringLiteral("业务操作")),
            moduleName(QString()) + QStringLiteral(" #") + QString::number(id));
-    niceMsg(NiceDialog::Info, QStringLiteral("操作成功"), S(action.value(QStringLiteral("msg")), QStringLiteral("操作已完成")),
-            this);
+    niceMsg(NiceDialog::Info, QStringLiteral("操作成功"),
+            S(action.value(QStringLiteral("msg")), QStringLiteral("操作已完成")), this);
     refresh();
 }
 

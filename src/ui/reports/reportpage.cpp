@@ -1,13 +1,14 @@
-#include "reportpage.h"
+#include "ui/reports/reportpage.h"
 
-#include "config.h"
-#include "globals.h"
-#include "nicedialog.h"
-#include "records.h"
-#include "sql.h"
-#include "statementvars.h"
-#include "statuscolor.h"
-#include "tableoutput.h"
+#include "engine/config.h"
+#include "engine/globals.h"
+#include "engine/records.h"
+#include "engine/sql.h"
+#include "engine/statementvars.h"
+#include "engine/statuscolor.h"
+#include "engine/tableoutput.h"
+#include "ui/widgets/nicedialog.h"
+#include "ui/widgets/tableprint.h"
 
 #include <QAbstractItemView>
 #include <QColor>

@@ -1,12 +1,12 @@
-#include "dashboard.h"
+#include "ui/shell/dashboard.h"
 
-#include "chartwidget.h"
-#include "config.h"
-#include "globals.h"
-#include "records.h"
-#include "roomtile.h"
-#include "sql.h"
-#include "statementvars.h"
+#include "engine/config.h"
+#include "engine/globals.h"
+#include "engine/records.h"
+#include "engine/sql.h"
+#include "engine/statementvars.h"
+#include "ui/widgets/chartwidget.h"
+#include "ui/widgets/roomtile.h"
 
 #include <QDate>
 #include <QFrame>

@@ -1,15 +1,16 @@
-#include "startup.h"
+#include "ui/shell/startup.h"
 
-#include "appstyle.h"
-#include "database.h"
-#include "demodata.h"
-#include "fonts.h"
-#include "globals.h"
-#include "logindialog.h"
-#include "mainwindow.h"
-#include "nicedialog.h"
-#include "resources.h"
-#include "sql.h"
+#include "engine/database.h"
+#include "engine/demodata.h"
+#include "engine/fonts.h"
+#include "engine/globals.h"
+#include "engine/resources.h"
+#include "engine/sql.h"
+#include "ui/accounts/logindialog.h"
+#include "ui/shell/mainwindow.h"
+#include "ui/widgets/appstyle.h"
+#include "ui/widgets/nicedialog.h"
+#include "ui/widgets/windowprompts.h"
 
 #include <QApplication>
 #include <QFont>
@@ -38,6 +39,7 @@ static void installToolkitTranslation(QApplication &app)
 int runApplication(QApplication &app, const QByteArray &schemaJson, const QString &exeDir)
 {
     installToolkitTranslation(app);
+    installWindowPrompts();
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QPixmap icon;
     icon.loadFromData(appIconPng(), "PNG");
@@ -48,8 +50,8 @@ int runApplication(QApplication &app, const QByteArray &schemaJson, const QStrin
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(schemaJson, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-        const QString reason = error.error != QJsonParseError::NoError ? error.errorString()
-                                                                       : QStringLiteral("顶层不是对象");
+        const QString reason =
+            error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("顶层不是对象");
         niceMsg(NiceDialog::Error, QStringLiteral("配置错误"), QStringLiteral("软件配置解析失败：\n") + reason);
         return 1;
     }

@@ -1,4 +1,4 @@
-#include "chartwidget.h"
+#include "ui/widgets/chartwidget.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,17 +1,17 @@
-#include "settingspage.h"
+#include "ui/settings/settingspage.h"
 
-#include "adduserdialog.h"
-#include "config.h"
-#include "database.h"
-#include "filedialogs.h"
-#include "globals.h"
-#include "maintenance.h"
-#include "nicedialog.h"
-#include "passwordprompt.h"
-#include "records.h"
-#include "resources.h"
-#include "sql.h"
-#include "tableoutput.h"
+#include "engine/config.h"
+#include "engine/database.h"
+#include "engine/globals.h"
+#include "engine/maintenance.h"
+#include "engine/prompts.h"
+#include "engine/records.h"
+#include "engine/resources.h"
+#include "engine/sql.h"
+#include "engine/tableoutput.h"
+#include "ui/settings/adduserdialog.h"
+#include "ui/widgets/nicedialog.h"
+#include "ui/widgets/passwordprompt.h"
 
 #include <QAbstractItemView>
 #include <QDateTime>
@@ -352,7 +352,8 @@ void SettingsPage::resetPassword()
     if (id == 0)
         return;
     bool ok = false;
-    const QString password = askPassword(this, QStringLiteral("重置密码"), QStringLiteral("输入新密码（至少6位）"), &ok);
+    const QString password =
+        askPassword(this, QStringLiteral("重置密码"), QStringLiteral("输入新密码（至少6位）"), &ok);
     if (!ok)
         return;
     if (password.size() < 6) {

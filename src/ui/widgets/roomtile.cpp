@@ -1,6 +1,6 @@
-#include "roomtile.h"
+#include "ui/widgets/roomtile.h"
 
-#include "globals.h"
+#include "engine/globals.h"
 
 #include <QLinearGradient>
 #include <QPainter>

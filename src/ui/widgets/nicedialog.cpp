@@ -1,7 +1,7 @@
-#include "nicedialog.h"
+#include "ui/widgets/nicedialog.h"
 
-#include "appstyle.h"
-#include "globals.h"
+#include "engine/globals.h"
+#include "ui/widgets/appstyle.h"
 
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
@@ -102,8 +102,8 @@ NiceDialog::NiceDialog(Kind kind, const QString &title, const QString &text, QWi
     icon->setObjectName(QStringLiteral("niceIcon"));
     icon->setFixedSize(52, 52);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("background:") + look.color
-                        + QStringLiteral(";border-radius:26px;color:#FFFFFF;font-size:19pt;font-weight:bold;"));
+    icon->setStyleSheet(QStringLiteral("background:") + look.color +
+                        QStringLiteral(";border-radius:26px;color:#FFFFFF;font-size:19pt;font-weight:bold;"));
     bodyBox->addWidget(icon, 0, Qt::AlignTop);
     auto *message = new QLabel(text, body);
     message->setObjectName(QStringLiteral("niceText"));

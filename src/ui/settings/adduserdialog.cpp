@@ -1,6 +1,6 @@
-#include "adduserdialog.h"
+#include "ui/settings/adduserdialog.h"
 
-#include "appstyle.h"
+#include "ui/widgets/appstyle.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -1,4 +1,4 @@
-#include "passwordprompt.h"
+#include "ui/widgets/passwordprompt.h"
 
 #include <QInputDialog>
 #include <QLineEdit>

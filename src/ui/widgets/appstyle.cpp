@@ -1,7 +1,7 @@
-#include "appstyle.h"
+#include "ui/widgets/appstyle.h"
 
-#include "globals.h"
-#include "resources.h"
+#include "engine/globals.h"
+#include "engine/resources.h"
 
 #include <QColor>
 
