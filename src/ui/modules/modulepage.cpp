@@ -3,6 +3,7 @@
 #include "engine/config.h"
 #include "engine/csvimport.h"
 #include "engine/globals.h"
+#include "engine/modulequery.h"
 #include "engine/prompts.h"
 #include "engine/records.h"
 #include "engine/sql.h"
@@ -39,14 +40,6 @@ QString fieldCaption(const QJsonObject &field)
 {
     const QJsonValue n = field.value(QStringLiteral("n"));
     return n.isString() ? n.toString() : S(field.value(QStringLiteral("k")));
-}
-
-QString wholeOrTwoDecimals(double x)
-{
-    const bool fitsInt = x >= std::numeric_limits<qint32>::min() && x <= std::numeric_limits<qint32>::max();
-    if (fitsInt && std::fabs(x - static_cast<qint32>(x)) < 1e-9)
-        return QString::number(static_cast<qint32>(x));
-    return QString::number(x, 'f', 2);
 }
 
 // A selection is required unless the schema says false or 0.
@@ -92,13 +85,12 @@ QString ModulePage::displayText(const QString &value, const QString &type)
         return QStringLiteral("¥ ") + QString::number(x, 'f', 2);
     }
     if (type == QStringLiteral("num"))
-        return wholeOrTwoDecimals(toNum(value));
+        return ModuleQuery::wholeOrTwoDecimals(toNum(value));
     return value;
 }
 
 ModulePage::ModulePage(const QJsonObject &module, QWidget *parent)
-    : QWidget(parent), module(module), sqlTable(tableName(module)), listCols(listFields(module)),
-      sortColumn(S(module.value(QStringLiteral("order")), QStringLiteral("id"))), sortOrder(QStringLiteral("DESC"))
+    : QWidget(parent), module(module), listCols(listFields(module)), query(module)
 {
     auto *pageBox = new QVBoxLayout(this);
     pageBox->setContentsMargins(20, 18, 20, 14);
@@ -311,7 +303,7 @@ void ModulePage::buildFooter(QLayout *pageBox)
         }
     });
     connect(last, &QPushButton::clicked, this, [this] {
-        pageIndex = totalCount <= 0 ? 0 : (totalCount - 1) / pageSize;
+        pageIndex = query.lastPage(totalCount);
         refresh();
     });
 }
@@ -322,24 +314,9 @@ void ModulePage::setupFilters()
     const QSignalBlocker blockStatus(statusFilter);
     const QSignalBlocker blockCategory(categoryFilter);
     statusFilter->addItem(QStringLiteral("全部状态"));
+    statusFilter->addItems(query.statusOptions());
     categoryFilter->addItem(QStringLiteral("全部类别"));
-    for (const QJsonValue &value : fields(module)) {
-        const QJsonObject field = value.toObject();
-        if (fieldType(field) != QStringLiteral("select") || field.value(QStringLiteral("opts")).toArray().isEmpty())
-            continue;
-        const QString column = QStringLiteral("f_") + S(field.value(QStringLiteral("k")));
-        if (isFlag(field.value(QStringLiteral("filter2")))) {
-            categoryFilter->addItems(optValues(field));
-            if (categoryColumn.isEmpty())
-                categoryColumn = column;
-        } else if (statusFilter->count() == 1) {
-            statusColumn = column;
-            statusFilter->addItems(optValues(field));
-        } else if (categoryFilter->count() == 1) {
-            categoryColumn = column;
-            categoryFilter->addItems(optValues(field));
-        }
-    }
+    categoryFilter->addItems(query.categoryOptions());
     categoryFilter->setVisible(categoryFilter->count() >= 2);
 }
 
@@ -359,45 +336,25 @@ QString ModulePage::searchHint() const
     return names.isEmpty() ? QStringLiteral("关键词") : names.join(QStringLiteral(" / "));
 }
 
-QString ModulePage::whereClause() const
+void ModulePage::applyChoices()
 {
-    QStringList conditions;
-    const QString keyword = searchBox->text().trimmed();
-    if (!keyword.isEmpty()) {
-        QString escaped = keyword;
-        escaped.replace(QLatin1Char('\''), QStringLiteral("''"));
-        QStringList tests;
-        for (const QJsonValue &key : searchFields(module))
-            tests.append(QStringLiteral("%1 LIKE '%%2%'").arg(QStringLiteral("f_") + S(key), escaped));
-        if (!tests.isEmpty())
-            conditions.append(QLatin1Char('(') + tests.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
-    }
-    if (statusFilter->currentIndex() > 0 && !statusColumn.isEmpty())
-        conditions.append(QStringLiteral("%1=%2").arg(statusColumn, q(statusFilter->currentText())));
-    if (categoryFilter->currentIndex() > 0 && !categoryColumn.isEmpty())
-        conditions.append(QStringLiteral("%1=%2").arg(categoryColumn, q(categoryFilter->currentText())));
-    const QString extra = S(module.value(QStringLiteral("where")));
-    if (!extra.isEmpty())
-        conditions.append(QLatin1Char('(') + bindVars(extra) + QLatin1Char(')'));
-    return conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    query.setKeyword(searchBox->text());
+    query.setStatus(statusFilter->currentIndex() > 0 ? statusFilter->currentText() : QString());
+    query.setCategory(categoryFilter->currentIndex() > 0 ? categoryFilter->currentText() : QString());
+    query.setPage(pageIndex, pageSize);
 }
 
-QString ModulePage::columnList() const
+QString ModulePage::whereClause()
 {
-    QString columns = QStringLiteral("id");
-    for (const QJsonValue &value : fields(module))
-        columns += QStringLiteral(",f_") + S(value.toObject().value(QStringLiteral("k")));
-    return columns;
+    applyChoices();
+    return query.whereClause();
 }
 
 void ModulePage::refresh()
 {
-    const QString where = whereClause();
-    totalCount = countSql(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(sqlTable, where));
-    const QList<QJsonObject> rows =
-        queryRows(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 %5 LIMIT %6 OFFSET %7")
-                      .arg(columnList(), sqlTable, where, sortColumn, sortOrder, QString::number(pageSize),
-                           QString::number(qint64(pageIndex) * pageSize)));
+    applyChoices();
+    totalCount = query.count();
+    const QList<QJsonObject> rows = query.pageRows();
 
     grid->setUpdatesEnabled(false);
     grid->clearContents();
@@ -428,41 +385,13 @@ void ModulePage::refresh()
     countBadge->setText(QStringLiteral("共 %1 条记录").arg(totalCount));
     const int pages = totalCount < 1 ? 1 : (totalCount - 1) / pageSize + 1;
     pageLabel->setText(QStringLiteral("第 %1 / %2 页").arg(pageIndex + 1).arg(pages));
-    sumLabel->setText(sumsText(where));
-}
-
-QString ModulePage::sumsText(const QString &where) const
-{
-    QStringList parts;
-    for (const QJsonValue &value : listCols) {
-        const QJsonObject field = value.toObject();
-        if (!isFlag(field.value(QStringLiteral("sum"))))
-            continue;
-        const QString column = QStringLiteral("f_") + S(field.value(QStringLiteral("k")));
-        const QString sum =
-            scalar(QStringLiteral("SELECT SUM(%1) FROM %2%3").arg(column, sqlTable, where), QStringLiteral("0"));
-        const QString type = S(field.value(QStringLiteral("t")), QStringLiteral("money"));
-        QString shown = sum;
-        if (type == QStringLiteral("money"))
-            shown = QStringLiteral("¥ ") + QString::number(toNum(sum), 'f', 2);
-        else if (type == QStringLiteral("num"))
-            shown = wholeOrTwoDecimals(toNum(sum));
-        parts.append(QStringLiteral("%1合计: %2").arg(S(field.value(QStringLiteral("n"))), shown));
-    }
-    return parts.join(QStringLiteral("    "));
+    sumLabel->setText(query.sumsText());
 }
 
 void ModulePage::sortBy(int column)
 {
-    if (column < 0 || column >= listCols.size())
+    if (!query.sortByListColumn(column))
         return;
-    const QString key = QStringLiteral("f_") + S(listCols.at(column).toObject().value(QStringLiteral("k")));
-    if (key == sortColumn) {
-        sortOrder = sortOrder == QStringLiteral("DESC") ? QStringLiteral("ASC") : QStringLiteral("DESC");
-    } else {
-        sortColumn = key;
-        sortOrder = QStringLiteral("ASC");
-    }
     pageIndex = 0;
     refresh();
 }
@@ -475,10 +404,10 @@ QStringList ModulePage::headers() const
     return captions;
 }
 
-QList<QStringList> ModulePage::allRows() const
+QList<QStringList> ModulePage::allRows()
 {
-    const QList<QJsonObject> rows = queryRows(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 %5")
-                                                  .arg(columnList(), sqlTable, whereClause(), sortColumn, sortOrder));
+    applyChoices();
+    const QList<QJsonObject> rows = query.allRows();
     QList<QStringList> table;
     table.reserve(rows.size());
     for (const QJsonObject &row : rows) {

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "engine/modulequery.h"
+
 class QComboBox;
 class QHBoxLayout;
 class QLabel;
@@ -22,11 +24,12 @@ public:
     ~ModulePage() override;
 
     void refresh();
-    QString whereClause() const;
+    // The conditions of the current choices, as the list query runs them.
+    QString whereClause();
     void setupFilters();
     QString searchHint() const;
     QStringList headers() const;
-    QList<QStringList> allRows() const;
+    QList<QStringList> allRows();
     int selectedId() const;
 
     void editRec();
@@ -48,13 +51,11 @@ private:
     void showContextMenu(const QPoint &pos);
     void copyRowSummary();
     void openNewRecordForm();
-    QString columnList() const;
-    // The sum footer for the conditions of the current refresh.
-    QString sumsText(const QString &where) const;
+    // Hands the search box, filters and page to the query.
+    void applyChoices();
     QString moduleName(const QString &def) const;
 
     QJsonObject module;
-    QString sqlTable;
     QJsonArray listCols;
     QTableWidget *grid = nullptr;
     QLineEdit *searchBox = nullptr;
@@ -67,8 +68,5 @@ private:
     int pageIndex = 0;
     int pageSize = 60;
     int totalCount = 0;
-    QString sortColumn;
-    QString sortOrder;
-    QString statusColumn;
-    QString categoryColumn;
+    ModuleQuery query;
 };

@@ -1,0 +1,76 @@
+#pragma once
+// The list query of one module page: search, the two option filters, the module's own `where`, sort and
+// paging, turned into the count, page, sum and all-rows statements. The page sets what the user chose and
+// renders what comes back; nothing here knows of windows.
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class ModuleQuery
+{
+public:
+    explicit ModuleQuery(const QJsonObject &module);
+
+    // The first option field (not marked filter2) filters by status; a filter2 field, or else the second
+    // option field, by category. Empty when the module has none.
+    QString statusColumn() const { return statusCol; }
+    QString categoryColumn() const { return categoryCol; }
+    QStringList statusOptions() const { return statusOpts; }
+    QStringList categoryOptions() const { return categoryOpts; }
+
+    void setKeyword(const QString &text) { keyword = text.trimmed(); }
+    // An empty value means all.
+    void setStatus(const QString &value) { status = value; }
+    void setCategory(const QString &value) { category = value; }
+
+    QString sortColumn() const { return sortCol; }
+    QString sortOrder() const { return sortDir; }
+    // Sorting by list column `index`: the same column again flips the order, a new one starts ascending.
+    // Out-of-range indexes are ignored; returns whether the sort changed.
+    bool sortByListColumn(int index);
+
+    void setPage(int index, int size);
+    int pageIndex() const { return page; }
+    int pageSize() const { return size; }
+    // The last page index for `total` rows (0 when there are none).
+    int lastPage(int total) const;
+
+    // " WHERE ..." or empty.
+    QString whereClause() const;
+    QString countStatement() const;
+    QString pageStatement() const;
+    QString allRowsStatement() const;
+    // One statement per list field marked `sum`, in list order.
+    QList<QPair<QJsonObject, QString>> sumStatements() const;
+
+    // Running them.
+    int count() const;
+    QList<QJsonObject> pageRows() const;
+    QList<QJsonObject> allRows() const;
+    // "金额合计: ¥ 12.00    数量合计: 3" for the current conditions.
+    QString sumsText() const;
+
+    // A sum or number shown whole when it is whole, else with two decimals.
+    static QString wholeOrTwoDecimals(double x);
+
+private:
+    QString columnList() const;
+
+    QJsonObject module;
+    QString table;
+    QJsonArray listCols;
+    QString statusCol;
+    QString categoryCol;
+    QStringList statusOpts;
+    QStringList categoryOpts;
+    QString keyword;
+    QString status;
+    QString category;
+    QString sortCol;
+    QString sortDir = QStringLiteral("DESC");
+    int page = 0;
+    int size = 60;
+};
