@@ -1,5 +1,6 @@
 #include "engine/autocode.h"
 
+#include "engine/clock.h"
 #include "engine/records.h"
 #include "engine/sql.h"
 
@@ -14,7 +15,7 @@ QString autoCode(const QJsonObject &module, const QJsonObject &field)
         return QString();
     const qsizetype brace = pattern.indexOf(QLatin1Char('{'));
     const QString prefix = brace < 0 ? QString() : pattern.left(brace);
-    const QString day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    const QString day = todayDate().toString(QStringLiteral("yyyyMMdd"));
 
     QString body = pattern;
     body.replace(QStringLiteral("{YYYYMMDD}"), day);

@@ -1,5 +1,6 @@
 #include "engine/sql.h"
 
+#include "engine/clock.h"
 #include "engine/globals.h"
 
 #include <QCryptographicHash>
@@ -122,12 +123,12 @@ double toNum(const QString &text)
 
 QString nowStr()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return nowTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 QString dayStr()
 {
-    return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    return todayDate().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 QString sha256(const QString &text)

@@ -1,5 +1,6 @@
 #include "engine/statementvars.h"
 
+#include "engine/clock.h"
 #include "engine/config.h"
 #include "engine/sql.h"
 
@@ -47,7 +48,7 @@ static QString contextValueText(const QJsonValue &value)
 
 QString bindVars(QString sql, const QJsonObject &context)
 {
-    const QDate today = QDate::currentDate();
+    const QDate today = todayDate();
     const QJsonValue id = context.value(QStringLiteral("id"));
     const double idValue = id.isString() ? toNum(id.toString()) : id.toDouble();
     // Truncated and held inside the 32-bit range: a huge id must not overflow the conversion.
