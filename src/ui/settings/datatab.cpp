@@ -1,0 +1,150 @@
+#include "ui/settings/datatab.h"
+
+#include "engine/config.h"
+#include "engine/database.h"
+#include "engine/globals.h"
+#include "engine/maintenance.h"
+#include "engine/prompts.h"
+#include "engine/records.h"
+#include "engine/sql.h"
+#include "ui/settings/settingshelpers.h"
+#include "ui/widgets/nicedialog.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using settings::button;
+using settings::confirmed;
+using settings::hintLabel;
+using settings::requireAdmin;
+
+DataTab::DataTab(QWidget *parent) : QWidget(parent)
+{
+    auto *box = new QVBoxLayout(this);
+    box->setContentsMargins(22, 20, 22, 20);
+    box->setSpacing(12);
+
+    auto *group = new QGroupBox(QStringLiteral("数据库与备份"), this);
+    auto *inner = new QVBoxLayout(group);
+    inner->setContentsMargins(18, 22, 18, 18);
+    inner->setSpacing(10);
+    databaseInfo = new QLabel(group);
+    databaseInfo->setObjectName(QStringLiteral("databaseInfo"));
+    databaseInfo->setWordWrap(true);
+    inner->addWidget(databaseInfo);
+
+    auto *buttons = new QHBoxLayout;
+    auto *backup = button(QStringLiteral("立即备份"), QStringLiteral("primary"), group);
+    auto *openFolder = button(QStringLiteral("打开数据目录"), QString(), group);
+    auto *exportAll = button(QStringLiteral("导出全部数据"), QString(), group);
+    auto *restore = button(QStringLiteral("恢复备份"), QStringLiteral("danger"), group);
+    auto *vacuum = button(QStringLiteral("优化数据库"), QString(), group);
+    auto *clearDemoButton = button(QStringLiteral("清空演示数据"), QStringLiteral("danger"), group);
+    for (QPushButton *b : {backup, openFolder, exportAll, restore, vacuum, clearDemoButton})
+        buttons->addWidget(b);
+    buttons->addStretch();
+    inner->addLayout(buttons);
+    box->addWidget(group);
+    box->addWidget(
+        hintLabel(QStringLiteral("建议：每日营业结束后点击「立即备份」，或将 data/backup 目录同步到U盘/网盘。"), this));
+    box->addStretch();
+
+    connect(backup, &QPushButton::clicked, this, [this] { backupNow(); });
+    connect(openFolder, &QPushButton::clicked, this, [] { showFolder(DATA_DIR()); });
+    connect(exportAll, &QPushButton::clicked, this, [this] { exportAllData(); });
+    connect(restore, &QPushButton::clicked, this, [this] { restoreBackup(); });
+    connect(vacuum, &QPushButton::clicked, this, [this] { optimize(); });
+    connect(clearDemoButton, &QPushButton::clicked, this, [this] { clearDemo(); });
+    refreshDatabaseInfo();
+}
+
+void DataTab::refreshDatabaseInfo()
+{
+    const QString path = databasePath();
+    const QString size = QString::number(databaseBytes() / 1024.0, 'f', 1);
+    databaseInfo->setText(
+        QStringLiteral("数据库文件：%1\n文件大小：%2 KB    业务模块：%3 个    操作日志：%4 条\n备份目录：%5")
+            .arg(path, size, QString::number(modules().size()),
+                 QString::number(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_logs"))), backupFolder()));
+}
+
+void DataTab::backupNow()
+{
+    QDir().mkpath(backupFolder());
+    const QString target = backupFilePath(QDateTime::currentDateTime());
+    if (backupDatabase(target)) {
+        logAct(QStringLiteral("数据备份"), target);
+        niceMsg(NiceDialog::Info, QStringLiteral("备份成功"), QStringLiteral("已备份到：\n") + target, this);
+    } else {
+        niceMsg(NiceDialog::Warning, QStringLiteral("备份失败"), QStringLiteral("请检查磁盘空间或关闭其他占用程序"),
+                this);
+    }
+    refreshDatabaseInfo();
+}
+
+void DataTab::exportAllData()
+{
+    const QString dir = chooseDirectory(this, QStringLiteral("选择导出目录"), EXE_DIR());
+    if (dir.isEmpty())
+        return;
+    const int written = exportAllTables(dir);
+    logAct(QStringLiteral("导出全部数据"), QString());
+    niceMsg(NiceDialog::Info, QStringLiteral("导出完成"),
+            QStringLiteral("已导出 %1 个数据表到：\n%2").arg(QString::number(written), dir), this);
+}
+
+void DataTab::restoreBackup()
+{
+    if (!requireAdmin(QStringLiteral("仅管理员可恢复数据"), this))
+        return;
+    const QString source =
+        chooseOpenFile(this, QStringLiteral("选择备份文件"), backupFolder(), QStringLiteral("数据库 (*.db)"));
+    if (source.isEmpty())
+        return;
+    if (!confirmed(QStringLiteral("危险操作确认"),
+                   QStringLiteral("恢复备份将覆盖当前全部数据，且不可撤销！\n建议先做一次备份。确定继续吗？"), this))
+        return;
+    if (restoreDatabase(source))
+        niceMsg(NiceDialog::Info, QStringLiteral("恢复完成"), QStringLiteral("数据已恢复，请重启软件以刷新所有页面。"),
+                this);
+    else
+        niceMsg(NiceDialog::Warning, QStringLiteral("恢复失败"), QStringLiteral("无法写入数据库文件"), this);
+}
+
+void DataTab::optimize()
+{
+    if (optimizeDatabase()) {
+        logAct(QStringLiteral("优化数据库"), QString());
+        niceMsg(NiceDialog::Info, QStringLiteral("完成"), QStringLiteral("数据库已优化整理"), this);
+    } else {
+        niceMsg(NiceDialog::Warning, QStringLiteral("优化失败"),
+                QStringLiteral("数据库正忙或磁盘空间不足，数据未做改动"), this);
+    }
+    refreshDatabaseInfo();
+}
+
+void DataTab::clearDemo()
+{
+    if (!requireAdmin(QStringLiteral("仅管理员可清空演示数据"), this))
+        return;
+    if (!confirmed(QStringLiteral("危险操作确认"),
+                   QStringLiteral("将清空全部业务模块的演示数据（保留账号与系统设置），且不可撤销！\n"
+                                  "建议先做一次备份。确定继续吗？"),
+                   this))
+        return;
+    if (clearDemoData()) {
+        logAct(QStringLiteral("清空演示数据"), QString());
+        niceMsg(NiceDialog::Info, QStringLiteral("清空完成"),
+                QStringLiteral("演示数据已全部清除，现在可以录入真实业务数据。\n请重启软件以刷新所有页面。"), this);
+    } else {
+        niceMsg(NiceDialog::Warning, QStringLiteral("清空失败"), QStringLiteral("数据库操作失败，数据未做任何改动"),
+                this);
+    }
+    refreshDatabaseInfo();
+}

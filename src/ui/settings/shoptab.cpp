@@ -1,0 +1,59 @@
+#include "ui/settings/shoptab.h"
+
+#include "engine/config.h"
+#include "ui/settings/settingshelpers.h"
+#include "ui/widgets/nicedialog.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using settings::button;
+using settings::hintLabel;
+
+ShopTab::ShopTab(QWidget *parent) : QWidget(parent)
+{
+    auto *box = new QVBoxLayout(this);
+    box->setContentsMargins(22, 22, 22, 22);
+
+    auto *group = new QGroupBox(QStringLiteral("门店基础信息（用于小票、报表与打印抬头）"), this);
+    auto *form = new QFormLayout(group);
+    form->setSpacing(14);
+    form->setContentsMargins(20, 24, 20, 18);
+    const auto addRow = [group, form](const QString &key, const QString &label) {
+        auto *edit = new QLineEdit(cfg(key, QString()), group);
+        edit->setObjectName(key);
+        edit->setMinimumHeight(34);
+        form->addRow(label, edit);
+        return edit;
+    };
+    shopNameEdit = addRow(QStringLiteral("shop_name"), QStringLiteral("门店名称"));
+    shopTelEdit = addRow(QStringLiteral("shop_tel"), QStringLiteral("联系电话"));
+    shopAddrEdit = addRow(QStringLiteral("shop_addr"), QStringLiteral("门店地址"));
+    receiptFooterEdit = addRow(QStringLiteral("receipt_footer"), QStringLiteral("小票/报表页脚"));
+    box->addWidget(group);
+
+    auto *save = button(QStringLiteral("保存设置"), QStringLiteral("primary"), this);
+    save->setMaximumWidth(140);
+    box->addWidget(save);
+    box->addSpacing(16);
+    box->addWidget(
+        hintLabel(QStringLiteral("提示：软件数据全部保存在本机 data 目录，不上传云端，保障门店经营数据安全。"), this));
+    box->addStretch();
+
+    connect(save, &QPushButton::clicked, this, [this] { saveShop(); });
+}
+
+void ShopTab::saveShop()
+{
+    setCfg(QStringLiteral("shop_name"), shopNameEdit->text());
+    setCfg(QStringLiteral("shop_tel"), shopTelEdit->text());
+    setCfg(QStringLiteral("shop_addr"), shopAddrEdit->text());
+    setCfg(QStringLiteral("receipt_footer"), receiptFooterEdit->text());
+    logAct(QStringLiteral("修改门店设置"), QString());
+    niceMsg(NiceDialog::Info, QStringLiteral("已保存"), QStringLiteral("门店信息已保存，打印与小票将使用新信息。"),
+            this);
+}
