@@ -1,11 +1,43 @@
+#include "engine/commandline.h"
 #include "engine/resources.h"
 #include "ui/shell/startup.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <cstdio>
+
+static QStringList argumentsOf(int argc, char *argv[])
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+    return args;
+}
+
+static int answerWithoutWindow(const CommandLine &line, const QString &program)
+{
+    if (line.action == CommandLine::Error) {
+        std::fputs(qPrintable(program + QStringLiteral("：") + line.error + QStringLiteral("\n请用 ") + program +
+                              QStringLiteral(" --help 查看用法。\n")),
+                   stderr);
+        return kUsageExitCode;
+    }
+    std::fputs(qPrintable(line.action == CommandLine::Help ? helpText(program) : versionText(program)), stdout);
+    return 0;
+}
 
 int main(int argc, char *argv[])
 {
+    const QString program = argc > 0 ? QFileInfo(QString::fromLocal8Bit(argv[0])).fileName() : QStringLiteral("velmar");
+    // Help and version need no display: answer them before the toolkit looks for one.
+    if (asksForHelpOrVersion(argc, argv))
+        return answerWithoutWindow(parseCommandLine(argumentsOf(argc, argv)), program);
     QApplication app(argc, argv);
-    return runApplication(app, schemaText(), QDir::fromNativeSeparators(QCoreApplication::applicationDirPath()));
+    // The toolkit has taken its own options (-platform and the like) out of argv by now.
+    const CommandLine line = parseCommandLine(argumentsOf(argc, argv));
+    if (line.action != CommandLine::Run)
+        return answerWithoutWindow(line, program);
+    return runApplication(app, schemaText(), QDir::fromNativeSeparators(QCoreApplication::applicationDirPath()),
+                          line.dataDir);
 }

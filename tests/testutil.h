@@ -57,6 +57,7 @@ inline void openDatabase(const QTemporaryDir &dir)
     closeDatabase();
     CUR_USER() = QJsonObject();
     EXE_DIR() = dir.path();
+    CONFIG_FILE().clear();
     initDatabase();
 }
 

@@ -106,9 +106,9 @@ static void writeDefaultConfig()
     }
 }
 
-void initDatabase()
+void initDatabase(const QString &dataDir)
 {
-    DATA_DIR() = EXE_DIR() + QStringLiteral("/data");
+    DATA_DIR() = dataDir.isEmpty() ? EXE_DIR() + QStringLiteral("/data") : dataDir;
     QDir().mkpath(DATA_DIR());
 
     const QString name = QStringLiteral("main");

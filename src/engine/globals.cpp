@@ -51,6 +51,17 @@ QString &DATA_DIR()
     return dir;
 }
 
+QString &CONFIG_FILE()
+{
+    static QString file;
+    return file;
+}
+
+QString configFilePath()
+{
+    return CONFIG_FILE().isEmpty() ? EXE_DIR() + QStringLiteral("/config.ini") : CONFIG_FILE();
+}
+
 QJsonObject appInfo()
 {
     return SCHEMA().value(QStringLiteral("app")).toObject();

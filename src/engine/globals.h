@@ -13,6 +13,10 @@ QString &APP_NAME();
 QString &THEME();
 QString &EXE_DIR();
 QString &DATA_DIR();
+// config.ini as chosen at start-up; empty until then.
+QString &CONFIG_FILE();
+// CONFIG_FILE(), or config.ini beside the executable when start-up has not chosen one.
+QString configFilePath();
 
 // The schema's app object (a copy; empty when missing).
 QJsonObject appInfo();

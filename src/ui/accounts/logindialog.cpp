@@ -101,7 +101,7 @@ LoginDialog::LoginDialog(QWidget *parent) : QDialog(parent)
     box->addWidget(hint);
     box->addStretch(2);
 
-    settings = new QSettings(EXE_DIR() + QStringLiteral("/config.ini"), QSettings::IniFormat, this);
+    settings = new QSettings(configFilePath(), QSettings::IniFormat, this);
     rememberBox->setChecked(settings->value(QStringLiteral("remember"), false).toBool());
     userEdit->setText(settings->value(QStringLiteral("last_user"), QStringLiteral("admin")).toString());
 

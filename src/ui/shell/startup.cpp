@@ -1,6 +1,7 @@
 #include "ui/shell/startup.h"
 
 #include "engine/database.h"
+#include "engine/datafolder.h"
 #include "engine/demodata.h"
 #include "engine/fonts.h"
 #include "engine/globals.h"
@@ -36,7 +37,7 @@ static void installToolkitTranslation(QApplication &app)
         delete translator;
 }
 
-int runApplication(QApplication &app, const QByteArray &schemaJson, const QString &exeDir)
+int runApplication(QApplication &app, const QByteArray &schemaJson, const QString &exeDir, const QString &dataDir)
 {
     installToolkitTranslation(app);
     installWindowPrompts();
@@ -66,7 +67,9 @@ int runApplication(QApplication &app, const QByteArray &schemaJson, const QStrin
     QCoreApplication::setApplicationVersion(S(app_.value(QStringLiteral("version"))));
     app.setStyleSheet(appStyle());
 
-    initDatabase();
+    const DataFolder folder = chooseDataFolder(exeDir, dataDir, userDataHome());
+    CONFIG_FILE() = folder.configFile;
+    initDatabase(folder.dataDir);
     if (!DB().isOpen())
         return 2;
     seedDemoData();

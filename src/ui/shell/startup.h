@@ -6,4 +6,6 @@
 class QApplication;
 
 // The start-up sequence after the application object exists; returns the process exit code.
-int runApplication(QApplication &app, const QByteArray &schemaJson, const QString &exeDir);
+// `dataDir` is the folder asked for on the command line, empty for the usual choice.
+int runApplication(QApplication &app, const QByteArray &schemaJson, const QString &exeDir,
+                   const QString &dataDir = QString());

@@ -1,0 +1,28 @@
+#pragma once
+// The program's own command-line options; the toolkit's options (-platform and the like) are removed first.
+
+#include <QString>
+#include <QStringList>
+
+struct CommandLine
+{
+    enum Action
+    {
+        Run,
+        Help,
+        Version,
+        Error
+    };
+    Action action = Run;
+    QString dataDir; // "--data DIR"
+    QString error;   // for Error: what was wrong, to print before the usage hint
+};
+
+// `args` without the program name.
+CommandLine parseCommandLine(const QStringList &args);
+// "--help" and "--version" answered without a window, so they work on a terminal without a display.
+bool asksForHelpOrVersion(int argc, char *argv[]);
+QString helpText(const QString &program);
+QString versionText(const QString &program);
+// Process exit code for a command line that could not be understood.
+constexpr int kUsageExitCode = 64;
