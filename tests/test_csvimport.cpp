@@ -1,6 +1,7 @@
 // CSV import: splitting and decoding, header matching, skipping and counting, our own export read back.
 #include "tests/modulefixture.h"
 
+#include "engine/clock.h"
 #include "engine/csvimport.h"
 #include "engine/prompts.h"
 
@@ -45,6 +46,17 @@ QByteArray gbk(const QString &text)
 {
     QStringEncoder encoder("GB18030");
     return encoder(text);
+}
+
+QByteArray utf16(const QString &text, bool bigEndian)
+{
+    QStringEncoder encoder(bigEndian ? QStringConverter::Utf16BE : QStringConverter::Utf16LE);
+    return encoder(text);
+}
+
+QString member(const QString &no)
+{
+    return scalar(QStringLiteral("SELECT f_member FROM m_orders WHERE f_no=%1").arg(q(no)));
 }
 
 } // namespace
@@ -104,10 +116,28 @@ private slots:
         QTest::newRow("line break in cell")
             << QStringLiteral("\"one\ntwo\",z\nnext\n") << lines({{"one\ntwo", "z"}, {"next"}});
         QTest::newRow("CR LF in cell") << QStringLiteral("\"one\r\ntwo\"\r\n") << lines({{"one\ntwo"}});
-        QTest::newRow("quoted kept exactly") << QStringLiteral("\" a \",\"\"\n") << lines({{" a ", ""}});
+        QTest::newRow("quoted trimmed too") << QStringLiteral("\" a \",\"\"\n") << lines({{"a", ""}});
+        QTest::newRow("quoted line break trimmed") << QStringLiteral("\"x\n\"\n") << lines({{"x"}});
         QTest::newRow("space before quote") << QStringLiteral("x, \"a,b\" ,y\n") << lines({{"x", "a,b", "y"}});
         QTest::newRow("stray quote unquoted") << QStringLiteral("ab\"c,d\n") << lines({{"abc", "d"}});
         QTest::newRow("empty text") << QString() << QList<QStringList>();
+        // A quote never closed does not swallow the rest of the file: its line is read without quoting.
+        QTest::newRow("unclosed quote") << QStringLiteral("a,b\n\"x,1\n2,3\n")
+                                        << lines({{"a", "b"}, {"x", "1"}, {"2", "3"}});
+        QTest::newRow("unclosed mid-line")
+            << QStringLiteral("1,\"ab,c\r\n4,5") << lines({{"1", "ab", "c"}, {"4", "5"}});
+        QTest::newRow("unclosed after a closed one")
+            << QStringLiteral("\"p,q\",\"r\nz\n") << lines({{"p", "q", "r"}, {"z"}});
+        QTest::newRow("unclosed after a multi-line cell")
+            << QStringLiteral("\"m\nn\",1\n\"open,2\nlast\n") << lines({{"m\nn", "1"}, {"open", "2"}, {"last"}});
+    }
+
+    void lineNumbersOfRecords()
+    {
+        QList<int> numbers;
+        const QList<QStringList> parsed = parseCsv(QStringLiteral("h\n\"two\nlines\"\n\nx\n\"open\ny"), &numbers);
+        QCOMPARE(parsed.size(), 6);
+        QCOMPARE(numbers, QList<int>({1, 2, 4, 5, 6, 7}));
     }
     void parse()
     {
@@ -125,6 +155,28 @@ private slots:
         QTest::newRow("gbk") << gbk(QStringLiteral("姓名,会员卡号\n张三,HY1"))
                              << QStringLiteral("姓名,会员卡号\n张三,HY1");
         QTest::newRow("ascii") << QByteArray("a,b") << QStringLiteral("a,b");
+        // One stray byte does not turn a UTF-8 file into GB18030 mojibake.
+        QTest::newRow("utf-8 with a stray byte")
+            << QStringLiteral("姓名,金额\n张三").toUtf8() + QByteArray("\xFF,1\n") + QStringLiteral("李四,2").toUtf8()
+            << QStringLiteral("姓名,金额\n张三\uFFFD,1\n李四,2");
+        QTest::newRow("gbk with utf-8 lookalikes") << gbk(QStringLiteral("姓名,会员等级\n谷雨,金卡会员\n"))
+                                                   << QStringLiteral("姓名,会员等级\n谷雨,金卡会员\n");
+        QTest::newRow("utf-16 LE") << QByteArray("\xFF\xFE") + utf16(QStringLiteral("姓名\n张三"), false)
+                                   << QStringLiteral("姓名\n张三");
+        QTest::newRow("utf-16 BE") << QByteArray("\xFE\xFF") + utf16(QStringLiteral("姓名\n张三"), true)
+                                   << QStringLiteral("姓名\n张三");
+    }
+
+    // A UTF-8 file with one line pasted in GBK stays UTF-8: only that line's Chinese is lost.
+    void mixedFileStaysUtf8()
+    {
+        QByteArray bytes = QStringLiteral("会员卡号,姓名\nHY1,张三丰\nHY2,李四娘\n").toUtf8();
+        bytes += QByteArray("HY3,") + gbk(QStringLiteral("王五")) + QByteArray("\n");
+        bytes += QStringLiteral("HY4,赵六郎\n").toUtf8();
+        const QString text = decodeCsvBytes(bytes);
+        QVERIFY(text.startsWith(QStringLiteral("会员卡号,姓名\nHY1,张三丰\nHY2,李四娘\nHY3,\uFFFD")));
+        QVERIFY(text.endsWith(QStringLiteral("\nHY4,赵六郎\n")));
+        QVERIFY(!text.contains(QStringLiteral("王五")));
     }
     void decode()
     {
@@ -160,31 +212,140 @@ private slots:
         QCOMPARE(badgeText(&page), QStringLiteral("共 1 条记录"));
     }
 
-    void duplicatesShortAndBlankLines()
+    void duplicatesShortAndBlankLinesWithReasons()
     {
         insertRow(QStringLiteral("m_orders"), QStringLiteral("f_no,f_member"), QStringLiteral("'D2','旧'"));
         insertRow(QStringLiteral("m_orders"), QStringLiteral("f_no,f_member"), QStringLiteral("'D5','旧'"));
         QString csv = QStringLiteral("金额,单号,客户/会员,状态\n");
         for (int n = 1; n <= 10; ++n)
             csv += QStringLiteral("%1,D%1,客户%1,已结账\n").arg(n);
-        csv += QStringLiteral("7,D11\n");      // short line: only amount and number
-        csv += QStringLiteral("\n");           // blank line: the first column (amount) is mapped
-        csv += QStringLiteral("8,D1,again\n"); // duplicates a line of this same run
+        csv += QStringLiteral("7,D11\n");                     // line 12, short: the required member is missing
+        csv += QStringLiteral("\n");                          // line 13, blank
+        csv += QStringLiteral("8,D1,again\n");                // line 14, duplicates a line of this same run
+        csv += QStringLiteral("abc,D12,客户12\n");            // line 15, not a number
+        csv += QStringLiteral("\"¥ 1,200.50\",D13,客户13\n"); // our own money text is a number
         ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
-        QCOMPARE(importBytes(page, csv.toUtf8()), QStringLiteral("导入完成|成功导入 10 条，跳过/失败 3 条"));
-        QCOMPARE(orderCount(), 12);
-        const QJsonObject shortLine = queryRows(QStringLiteral("SELECT * FROM m_orders WHERE f_no='D11'")).value(0);
-        QCOMPARE(shortLine.value(QStringLiteral("f_amount")).toDouble(), 7.0);
-        QCOMPARE(shortLine.value(QStringLiteral("f_member")).toString(), QString());
-        QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_orders WHERE f_no=''")), 1);
-        QCOMPARE(logCount(QStringLiteral("导入数据"), QStringLiteral("服务收银单 成功10条")), 1);
+        QCOMPARE(importBytes(page, csv.toUtf8()), QStringLiteral("导入完成|成功导入 9 条，跳过/失败 6 条\n"
+                                                                 "重复 3 条：第 3、6、14 行\n"
+                                                                 "必填项为空 1 条：第 12 行\n"
+                                                                 "空行 1 条：第 13 行\n"
+                                                                 "不是数字 1 条：第 15 行"));
+        QCOMPARE(orderCount(), 11);
+        QCOMPARE(toNum(scalar(QStringLiteral("SELECT f_amount FROM m_orders WHERE f_no='D13'"))), 1200.5);
+        QCOMPARE(logCount(QStringLiteral("导入数据"), QStringLiteral("服务收银单 成功9条")), 1);
+    }
+
+    void reasonsListTheFirstFiveLines()
+    {
+        QString csv = QStringLiteral("单号,客户/会员\n");
+        for (int n = 1; n <= 8; ++n)
+            csv += QStringLiteral("D%1,\n").arg(n);
+        ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
+        QCOMPARE(importBytes(page, csv.toUtf8()),
+                 QStringLiteral("导入完成|成功导入 0 条，跳过/失败 8 条\n必填项为空 8 条：第 2、3、4、5、6 行等"));
+    }
+
+    // Blanks inside quotes do not slip past the duplicate check.
+    void quotedCellsAreTrimmed()
+    {
+        insertRow(QStringLiteral("m_orders"), QStringLiteral("f_no,f_member"), QStringLiteral("'A1','旧'"));
+        ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
+        QCOMPARE(importBytes(page, QStringLiteral("单号,客户/会员\n\"A1 \",张三\n\" A9\",\" 李四 \"\n").toUtf8()),
+                 QStringLiteral("导入完成|成功导入 1 条，跳过/失败 1 条\n重复 1 条：第 2 行"));
+        QCOMPARE(member(QStringLiteral("A9")), QStringLiteral("李四"));
+    }
+
+    void unclosedQuoteKeepsTheFollowingLines()
+    {
+        ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
+        QCOMPARE(importBytes(page, QStringLiteral("单号,客户/会员\nA1,\"张三\nA2,李四\nA3,王五\n").toUtf8()),
+                 QStringLiteral("导入完成|成功导入 3 条，跳过/失败 0 条"));
+        QCOMPARE(member(QStringLiteral("A1")), QStringLiteral("张三"));
+        QCOMPARE(member(QStringLiteral("A3")), QStringLiteral("王五"));
+    }
+
+    // Empty or missing cells of an automatic code get the next code, as the form would give.
+    void automaticCodesForEmptyCells_data()
+    {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::newRow("no column") << QStringLiteral("姓名,手机号\n张三,1\n李四,2\n王五,3\n").toUtf8();
+        QTest::newRow("empty cells") << QStringLiteral("会员卡号,姓名\n,张三\n ,李四\n\"\",王五\n").toUtf8();
+    }
+    void automaticCodesForEmptyCells()
+    {
+        QFETCH(QByteArray, csv);
+        ModulePage page(moduleById(QStringLiteral("customers")), nullptr);
+        QCOMPARE(importBytes(page, csv), QStringLiteral("导入完成|成功导入 3 条，跳过/失败 0 条"));
+        const QString day = todayDate().toString(QStringLiteral("yyyyMMdd"));
+        const QList<QJsonObject> rows = queryRows(QStringLiteral("SELECT f_card_no FROM m_customers ORDER BY id"));
+        QStringList codes;
+        for (const QJsonObject &row : rows)
+            codes.append(row.value(QStringLiteral("f_card_no")).toString());
+        QCOMPARE(codes, QStringList({QStringLiteral("HY") + day + QStringLiteral("0001"),
+                                     QStringLiteral("HY") + day + QStringLiteral("0002"),
+                                     QStringLiteral("HY") + day + QStringLiteral("0003")}));
+    }
+
+    void filesThatAreNotText_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QByteArray garbage;
+        quint32 seed = 7;
+        for (int i = 0; i < 4000; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            garbage.append(char(seed >> 24));
+        }
+        QTest::newRow("random bytes") << garbage;
+        QTest::newRow("png") << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10", 24);
+        QTest::newRow("utf-16 without mark") << utf16(QStringLiteral("单号,客户/会员\nA1,张三\n"), false);
+        QTest::newRow("control characters") << QByteArray("\x01\x02\x03,\x04\x05\x06\n\x07\x08\x0B,\x0E\x0F\x10\n");
+    }
+    void filesThatAreNotText()
+    {
+        QFETCH(QByteArray, bytes);
+        ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
+        QCOMPARE(importBytes(page, bytes), QStringLiteral("导入失败|文件不是文本格式的 CSV"));
+        QCOMPARE(orderCount(), 0);
+        QCOMPARE(testutil::logCount(QStringLiteral("导入数据")), 0);
+    }
+
+    void utf16FilesWithAMarkImport_data()
+    {
+        QTest::addColumn<bool>("bigEndian");
+        QTest::newRow("LE") << false;
+        QTest::newRow("BE") << true;
+    }
+    void utf16FilesWithAMarkImport()
+    {
+        QFETCH(bool, bigEndian);
+        const QString text = QChar(0xFEFF) + QStringLiteral("单号,客户/会员\r\nA1,张三\r\n");
+        ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
+        QCOMPARE(importBytes(page, utf16(text, bigEndian)), QStringLiteral("导入完成|成功导入 1 条，跳过/失败 0 条"));
+        QCOMPARE(member(QStringLiteral("A1")), QStringLiteral("张三"));
+    }
+
+    // A disk that fills up midway leaves nothing of the import behind, and no log entry claiming it.
+    void fullDiskUndoesTheWholeImport()
+    {
+        insertOrders(5);
+        execSql(QStringLiteral("PRAGMA max_page_count=%1").arg(countSql(QStringLiteral("PRAGMA page_count")) + 40));
+        QString csv = QStringLiteral("单号,客户/会员,备注\n");
+        for (int n = 1; n <= 3000; ++n)
+            csv += QStringLiteral("N%1,客户,%2\n").arg(n).arg(QString(200, QLatin1Char('x')));
+        ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
+        testutil::WarningCatcher warnings;
+        const QString seen = importBytes(page, csv.toUtf8());
+        QVERIFY2(seen.startsWith(QStringLiteral("导入失败|磁盘空间不足")), qPrintable(seen));
+        QVERIFY2(seen.contains(QStringLiteral("未导入任何记录")), qPrintable(seen));
+        QCOMPARE(orderCount(), 5);
+        QCOMPARE(testutil::logCount(QStringLiteral("导入数据")), 0);
     }
 
     void noMatchingHeaderSkipsEverything()
     {
         ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
         QCOMPARE(importBytes(page, QByteArray("x,y\n1,2\n3,4\n")),
-                 QStringLiteral("导入完成|成功导入 0 条，跳过/失败 2 条"));
+                 QStringLiteral("导入完成|成功导入 0 条，跳过/失败 2 条\n没有对应字段的列 2 条：第 2、3 行"));
         QCOMPARE(orderCount(), 0);
         QCOMPARE(logCount(QStringLiteral("导入数据"), QStringLiteral("服务收银单 成功0条")), 1);
     }
@@ -228,10 +389,46 @@ private slots:
         QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_logs WHERE f_action='导入数据'")), 0);
     }
 
+    // Cancelling midway rolls back what was written so far; the database is left out of the transaction.
+    void cancelledImportLeavesNothing()
+    {
+        QString csv = QStringLiteral("单号,客户/会员\n");
+        for (int n = 1; n <= 1000; ++n)
+            csv += QStringLiteral("C%1,客户%1\n").arg(n);
+        const QString path = dir->filePath(QStringLiteral("big.csv"));
+        writeFile(path, csv.toUtf8());
+        QList<int> seen;
+        const CsvImportResult result =
+            importCsvFile(moduleById(QStringLiteral("orders")), path, [&seen](int done, int total) {
+                seen.append(done);
+                return total == 1000 && done < 600;
+            });
+        QCOMPARE(int(result.status), int(CsvImportResult::Status::Cancelled));
+        QCOMPARE(seen, QList<int>({0, 200, 400, 600}));
+        QCOMPARE(orderCount(), 0);
+        QCOMPARE(testutil::logCount(QStringLiteral("导入数据")), 0);
+        QVERIFY(DB().transaction());
+        DB().rollback();
+
+        const CsvImportResult whole = importCsvFile(moduleById(QStringLiteral("orders")), path);
+        QCOMPARE(whole.imported, 1000);
+        QCOMPARE(orderCount(), 1000);
+        QCOMPARE(testutil::logCount(QStringLiteral("导入数据")), 1);
+    }
+
     void ownExportRoundTrips()
     {
-        const QStringList members{QStringLiteral("逗号,分隔"), QStringLiteral("引号\"在中间\""),
-                                  QStringLiteral("两行\n文字"), QStringLiteral(" 前后空格 "), QStringLiteral("普通")};
+        const QStringList members{QStringLiteral("逗号,分隔"),
+                                  QStringLiteral("引号\"在中间\""),
+                                  QStringLiteral("两行\n文字"),
+                                  QStringLiteral("=1+2"),
+                                  QStringLiteral("=HYPERLINK(\"http://x\",\"点我\")"),
+                                  QStringLiteral("-减号"),
+                                  QStringLiteral("@at"),
+                                  QStringLiteral("'=已有撇号"),
+                                  QStringLiteral("'普通撇号"),
+                                  QStringLiteral("+加号"),
+                                  QStringLiteral("普通")};
         for (int i = 0; i < members.size(); ++i) {
             execSql(QStringLiteral("INSERT INTO m_orders(f_no,f_date,f_member,f_amount,f_qty,f_pay_type,f_status) "
                                    "VALUES(%1,'2024-05-17',%2,%3,2,'微信','已结账')")
@@ -250,7 +447,7 @@ private slots:
         testutil::ModalAnswerer answerer;
         answerer.accept();
         page.importCsv();
-        QCOMPARE(answerer.seen.value(0).text, QStringLiteral("成功导入 5 条，跳过/失败 0 条"));
+        QCOMPARE(answerer.seen.value(0).text, QStringLiteral("成功导入 11 条，跳过/失败 0 条"));
         // Ids differ, so compare in number order; the display texts read back the same.
         QCOMPARE(sorted(page.allRows()), sorted(shown));
         for (int i = 0; i < members.size(); ++i) {
@@ -264,7 +461,8 @@ private slots:
         // Importing the same file again skips every line as a duplicate number.
         answerer.accept();
         page.importCsv();
-        QCOMPARE(answerer.seen.value(1).text, QStringLiteral("成功导入 0 条，跳过/失败 5 条"));
+        QCOMPARE(answerer.seen.value(1).text,
+                 QStringLiteral("成功导入 0 条，跳过/失败 11 条\n重复 11 条：第 2、3、4、5、6 行等"));
     }
 
     void gbkFileImportsLikeItsUtf8Twin()

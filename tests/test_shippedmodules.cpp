@@ -3,7 +3,9 @@
 #include "tests/testutil.h"
 
 #include "engine/demodata.h"
+#include "engine/prompts.h"
 #include "engine/records.h"
+#include "engine/tableoutput.h"
 #include "ui/modules/formdialog.h"
 #include "ui/modules/modulepage.h"
 
@@ -96,6 +98,28 @@ private slots:
         QVERIFY(!answerer.seen.isEmpty());
         QCOMPARE(answerer.seen.last().title, QStringLiteral("操作成功"));
         QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_logs")), logsBefore + 1);
+        QCOMPARE(warnings.sqlErrors(), 0);
+    }
+
+    // Every module takes back its own export, even where the file lacks a unique automatic code.
+    void everyModuleReimportsItsOwnExport_data() { everyModuleWorks_data(); }
+    void everyModuleReimportsItsOwnExport()
+    {
+        QFETCH(QJsonObject, module);
+        ModulePage page(module, nullptr);
+        const QList<QStringList> rows = page.allRows();
+        if (rows.isEmpty())
+            QSKIP("no demo record");
+        const QString path = dir.filePath(QStringLiteral("own.csv"));
+        QVERIFY(writeCsvFile(path, page.headers(), rows));
+        execSql(QStringLiteral("DELETE FROM %1").arg(tableName(module)));
+        setFileDialogHook([path](FileDialogKind, const QString &, const QString &, const QString &) { return path; });
+        testutil::WarningCatcher warnings;
+        testutil::ModalAnswerer answerer;
+        answerer.accept();
+        page.importCsv();
+        setFileDialogHook(nullptr);
+        QCOMPARE(answerer.seen.value(0).text, QStringLiteral("成功导入 %1 条，跳过/失败 0 条").arg(rows.size()));
         QCOMPARE(warnings.sqlErrors(), 0);
     }
 };

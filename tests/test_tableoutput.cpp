@@ -104,6 +104,19 @@ private slots:
         QTest::newRow("comma") << QStringLiteral("1,200") << QByteArray("\"1,200\"");
         QTest::newRow("quote") << QStringLiteral("a\"b") << QByteArray("\"a\"\"b\"");
         QTest::newRow("line break") << QStringLiteral("a\nb") << QByteArray("\"a\nb\"");
+        // Text a spreadsheet would run as a formula gets an apostrophe; numbers stay as they are.
+        QTest::newRow("formula") << QStringLiteral("=1+2") << QByteArray("\"'=1+2\"");
+        QTest::newRow("link") << QStringLiteral("=HYPERLINK(\"x\")") << QByteArray("\"'=HYPERLINK(\"\"x\"\")\"");
+        QTest::newRow("plus text") << QStringLiteral("+x") << QByteArray("\"'+x\"");
+        QTest::newRow("minus text") << QStringLiteral("-") << QByteArray("\"'-\"");
+        QTest::newRow("at") << QStringLiteral("@SUM(A1)") << QByteArray("\"'@SUM(A1)\"");
+        QTest::newRow("tab") << QStringLiteral("\tx") << QByteArray("\"'\tx\"");
+        QTest::newRow("carriage return") << QStringLiteral("\rx") << QByteArray("\"'\rx\"");
+        QTest::newRow("apostrophe before formula") << QStringLiteral("'=x") << QByteArray("\"''=x\"");
+        QTest::newRow("apostrophe alone kept") << QStringLiteral("'abc") << QByteArray("\"'abc\"");
+        QTest::newRow("negative number") << QStringLiteral("-12.5") << QByteArray("\"-12.5\"");
+        QTest::newRow("signed number") << QStringLiteral("+3") << QByteArray("\"+3\"");
+        QTest::newRow("formula later") << QStringLiteral("a=1") << QByteArray("\"a=1\"");
     }
     void csvQuoting()
     {

@@ -8,39 +8,71 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
-QString autoCode(const QJsonObject &module, const QJsonObject &field)
+AutoCodeSequence::AutoCodeSequence(const QJsonObject &module, const QJsonObject &field)
 {
     const QString pattern = S(field.value(QStringLiteral("auto")));
-    if (pattern.isEmpty())
-        return QString();
     const qsizetype brace = pattern.indexOf(QLatin1Char('{'));
-    const QString prefix = brace < 0 ? QString() : pattern.left(brace);
-    const QString day = todayDate().toString(QStringLiteral("yyyyMMdd"));
+    prefix = brace < 0 ? QString() : pattern.left(brace);
+    day = todayDate().toString(QStringLiteral("yyyyMMdd"));
 
-    QString body = pattern;
+    body = pattern;
     body.replace(QStringLiteral("{YYYYMMDD}"), day);
     body.replace(QStringLiteral("{YYYY}"), day.left(4));
     body.replace(QStringLiteral("{MM}"), day.mid(4, 2));
     body.replace(QStringLiteral("{DD}"), day.right(2));
 
-    static const QRegularExpression numberToken(QStringLiteral("\\{N(\\d)\\}"));
-    const QRegularExpressionMatch match = numberToken.match(body);
-    const int width = match.hasMatch() ? match.captured(1).toInt() : 4;
+    static const QRegularExpression numberPattern(QStringLiteral("\\{N(\\d)\\}"));
+    numberToken = numberPattern.match(body);
+    width = numberToken.hasMatch() ? numberToken.captured(1).toInt() : 4;
+    table = tableName(module);
+    column = QStringLiteral("f_") + S(field.value(QStringLiteral("k")));
+}
 
-    const QString table = tableName(module);
-    const QString column = QStringLiteral("f_") + S(field.value(QStringLiteral("k")));
-    const int base = countSql(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 LIKE %3")
-                                  .arg(table, column, q(prefix + day + QLatin1Char('%'))));
-    for (int n = base + 1; n <= base + 9999; ++n) {
-        const QString number = QStringLiteral("%1").arg(n, width, 10, QLatin1Char('0'));
-        // Without a number token the body itself is the only candidate.
-        const QString candidate =
-            match.hasMatch() ? body.left(match.capturedStart()) + number + body.mid(match.capturedEnd()) : body;
-        if (countSql(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2=%3").arg(table, column, q(candidate))) == 0)
-            return candidate;
-        if (!match.hasMatch())
-            break;
-    }
+QString AutoCodeSequence::candidate(int n) const
+{
+    // Without a number token the body itself is the only candidate.
+    if (!numberToken.hasMatch())
+        return body;
+    const QString number = QStringLiteral("%1").arg(n, width, 10, QLatin1Char('0'));
+    return body.left(numberToken.capturedStart()) + number + body.mid(numberToken.capturedEnd());
+}
+
+bool AutoCodeSequence::taken(const QString &code) const
+{
+    return countSql(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2=%3").arg(table, column, q(code))) > 0;
+}
+
+int AutoCodeSequence::firstNumber() const
+{
+    return countSql(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 LIKE %3")
+                        .arg(table, column, q(prefix + day + QLatin1Char('%')))) +
+           1;
+}
+
+QString AutoCodeSequence::fallback() const
+{
     const QString millis = QString::number(QDateTime::currentMSecsSinceEpoch());
     return prefix + day + millis.right(6);
+}
+
+QString AutoCodeSequence::next()
+{
+    if (body.isEmpty())
+        return QString();
+    const int start = last < 0 ? firstNumber() : last + 1;
+    for (int n = start; n <= start + 9998; ++n) {
+        const QString code = candidate(n);
+        if (!taken(code)) {
+            last = n;
+            return code;
+        }
+        if (!numberToken.hasMatch())
+            break;
+    }
+    return fallback();
+}
+
+QString autoCode(const QJsonObject &module, const QJsonObject &field)
+{
+    return AutoCodeSequence(module, field).next();
 }

@@ -30,8 +30,8 @@ bool isAdmin()
     return currentUserRole() == QStringLiteral("管理员");
 }
 
-void logAct(const QString &action, const QString &detail)
+bool logAct(const QString &action, const QString &detail)
 {
-    execSql(QStringLiteral("INSERT INTO sys_logs(f_time,f_user,f_role,f_action,f_detail) VALUES(%1,%2,%3,%4,%5)")
-                .arg(q(nowStr()), q(currentUserName()), q(currentUserRole()), q(action), q(detail)));
+    return execSql(QStringLiteral("INSERT INTO sys_logs(f_time,f_user,f_role,f_action,f_detail) VALUES(%1,%2,%3,%4,%5)")
+                       .arg(q(nowStr()), q(currentUserName()), q(currentUserRole()), q(action), q(detail)));
 }

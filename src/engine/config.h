@@ -4,7 +4,8 @@
 
 QString cfg(const QString &key, const QString &def = QString());
 void setCfg(const QString &key, const QString &value);
-void logAct(const QString &action, const QString &detail = QString());
+// False when the entry could not be written.
+bool logAct(const QString &action, const QString &detail = QString());
 
 // Name and role of the current user as logged and stamped ("admin" / "管理员" before login).
 QString currentUserName();

@@ -1,38 +1,98 @@
 #include "engine/csvimport.h"
 
+#include "engine/autocode.h"
+#include "engine/config.h"
+#include "engine/globals.h"
+#include "engine/records.h"
+#include "engine/sql.h"
+#include "engine/valuetext.h"
+
+#include <QFile>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <QStringDecoder>
 
-QString decodeCsvBytes(const QByteArray &bytes)
+namespace {
+
+// Counts the well-formed multi-byte UTF-8 characters and the bytes that start no such character.
+void countUtf8(const QByteArray &bytes, int *valid, int *invalid)
 {
-    static const QByteArray bom("\xEF\xBB\xBF");
-    if (bytes.startsWith(bom))
-        return QString::fromUtf8(bytes.mid(bom.size()));
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8(bytes);
-    if (!utf8.hasError())
-        return text;
-    QStringDecoder gb18030("GB18030");
-    if (!gb18030.isValid())
-        return text;
-    return gb18030(bytes);
+    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const uchar c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int length = 0;
+        uchar low = 0x80;
+        uchar high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            low = c == 0xE0 ? 0xA0 : 0x80;
+            high = c == 0xED ? 0x9F : 0xBF;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            low = c == 0xF0 ? 0x90 : 0x80;
+            high = c == 0xF4 ? 0x8F : 0xBF;
+        }
+        bool ok = length > 0 && i + length <= n && p[i + 1] >= low && p[i + 1] <= high;
+        for (int k = 2; ok && k < length; ++k)
+            ok = p[i + k] >= 0x80 && p[i + k] <= 0xBF;
+        if (ok) {
+            ++*valid;
+            i += length;
+        } else {
+            ++*invalid;
+            ++i;
+        }
+    }
 }
 
-namespace {
+bool isControl(char16_t c)
+{
+    return (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || (c >= 0x7F && c <= 0x9F);
+}
 
 class CsvReader
 {
 public:
     explicit CsvReader(const QString &text) : text(text) {}
 
-    QList<QStringList> lines()
+    QList<QStringList> lines(QList<int> *numbers)
     {
         QList<QStringList> result;
-        while (pos < text.size())
-            result.append(readLine());
+        while (pos < text.size()) {
+            const qsizetype start = pos;
+            if (numbers)
+                numbers->append(lineAt(start));
+            bool unclosed = false;
+            QStringList cells = readLine(&unclosed);
+            if (unclosed) {
+                pos = start;
+                cells = readPlainLine();
+            }
+            result.append(cells);
+        }
         return result;
     }
 
 private:
+    int lineAt(qsizetype at)
+    {
+        for (; counted < at; ++counted) {
+            if (text.at(counted) == QLatin1Char('\n'))
+                ++lineNumber;
+        }
+        return lineNumber;
+    }
+
     bool atLineEnd() const
     {
         if (pos >= text.size())
@@ -50,11 +110,19 @@ private:
             ++pos;
     }
 
-    QStringList readLine()
+    static QString plainCell(QString cell)
+    {
+        cell.remove(QLatin1Char('"'));
+        return cell.trimmed();
+    }
+
+    QStringList readLine(bool *unclosed)
     {
         QStringList cells;
         for (;;) {
-            cells.append(readCell());
+            cells.append(readCell(unclosed));
+            if (*unclosed)
+                return cells;
             if (pos < text.size() && text.at(pos) == QLatin1Char(',')) {
                 ++pos;
                 continue;
@@ -64,28 +132,43 @@ private:
         }
     }
 
-    QString readCell()
+    // The line from pos to its end, split at every comma with the quotes dropped.
+    QStringList readPlainLine()
     {
-        int start = pos;
+        qsizetype end = text.indexOf(QLatin1Char('\n'), pos);
+        if (end < 0)
+            end = text.size();
+        QString line = text.mid(pos, end - pos);
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        pos = end + 1;
+        QStringList cells = line.split(QLatin1Char(','));
+        for (QString &cell : cells)
+            cell = plainCell(cell);
+        return cells;
+    }
+
+    QString readCell(bool *unclosed)
+    {
+        qsizetype start = pos;
         while (start < text.size() && (text.at(start) == QLatin1Char(' ') || text.at(start) == QLatin1Char('\t')))
             ++start;
         if (start < text.size() && text.at(start) == QLatin1Char('"')) {
             pos = start;
-            return readQuotedCell();
+            return readQuotedCell(unclosed);
         }
-        QString cell;
+        const qsizetype from = pos;
         while (pos < text.size() && text.at(pos) != QLatin1Char(',') && !atLineEnd())
-            cell.append(text.at(pos++));
-        cell = cell.trimmed();
-        cell.remove(QLatin1Char('"'));
-        return cell;
+            ++pos;
+        return plainCell(text.mid(from, pos - from));
     }
 
-    // A quoted cell keeps its content exactly; text after the closing quote is appended, trimmed.
-    QString readQuotedCell()
+    // Text after the closing quote is appended without its quotes.
+    QString readQuotedCell(bool *unclosed)
     {
         ++pos;
         QString cell;
+        bool closed = false;
         while (pos < text.size()) {
             const QChar c = text.at(pos);
             if (c == QLatin1Char('"')) {
@@ -95,6 +178,7 @@ private:
                     continue;
                 }
                 ++pos;
+                closed = true;
                 break;
             }
             // A file written in text mode on Windows ends the lines inside a cell with CR LF too.
@@ -105,21 +189,287 @@ private:
             cell.append(c);
             ++pos;
         }
-        QString rest;
+        if (!closed) {
+            *unclosed = true;
+            return QString();
+        }
+        const qsizetype from = pos;
         while (pos < text.size() && text.at(pos) != QLatin1Char(',') && !atLineEnd())
-            rest.append(text.at(pos++));
-        rest = rest.trimmed();
+            ++pos;
+        QString rest = text.mid(from, pos - from);
         rest.remove(QLatin1Char('"'));
-        return cell + rest;
+        return (cell + rest).trimmed();
     }
 
     const QString &text;
-    int pos = 0;
+    qsizetype pos = 0;
+    qsizetype counted = 0;
+    int lineNumber = 1;
 };
+
+// Money as the page shows it ("¥ 1,200.50") reads as the number it shows.
+bool readImportNumber(QString *text)
+{
+    static const QRegularExpression decoration(QStringLiteral("[\\s,¥￥]"));
+    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)$"));
+    QString plain = *text;
+    plain.remove(decoration);
+    if (!number.match(plain).hasMatch())
+        return false;
+    *text = plain;
+    return true;
+}
+
+bool startsFormula(const QString &cell)
+{
+    qsizetype i = 0;
+    while (i < cell.size() && cell.at(i) == QLatin1Char('\''))
+        ++i;
+    if (i >= cell.size())
+        return false;
+    const QChar c = cell.at(i);
+    return c == QLatin1Char('=') || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('@') ||
+           c == QLatin1Char('\t') || c == QLatin1Char('\r');
+}
+
+const int kShownLines = 5;
+
+class ReasonTally
+{
+public:
+    void add(const QString &reason, int line)
+    {
+        for (CsvImportResult::Reason &r : reasons) {
+            if (r.text == reason) {
+                ++r.count;
+                if (r.lines.size() < kShownLines)
+                    r.lines.append(line);
+                return;
+            }
+        }
+        reasons.append({reason, 1, {line}});
+    }
+    QList<CsvImportResult::Reason> reasons;
+};
+
+const QString kUndone = QStringLiteral("本次导入已撤销，未导入任何记录。");
 
 } // namespace
 
-QList<QStringList> parseCsv(const QString &text)
+QString decodeCsvBytes(const QByteArray &bytes)
 {
-    return CsvReader(text).lines();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.mid(3));
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder utf16(bytes.at(0) == '\xFF' ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        return utf16(bytes.mid(2));
+    }
+    int valid = 0;
+    int invalid = 0;
+    countUtf8(bytes, &valid, &invalid);
+    // The file is decided as a whole: a few bad bytes in UTF-8 Chinese are damage, not another encoding,
+    // while GB18030 Chinese is mostly invalid UTF-8 with an odd pair that happens to look valid.
+    if (invalid == 0 || valid >= invalid)
+        return QString::fromUtf8(bytes);
+    QStringDecoder gb18030("GB18030");
+    if (!gb18030.isValid())
+        return QString::fromUtf8(bytes);
+    return gb18030(bytes);
+}
+
+bool isCsvText(const QString &text)
+{
+    qsizetype controls = 0;
+    for (const QChar c : text) {
+        if (c.unicode() == 0)
+            return false;
+        if (isControl(c.unicode()))
+            ++controls;
+    }
+    return controls * 20 <= text.size();
+}
+
+QList<QStringList> parseCsv(const QString &text, QList<int> *lineNumbers)
+{
+    if (lineNumbers)
+        lineNumbers->clear();
+    return CsvReader(text).lines(lineNumbers);
+}
+
+QString escapeFormulaCell(const QString &cell)
+{
+    return startsFormula(cell) && !isNumberText(cell) ? QLatin1Char('\'') + cell : cell;
+}
+
+QString unescapeFormulaCell(const QString &cell)
+{
+    return cell.startsWith(QLatin1Char('\'')) && startsFormula(cell) ? cell.mid(1) : cell;
+}
+
+CsvImportResult importCsvFile(const QJsonObject &module, const QString &path, const ImportProgress &progress)
+{
+    using Status = CsvImportResult::Status;
+    CsvImportResult result;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.status = Status::Unreadable;
+        return result;
+    }
+    const QString text = decodeCsvBytes(file.readAll());
+    file.close();
+    if (!isCsvText(text)) {
+        result.status = Status::NotText;
+        return result;
+    }
+    QList<int> lineNumbers;
+    const QList<QStringList> lines = parseCsv(text, &lineNumbers);
+    if (lines.size() < 2) {
+        result.status = Status::NoDataLines;
+        return result;
+    }
+
+    // Column index -> field; the leftmost column naming a field supplies it.
+    const QJsonArray all = fields(module);
+    QList<QPair<int, QJsonObject>> columnMap;
+    QStringList mappedKeys;
+    const QStringList &header = lines.first();
+    for (int j = 0; j < header.size(); ++j) {
+        QString cell = header.at(j);
+        cell.remove(QChar(0xFEFF));
+        cell = cell.trimmed();
+        for (const QJsonValue &value : all) {
+            const QJsonObject field = value.toObject();
+            const QString key = S(field.value(QStringLiteral("k")));
+            if (S(field.value(QStringLiteral("n"))) == cell || key == cell || QStringLiteral("f_") + key == cell) {
+                if (!mappedKeys.contains(key)) {
+                    columnMap.append({j, field});
+                    mappedKeys.append(key);
+                }
+                break;
+            }
+        }
+    }
+    QList<QPair<QString, AutoCodeSequence>> codes;
+    for (const QJsonValue &value : all) {
+        const QJsonObject field = value.toObject();
+        if (!S(field.value(QStringLiteral("auto"))).isEmpty())
+            codes.append({S(field.value(QStringLiteral("k"))), AutoCodeSequence(module, field)});
+    }
+
+    QSqlDatabase db = DB();
+    if (!db.transaction()) {
+        result.status = Status::Failed;
+        result.error = QStringLiteral("无法开始导入：") + db.lastError().text() + QLatin1Char('\n') + kUndone;
+        return result;
+    }
+    auto abandon = [&](Status status, const QString &error) {
+        db.rollback();
+        CsvImportResult undone;
+        undone.status = status;
+        undone.error = error;
+        return undone;
+    };
+
+    ReasonTally tally;
+    const int total = int(lines.size()) - 1;
+    for (int i = 1; i < lines.size(); ++i) {
+        if (progress && (i - 1) % 200 == 0 && !progress(i - 1, total))
+            return abandon(Status::Cancelled, QString());
+        const int line = lineNumbers.at(i);
+        QStringList cells = lines.at(i);
+        bool blank = true;
+        for (QString &cell : cells) {
+            cell = unescapeFormulaCell(cell);
+            blank = blank && cell.isEmpty();
+        }
+        if (blank) {
+            tally.add(QStringLiteral("空行"), line);
+            continue;
+        }
+        QJsonObject record;
+        bool numbersOk = true;
+        for (const auto &column : std::as_const(columnMap)) {
+            if (column.first >= cells.size())
+                continue;
+            QString cell = cells.at(column.first);
+            const QString type = fieldType(column.second);
+            if ((type == QStringLiteral("money") || type == QStringLiteral("num")) && !cell.isEmpty())
+                numbersOk = numbersOk && readImportNumber(&cell);
+            record.insert(S(column.second.value(QStringLiteral("k"))), cell);
+        }
+        if (record.isEmpty()) {
+            tally.add(QStringLiteral("没有对应字段的列"), line);
+            continue;
+        }
+        if (!numbersOk) {
+            tally.add(QStringLiteral("不是数字"), line);
+            continue;
+        }
+        bool requiredOk = true;
+        for (const auto &column : std::as_const(columnMap)) {
+            const QString key = S(column.second.value(QStringLiteral("k")));
+            if (isFlag(column.second.value(QStringLiteral("req"))) &&
+                S(column.second.value(QStringLiteral("auto"))).isEmpty() && S(record.value(key)).isEmpty())
+                requiredOk = false;
+        }
+        if (!requiredOk) {
+            tally.add(QStringLiteral("必填项为空"), line);
+            continue;
+        }
+        if (recordExists(module, record, 0)) {
+            tally.add(QStringLiteral("重复"), line);
+            continue;
+        }
+        for (auto &code : codes) {
+            if (S(record.value(code.first)).isEmpty())
+                record.insert(code.first, code.second.next());
+        }
+        const QString error = saveRecord(module, record, 0);
+        if (error.isEmpty()) {
+            ++result.imported;
+            continue;
+        }
+        // A refused row leaves the transaction intact; anything else (a full disk, an I/O error) may have
+        // ended it, so the run stops and nothing stays.
+        if (error.contains(QStringLiteral("UNIQUE constraint"), Qt::CaseInsensitive)) {
+            tally.add(QStringLiteral("重复"), line);
+        } else if (error.contains(QStringLiteral("constraint"), Qt::CaseInsensitive)) {
+            tally.add(QStringLiteral("保存失败"), line);
+        } else if (error.contains(QStringLiteral("full"), Qt::CaseInsensitive)) {
+            return abandon(Status::Failed, QStringLiteral("磁盘空间不足（写到第 %1 行时），").arg(line) + kUndone);
+        } else {
+            return abandon(Status::Failed,
+                           QStringLiteral("第 %1 行写入数据库失败：%2\n").arg(line).arg(error) + kUndone);
+        }
+    }
+    if (progress)
+        progress(total, total);
+    result.reasons = tally.reasons;
+    for (const CsvImportResult::Reason &reason : std::as_const(result.reasons))
+        result.skipped += reason.count;
+    if (!logAct(QStringLiteral("导入数据"), S(module.value(QStringLiteral("name"))) + QStringLiteral(" 成功") +
+                                                QString::number(result.imported) + QStringLiteral("条")))
+        return abandon(Status::Failed, QStringLiteral("无法写入操作日志（磁盘空间不足或数据库只读），") + kUndone);
+    if (!db.commit()) {
+        const QString error = db.lastError().text();
+        return abandon(Status::Failed, QStringLiteral("提交失败：%1\n").arg(error) + kUndone);
+    }
+    return result;
+}
+
+QString importSummary(const CsvImportResult &result)
+{
+    QString text = QStringLiteral("成功导入 %1 条，跳过/失败 %2 条").arg(result.imported).arg(result.skipped);
+    for (const CsvImportResult::Reason &reason : result.reasons) {
+        QStringList numbers;
+        for (int line : reason.lines)
+            numbers.append(QString::number(line));
+        text += QStringLiteral("\n%1 %2 条：第 %3 行")
+                    .arg(reason.text)
+                    .arg(reason.count)
+                    .arg(numbers.join(QStringLiteral("、")));
+        if (reason.count > reason.lines.size())
+            text += QStringLiteral("等");
+    }
+    return text;
 }

@@ -1,6 +1,7 @@
 #include "engine/tableoutput.h"
 
 #include "engine/config.h"
+#include "engine/csvimport.h"
 #include "engine/globals.h"
 #include "engine/prompts.h"
 #include "engine/sql.h"
@@ -27,7 +28,7 @@ QString defaultFileName(const QString &title, const QString &suffix)
 
 QString csvCell(const QString &cell)
 {
-    QString quoted = cell;
+    QString quoted = escapeFormulaCell(cell);
     quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }

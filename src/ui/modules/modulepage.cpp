@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalBlocker>
@@ -561,58 +562,41 @@ void ModulePage::importCsv()
                                         QStringLiteral("CSV 文件 (*.csv);;所有文件 (*.*)"));
     if (path.isEmpty())
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Large files take a while: a progress dialog appears after a second and can cancel the whole run.
+    QProgressDialog progressDialog(QStringLiteral("正在导入数据..."), QStringLiteral("取消"), 0, 100, this);
+    progressDialog.setWindowTitle(QStringLiteral("导入CSV数据"));
+    progressDialog.setWindowModality(Qt::WindowModal);
+    progressDialog.setMinimumDuration(1000);
+    progressDialog.setAutoClose(false);
+    progressDialog.setAutoReset(false);
+    progressDialog.setValue(0);
+    const CsvImportResult result = importCsvFile(module, path, [&progressDialog](int done, int total) {
+        progressDialog.setMaximum(qMax(1, total));
+        progressDialog.setValue(done);
+        return !progressDialog.wasCanceled();
+    });
+    progressDialog.close();
+    using Status = CsvImportResult::Status;
+    switch (result.status) {
+    case Status::Unreadable:
         niceMsg(NiceDialog::Warning, QStringLiteral("导入失败"), QStringLiteral("无法读取文件"), this);
         return;
-    }
-    const QList<QStringList> lines = parseCsv(decodeCsvBytes(file.readAll()));
-    file.close();
-    if (lines.size() < 2) {
+    case Status::NoDataLines:
         niceMsg(NiceDialog::Warning, QStringLiteral("导入失败"), QStringLiteral("文件没有数据行"), this);
         return;
+    case Status::NotText:
+        niceMsg(NiceDialog::Warning, QStringLiteral("导入失败"), QStringLiteral("文件不是文本格式的 CSV"), this);
+        return;
+    case Status::Cancelled:
+        niceMsg(NiceDialog::Info, QStringLiteral("导入已取消"), QStringLiteral("未导入任何记录。"), this);
+        return;
+    case Status::Failed:
+        niceMsg(NiceDialog::Warning, QStringLiteral("导入失败"), result.error, this);
+        return;
+    case Status::Done:
+        break;
     }
-
-    // Column index -> field key; the leftmost column naming a field supplies it.
-    const QJsonArray all = fields(module);
-    QList<QPair<int, QString>> columnMap;
-    QStringList mappedKeys;
-    const QStringList header = lines.first();
-    for (int j = 0; j < header.size(); ++j) {
-        QString cell = header.at(j);
-        cell.remove(QChar(0xFEFF));
-        cell = cell.trimmed();
-        for (const QJsonValue &value : all) {
-            const QJsonObject field = value.toObject();
-            const QString key = S(field.value(QStringLiteral("k")));
-            if (S(field.value(QStringLiteral("n"))) == cell || key == cell || QStringLiteral("f_") + key == cell) {
-                if (!mappedKeys.contains(key)) {
-                    columnMap.append({j, key});
-                    mappedKeys.append(key);
-                }
-                break;
-            }
-        }
-    }
-
-    int imported = 0;
-    int skipped = 0;
-    for (int i = 1; i < lines.size(); ++i) {
-        const QStringList &cells = lines.at(i);
-        QJsonObject record;
-        for (const auto &column : columnMap) {
-            if (column.first < cells.size())
-                record.insert(column.second, cells.at(column.first));
-        }
-        if (record.isEmpty() || recordExists(module, record, 0) || !saveRecord(module, record, 0).isEmpty())
-            ++skipped;
-        else
-            ++imported;
-    }
-    logAct(QStringLiteral("导入数据"),
-           moduleName(QString()) + QStringLiteral(" 成功") + QString::number(imported) + QStringLiteral("条"));
-    niceMsg(NiceDialog::Info, QStringLiteral("导入完成"),
-            QStringLiteral("成功导入 %1 条，跳过/失败 %2 条").arg(imported).arg(skipped), this);
+    niceMsg(NiceDialog::Info, QStringLiteral("导入完成"), importSummary(result), this);
     refresh();
 }
 
