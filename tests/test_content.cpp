@@ -89,7 +89,7 @@ const ModuleCase kModules[] = {
     {"services", "项目与套餐价目", "g2", 7, ""},
     {"bookings", "包间与技师预约", "g2", 13, "确认到店|取消预约"},
     {"rooms", "包间与床位管理", "g2", 5, ""},
-    {"orders", "服务收银单", "g4", 16, "收款结账|单据作废"},
+    {"orders", "服务收银单", "g4", 16, "收款结账|单据作废|打印小票"},
     {"tech_sched", "技师排班与点钟", "g2", 13, ""},
     {"clock_log", "钟数与加钟记录", "g4", 8, ""},
     {"tech_comm", "点钟提成与业绩", "g4", 8, ""},
@@ -445,16 +445,27 @@ void TestContent::updateActions()
     QVERIFY(a.value(QStringLiteral("params")).toArray().isEmpty());
 }
 
+// The shipped actions that run a command of the program instead of statements, as module/command.
+static const QStringList kCommandActions{QStringLiteral("orders/receipt")};
+
 void TestContent::parameterActionsAsGiven()
 {
     int total = 0;
     int withParameters = 0;
+    QStringList commands;
     for (const QJsonValue &m : modules()) {
         for (const QJsonValue &a : m.toObject().value(QStringLiteral("actions")).toArray()) {
+            // Actions that run one of the program's commands have no statements of their own.
+            if (a.toObject().contains(QStringLiteral("run"))) {
+                commands.append(m.toObject().value(QStringLiteral("id")).toString() + QLatin1Char('/') +
+                                a.toObject().value(QStringLiteral("run")).toString());
+                continue;
+            }
             ++total;
             withParameters += a.toObject().value(QStringLiteral("params")).toArray().isEmpty() ? 0 : 1;
         }
     }
+    QCOMPARE(commands, kCommandActions);
     QCOMPARE(total, 61);
     QCOMPARE(withParameters, 3);
     QCOMPARE(static_cast<int>(std::size(kUpdateActions)), 58);
@@ -606,6 +617,8 @@ void TestContent::actionRunsOnDemoRecord_data()
     for (const QJsonValue &m : modules()) {
         const QString id = m.toObject().value(QStringLiteral("id")).toString();
         for (const QJsonValue &a : m.toObject().value(QStringLiteral("actions")).toArray()) {
+            if (a.toObject().contains(QStringLiteral("run")))
+                continue;
             const QString name = a.toObject().value(QStringLiteral("n")).toString();
             QTest::newRow(qPrintable(id + QLatin1Char('/') + name)) << id << name;
         }

@@ -74,6 +74,9 @@ private slots:
         for (const QJsonValue &m : modules()) {
             const QJsonObject module = m.toObject();
             for (const QJsonValue &a : module.value(QStringLiteral("actions")).toArray()) {
+                // The program's own commands (receipts, handover, day close) have their own tests.
+                if (a.toObject().contains(QStringLiteral("run")))
+                    continue;
                 const QString name = module.value(QStringLiteral("id")).toString() + QLatin1Char('/') +
                                      a.toObject().value(QStringLiteral("n")).toString();
                 QTest::newRow(name.toUtf8().constData()) << module << a.toObject();
@@ -89,6 +92,8 @@ private slots:
         if (grid->rowCount() == 0)
             QSKIP("no demo record");
         grid->setCurrentCell(0, 0);
+        // A checkout's receipt question is tried in the receipt tests.
+        setCfg(QStringLiteral("receipt_mode"), QStringLiteral("不打印"));
         testutil::WarningCatcher warnings;
         testutil::ModalAnswerer answerer;
         for (int i = 0; i < 3; ++i)

@@ -13,6 +13,7 @@
 #include "ui/modules/actionparamdialog.h"
 #include "ui/modules/formdialog.h"
 #include "ui/widgets/nicedialog.h"
+#include "ui/widgets/receiptprint.h"
 #include "ui/widgets/tableprint.h"
 
 #include <QApplication>
@@ -512,6 +513,11 @@ void ModulePage::runAction(const QJsonObject &action)
                 this);
         return;
     }
+    const QString command = S(action.value(QStringLiteral("run")));
+    if (!command.isEmpty()) {
+        runCommand(command, id);
+        return;
+    }
     QJsonObject vars{{QStringLiteral("id"), id}};
     if (!action.value(QStringLiteral("params")).toArray().isEmpty()) {
         ActionParamDialog dialog(action, this);
@@ -554,6 +560,17 @@ void ModulePage::runAction(const QJsonObject &action)
     niceMsg(NiceDialog::Info, QStringLiteral("操作成功"),
             S(action.value(QStringLiteral("msg")), QStringLiteral("操作已完成")), this);
     refresh();
+    if (isFlag(action.value(QStringLiteral("receipt"))) && id > 0)
+        offerReceiptAfterCheckout(id, this);
+}
+
+void ModulePage::runCommand(const QString &command, int id)
+{
+    if (command == QStringLiteral("receipt")) {
+        printOrderReceipt(id, this);
+        return;
+    }
+    niceMsg(NiceDialog::Warning, QStringLiteral("提示"), QStringLiteral("不支持的操作：") + command, this);
 }
 
 void ModulePage::importCsv()

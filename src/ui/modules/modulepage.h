@@ -35,6 +35,8 @@ public:
     void editRec();
     void delRec();
     void runAction(const QJsonObject &action);
+    // The program's own commands an action may name with "run" instead of statements.
+    void runCommand(const QString &command, int id);
     void importCsv();
     void exportData();
     void printData();

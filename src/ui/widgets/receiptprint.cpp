@@ -1,0 +1,137 @@
+#include "ui/widgets/receiptprint.h"
+
+#include "engine/config.h"
+#include "engine/records.h"
+#include "ui/widgets/nicedialog.h"
+
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace {
+
+QString &testOutputFile()
+{
+    static QString path;
+    return path;
+}
+
+void setUpPrinter(QPrinter &printer, const QList<ReceiptLine> &lines, int paperMm)
+{
+    printer.setFullPage(true);
+    printer.setPageSize(QPageSize(receiptPageSizeMm(int(lines.size()), paperMm), QPageSize::Millimeter,
+                                  QStringLiteral("%1mm").arg(paperMm), QPageSize::ExactMatch));
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    printer.setDocName(QStringLiteral("小票"));
+}
+
+bool finishPrint(const Receipt &receipt, const QString &printer, int paperMm, double tendered, QWidget *parent)
+{
+    if (recordPrintJob(receipt, printer, paperMm, tendered))
+        return true;
+    niceMsg(NiceDialog::Warning, QStringLiteral("打印记录失败"), QStringLiteral("小票已打印，但打印记录未能保存"),
+            parent);
+    return true;
+}
+
+} // namespace
+
+void setReceiptOutputFileForTest(const QString &path)
+{
+    testOutputFile() = path;
+}
+
+QString receiptMode()
+{
+    const QString mode = cfg(QStringLiteral("receipt_mode"));
+    return receiptModes().contains(mode) ? mode : QStringLiteral("询问");
+}
+
+QStringList receiptModes()
+{
+    return {QStringLiteral("询问"), QStringLiteral("直接打印"), QStringLiteral("不打印")};
+}
+
+QStringList installedPrinters()
+{
+    return QPrinterInfo::availablePrinterNames();
+}
+
+bool printReceiptPreview(const Receipt &receipt, QWidget *parent, double tendered)
+{
+    const int paper = receiptPaperMm();
+    const QList<ReceiptLine> lines = layoutReceipt(receipt, receiptColumns(paper));
+    if (!testOutputFile().isEmpty()) {
+        if (!writeReceiptPdf(testOutputFile(), lines, paper))
+            return false;
+        return finishPrint(receipt, QStringLiteral("PDF"), paper, tendered, parent);
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    const QString chosen = cfg(QStringLiteral("receipt_printer"));
+    if (!chosen.isEmpty() && installedPrinters().contains(chosen))
+        printer.setPrinterName(chosen);
+    setUpPrinter(printer, lines, paper);
+    QPrintPreviewDialog preview(&printer, parent);
+    preview.setWindowTitle(QStringLiteral("打印预览 - ") + receipt.docType + QLatin1Char(' ') + receipt.bizNo);
+    preview.resize(520, 720);
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                     [lines, paper](QPrinter *target) { paintReceipt(lines, paper, target); });
+    if (preview.exec() != QDialog::Accepted)
+        return false;
+    const QString name = printer.outputFormat() == QPrinter::PdfFormat ? QStringLiteral("PDF") : printer.printerName();
+    return finishPrint(receipt, name, paper, tendered, parent);
+}
+
+bool printReceiptNow(const Receipt &receipt, QWidget *parent, double tendered)
+{
+    const QStringList printers = installedPrinters();
+    if (!testOutputFile().isEmpty() || printers.isEmpty())
+        return printReceiptPreview(receipt, parent, tendered);
+    const int paper = receiptPaperMm();
+    const QList<ReceiptLine> lines = layoutReceipt(receipt, receiptColumns(paper));
+    QPrinter printer(QPrinter::HighResolution);
+    const QString chosen = cfg(QStringLiteral("receipt_printer"));
+    if (printers.contains(chosen))
+        printer.setPrinterName(chosen);
+    setUpPrinter(printer, lines, paper);
+    paintReceipt(lines, paper, &printer);
+    return finishPrint(receipt, printer.printerName(), paper, tendered, parent);
+}
+
+bool printOrderReceipt(int orderId, QWidget *parent, double tendered)
+{
+    const QJsonObject module = receiptModule();
+    if (module.isEmpty() || loadRecord(module, orderId).isEmpty()) {
+        niceMsg(NiceDialog::Warning, QStringLiteral("提示"), QStringLiteral("找不到要打印的单据"), parent);
+        return false;
+    }
+    Receipt probe = orderReceipt(module, orderId);
+    const bool reprint = printedBefore(probe.docType, probe.bizNo);
+    if (tendered < 0)
+        tendered = recordedTender(probe.docType, probe.bizNo);
+    return printReceiptPreview(orderReceipt(module, orderId, tendered, reprint), parent, tendered);
+}
+
+void offerReceiptAfterCheckout(int orderId, QWidget *parent, double tendered)
+{
+    const QString mode = receiptMode();
+    if (mode == QStringLiteral("不打印"))
+        return;
+    const QJsonObject module = receiptModule();
+    if (module.isEmpty())
+        return;
+    if (mode == QStringLiteral("直接打印")) {
+        Receipt receipt = orderReceipt(module, orderId, tendered, false);
+        const bool reprint = printedBefore(receipt.docType, receipt.bizNo);
+        if (reprint)
+            receipt = orderReceipt(module, orderId, tendered, true);
+        printReceiptNow(receipt, parent, tendered);
+        return;
+    }
+    NiceDialog question(NiceDialog::Question, QStringLiteral("打印小票"), QStringLiteral("结账完成，是否打印小票？"),
+                        parent);
+    if (question.exec() == QDialog::Accepted)
+        printOrderReceipt(orderId, parent, tendered);
+}

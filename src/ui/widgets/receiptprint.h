@@ -1,0 +1,26 @@
+#pragma once
+// Receipts and slips on the roll printer: preview, printing at once after a checkout, the print log.
+
+#include "engine/receipt.h"
+
+class QWidget;
+
+// Shows the preview of a receipt on the receipt paper and prints it from there; a print is recorded in
+// the print log. True when it was printed.
+bool printReceiptPreview(const Receipt &receipt, QWidget *parent, double tendered = -1);
+// Prints straight to the receipt printer (the shop setting, else the default printer); falls back to
+// the preview when no printer is installed.
+bool printReceiptNow(const Receipt &receipt, QWidget *parent, double tendered = -1);
+// The receipt of one order of the receipt module, with preview; a second print is a reprint.
+bool printOrderReceipt(int orderId, QWidget *parent, double tendered = -1);
+// After a checkout: asks, prints at once or does nothing, as the shop's receipt setting says.
+void offerReceiptAfterCheckout(int orderId, QWidget *parent, double tendered = -1);
+
+// The shop setting (sys_config "receipt_mode"): "询问", "直接打印" or "不打印".
+QString receiptMode();
+QStringList receiptModes();
+// Installed printers, for the shop tab.
+QStringList installedPrinters();
+
+// Tests print into this PDF file instead of a printer, without a preview; empty restores printing.
+void setReceiptOutputFileForTest(const QString &path);
