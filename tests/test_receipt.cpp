@@ -230,7 +230,7 @@ private slots:
         const QList<ReceiptLine> lines = layoutReceipt(bigReceipt(12), receiptColumns(paper));
         const QString path = dir->filePath(QStringLiteral("r.pdf"));
         QVERIFY(writeReceiptPdf(path, lines, paper));
-            QFile::copy(path, QStringLiteral("/tmp/receipt%1.pdf").arg(paper));
+        QFile::copy(path, QStringLiteral("/tmp/receipt%1.pdf").arg(paper));
 
         // One page, exactly the roll's width and as long as its lines.
         const QString info = run(QStringLiteral("pdfinfo"), {path});

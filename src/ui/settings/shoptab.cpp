@@ -3,7 +3,9 @@
 #include "engine/config.h"
 #include "ui/settings/settingshelpers.h"
 #include "ui/widgets/nicedialog.h"
+#include "ui/widgets/receiptprint.h"
 
+#include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -34,6 +36,22 @@ ShopTab::ShopTab(QWidget *parent) : QWidget(parent)
     shopTelEdit = addRow(QStringLiteral("shop_tel"), QStringLiteral("联系电话"));
     shopAddrEdit = addRow(QStringLiteral("shop_addr"), QStringLiteral("门店地址"));
     receiptFooterEdit = addRow(QStringLiteral("receipt_footer"), QStringLiteral("小票/报表页脚"));
+    receiptModeBox = new QComboBox(group);
+    receiptModeBox->setObjectName(QStringLiteral("receipt_mode"));
+    receiptModeBox->setMinimumHeight(34);
+    receiptModeBox->addItems(receiptModes());
+    receiptModeBox->setCurrentText(receiptMode());
+    form->addRow(QStringLiteral("结账后小票"), receiptModeBox);
+    // The printer used when printing at once; the first entry is the system's default printer.
+    receiptPrinterBox = new QComboBox(group);
+    receiptPrinterBox->setObjectName(QStringLiteral("receipt_printer"));
+    receiptPrinterBox->setMinimumHeight(34);
+    receiptPrinterBox->addItem(QStringLiteral("系统默认打印机"), QString());
+    for (const QString &name : installedPrinters())
+        receiptPrinterBox->addItem(name, name);
+    const int chosen = receiptPrinterBox->findData(cfg(QStringLiteral("receipt_printer")));
+    receiptPrinterBox->setCurrentIndex(chosen < 0 ? 0 : chosen);
+    form->addRow(QStringLiteral("小票打印机"), receiptPrinterBox);
     box->addWidget(group);
 
     auto *save = button(QStringLiteral("保存设置"), QStringLiteral("primary"), this);
@@ -53,6 +71,8 @@ void ShopTab::saveShop()
     setCfg(QStringLiteral("shop_tel"), shopTelEdit->text());
     setCfg(QStringLiteral("shop_addr"), shopAddrEdit->text());
     setCfg(QStringLiteral("receipt_footer"), receiptFooterEdit->text());
+    setCfg(QStringLiteral("receipt_mode"), receiptModeBox->currentText());
+    setCfg(QStringLiteral("receipt_printer"), receiptPrinterBox->currentData().toString());
     logAct(QStringLiteral("修改门店设置"), QString());
     niceMsg(NiceDialog::Info, QStringLiteral("已保存"), QStringLiteral("门店信息已保存，打印与小票将使用新信息。"),
             this);

@@ -2,9 +2,11 @@
 
 #include <QWidget>
 
+class QComboBox;
 class QLineEdit;
 
-// The shop's name, phone, address and receipt footer used on receipts, reports and print headers.
+// The shop's name, phone, address and receipt footer used on receipts, reports and print headers, and how
+// receipts are printed after a checkout.
 class ShopTab : public QWidget
 {
 public:
@@ -17,4 +19,6 @@ private:
     QLineEdit *shopTelEdit = nullptr;
     QLineEdit *shopAddrEdit = nullptr;
     QLineEdit *receiptFooterEdit = nullptr;
+    QComboBox *receiptModeBox = nullptr;
+    QComboBox *receiptPrinterBox = nullptr;
 };
