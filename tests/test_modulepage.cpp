@@ -201,9 +201,10 @@ private slots:
         auto *status = orders.findChild<QComboBox *>(QStringLiteral("statusFilter"));
         auto *category = orders.findChild<QComboBox *>(QStringLiteral("categoryFilter"));
         QCOMPARE(status->count(), 4);
-        QCOMPARE(status->itemText(0), QStringLiteral("全部状态"));
+        // The first item names the field each box filters: here pay types, then the order status.
+        QCOMPARE(status->itemText(0), QStringLiteral("全部支付方式"));
         QCOMPARE(status->itemText(2), QStringLiteral("微信"));
-        QCOMPARE(category->itemText(0), QStringLiteral("全部类别"));
+        QCOMPARE(category->itemText(0), QStringLiteral("全部状态"));
         QCOMPARE(category->itemText(1), QStringLiteral("待付款"));
         QVERIFY(!category->isHidden());
 
@@ -213,6 +214,7 @@ private slots:
 
         ModulePage plain(moduleById(QStringLiteral("plain")), nullptr);
         QCOMPARE(plain.findChild<QComboBox *>(QStringLiteral("statusFilter"))->count(), 1);
+        QCOMPARE(plain.findChild<QComboBox *>(QStringLiteral("statusFilter"))->itemText(0), QStringLiteral("全部状态"));
         QVERIFY(!plain.findChild<QComboBox *>(QStringLiteral("statusFilter"))->isHidden());
         QVERIFY(plain.findChild<QComboBox *>(QStringLiteral("categoryFilter"))->isHidden());
 
@@ -224,6 +226,8 @@ private slots:
         QCOMPARE(taggedStatus->itemText(1), QStringLiteral("a1"));
         QCOMPARE(taggedCategory->count(), 3);
         QCOMPARE(taggedCategory->itemText(1), QStringLiteral("b1"));
+        QCOMPARE(taggedStatus->itemText(0), QStringLiteral("全部甲"));
+        QCOMPARE(taggedCategory->itemText(0), QStringLiteral("全部乙"));
         execSql(QStringLiteral("INSERT INTO m_tagged(f_a,f_b) VALUES('a1','b2'),('a2','b1')"));
         taggedCategory->setCurrentIndex(1);
         QCOMPARE(badgeText(&tagged), QStringLiteral("共 1 条记录"));

@@ -24,7 +24,9 @@ const char *fixture = R"({
     {"n": "状态", "sql": "SELECT '已完成' AS s, '使用中' AS t, 7 AS n, NULL AS x"},
     {"n": "宽", "sql": "SELECT 1 AS a, 2 AS b, 3 AS c", "cols": ["甲乙", "一二三四五六七八九十", "尾"]},
     {"n": "店名", "sql": "SELECT :shop AS s, :to AS t"},
-    {"sql": "SELECT nothing FROM nowhere"}
+    {"sql": "SELECT nothing FROM nowhere"},
+    {"n": "多行/合计", "sql": "SELECT * FROM (SELECT '甲' AS 经办人, 2 AS 单据数, 10.25 AS 业绩金额, 0.5 AS 达成率, NULL AS 备注 UNION ALL SELECT '乙', 3, 5, 0.25, '无') WHERE :from<=:to"},
+    {"n": "首列求和", "sql": "SELECT 1 AS 数量, 'a' AS 名 UNION ALL SELECT 2, 'b'"}
   ]
 })";
 
@@ -53,6 +55,7 @@ private slots:
         testutil::openDatabase(dir);
         testutil::loginAs(1, QStringLiteral("admin"), QStringLiteral("系统管理员"), QStringLiteral("管理员"));
         execSql(QStringLiteral("DELETE FROM sys_logs"));
+        setCfg(QStringLiteral("shop_name"), QString());
         setFileDialogHook({});
     }
 
@@ -63,9 +66,9 @@ private slots:
         QCOMPARE(page.findChild<QDateEdit *>(QStringLiteral("fromDate"))->date(), today.addDays(-29));
         QCOMPARE(page.findChild<QDateEdit *>(QStringLiteral("toDate"))->date(), today);
         QCOMPARE(page.findChild<QListWidget *>(QStringLiteral("reportList"))->currentRow(), 0);
-        // Columns by name: za (:to), zb (:from), zc (:today).
-        QCOMPARE(page.resultRows(), (QList<QStringList>{{day(today), day(today.addDays(-29)), day(today)}}));
-        QCOMPARE(page.resultHeaders(), (QStringList{QStringLiteral("za"), QStringLiteral("zb"), QStringLiteral("zc")}));
+        // Columns in the statement's order: zb (:from), za (:to), zc (:today).
+        QCOMPARE(page.resultRows(), (QList<QStringList>{{day(today.addDays(-29)), day(today), day(today)}}));
+        QCOMPARE(page.resultHeaders(), (QStringList{QStringLiteral("zb"), QStringLiteral("za"), QStringLiteral("zc")}));
         QCOMPARE(page.statusText(), QStringLiteral("区间 · 共 1 行 · 数据来自本地数据库，可导出或打印"));
         QCOMPARE(logCount(QStringLiteral("生成报表")), 1);
     }
@@ -88,7 +91,7 @@ private slots:
         page.findChild<QDateEdit *>(QStringLiteral("toDate"))->setDate(QDate(2025, 3, 30));
         runReport(page, 0);
         QCOMPARE(page.resultRows().first(),
-                 (QStringList{QStringLiteral("2025-03-30"), QStringLiteral("2025-03-01"), day(QDate::currentDate())}));
+                 (QStringList{QStringLiteral("2025-03-01"), QStringLiteral("2025-03-30"), day(QDate::currentDate())}));
 
         // Text inserted for :shop is not searched again for :to.
         setCfg(QStringLiteral("shop_name"), QStringLiteral("店:to名"));
@@ -96,24 +99,118 @@ private slots:
         QCOMPARE(page.resultRows().first(), (QStringList{QStringLiteral("店:to名"), QStringLiteral("2025-03-30")}));
     }
 
-    void columnsInNameOrderUnlessGiven()
+    // The columns come out as the statement lists them, not sorted by name; `cols` renames them in that order.
+    void columnsInStatementOrder()
     {
         ReportPage page(nullptr);
         runReport(page, 1);
         QCOMPARE(page.resultHeaders(),
-                 (QStringList{QStringLiteral("业绩金额"), QStringLiteral("单据数"), QStringLiteral("经办人")}));
+                 (QStringList{QStringLiteral("经办人"), QStringLiteral("单据数"), QStringLiteral("业绩金额")}));
         QCOMPARE(page.resultRows().first(),
-                 (QStringList{QStringLiteral("12.50"), QStringLiteral("3"), QStringLiteral("张三")}));
+                 (QStringList{QStringLiteral("张三"), QStringLiteral("3"), QStringLiteral("12.50")}));
         QCOMPARE(page.statusText(), QStringLiteral("经办人业绩排行 · 共 1 行 · 按金额"));
         auto *table = page.findChild<QTableWidget *>(QStringLiteral("reportTable"));
-        QCOMPARE(table->horizontalHeaderItem(0)->text(), QStringLiteral("业绩金额"));
-        QCOMPARE(table->item(0, 2)->text(), QStringLiteral("张三"));
-        QCOMPARE(table->item(0, 2)->data(Qt::UserRole).toInt(), 0);
+        QCOMPARE(table->horizontalHeaderItem(0)->text(), QStringLiteral("经办人"));
+        QCOMPARE(table->item(0, 0)->text(), QStringLiteral("张三"));
+        QCOMPARE(table->item(0, 0)->data(Qt::UserRole).toInt(), 0);
         QCOMPARE(table->rowHeight(0), 32);
+        // A single row has nothing to add up.
+        QVERIFY(page.resultTotals().isEmpty());
+        QCOMPARE(table->rowCount(), 1);
 
         runReport(page, 2);
         QCOMPARE(page.resultHeaders(), (QStringList{QStringLiteral("第一"), QStringLiteral("第二")}));
-        QCOMPARE(page.resultRows().first(), (QStringList{QStringLiteral("2"), QStringLiteral("1")}));
+        QCOMPARE(page.resultRows().first(), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    }
+
+    // Number columns are added up under the rows (rates are not); the totals go out with the rows.
+    void totalsRow()
+    {
+        testutil::ModalAnswerer answerer;
+        ReportPage page(nullptr);
+        runReport(page, 8);
+        QCOMPARE(page.resultHeaders(),
+                 (QStringList{QStringLiteral("经办人"), QStringLiteral("单据数"), QStringLiteral("业绩金额"),
+                              QStringLiteral("达成率"), QStringLiteral("备注")}));
+        QCOMPARE(page.resultTotals(), (QStringList{QStringLiteral("合计"), QStringLiteral("5"), QStringLiteral("15.25"),
+                                                   QString(), QString()}));
+        QCOMPARE(page.statusText().left(13), QStringLiteral("多行/合计 · 共 2 行"));
+        auto *table = page.findChild<QTableWidget *>(QStringLiteral("reportTable"));
+        QCOMPARE(table->rowCount(), 3);
+        QCOMPARE(table->item(2, 0)->text(), QStringLiteral("合计"));
+        QCOMPARE(table->item(2, 2)->text(), QStringLiteral("15.25"));
+        QVERIFY(table->item(2, 2)->font().bold());
+
+        const QString csv = dir.filePath(QStringLiteral("t.csv"));
+        setFileDialogHook([&](FileDialogKind, const QString &, const QString &, const QString &) { return csv; });
+        answerer.accept();
+        buttonWithText(&page, QStringLiteral("导出CSV"))->click();
+        setFileDialogHook({});
+        QVERIFY(testutil::fileBytes(csv).endsWith(QStringLiteral("\"合计\",\"5\",\"15.25\",\"\",\"\"\n").toUtf8()));
+
+        // A sum in the first column keeps its caption beside it.
+        runReport(page, 9);
+        QCOMPARE(page.resultTotals(), (QStringList{QStringLiteral("合计 3"), QString()}));
+    }
+
+    // Printed and PDF titles name the shop and, for reports over the range, the period.
+    void printTitleCarriesPeriodAndShop()
+    {
+        setCfg(QStringLiteral("shop_name"), QStringLiteral("澜庭店"));
+        testutil::ModalAnswerer answerer;
+        ReportPage page(nullptr);
+        page.findChild<QDateEdit *>(QStringLiteral("fromDate"))->setDate(QDate(2025, 3, 1));
+        page.findChild<QDateEdit *>(QStringLiteral("toDate"))->setDate(QDate(2025, 3, 30));
+        runReport(page, 8);
+        answerer.reject();
+        buttonWithText(&page, QStringLiteral("打印"))->click();
+        QCOMPARE(answerer.seen.size(), 1);
+        QCOMPARE(answerer.seen.at(0).title,
+                 QStringLiteral("打印预览 - 澜庭店 · 多行/合计（2025-03-01 至 2025-03-30）"));
+
+        QString suggested;
+        setFileDialogHook([&](FileDialogKind, const QString &, const QString &name, const QString &) {
+            suggested = name;
+            return QString();
+        });
+        buttonWithText(&page, QStringLiteral("PDF"))->click();
+        setFileDialogHook({});
+        QVERIFY2(suggested.startsWith(QStringLiteral("澜庭店 · 多行_合计（2025-03-01 至 2025-03-30）_")),
+                 qPrintable(suggested));
+
+        // Without the range in its statement a report has no period in its title.
+        runReport(page, 1);
+        answerer.reject();
+        buttonWithText(&page, QStringLiteral("打印"))->click();
+        QCOMPARE(answerer.seen.at(1).title, QStringLiteral("打印预览 - 澜庭店 · 经办人业绩排行"));
+    }
+
+    void keys()
+    {
+        ReportPage page(nullptr);
+        page.resize(1100, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        QVERIFY(buttonWithText(&page, QStringLiteral("生成报表"))->toolTip().contains(QStringLiteral("F5")));
+        QVERIFY(buttonWithText(&page, QStringLiteral("打印"))->toolTip().contains(QStringLiteral("Ctrl+P")));
+        QVERIFY(buttonWithText(&page, QStringLiteral("导出CSV"))->toolTip().contains(QStringLiteral("Ctrl+E")));
+        page.findChild<QListWidget *>(QStringLiteral("reportList"))->setCurrentRow(1);
+        QTest::keyClick(&page, Qt::Key_F5);
+        QCOMPARE(page.resultHeaders().first(), QStringLiteral("经办人"));
+
+        QString caption;
+        setFileDialogHook([&](FileDialogKind, const QString &c, const QString &, const QString &) {
+            caption = c;
+            return QString();
+        });
+        QTest::keyClick(&page, Qt::Key_E, Qt::ControlModifier);
+        setFileDialogHook({});
+        QCOMPARE(caption, QStringLiteral("导出数据"));
+        testutil::ModalAnswerer answerer;
+        answerer.reject();
+        QTest::keyClick(&page, Qt::Key_P, Qt::ControlModifier);
+        QCOMPARE(answerer.seen.size(), 1);
+        QVERIFY(answerer.seen.at(0).title.startsWith(QStringLiteral("打印预览 - ")));
     }
 
     void emptyResultClearsTheStoredResult()
@@ -156,12 +253,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         auto *list = page.findChild<QListWidget *>(QStringLiteral("reportList"));
         list->setCurrentRow(1);
-        QCOMPARE(page.resultHeaders().first(), QStringLiteral("za"));
+        QCOMPARE(page.resultHeaders().first(), QStringLiteral("zb"));
         const QPoint at = list->visualItemRect(list->item(1)).center();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-        QCOMPARE(page.resultHeaders().first(), QStringLiteral("za"));
+        QCOMPARE(page.resultHeaders().first(), QStringLiteral("zb"));
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
-        QCOMPARE(page.resultHeaders().first(), QStringLiteral("业绩金额"));
+        QCOMPARE(page.resultHeaders().first(), QStringLiteral("经办人"));
     }
 
     void headerWidthsAndStatusColours()
@@ -173,12 +270,12 @@ private slots:
         QCOMPARE(table->columnWidth(1), 130);
 
         runReport(page, 4);
-        // n, s, t, x
+        // s, t, n, x
         QCOMPARE(page.resultRows().first(),
-                 (QStringList{QStringLiteral("7"), QStringLiteral("已完成"), QStringLiteral("使用中"), QString()}));
-        QCOMPARE(table->item(0, 1)->foreground().color(), QColor(QStringLiteral("#16A34A")));
+                 (QStringList{QStringLiteral("已完成"), QStringLiteral("使用中"), QStringLiteral("7"), QString()}));
+        QCOMPARE(table->item(0, 0)->foreground().color(), QColor(QStringLiteral("#16A34A")));
+        QVERIFY(!table->item(0, 1)->data(Qt::ForegroundRole).isValid());
         QVERIFY(!table->item(0, 2)->data(Qt::ForegroundRole).isValid());
-        QVERIFY(!table->item(0, 0)->data(Qt::ForegroundRole).isValid());
     }
 
     void outputsUseTheLastResult()
@@ -204,9 +301,10 @@ private slots:
         QFile file(csv);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("\xEF\xBB\xBF") +
-                                     QStringLiteral("业绩金额,单据数,经办人\n\"12.50\",\"3\",\"张三\"\n").toUtf8());
+                                     QStringLiteral("经办人,单据数,业绩金额\n\"张三\",\"3\",\"12.50\"\n").toUtf8());
         QVERIFY(suggested.at(0).startsWith(QStringLiteral("报表_")));
-        QVERIFY(suggested.at(1).startsWith(QStringLiteral("自定义列_")));
+        // The title belongs to the stored result, not to whatever is selected now.
+        QVERIFY2(suggested.at(1).startsWith(QStringLiteral("经办人业绩排行_")), qPrintable(suggested.at(1)));
         QFile pdfFile(pdf);
         QVERIFY(pdfFile.open(QIODevice::ReadOnly));
         QVERIFY(pdfFile.read(4) == "%PDF");

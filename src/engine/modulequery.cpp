@@ -16,18 +16,33 @@ ModuleQuery::ModuleQuery(const QJsonObject &module)
         if (fieldType(field) != QStringLiteral("select") || field.value(QStringLiteral("opts")).toArray().isEmpty())
             continue;
         const QString column = QStringLiteral("f_") + S(field.value(QStringLiteral("k")));
+        const QString name = S(field.value(QStringLiteral("n")));
         if (isFlag(field.value(QStringLiteral("filter2")))) {
             categoryOpts += optValues(field);
-            if (categoryCol.isEmpty())
+            if (categoryCol.isEmpty()) {
                 categoryCol = column;
+                categoryName = name;
+            }
         } else if (statusCol.isEmpty()) {
             statusCol = column;
+            statusName = name;
             statusOpts = optValues(field);
         } else if (categoryOpts.isEmpty()) {
             categoryCol = column;
+            categoryName = name;
             categoryOpts = optValues(field);
         }
     }
+}
+
+QString ModuleQuery::statusAllCaption() const
+{
+    return QStringLiteral("全部") + (statusName.isEmpty() ? QStringLiteral("状态") : statusName);
+}
+
+QString ModuleQuery::categoryAllCaption() const
+{
+    return QStringLiteral("全部") + (categoryName.isEmpty() ? QStringLiteral("类别") : categoryName);
 }
 
 bool ModuleQuery::sortByListColumn(int index)

@@ -20,6 +20,9 @@ public:
     QString categoryColumn() const { return categoryCol; }
     QStringList statusOptions() const { return statusOpts; }
     QStringList categoryOptions() const { return categoryOpts; }
+    // The filters' first items, naming the field they filter: "全部会员等级"; "全部状态" / "全部类别" without one.
+    QString statusAllCaption() const;
+    QString categoryAllCaption() const;
 
     void setKeyword(const QString &text) { keyword = text.trimmed(); }
     // An empty value means all.
@@ -66,6 +69,8 @@ private:
     QString categoryCol;
     QStringList statusOpts;
     QStringList categoryOpts;
+    QString statusName;
+    QString categoryName;
     QString keyword;
     QString status;
     QString category;

@@ -80,6 +80,28 @@ QList<QJsonObject> queryRows(const QString &sql)
     return rows;
 }
 
+QueryTable queryTable(const QString &sql)
+{
+    QueryTable table;
+    QSqlQuery query(DB());
+    query.setForwardOnly(true);
+    if (!query.exec(sql)) {
+        qWarning().noquote() << "[SQL ERROR]" << query.lastError().text() << sql.left(300);
+        return table;
+    }
+    const QSqlRecord record = query.record();
+    const int columns = record.count();
+    for (int i = 0; i < columns; ++i)
+        table.columns.append(record.fieldName(i));
+    while (query.next()) {
+        QJsonArray row;
+        for (int i = 0; i < columns; ++i)
+            row.append(cellValue(query.value(i)));
+        table.rows.append(row);
+    }
+    return table;
+}
+
 QString numText(double value)
 {
     static const QRegularExpression trailingZeros(QStringLiteral("\\.00$"));

@@ -22,3 +22,11 @@ QString dayStr();
 QString sha256(const QString &text);
 // Numbers of query results: two decimals with a trailing ".00" removed.
 QString numText(double value);
+
+// A result with its columns in the statement's own order (a row object would sort them by name).
+struct QueryTable
+{
+    QStringList columns;
+    QList<QJsonArray> rows;
+};
+QueryTable queryTable(const QString &sql);

@@ -12,6 +12,7 @@
 #include "engine/tableoutput.h"
 #include "ui/modules/actionparamdialog.h"
 #include "ui/modules/formdialog.h"
+#include "ui/widgets/flowlayout.h"
 #include "ui/widgets/nicedialog.h"
 #include "ui/widgets/receiptprint.h"
 #include "ui/widgets/tableprint.h"
@@ -30,6 +31,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -140,47 +142,81 @@ void ModulePage::buildToolbar(QLayout *pageBox)
     auto *cardBox = new QVBoxLayout(card);
     cardBox->setContentsMargins(14, 12, 14, 12);
     cardBox->setSpacing(10);
-    auto *row = new QHBoxLayout();
-    row->setSpacing(7);
-    auto button = [card, row](const QString &text, const QString &name) {
-        auto *b = new QPushButton(text, card);
+    // Four groups that wrap as a whole on a narrow screen, the output group staying at the right.
+    auto *row = new FlowLayout();
+    QHBoxLayout *groupBox = nullptr;
+    auto group = [card, row, &groupBox](bool right) {
+        auto *g = new QWidget(card);
+        groupBox = new QHBoxLayout(g);
+        groupBox->setContentsMargins(0, 0, 0, 0);
+        groupBox->setSpacing(7);
+        if (right)
+            row->addRightWidget(g);
+        else
+            row->addWidget(g);
+        return g;
+    };
+    auto button = [&groupBox](const QString &text, const QString &name, const QString &tip) {
+        auto *b = new QPushButton(text, groupBox->parentWidget());
         if (!name.isEmpty())
             b->setObjectName(name);
         b->setCursor(Qt::PointingHandCursor);
-        row->addWidget(b);
+        b->setToolTip(tip);
+        groupBox->addWidget(b);
         return b;
     };
-    QPushButton *addButton = button(QStringLiteral("＋ 新增"), QStringLiteral("primary"));
-    QPushButton *editButton = button(QStringLiteral("编辑"), QString());
-    QPushButton *deleteButton = button(QStringLiteral("删除"), QStringLiteral("danger"));
-    QPushButton *refreshButton = button(QStringLiteral("刷新"), QString());
-    row->addSpacing(10);
-    searchBox = new QLineEdit(card);
+    group(false);
+    QPushButton *addButton =
+        button(QStringLiteral("＋ 新增"), QStringLiteral("primary"), QStringLiteral("新增记录（Ctrl+N）"));
+    QPushButton *editButton = button(QStringLiteral("编辑"), QString(), QStringLiteral("编辑选中记录（Enter / F2）"));
+    QPushButton *deleteButton =
+        button(QStringLiteral("删除"), QStringLiteral("danger"), QStringLiteral("删除选中记录（Delete）"));
+    QPushButton *refreshButton = button(QStringLiteral("刷新"), QString(), QStringLiteral("刷新列表（F5）"));
+    QWidget *searchGroup = group(false);
+    searchBox = new QLineEdit(searchGroup);
     searchBox->setObjectName(QStringLiteral("searchBox"));
     searchBox->setPlaceholderText(QStringLiteral("搜索 ") + searchHint());
     // A long list of searched fields is elided in the box; the tooltip shows all of them.
-    searchBox->setToolTip(searchBox->placeholderText());
+    searchBox->setToolTip(searchBox->placeholderText() + QStringLiteral("（Ctrl+F）"));
     searchBox->setMinimumWidth(200);
     searchBox->setMaximumWidth(280);
-    row->addWidget(searchBox);
-    QPushButton *findButton = button(QStringLiteral("查询"), QString());
-    QPushButton *clearButton = button(QStringLiteral("清空"), QStringLiteral("flat"));
-    row->addSpacing(10);
-    statusFilter = new QComboBox(card);
+    groupBox->addWidget(searchBox);
+    QPushButton *findButton =
+        button(QStringLiteral("查询"), QString(), QStringLiteral("按关键词查询（Ctrl+F 定位搜索框，Enter 查询）"));
+    QPushButton *clearButton =
+        button(QStringLiteral("清空"), QStringLiteral("flat"), QStringLiteral("清空关键词与筛选"));
+    QWidget *filterGroup = group(false);
+    statusFilter = new QComboBox(filterGroup);
     statusFilter->setObjectName(QStringLiteral("statusFilter"));
     statusFilter->setMinimumWidth(120);
     statusFilter->setMaximumWidth(170);
-    row->addWidget(statusFilter);
-    categoryFilter = new QComboBox(card);
+    groupBox->addWidget(statusFilter);
+    categoryFilter = new QComboBox(filterGroup);
     categoryFilter->setObjectName(QStringLiteral("categoryFilter"));
     categoryFilter->setMinimumWidth(110);
     categoryFilter->setMaximumWidth(150);
-    row->addWidget(categoryFilter);
-    row->addStretch();
-    QPushButton *exportButton = button(QStringLiteral("导出"), QString());
-    QPushButton *printButton = button(QStringLiteral("打印"), QString());
-    QPushButton *importButton = button(QStringLiteral("导入"), QString());
+    groupBox->addWidget(categoryFilter);
+    group(true);
+    QPushButton *exportButton = button(QStringLiteral("导出"), QString(), QStringLiteral("导出为 CSV（Ctrl+E）"));
+    QPushButton *printButton = button(QStringLiteral("打印"), QString(), QStringLiteral("打印预览（Ctrl+P）"));
+    QPushButton *importButton = button(QStringLiteral("导入"), QString(), QStringLiteral("从 CSV 文件导入"));
     cardBox->addLayout(row);
+
+    // Keys work wherever the focus is on this page; a hidden page's keys are inactive.
+    auto key = [this](const QKeySequence &sequence, QPushButton *target) {
+        auto *shortcut = new QShortcut(sequence, this);
+        connect(shortcut, &QShortcut::activated, target, &QPushButton::click);
+    };
+    key(QKeySequence(Qt::CTRL | Qt::Key_N), addButton);
+    key(QKeySequence(Qt::Key_F2), editButton);
+    key(QKeySequence(Qt::Key_F5), refreshButton);
+    key(QKeySequence(Qt::CTRL | Qt::Key_E), exportButton);
+    key(QKeySequence(Qt::CTRL | Qt::Key_P), printButton);
+    auto *findKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    connect(findKey, &QShortcut::activated, this, [this] {
+        searchBox->setFocus(Qt::ShortcutFocusReason);
+        searchBox->selectAll();
+    });
 
     const QJsonArray actions = module.value(QStringLiteral("actions")).toArray();
     if (!actions.isEmpty()) {
@@ -250,6 +286,16 @@ void ModulePage::buildGrid(QLayout *pageBox)
     static_cast<QVBoxLayout *>(pageBox)->addWidget(grid, 1);
 
     connect(grid, &QTableWidget::cellDoubleClicked, this, [this](int, int) { editRec(); });
+    // Enter and Delete act on the selected row only while the grid has the focus, so that they keep their
+    // usual meaning in the search box.
+    for (const QKeySequence &sequence : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+        auto *enter = new QShortcut(sequence, grid);
+        enter->setContext(Qt::WidgetShortcut);
+        connect(enter, &QShortcut::activated, this, [this] { editRec(); });
+    }
+    auto *remove = new QShortcut(QKeySequence(Qt::Key_Delete), grid);
+    remove->setContext(Qt::WidgetShortcut);
+    connect(remove, &QShortcut::activated, this, [this] { delRec(); });
     connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int i) { sortBy(i); });
     connect(grid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) { showContextMenu(pos); });
 }
@@ -272,10 +318,16 @@ void ModulePage::buildFooter(QLayout *pageBox)
     footBox->addStretch();
     auto *first = new QPushButton(QStringLiteral("首页"), footer);
     auto *previous = new QPushButton(QStringLiteral("‹ 上一页"), footer);
+    previous->setToolTip(QStringLiteral("上一页（PgUp）"));
     pageLabel = new QLabel(QStringLiteral("第 1 页"), footer);
     pageLabel->setObjectName(QStringLiteral("kpiLabel"));
     auto *next = new QPushButton(QStringLiteral("下一页 ›"), footer);
     auto *last = new QPushButton(QStringLiteral("末页"), footer);
+    next->setToolTip(QStringLiteral("下一页（PgDn）"));
+    auto *previousKey = new QShortcut(QKeySequence(Qt::Key_PageUp), this);
+    connect(previousKey, &QShortcut::activated, previous, &QPushButton::click);
+    auto *nextKey = new QShortcut(QKeySequence(Qt::Key_PageDown), this);
+    connect(nextKey, &QShortcut::activated, next, &QPushButton::click);
     footBox->addWidget(first);
     footBox->addWidget(previous);
     footBox->addWidget(pageLabel);
@@ -315,9 +367,9 @@ void ModulePage::setupFilters()
     // Filling the boxes must not start a refresh per added item.
     const QSignalBlocker blockStatus(statusFilter);
     const QSignalBlocker blockCategory(categoryFilter);
-    statusFilter->addItem(QStringLiteral("全部状态"));
+    statusFilter->addItem(query.statusAllCaption());
     statusFilter->addItems(query.statusOptions());
-    categoryFilter->addItem(QStringLiteral("全部类别"));
+    categoryFilter->addItem(query.categoryAllCaption());
     categoryFilter->addItems(query.categoryOptions());
     categoryFilter->setVisible(categoryFilter->count() >= 2);
 }

@@ -3,6 +3,7 @@
 #include "engine/config.h"
 #include "engine/globals.h"
 #include "engine/records.h"
+#include "engine/reporttable.h"
 #include "engine/sql.h"
 #include "engine/statementvars.h"
 #include "engine/statuscolor.h"
@@ -14,6 +15,7 @@
 #include <QColor>
 #include <QDate>
 #include <QDateEdit>
+#include <QFont>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -22,41 +24,12 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 
 namespace {
-
-QString cellText(const QJsonValue &value)
-{
-    if (value.isDouble())
-        return numText(value.toDouble());
-    if (value.isNull() || value.isUndefined())
-        return QString();
-    if (value.isString())
-        return value.toString();
-    return value.toVariant().toString();
-}
-
-// A row's cells in ascending order of column name, whatever the order of the SELECT list.
-QStringList rowCells(const QJsonObject &row)
-{
-    QStringList names = row.keys();
-    std::sort(names.begin(), names.end());
-    QStringList cells;
-    cells.reserve(names.size());
-    for (const QString &name : names)
-        cells.append(cellText(row.value(name)));
-    return cells;
-}
-
-QStringList sortedColumnNames(const QJsonObject &row)
-{
-    QStringList names = row.keys();
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 QDateEdit *dateEditor(const QDate &date, QWidget *parent)
 {
@@ -161,18 +134,29 @@ QWidget *ReportPage::buildResultColumn()
     info->setObjectName(QStringLiteral("hint"));
     box->addWidget(info);
 
+    runButton->setToolTip(QStringLiteral("生成报表（F5）"));
+    csvButton->setToolTip(QStringLiteral("导出为 CSV（Ctrl+E）"));
+    printButton->setToolTip(QStringLiteral("打印预览（Ctrl+P）"));
+    pdfButton->setToolTip(QStringLiteral("保存为 PDF"));
+    const QList<QPair<QKeySequence, QPushButton *>> keys{{QKeySequence(Qt::Key_F5), runButton},
+                                                         {QKeySequence(Qt::CTRL | Qt::Key_E), csvButton},
+                                                         {QKeySequence(Qt::CTRL | Qt::Key_P), printButton}};
+    for (const auto &key : keys) {
+        auto *shortcut = new QShortcut(key.first, this);
+        connect(shortcut, &QShortcut::activated, key.second, &QPushButton::click);
+    }
     connect(runButton, &QPushButton::clicked, this, [this] { run(); });
     connect(csvButton, &QPushButton::clicked, this, [this] {
         if (hasResult())
-            exportCsv(headers, rows, QStringLiteral("报表"), this);
+            exportCsv(headers, outputRows(), QStringLiteral("报表"), this);
     });
     connect(printButton, &QPushButton::clicked, this, [this] {
         if (hasResult())
-            printTable(headers, rows, outputTitle(), this);
+            printTable(headers, outputRows(), outputTitle(), this);
     });
     connect(pdfButton, &QPushButton::clicked, this, [this] {
         if (hasResult())
-            exportPdf(headers, rows, outputTitle(), this);
+            exportPdf(headers, outputRows(), outputTitle(), this);
     });
     return column;
 }
@@ -186,34 +170,23 @@ void ReportPage::run()
     const QJsonObject report = all.at(r).toObject();
     const QString name = S(report.value(QStringLiteral("n")));
 
-    // The range joins the statement variables in the same single pass, so text inserted for one
-    // variable (a shop name containing ":to", say) is never rewritten by another.
-    const QJsonObject range{{QStringLiteral("from"), fromDate->date().toString(QStringLiteral("yyyy-MM-dd"))},
-                            {QStringLiteral("to"), toDate->date().toString(QStringLiteral("yyyy-MM-dd"))}};
-    const QString statement = bindVars(S(report.value(QStringLiteral("sql"))), range);
-
-    const QList<QJsonObject> result = queryRows(statement);
-    headers.clear();
-    rows.clear();
-    if (result.isEmpty()) {
+    const ReportTable result = runReportTable(report, fromDate->date(), toDate->date());
+    headers = result.headers;
+    rows = result.rows;
+    totals = result.totals;
+    if (rows.isEmpty()) {
         table->setRowCount(0);
         table->setColumnCount(0);
         info->setText(name + QStringLiteral("：当前区间暂无数据"));
         return;
     }
-
-    const QJsonArray cols = report.value(QStringLiteral("cols")).toArray();
-    for (const QJsonValue &col : cols)
-        headers.append(S(col));
-    if (headers.isEmpty())
-        headers = sortedColumnNames(result.first());
-    for (const QJsonObject &row : result)
-        rows.append(rowCells(row));
+    printTitle = reportPrintTitle(report, S(report.value(QStringLiteral("n")), QStringLiteral("统计报表")),
+                                  fromDate->date(), toDate->date());
 
     table->clear();
     table->setColumnCount(headers.size());
     table->setHorizontalHeaderLabels(headers);
-    table->setRowCount(rows.size());
+    table->setRowCount(rows.size() + (totals.isEmpty() ? 0 : 1));
     for (int k = 0; k < rows.size(); ++k) {
         const QStringList &cells = rows.at(k);
         const int shown = std::min<qsizetype>(cells.size(), headers.size());
@@ -227,6 +200,18 @@ void ReportPage::run()
         }
         table->setRowHeight(k, 32);
     }
+    if (!totals.isEmpty()) {
+        const int k = int(rows.size());
+        QFont bold = table->font();
+        bold.setBold(true);
+        for (int j = 0; j < std::min<qsizetype>(totals.size(), headers.size()); ++j) {
+            auto *item = new QTableWidgetItem(totals.at(j));
+            item->setFont(bold);
+            item->setBackground(QColor(QStringLiteral("#EEF3F9")));
+            table->setItem(k, j, item);
+        }
+        table->setRowHeight(k, 32);
+    }
     for (int j = 0; j < headers.size(); ++j)
         table->setColumnWidth(j, std::max<qsizetype>(110, 9 * headers.at(j).size() + 40));
 
@@ -235,6 +220,14 @@ void ReportPage::run()
             .arg(name, QString::number(rows.size()),
                  S(report.value(QStringLiteral("note")), QStringLiteral("数据来自本地数据库，可导出或打印"))));
     logAct(QStringLiteral("生成报表"), name);
+}
+
+QList<QStringList> ReportPage::outputRows() const
+{
+    TableRows all = rows;
+    if (!totals.isEmpty())
+        all.append(totals);
+    return all;
 }
 
 QString ReportPage::statusText() const
@@ -252,6 +245,6 @@ bool ReportPage::hasResult()
 
 QString ReportPage::outputTitle() const
 {
-    const QListWidgetItem *current = reportList->currentItem();
-    return current ? current->text() : QStringLiteral("统计报表");
+    // The title belongs to the result being output, with the period it covers, whatever is selected now.
+    return printTitle.isEmpty() ? QStringLiteral("统计报表") : printTitle;
 }

@@ -21,6 +21,8 @@ public:
     // The last non-empty result, as the output commands receive it.
     const QStringList &resultHeaders() const { return headers; }
     const QList<QStringList> &resultRows() const { return rows; }
+    // The totals row under the result, empty when it has none.
+    const QStringList &resultTotals() const { return totals; }
     QString statusText() const;
 
 private:
@@ -29,6 +31,8 @@ private:
     // False (after telling the user) when there is nothing to output yet.
     bool hasResult();
     QString outputTitle() const;
+    // What the output commands hand on: the rows and the totals row under them.
+    QList<QStringList> outputRows() const;
 
     QListWidget *reportList = nullptr;
     QDateEdit *fromDate = nullptr;
@@ -37,4 +41,6 @@ private:
     QLabel *info = nullptr;
     QStringList headers;
     QList<QStringList> rows;
+    QStringList totals;
+    QString printTitle;
 };
