@@ -204,18 +204,193 @@ private slots:
         // Free text of an editable select survives the edit.
         QCOMPARE(editor<QComboBox>(form, QStringLiteral("free"))->currentText(), QStringLiteral("自填"));
 
-        // A stored value that is no longer an option shows no current item and saves empty.
+        // A stored value that is no longer an option is shown as an extra item and saved back as it is.
         execSql(QStringLiteral("UPDATE m_kinds SET f_sel='丙' WHERE id=%1").arg(id));
         FormDialog stale(kindsModule(), id, nullptr);
-        QCOMPARE(editor<QComboBox>(stale, QStringLiteral("sel"))->currentIndex(), -1);
+        auto *sel = editor<QComboBox>(stale, QStringLiteral("sel"));
+        QCOMPARE(sel->currentText(), QStringLiteral("丙"));
+        QCOMPARE(sel->count(), 4);
         testutil::ModalAnswerer answerer;
         stale.doSave();
         QVERIFY2(answerer.seen.isEmpty(), qPrintable(answerer.seen.value(0).text));
         QCOMPARE(stale.result(), int(QDialog::Accepted));
-        QCOMPARE(scalar(QStringLiteral("SELECT f_sel FROM m_kinds WHERE id=%1").arg(id)), QString());
+        QCOMPARE(scalar(QStringLiteral("SELECT f_sel FROM m_kinds WHERE id=%1").arg(id)), QStringLiteral("丙"));
         QCOMPARE(scalar(QStringLiteral("SELECT f_at FROM m_kinds WHERE id=%1").arg(id)),
                  QStringLiteral("2024-05-17 09:30:05"));
         QCOMPARE(logCount(QStringLiteral("编辑记录"), QStringLiteral("全类型 #%1 2024-05-17 09:30:05").arg(id)), 1);
+    }
+
+    // Saving a record without touching a field writes back exactly what was stored, whatever the editor
+    // could show of it.
+    void untouchedFieldsKeepTheirStoredText_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("select value not an option") << QStringLiteral("f_sel") << QStringLiteral("'丙'");
+        QTest::newRow("date with slashes") << QStringLiteral("f_day") << QStringLiteral("'2024/05/01'");
+        QTest::newRow("compact date") << QStringLiteral("f_day") << QStringLiteral("'20240501'");
+        QTest::newRow("empty date") << QStringLiteral("f_day") << QStringLiteral("''");
+        QTest::newRow("unreadable date") << QStringLiteral("f_day") << QStringLiteral("'五月一日'");
+        QTest::newRow("short time") << QStringLiteral("f_clock") << QStringLiteral("'9:30'");
+        QTest::newRow("date-time with slashes") << QStringLiteral("f_at") << QStringLiteral("'2024/5/1 9:30'");
+        QTest::newRow("date-time with seconds") << QStringLiteral("f_at") << QStringLiteral("'2024-05-17 09:30:59'");
+        QTest::newRow("text with blanks") << QStringLiteral("f_note") << QStringLiteral("'  两边有空格  '");
+        QTest::newRow("line text with blanks") << QStringLiteral("f_pwd") << QStringLiteral("' 口令 '");
+        QTest::newRow("money with three decimals") << QStringLiteral("f_price") << QStringLiteral("0.125");
+        QTest::newRow("large number") << QStringLiteral("f_count") << QStringLiteral("123456789.0625");
+        QTest::newRow("editable select text") << QStringLiteral("f_free") << QStringLiteral("' 自填 '");
+    }
+    void untouchedFieldsKeepTheirStoredText()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, stored);
+        const int id = insertRow(QStringLiteral("m_kinds"), QStringLiteral("f_code,f_name,") + column,
+                                 QStringLiteral("'YG1','张三',") + stored);
+        const QString before = scalar(QStringLiteral("SELECT quote(%1) FROM m_kinds WHERE id=%2").arg(column).arg(id));
+        FormDialog form(kindsModule(), id, nullptr);
+        testutil::ModalAnswerer answerer;
+        form.doSave();
+        QVERIFY2(answerer.seen.isEmpty(), qPrintable(answerer.seen.value(0).text));
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QCOMPARE(scalar(QStringLiteral("SELECT quote(%1) FROM m_kinds WHERE id=%2").arg(column).arg(id)), before);
+    }
+
+    // A bool stored as text keeps its meaning.
+    void untouchedBoolTextStaysTrue()
+    {
+        const int id = insertRow(QStringLiteral("m_kinds"), QStringLiteral("f_code,f_name,f_flag"),
+                                 QStringLiteral("'YG1','张三','true'"));
+        FormDialog form(kindsModule(), id, nullptr);
+        QCOMPARE(editor<QComboBox>(form, QStringLiteral("flag"))->currentText(), QStringLiteral("true"));
+        testutil::ModalAnswerer answerer;
+        form.doSave();
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QCOMPARE(scalar(QStringLiteral("SELECT f_flag FROM m_kinds WHERE id=%1").arg(id)), QStringLiteral("1"));
+    }
+
+    void otherDateAndTimeFormsAreRead_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QDateTime>("shown");
+        const QDate may1(2024, 5, 1);
+        QTest::newRow("yyyy/M/d") << QStringLiteral("f_day") << QStringLiteral("2024/5/1") << QDateTime(may1, QTime());
+        QTest::newRow("yyyy/MM/dd") << QStringLiteral("f_day") << QStringLiteral("2024/05/01")
+                                    << QDateTime(may1, QTime());
+        QTest::newRow("yyyyMMdd") << QStringLiteral("f_day") << QStringLiteral("20240501") << QDateTime(may1, QTime());
+        QTest::newRow("yyyy.M.d") << QStringLiteral("f_day") << QStringLiteral("2024.5.1") << QDateTime(may1, QTime());
+        QTest::newRow("yyyy-M-d") << QStringLiteral("f_day") << QStringLiteral("2024-5-1") << QDateTime(may1, QTime());
+        QTest::newRow("date-time slashes")
+            << QStringLiteral("f_at") << QStringLiteral("2024/5/1 9:30") << QDateTime(may1, QTime(9, 30));
+        QTest::newRow("date-time T") << QStringLiteral("f_at") << QStringLiteral("2024-05-01T09:30:15")
+                                     << QDateTime(may1, QTime(9, 30, 15));
+        QTest::newRow("compact date-time")
+            << QStringLiteral("f_at") << QStringLiteral("20240501 18:05") << QDateTime(may1, QTime(18, 5));
+        QTest::newRow("H:mm") << QStringLiteral("f_clock") << QStringLiteral("9:30")
+                              << QDateTime(QDate(), QTime(9, 30));
+        QTest::newRow("HH:mm:ss") << QStringLiteral("f_clock") << QStringLiteral("21:05:40")
+                                  << QDateTime(QDate(), QTime(21, 5, 40));
+    }
+    void otherDateAndTimeFormsAreRead()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, stored);
+        QFETCH(QDateTime, shown);
+        const int id = insertRow(QStringLiteral("m_kinds"), QStringLiteral("f_code,f_name,") + column,
+                                 QStringLiteral("'YG1','张三',") + q(stored));
+        FormDialog form(kindsModule(), id, nullptr);
+        if (column == QStringLiteral("f_day"))
+            QCOMPARE(editor<QDateEdit>(form, QStringLiteral("day"))->date(), shown.date());
+        else if (column == QStringLiteral("f_at"))
+            QCOMPARE(editor<QDateTimeEdit>(form, QStringLiteral("at"))->dateTime(), shown);
+        else
+            QCOMPARE(editor<QTimeEdit>(form, QStringLiteral("clock"))->time(), shown.time());
+    }
+
+    // Only what the user changed is written from its editor, in the stored form.
+    void changedFieldsAreWrittenFromTheirEditors()
+    {
+        const int id = insertRow(QStringLiteral("m_kinds"), QStringLiteral("f_code,f_name,f_day,f_sel,f_clock"),
+                                 QStringLiteral("'YG1','张三','2024/05/01','丙','9:30'"));
+        FormDialog form(kindsModule(), id, nullptr);
+        editor<QDateEdit>(form, QStringLiteral("day"))->setDate(QDate(2024, 6, 2));
+        editor<QComboBox>(form, QStringLiteral("sel"))->setCurrentText(QStringLiteral("甲"));
+        testutil::ModalAnswerer answerer;
+        form.doSave();
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        const QJsonObject row = loadRecord(kindsModule(), id);
+        QCOMPARE(row.value(QStringLiteral("f_day")).toString(), QStringLiteral("2024-06-02"));
+        QCOMPARE(row.value(QStringLiteral("f_sel")).toString(), QStringLiteral("甲"));
+        QCOMPARE(row.value(QStringLiteral("f_clock")).toString(), QStringLiteral("9:30"));
+    }
+
+    // What typing lets into a number editor is what saving takes, and any text can be deleted.
+    void numberEditorTypingMatchesSaving_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("saves");
+        QTest::newRow("whole") << QStringLiteral("1200") << QStringLiteral("1200") << true;
+        QTest::newRow("group separator refused") << QStringLiteral("1,200") << QStringLiteral("1200") << true;
+        QTest::newRow("two decimals") << QStringLiteral("12.345") << QStringLiteral("12.34") << true;
+        QTest::newRow("negative") << QStringLiteral("-5.5") << QStringLiteral("-5.5") << true;
+        QTest::newRow("leading point") << QStringLiteral("-.5") << QStringLiteral("-.5") << true;
+        QTest::newRow("exponent refused") << QStringLiteral("1e3") << QStringLiteral("13") << true;
+        QTest::newRow("letters refused") << QStringLiteral("12x") << QStringLiteral("12") << true;
+        QTest::newRow("upper limit") << QStringLiteral("10000000000000") << QStringLiteral("1000000000000") << true;
+        QTest::newRow("sign alone") << QStringLiteral("-") << QStringLiteral("-") << false;
+        QTest::newRow("blank refused") << QStringLiteral(" 7") << QStringLiteral("7") << true;
+    }
+    void numberEditorTypingMatchesSaving()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(bool, saves);
+        FormDialog form(kindsModule(), 0, nullptr);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        line(form, QStringLiteral("name"))->setText(QStringLiteral("张三"));
+        QLineEdit *price = line(form, QStringLiteral("price"));
+        price->setFocus();
+        price->selectAll();
+        QTest::keyClick(price, Qt::Key_Delete);
+        QTest::keyClicks(price, typed);
+        QCOMPARE(price->text(), shown);
+        testutil::ModalAnswerer answerer;
+        answerer.accept();
+        form.doSave();
+        QCOMPARE(form.result() == QDialog::Accepted, saves);
+        if (saves)
+            QCOMPARE(toNum(scalar(QStringLiteral("SELECT f_price FROM m_kinds"))), shown.toDouble());
+        else
+            QCOMPARE(answerer.seen.value(0).text, QStringLiteral("【单价】请输入数字"));
+    }
+
+    void storedNonNumberCanBeCorrectedByDeleting()
+    {
+        const int id = insertRow(QStringLiteral("m_kinds"), QStringLiteral("f_code,f_name,f_count"),
+                                 QStringLiteral("'YG1','张三','约12元'"));
+        FormDialog form(kindsModule(), id, nullptr);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QLineEdit *count = line(form, QStringLiteral("count"));
+        QCOMPARE(count->text(), QStringLiteral("约12元"));
+        count->setFocus();
+        count->end(false);
+        QTest::keyClicks(count, QStringLiteral("x"));
+        QCOMPARE(count->text(), QStringLiteral("约12元"));
+        QTest::keyClick(count, Qt::Key_Backspace);
+        QCOMPARE(count->text(), QStringLiteral("约12"));
+        count->home(false);
+        QTest::keyClick(count, Qt::Key_Delete);
+        QCOMPARE(count->text(), QStringLiteral("12"));
+        count->end(false);
+        QTest::keyClicks(count, QStringLiteral(".5"));
+        QCOMPARE(count->text(), QStringLiteral("12.5"));
+        testutil::ModalAnswerer answerer;
+        form.doSave();
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QCOMPARE(toNum(scalar(QStringLiteral("SELECT f_count FROM m_kinds WHERE id=%1").arg(id))), 12.5);
     }
 
     void newRecordSavesGeneratedCodeAndTodaysDates()
@@ -259,7 +434,13 @@ private slots:
                                       << QStringLiteral("格式错误") << QStringLiteral("【单价】请输入数字");
         QTest::newRow("two points") << QStringLiteral("王五") << QStringLiteral("1.2.3") << QString()
                                     << QStringLiteral("格式错误") << QStringLiteral("【单价】请输入数字");
-        QTest::newRow("duplicate code") << QStringLiteral("王五") << QStringLiteral("1e3") << QStringLiteral("TAKEN")
+        QTest::newRow("grouped digits") << QStringLiteral("王五") << QStringLiteral("1,200") << QString()
+                                        << QStringLiteral("格式错误") << QStringLiteral("【单价】请输入数字");
+        QTest::newRow("exponent") << QStringLiteral("王五") << QStringLiteral("1e3") << QString()
+                                  << QStringLiteral("格式错误") << QStringLiteral("【单价】请输入数字");
+        QTest::newRow("three decimals") << QStringLiteral("王五") << QStringLiteral("1.005") << QString()
+                                        << QStringLiteral("格式错误") << QStringLiteral("【单价】请输入数字");
+        QTest::newRow("duplicate code") << QStringLiteral("王五") << QStringLiteral("1000") << QStringLiteral("TAKEN")
                                         << QStringLiteral("数据重复")
                                         << QStringLiteral("存在相同的关键信息（如编号/账号/手机号），请修改后再保存");
     }

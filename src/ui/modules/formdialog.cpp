@@ -5,14 +5,15 @@
 #include "engine/prompts.h"
 #include "engine/records.h"
 #include "engine/sql.h"
+#include "engine/valuetext.h"
 #include "ui/widgets/appstyle.h"
 #include "ui/widgets/nicedialog.h"
+#include "ui/widgets/numbervalidator.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTimeEdit>
-#include <QDoubleValidator>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -22,7 +23,6 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -46,11 +46,9 @@ QString fieldCaption(const QJsonObject &field)
     return S(field.value(QStringLiteral("n")), fieldKey(field));
 }
 
-// C notation: optional sign, digits with one decimal point, optional exponent.
-bool isNumberText(const QString &text)
+bool isNumberType(const QString &type)
 {
-    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?$"));
-    return number.match(text).hasMatch();
+    return type == QStringLiteral("money") || type == QStringLiteral("num");
 }
 
 void selectExactly(QComboBox *box, const QString &value)
@@ -59,11 +57,29 @@ void selectExactly(QComboBox *box, const QString &value)
         box->setCurrentIndex(0);
         return;
     }
-    const int index = box->findText(value, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    int index = box->findText(value, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    // A stored value that is no option (an action may write one) is shown, or saving would erase it.
+    if (index < 0 && !box->isEditable()) {
+        box->addItem(value);
+        index = box->count() - 1;
+    }
     box->setCurrentIndex(index);
     // Free text of an editable box must survive a re-edit, or saving would erase it.
     if (index < 0 && box->isEditable())
         box->setEditText(value);
+}
+
+// The stored value as text, unformatted: what an untouched field saves back.
+QString storedText(const QJsonObject &record, const QJsonObject &field)
+{
+    const QJsonValue value = record.value(QStringLiteral("f_") + S(field.value(QStringLiteral("k"))));
+    if (value.isString())
+        return value.toString();
+    if (!value.isDouble())
+        return QString();
+    if (fieldType(field) == QStringLiteral("bool"))
+        return recVal(record, field);
+    return QString::number(value.toDouble(), 'f', QLocale::FloatingPointShortest);
 }
 
 QLineEdit *imageLineEdit(QWidget *editor)
@@ -82,6 +98,7 @@ FormDialog::FormDialog(const QJsonObject &module, int recordId, QWidget *parent)
     setMinimumSize(760, 420);
     resize(820, 620);
     const QJsonObject record = recordId >= 1 ? loadRecord(module, recordId) : QJsonObject();
+    stored = record;
 
     auto *dialogBox = new QVBoxLayout(this);
     dialogBox->setContentsMargins(0, 0, 0, 0);
@@ -188,6 +205,12 @@ FormDialog::FormDialog(const QJsonObject &module, int recordId, QWidget *parent)
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(save, &QPushButton::clicked, this, [this] { doSave(); });
 
+    // What each editor shows before the user acts: a field still showing it is untouched.
+    if (recordId > 0) {
+        for (auto it = editors.cbegin(); it != editors.cend(); ++it)
+            shownValues.insert(it.key(), editorValue(it.key()));
+    }
+
     setStyleSheet(appStyle());
 }
 
@@ -218,7 +241,7 @@ QWidget *FormDialog::makeEditor(const QJsonObject &field, const QJsonObject &rec
         edit->setObjectName(name);
         edit->setCalendarPopup(true);
         edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        const QDate date = QDate::fromString(value, QStringLiteral("yyyy-MM-dd"));
+        const QDate date = readDate(value);
         edit->setDate(date.isValid() ? date : QDate::currentDate());
         edit->setMinimumHeight(32);
         return edit;
@@ -228,9 +251,7 @@ QWidget *FormDialog::makeEditor(const QJsonObject &field, const QJsonObject &rec
         edit->setObjectName(name);
         edit->setCalendarPopup(true);
         edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm"));
-        QDateTime moment = QDateTime::fromString(value, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        if (!moment.isValid())
-            moment = QDateTime::fromString(value, QStringLiteral("yyyy-MM-dd HH:mm"));
+        const QDateTime moment = readDateTime(value);
         edit->setDateTime(moment.isValid() ? moment : QDateTime::currentDateTime());
         edit->setMinimumHeight(32);
         return edit;
@@ -239,7 +260,7 @@ QWidget *FormDialog::makeEditor(const QJsonObject &field, const QJsonObject &rec
         auto *edit = new QTimeEdit(parent);
         edit->setObjectName(name);
         edit->setDisplayFormat(QStringLiteral("HH:mm"));
-        const QTime time = QTime::fromString(value, QStringLiteral("HH:mm"));
+        const QTime time = readTime(value);
         edit->setTime(time.isValid() ? time : QTime::currentTime());
         edit->setMinimumHeight(32);
         return edit;
@@ -278,12 +299,8 @@ QWidget *FormDialog::makeEditor(const QJsonObject &field, const QJsonObject &rec
     auto *edit = new QLineEdit(value, parent);
     edit->setObjectName(name);
     edit->setMinimumHeight(32);
-    if (type == QStringLiteral("money") || type == QStringLiteral("num")) {
-        auto *validator = new QDoubleValidator(-1e12, 1e12, 2, edit);
-        validator->setNotation(QDoubleValidator::StandardNotation);
-        validator->setLocale(QLocale::c());
-        edit->setValidator(validator);
-    }
+    if (isNumberType(type))
+        new NumberValidator(edit);
     if (type == QStringLiteral("password"))
         edit->setEchoMode(QLineEdit::Password);
     if (!S(field.value(QStringLiteral("auto"))).isEmpty()) {
@@ -333,8 +350,12 @@ void FormDialog::doSave()
         const QJsonObject field = value.toObject();
         const QString key = fieldKey(field);
         const QString caption = fieldCaption(field);
-        const QString text = editorValue(key);
+        QString text = editorValue(key);
         const QString type = fieldType(field);
+        // Only a field the user changed is written from its editor; the others keep their stored text.
+        const bool untouched = recordId > 0 && editors.contains(key) && text == shownValues.value(key);
+        if (untouched)
+            text = storedText(stored, field);
         if (isFlag(field.value(QStringLiteral("req"))) && text.isEmpty()) {
             if (QWidget *editor = editors.value(key)) {
                 QLineEdit *path = imageLineEdit(editor);
@@ -344,8 +365,7 @@ void FormDialog::doSave()
                     QStringLiteral("【") + caption + QStringLiteral("】为必填项"), this);
             return;
         }
-        if ((type == QStringLiteral("money") || type == QStringLiteral("num")) && !text.isEmpty() &&
-            !isNumberText(text)) {
+        if (isNumberType(type) && !text.isEmpty() && !(untouched ? isNumberText(text) : isNumberInput(text))) {
             niceMsg(NiceDialog::Warning, QStringLiteral("格式错误"),
                     QStringLiteral("【") + caption + QStringLiteral("】请输入数字"), this);
             return;

@@ -27,4 +27,7 @@ private:
     int recordId = 0;
     QMap<QString, QWidget *> editors;
     QCheckBox *continueBox = nullptr;
+    // An edit's loaded record and what each editor first showed of it.
+    QJsonObject stored;
+    QMap<QString, QString> shownValues;
 };

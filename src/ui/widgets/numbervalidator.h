@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QValidator>
+
+class QLineEdit;
+
+// For money and number editors: typing lets in what the form's save takes (isNumberInput) and the
+// beginnings of such numbers, nothing else; deleting is always allowed, so a stored text that is no
+// number can still be corrected.
+class NumberValidator : public QValidator
+{
+public:
+    // Installs itself on the edit. The edit's text, set before, stays as it is.
+    explicit NumberValidator(QLineEdit *edit);
+
+    State validate(QString &input, int &pos) const override;
+
+private:
+    QString current;
+};
