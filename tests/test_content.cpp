@@ -90,9 +90,9 @@ const ModuleCase kModules[] = {
     {"bookings", "包间与技师预约", "g2", 13, "确认到店|取消预约"},
     {"rooms", "包间与床位管理", "g2", 5, ""},
     {"orders", "服务收银单", "g4", 16, "收款结账|单据作废|打印小票"},
-    {"tech_sched", "技师排班与点钟", "g2", 13, ""},
-    {"clock_log", "钟数与加钟记录", "g4", 8, ""},
-    {"tech_comm", "点钟提成与业绩", "g4", 8, ""},
+    {"tech_sched", "技师排班与点钟", "g2", 15, ""},
+    {"clock_log", "钟数与加钟记录", "g4", 17, ""},
+    {"tech_comm", "点钟提成与业绩", "g4", 10, ""},
     {"spa_card", "疗程卡与套餐核销", "g2", 10, ""},
     {"consumable", "耗材领用与成本", "g3", 9, ""},
     {"fx_receipt", "收据与票据本管理", "fin", 10, "作废收据"},
@@ -189,7 +189,8 @@ const char *const kReportNames[] = {
     "批次效期预警清单", "智能补货建议",   "库存出入库流水", "供应商对账表",      "发票开具明细",
     "费用报销汇总",     "日结对账差异",   "应收账龄分析",   "工资发放汇总",      "会计凭证汇总",
     "商品毛利排行",     "支付渠道对账",   "预算执行表",     "员工排班表",        "考勤异常统计",
-    "员工提成汇总",     "培训证书到期",   "审批事项统计",   "待办消息清单",      "附件档案清单"};
+    "员工提成汇总",     "培训证书到期",   "审批事项统计",   "待办消息清单",      "附件档案清单",
+    "技师钟数与提成",   "包间使用率"};
 
 QString str(const char *text)
 {
@@ -378,9 +379,9 @@ void TestContent::moduleTable()
 
 void TestContent::fieldsAreWellFormed()
 {
-    const QStringList types = {QStringLiteral("text"),     QStringLiteral("select"), QStringLiteral("money"),
-                               QStringLiteral("textarea"), QStringLiteral("date"),   QStringLiteral("num"),
-                               QStringLiteral("time")};
+    const QStringList types = {QStringLiteral("text"),     QStringLiteral("select"),  QStringLiteral("money"),
+                               QStringLiteral("textarea"), QStringLiteral("date"),    QStringLiteral("num"),
+                               QStringLiteral("time"),     QStringLiteral("datetime")};
     for (const QJsonValue &m : modules()) {
         const QJsonObject module = m.toObject();
         const QString id = module.value(QStringLiteral("id")).toString();
@@ -527,7 +528,7 @@ void TestContent::reportList()
         QVERIFY(!sql.contains(QLatin1Char(';')));
         ranged += usesRange(sql) ? 1 : 0;
     }
-    QCOMPARE(ranged, 18);
+    QCOMPARE(ranged, 20);
     QCOMPARE(all.at(0).toObject().value(QStringLiteral("sql")).toString(),
              QStringLiteral(
                  "SELECT f_no AS 单号, f_date AS 日期, f_member AS 客户, f_amount AS 金额, f_pay_type AS 支付方式, "

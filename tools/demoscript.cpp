@@ -251,6 +251,8 @@ void deriveNumbers(Row &row)
         static constexpr double hours[] = {9, 8.5, 7.5, 0, 11.5};
         set("hours", hours[i % 5]);
     }
+    if (isModule("clock_log"))
+        set("minutes", 60 * val("qty"));
     if (isModule("rooms")) {
         const QString room = demoPool(QStringLiteral("room")).value(i);
         set("capacity", room.startsWith(QStringLiteral("VIP")) || room.startsWith(QStringLiteral("SPA")) ? 2 : 1);
@@ -364,7 +366,7 @@ QString specialText(const Row &row, const QJsonObject &field)
         return q(QStringLiteral("lt_gys%1").arg(twoDigits(i + 1)));
     if (key == QLatin1String("coupon_no"))
         return codeExpr(QStringLiteral("YH"), i % kDemoRowsPerModule + 1);
-    if (key == QLatin1String("related") || key == QLatin1String("biz_no") ||
+    if (key == QLatin1String("related") || key == QLatin1String("biz_no") || key == QLatin1String("order_no") ||
         (key == QLatin1String("no") && S(field.value(QStringLiteral("auto"))).isEmpty())) {
         const QString prefix =
             row.module == QLatin1String("stock_ledger") ? QStringLiteral("CG") : QStringLiteral("DJ");
@@ -378,10 +380,53 @@ QString specialText(const Row &row, const QJsonObject &field)
     return QString();
 }
 
+// The service clocks tell one story per row: a start on the row's day, an end one clock length later. The first
+// row is running now in the room the demo shows in use, by the first technician on today's schedule.
+QString clockValue(const Row &row, const QString &key)
+{
+    const int i = row.idx;
+    const QString start = i == 0 ? QStringLiteral("datetime('now','localtime','-20 minutes')")
+                                 : QStringLiteral("datetime(%1 || ' ' || %2)")
+                                       .arg(dateExpr(row.back), q(timeValue(row, QStringLiteral("start_time"))));
+    const QString planEnd =
+        QStringLiteral("datetime(%1,'+%2 minutes')").arg(start, numberText(row.num.value(QStringLiteral("minutes"))));
+    if (key == QLatin1String("start_at"))
+        return start;
+    if (key == QLatin1String("plan_end") || key == QLatin1String("end_at"))
+        return planEnd;
+    if (key == QLatin1String("date"))
+        return QStringLiteral("date(%1)").arg(start);
+    if (key == QLatin1String("start_time"))
+        return QStringLiteral("strftime('%H:%M',%1)").arg(start);
+    if (key == QLatin1String("end_time"))
+        return QStringLiteral("strftime('%H:%M',%1)").arg(planEnd);
+    if (key == QLatin1String("room"))
+        return q(demoPool(QStringLiteral("room")).value(i == 0 ? 1 : i == 1 ? 0 : i));
+    if (key == QLatin1String("tech") && i == 0)
+        return q(demoPool(QStringLiteral("staff")).value(0));
+    return QString();
+}
+
+// Half of the schedule is today's, so the queue has technicians on the first start.
+QString scheduleValue(const Row &row, const QString &key)
+{
+    const int back = row.idx < kDemoRowsPerModule / 2 ? 0 : row.back;
+    if (key == QLatin1String("date"))
+        return dateExpr(back);
+    if (key == QLatin1String("queue_time"))
+        return QStringLiteral("datetime(%1,'+9 hours','+%2 minutes')").arg(dateExpr(back)).arg(row.idx);
+    return QString();
+}
+
 QString fieldValue(const Row &row, const QJsonObject &field, bool isMainDate)
 {
     const QString key = S(field.value(QStringLiteral("k")));
     const QString type = fieldType(field);
+    const QString own = row.module == QLatin1String("clock_log")    ? clockValue(row, key)
+                        : row.module == QLatin1String("tech_sched") ? scheduleValue(row, key)
+                                                                    : QString();
+    if (!own.isEmpty())
+        return own;
     const QString pattern = S(field.value(QStringLiteral("auto")));
     if (!pattern.isEmpty())
         return codeExpr(patternPrefix(pattern), row.idx + 1);
@@ -422,6 +467,9 @@ QString insertStatement(const QJsonObject &module, int moduleIndex, int idx)
         if (type == QLatin1String("select")) {
             const QStringList options = optValues(field);
             row.choice.insert(key, options.isEmpty() ? QString() : options.at(idx % options.size()));
+            // One clock is running and one voided; the rest of the history has ended.
+            if (row.module == QLatin1String("clock_log") && key == QLatin1String("state") && options.size() == 3)
+                row.choice.insert(key, options.at(idx == 0 ? 0 : idx == 2 ? 2 : 1));
         } else if (type == QLatin1String("bool")) {
             row.choice.insert(key, idx % 2 == 0 ? QStringLiteral("1") : QStringLiteral("0"));
         } else if (type == QLatin1String("money") || type == QLatin1String("num")) {

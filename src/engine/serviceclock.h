@@ -1,0 +1,99 @@
+#pragma once
+// Service clocks and the technician queue: the rules behind the room board's tiles.
+// Every change runs in one write transaction together with its log entry and returns an empty text on
+// success, else the reason it was refused (nothing changed then).
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The modules the clocks work with, named by the room board object of the application info.
+struct ClockSetup
+{
+    QJsonObject rooms, clocks, orders, techs, services, members, commission, rules;
+    QString nameColumn;   // room name column of the rooms table
+    QString statusColumn; // room status column
+    bool live = false;    // rooms, clocks and orders have every field the clocks need
+    bool queue = false;   // the schedule module can hold the queue
+};
+ClockSetup clockSetup();
+
+struct ServiceClock
+{
+    int id = 0;
+    QString orderNo, room, tech, type, state;
+    QDateTime start, planEnd, end;
+    int minutes = 0;
+    double amount = 0;
+};
+
+// One tile of the board: the room and, when a service order is attached, its clocks.
+struct RoomView
+{
+    int id = 0;
+    QString name, status, roomType;
+    int orderId = 0; // the room's latest order
+    QString orderNo, member, service, orderStatus;
+    double amount = 0;
+    QList<ServiceClock> open; // its clocks still running
+    bool busy() const { return !open.isEmpty(); }
+    // The latest order is still to be paid.
+    bool unpaid() const;
+    QDateTime planEnd() const;
+    QStringList techs() const;
+};
+
+struct QueueEntry
+{
+    QString name;
+    QString state;   // "空闲", "上钟" or "休息"
+    QDateTime since; // last 下钟 or 置尾; empty before the first clock of the day
+};
+
+// The first `limit` rooms by id with their latest order and its open clocks (three indexed statements).
+QList<RoomView> loadBoard(int limit = 24);
+// Today's technicians on duty: free ones first, longest waiting first; then busy, then resting.
+QList<QueueEntry> techQueue();
+// The technician whose turn it is, empty when nobody is free.
+QString queueHead();
+// Whether a 点钟 sends the technician to the end of the queue (sys_config "queue_point_to_end").
+bool pointClockMovesToEnd();
+
+struct StartRequest
+{
+    QString room, member, phone, service, tech;
+    double price = 0;
+    int minutes = 0;
+    bool pointed = false; // the customer named the technician
+};
+
+// Free room: a 待付款 order, its first clock, the room 使用中 and the technician 上钟.
+QString startClock(const StartRequest &request, QString *orderNo = nullptr);
+// Busy room: one more clock after the last one; minutes <= 0 takes the service's own duration.
+QString addClock(const QString &room, int minutes = 0);
+// Busy room: the running clock ends now for its technician and the rest of it goes to newTech.
+QString changeTech(const QString &room, const QString &newTech, bool pointed = false);
+// Busy room: every open clock ends now with its commission row; room 清洁中, technicians back in the queue.
+QString endClocks(const QString &room);
+// 清洁中 -> 空闲.
+QString finishCleaning(const QString &room);
+// 空闲 -> "维修" / "预订", and back with hold "空闲".
+QString setRoomHold(const QString &room, const QString &hold);
+
+QString moveToQueueEnd(const QString &tech);
+QString pauseTech(const QString &tech);
+QString resumeTech(const QString &tech);
+
+// Open clocks whose order was voided, refunded or deleted end without commission; their rooms go to
+// 清洁中 and their technicians back to the queue in their old place. Returns the clocks ended.
+int releaseVoidedClocks();
+
+// Rate (percent) and fixed amount of the enabled commission rule for a clock type ("轮钟提成" ...).
+struct CommissionRate
+{
+    double rate = 0;
+    double fixed = 0;
+};
+CommissionRate commissionRate(const QString &clockType);
