@@ -1,6 +1,9 @@
 // The shipped schema: its structure, and every statement it carries run against the demo data.
+#include "engine/actions.h"
 #include "engine/autocode.h"
+#include "engine/calc.h"
 #include "engine/demodata.h"
+#include "engine/lookup.h"
 #include "engine/records.h"
 #include "engine/statementvars.h"
 #include "tests/testutil.h"
@@ -84,7 +87,7 @@ const ModuleCase kModules[] = {
     {"message", "消息提醒与待办", "sys", 7, "标记已处理"},
     {"print_tpl", "打印模板与小票设置", "sys", 6, ""},
     {"recycle", "作废与回收站", "sys", 8, "恢复单据"},
-    {"customers", "会员/顾客档案", "g1", 9, "会员充值|余额扣款|挂失冻结|解冻启用"},
+    {"customers", "会员/顾客档案", "g1", 9, "会员充值|余额扣款|余额调整|挂失冻结|解冻启用"},
     {"products", "耗材与产品库存", "g3", 19, ""},
     {"services", "项目与套餐价目", "g2", 7, ""},
     {"bookings", "包间与技师预约", "g2", 13, "确认到店|取消预约"},
@@ -217,19 +220,6 @@ QJsonObject actionByName(const QJsonObject &module, const QString &name)
     return QJsonObject();
 }
 
-// An action's statements: an array of strings or one string.
-QStringList actionStatements(const QJsonObject &action)
-{
-    const QJsonValue sql = action.value(QStringLiteral("sql"));
-    if (sql.isString())
-        return {sql.toString()};
-    QStringList list;
-    const QJsonArray array = sql.toArray();
-    for (const QJsonValue &s : array)
-        list << s.toString();
-    return list;
-}
-
 bool usesRange(const QString &sql)
 {
     return sql.contains(QStringLiteral(":from")) &&
@@ -262,6 +252,7 @@ private slots:
     void updateActions_data();
     void updateActions();
     void parameterActionsAsGiven();
+    void linksAndCalcsAreWellFormed();
     void reportList();
     void reportRunsOverHalfAYear_data();
     void reportRunsOverHalfAYear();
@@ -467,51 +458,92 @@ void TestContent::parameterActionsAsGiven()
         }
     }
     QCOMPARE(commands, kCommandActions);
-    QCOMPARE(total, 61);
-    QCOMPARE(withParameters, 3);
+    QCOMPARE(total, 62);
+    QCOMPARE(withParameters, 4);
     QCOMPARE(static_cast<int>(std::size(kUpdateActions)), 58);
 
+    // The nine payment kinds and the times card.
     const QStringList payKinds = optValues(fields(moduleById(QStringLiteral("orders"))).at(5).toObject());
-    QCOMPARE(payKinds.size(), 9);
+    QCOMPARE(payKinds.size(), 10);
+    QCOMPARE(payKinds.last(), QStringLiteral("次卡"));
 
-    const QJsonObject recharge = actionByName(moduleById(QStringLiteral("customers")), QStringLiteral("会员充值"));
-    QCOMPARE(actionStatements(recharge),
-             QStringList({QStringLiteral("UPDATE m_customers SET f_balance=f_balance+:p_amt, f_points=f_points+:p_amt, "
-                                         "sys_utime=:now WHERE id=:id"),
-                          QStringLiteral("INSERT INTO m_cashflow(f_date,f_type,f_item,f_amount,f_pay_type,f_related,"
-                                         "f_operator,sys_ctime,sys_utime) VALUES(:today,'收入','会员充值',:p_amt,"
-                                         ":p_pay_type,'会员充值',:user,:now,:now)")}));
+    // The money actions: amounts start empty, every statement is guarded or ledgered (the behaviour is
+    // tested case by case with the engine in test_money).
+    const QJsonObject customers = moduleById(QStringLiteral("customers"));
+    const QJsonObject recharge = actionByName(customers, QStringLiteral("会员充值"));
     QCOMPARE(recharge.value(QStringLiteral("msg")).toString(), QStringLiteral("充值成功，余额与积分已同步更新"));
     const QJsonArray rechargeParams = recharge.value(QStringLiteral("params")).toArray();
     QCOMPARE(rechargeParams.size(), 2);
     QCOMPARE(rechargeParams.at(0).toObject(), QJsonObject({{QStringLiteral("k"), QStringLiteral("amt")},
                                                            {QStringLiteral("n"), QStringLiteral("充值金额")},
                                                            {QStringLiteral("t"), QStringLiteral("money")},
-                                                           {QStringLiteral("req"), true},
-                                                           {QStringLiteral("def"), QStringLiteral("0")}}));
+                                                           {QStringLiteral("req"), true}}));
     const QJsonObject payParam = rechargeParams.at(1).toObject();
     QCOMPARE(payParam.value(QStringLiteral("k")).toString(), QStringLiteral("pay_type"));
-    QCOMPARE(payParam.value(QStringLiteral("t")).toString(), QStringLiteral("select"));
     QCOMPARE(payParam.value(QStringLiteral("def")).toString(), QStringLiteral("微信"));
-    QCOMPARE(optValues(payParam), payKinds);
+    // Nobody tops a card up from the card itself or on account.
+    QVERIFY(!optValues(payParam).contains(QStringLiteral("会员卡余额")));
+    QVERIFY(!optValues(payParam).contains(QStringLiteral("挂账")));
 
-    const QJsonObject debit = actionByName(moduleById(QStringLiteral("customers")), QStringLiteral("余额扣款"));
-    QCOMPARE(
-        actionStatements(debit),
-        QStringList{QStringLiteral("UPDATE m_customers SET f_balance=f_balance-:p_amt, sys_utime=:now WHERE id=:id")});
+    const QJsonObject debit = actionByName(customers, QStringLiteral("余额扣款"));
     QCOMPARE(debit.value(QStringLiteral("msg")).toString(), QStringLiteral("扣款成功"));
     QCOMPARE(debit.value(QStringLiteral("params")).toArray().at(0).toObject().value(QStringLiteral("n")).toString(),
              QStringLiteral("扣款金额"));
+    QVERIFY(!debit.value(QStringLiteral("params")).toArray().at(0).toObject().contains(QStringLiteral("def")));
+
+    const QJsonObject adjust = actionByName(customers, QStringLiteral("余额调整"));
+    QCOMPARE(adjust.value(QStringLiteral("admin")), QJsonValue(true));
+    QVERIFY(!actionAdminOnly(recharge));
+    QVERIFY(!actionAdminOnly(debit));
 
     const QJsonObject checkout = actionByName(moduleById(QStringLiteral("orders")), QStringLiteral("收款结账"));
-    QCOMPARE(actionStatements(checkout),
-             QStringList({QStringLiteral("UPDATE m_orders SET f_status='已结账',f_pay_type=:p_pay_type, sys_utime=:now "
-                                         "WHERE id=:id"),
-                          QStringLiteral("INSERT INTO m_cashflow(f_date,f_type,f_item,f_amount,f_pay_type,f_related,"
-                                         "f_operator,sys_ctime,sys_utime) SELECT :today,'收入','营业收款',f_amount,"
-                                         ":p_pay_type,f_no,f_operator,:now,:now FROM m_orders WHERE id=:id")}));
     QCOMPARE(checkout.value(QStringLiteral("msg")).toString(), QStringLiteral("结账成功，已自动登记收入流水"));
     QCOMPARE(optValues(checkout.value(QStringLiteral("params")).toArray().at(0).toObject()), payKinds);
+    QCOMPARE(
+        checkout.value(QStringLiteral("checks")).toArray().at(0).toObject().value(QStringLiteral("msg")).toString(),
+        QStringLiteral("该单据已结账或已作废，不能重复收款"));
+    for (const QJsonObject &a : {recharge, debit, adjust, checkout})
+        QVERIFY(!a.value(QStringLiteral("info")).toString().isEmpty());
+}
+
+// Every linked field names a module and fields that exist, fills fields of its own module, and every
+// computed field reads fields of its own record.
+void TestContent::linksAndCalcsAreWellFormed()
+{
+    int links = 0;
+    int calcs = 0;
+    for (const QJsonValue &m : modules()) {
+        const QJsonObject module = m.toObject();
+        QStringList keys;
+        for (const QJsonValue &f : fields(module))
+            keys << f.toObject().value(QStringLiteral("k")).toString();
+        for (const QJsonValue &f : fields(module)) {
+            const QJsonObject field = f.toObject();
+            const QString where = module.value(QStringLiteral("id")).toString() + QLatin1Char('.') +
+                                  field.value(QStringLiteral("k")).toString();
+            if (field.contains(QStringLiteral("ref"))) {
+                ++links;
+                const LookupRef ref = lookupRef(field);
+                QVERIFY2(ref.isValid(), qPrintable(where));
+                const QJsonObject spec = field.value(QStringLiteral("ref")).toObject();
+                QCOMPARE(ref.search.size(), spec.value(QStringLiteral("search")).toArray().size());
+                QCOMPARE(ref.fill.size(), spec.value(QStringLiteral("fill")).toObject().size());
+                for (const auto &pair : ref.fill)
+                    QVERIFY2(keys.contains(pair.first), qPrintable(where + QLatin1Char(' ') + pair.first));
+                testutil::WarningCatcher catcher;
+                QVERIFY2(!lookupMatches(ref, QString()).isEmpty(), qPrintable(where));
+                QCOMPARE(catcher.sqlErrors(), 0);
+            }
+            const QString calc = field.value(QStringLiteral("calc")).toString();
+            if (!calc.isEmpty()) {
+                ++calcs;
+                for (const QString &input : calcInputs(calc))
+                    QVERIFY2(keys.contains(input), qPrintable(where + QLatin1Char(' ') + input));
+            }
+        }
+    }
+    QCOMPARE(links, 8);
+    QCOMPARE(calcs, 2);
 }
 
 void TestContent::reportList()
@@ -536,11 +568,13 @@ void TestContent::reportList()
                  "ORDER BY f_date DESC, id DESC"));
     QCOMPARE(all.at(1).toObject().value(QStringLiteral("sql")).toString(),
              QStringLiteral("SELECT f_date AS 日期, COUNT(*) AS 单数, ROUND(SUM(f_amount),2) AS 营业额 FROM m_orders "
-                            "WHERE f_date>=:from AND f_date<=:to GROUP BY f_date ORDER BY f_date DESC"));
-    QCOMPARE(
-        all.at(2).toObject().value(QStringLiteral("sql")).toString(),
-        QStringLiteral("SELECT substr(f_date,1,7) AS 月份, COUNT(*) AS 单数, ROUND(SUM(f_amount),2) AS 营业额 FROM "
-                       "m_orders WHERE f_date>=:from AND f_date<=:to GROUP BY substr(f_date,1,7) ORDER BY 月份 DESC"));
+                            "WHERE f_date>=:from AND f_date<=:to AND IFNULL(f_status,'') NOT IN ('已作废','已退款') "
+                            "GROUP BY f_date ORDER BY f_date DESC"));
+    QCOMPARE(all.at(2).toObject().value(QStringLiteral("sql")).toString(),
+             QStringLiteral(
+                 "SELECT substr(f_date,1,7) AS 月份, COUNT(*) AS 单数, ROUND(SUM(f_amount),2) AS 营业额 FROM "
+                 "m_orders WHERE f_date>=:from AND f_date<=:to AND IFNULL(f_status,'') NOT IN ('已作废','已退款') "
+                 "GROUP BY substr(f_date,1,7) ORDER BY 月份 DESC"));
     QCOMPARE(all.at(2).toObject().value(QStringLiteral("note")).toString(), QStringLiteral("按月统计经营走势"));
 }
 
@@ -640,23 +674,25 @@ void TestContent::actionRunsOnDemoRecord()
         context.insert(QStringLiteral("p_") + param.value(QStringLiteral("k")).toString(),
                        param.value(QStringLiteral("t")).toString() == QStringLiteral("money")
                            ? QStringLiteral("100")
-                           : param.value(QStringLiteral("def")).toString());
+                           : param.value(QStringLiteral("def")).toString(QStringLiteral("核对")));
     }
-    const int cashflowBefore = countSql(QStringLiteral("SELECT COUNT(*) FROM m_cashflow"));
-    const QStringList statements = actionStatements(act);
-    QVERIFY(!statements.isEmpty());
+    QVERIFY(!actionStatements(act).isEmpty());
 
+    // Run for real through the engine, inside a transaction the test rolls back.
     testutil::WarningCatcher catcher;
     QVERIFY(DB().transaction());
-    for (const QString &statement : statements)
-        QVERIFY2(execSql(bindVars(statement, context)), qPrintable(statement));
-    const QString stamped = scalar(QStringLiteral("SELECT sys_utime FROM %1 WHERE id=%2").arg(tableName(mod)).arg(id));
-    QCOMPARE(stamped.left(10), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
-    const int cashflowAfter = countSql(QStringLiteral("SELECT COUNT(*) FROM m_cashflow"));
-    QCOMPARE(cashflowAfter - cashflowBefore, statements.size() - 1);
+    const ActionOutcome result = executeAction(mod, act, id, context);
+    if (result.ok()) {
+        const QString stamped =
+            scalar(QStringLiteral("SELECT sys_utime FROM %1 WHERE id=%2").arg(tableName(mod)).arg(id));
+        QCOMPARE(stamped.left(10), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    } else {
+        // Only a guard may say no to a demo record, never a statement.
+        QCOMPARE(int(result.kind), int(ActionOutcome::Refused));
+        QVERIFY(!act.value(QStringLiteral("checks")).toArray().isEmpty());
+    }
     QVERIFY(DB().rollback());
     QCOMPARE(catcher.sqlErrors(), 0);
-    QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_cashflow")), cashflowBefore);
 }
 
 QTEST_MAIN(TestContent)

@@ -401,8 +401,9 @@ private slots:
                 scalar(bindVars(cards.at(i).toObject().value(QStringLiteral("sql")).toString()), QStringLiteral("0")));
         const QStringList quick = texts(page.findChildren<QLabel *>(QStringLiteral("quickNum")));
         QCOMPARE(quick.at(3), scalar(QStringLiteral("SELECT COUNT(*) FROM m_orders")));
-        QCOMPARE(quick.at(2), scalar(bindVars(QStringLiteral("SELECT IFNULL(ROUND(SUM(f_amount),2),0) FROM m_orders "
-                                                             "WHERE substr(f_date,1,7)=:month"))));
+        QCOMPARE(quick.at(2),
+                 scalar(bindVars(QStringLiteral("SELECT IFNULL(ROUND(SUM(f_amount),2),0) FROM m_orders WHERE "
+                                                "substr(f_date,1,7)=:month AND f_status NOT IN ('已作废','已退款')"))));
         QCOMPARE(page.findChildren<ChartWidget *>().size(), 2);
         QCOMPARE(page.findChildren<QWidget *>(QStringLiteral("statRow")).size(), qMin(12, int(modules().size())));
         QCOMPARE(page.findChildren<QWidget *>(QStringLiteral("todoRow")).size(),

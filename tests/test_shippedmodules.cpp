@@ -9,6 +9,7 @@
 #include "ui/modules/formdialog.h"
 #include "ui/modules/modulepage.h"
 
+#include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -96,14 +97,29 @@ private slots:
         setCfg(QStringLiteral("receipt_mode"), QStringLiteral("不打印"));
         testutil::WarningCatcher warnings;
         testutil::ModalAnswerer answerer;
-        for (int i = 0; i < 3; ++i)
+        // Amounts start empty: type one, and a reason where one is asked.
+        answerer.push([](QDialog *d) {
+            for (QLineEdit *line : d->findChildren<QLineEdit *>()) {
+                if (line->text().isEmpty())
+                    line->setText(line->validator() ? QStringLiteral("100") : QStringLiteral("核对"));
+            }
+            d->accept();
+        });
+        for (int i = 0; i < 2; ++i)
             answerer.accept();
         const int logsBefore = countSql(QStringLiteral("SELECT COUNT(*) FROM sys_logs"));
         page.runAction(action);
         QVERIFY(!answerer.seen.isEmpty());
+        QCOMPARE(warnings.sqlErrors(), 0);
+        // A guarded action may refuse this record (an order already settled, a balance too small); then
+        // nothing is logged. Everything else succeeds.
+        if (!action.value(QStringLiteral("checks")).toArray().isEmpty() &&
+            answerer.seen.last().title == QStringLiteral("无法执行")) {
+            QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_logs")), logsBefore);
+            return;
+        }
         QCOMPARE(answerer.seen.last().title, QStringLiteral("操作成功"));
         QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_logs")), logsBefore + 1);
-        QCOMPARE(warnings.sqlErrors(), 0);
     }
 
     // Every module takes back its own export, even where the file lacks a unique automatic code.

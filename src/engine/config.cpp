@@ -30,6 +30,20 @@ bool isAdmin()
     return currentUserRole() == QStringLiteral("管理员");
 }
 
+bool isEnabledAdminNow()
+{
+    const QJsonObject &user = CUR_USER();
+    QString where;
+    if (user.value(QStringLiteral("id")).isDouble())
+        where = QStringLiteral("id=") + QString::number(user.value(QStringLiteral("id")).toInt());
+    else if (!S(user.value(QStringLiteral("user"))).isEmpty())
+        where = QStringLiteral("f_user=") + q(S(user.value(QStringLiteral("user"))));
+    else
+        return false;
+    return countSql(QStringLiteral("SELECT COUNT(*) FROM sys_users WHERE %1 AND f_role='管理员' AND f_status='启用'")
+                        .arg(where)) > 0;
+}
+
 bool logAct(const QString &action, const QString &detail)
 {
     return execSql(QStringLiteral("INSERT INTO sys_logs(f_time,f_user,f_role,f_action,f_detail) VALUES(%1,%2,%3,%4,%5)")

@@ -11,3 +11,5 @@ bool logAct(const QString &action, const QString &detail = QString());
 QString currentUserName();
 QString currentUserRole();
 bool isAdmin();
+// The logged-in account, read from sys_users now: it exists, is enabled and has the administrator role.
+bool isEnabledAdminNow();

@@ -103,11 +103,31 @@ QStringList optValues(const QJsonObject &field)
     return values;
 }
 
+static bool isLoginDefault(const QString &def)
+{
+    return def == QStringLiteral(":user") || def == QStringLiteral(":today") || def == QStringLiteral(":now");
+}
+
+QString fieldDefault(const QJsonObject &field)
+{
+    const QString def = S(field.value(QStringLiteral("def")));
+    if (def == QStringLiteral(":user"))
+        return currentUserName();
+    if (def == QStringLiteral(":today"))
+        return dayStr();
+    if (def == QStringLiteral(":now"))
+        return nowStr();
+    return def;
+}
+
 QString recVal(const QJsonObject &row, const QJsonObject &field)
 {
     const QJsonValue value = row.value(QStringLiteral("f_") + fieldKey(field));
-    if (value.isUndefined() || value.isNull())
-        return S(field.value(QStringLiteral("def")));
+    if (value.isUndefined() || value.isNull()) {
+        // Who is logged in now says nothing about a stored record.
+        const QString def = S(field.value(QStringLiteral("def")));
+        return isLoginDefault(def) ? QString() : def;
+    }
     if (value.isDouble()) {
         const double x = value.toDouble();
         const QString type = fieldType(field);

@@ -14,6 +14,9 @@ QJsonArray listFields(const QJsonObject &module);
 QJsonArray searchFields(const QJsonObject &module);
 QStringList optValues(const QJsonObject &field);
 QString recVal(const QJsonObject &row, const QJsonObject &field);
+// The value a new record's editor starts with: the `def` text, where ":user" is the logged-in user's
+// name, ":today" today's date and ":now" the current time.
+QString fieldDefault(const QJsonObject &field);
 // A field's type, "text" when missing.
 QString fieldType(const QJsonObject &field);
 

@@ -48,6 +48,11 @@ static QString contextValueText(const QJsonValue &value)
 
 QString bindVars(QString sql, const QJsonObject &context)
 {
+    return substituteNames(sql, statementValues(sql, context));
+}
+
+QList<QPair<QString, QString>> statementValues(const QString &sql, const QJsonObject &context)
+{
     const QDate today = todayDate();
     const QJsonValue id = context.value(QStringLiteral("id"));
     const double idValue = id.isString() ? toNum(id.toString()) : id.toDouble();
@@ -70,5 +75,5 @@ QString bindVars(QString sql, const QJsonObject &context)
             continue;
         values.append({QLatin1Char(':') + it.key(), contextValueText(it.value())});
     }
-    return substituteNames(sql, values);
+    return values;
 }

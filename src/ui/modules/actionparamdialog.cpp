@@ -1,5 +1,6 @@
 #include "ui/modules/actionparamdialog.h"
 
+#include "engine/actions.h"
 #include "engine/records.h"
 #include "engine/sql.h"
 #include "ui/widgets/appstyle.h"
@@ -16,7 +17,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-ActionParamDialog::ActionParamDialog(const QJsonObject &action, QWidget *parent) : QDialog(parent)
+ActionParamDialog::ActionParamDialog(const QJsonObject &action, QWidget *parent, int recordId) : QDialog(parent)
 {
     setWindowTitle(S(action.value(QStringLiteral("n")), QStringLiteral("业务操作")));
     setMinimumWidth(420);
@@ -24,6 +25,20 @@ ActionParamDialog::ActionParamDialog(const QJsonObject &action, QWidget *parent)
     auto *heading = new QLabel(S(action.value(QStringLiteral("desc")), QStringLiteral("请填写操作信息")), this);
     heading->setObjectName(QStringLiteral("cardTitle"));
     box->addWidget(heading);
+
+    // What the action is about to act on: the desk checks number, member and amount before confirming.
+    const QList<QPair<QString, QString>> info = actionInfo(action, recordId);
+    if (!info.isEmpty()) {
+        auto *facts = new QFormLayout();
+        for (const auto &line : info) {
+            auto *value = new QLabel(line.second, this);
+            value->setObjectName(QStringLiteral("info_") + line.first);
+            value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            value->setStyleSheet(QStringLiteral("font-weight:bold;color:#1F2A3D;"));
+            facts->addRow(line.first + QStringLiteral("："), value);
+        }
+        box->addLayout(facts);
+    }
 
     auto *form = new QFormLayout();
     for (const QJsonValue &value : action.value(QStringLiteral("params")).toArray()) {

@@ -13,7 +13,8 @@ class ActionParamDialog : public QDialog
 {
     Q_OBJECT
 public:
-    ActionParamDialog(const QJsonObject &action, QWidget *parent = nullptr);
+    // recordId is the selected record, described above the parameters by the action's `info`.
+    ActionParamDialog(const QJsonObject &action, QWidget *parent = nullptr, int recordId = 0);
     ~ActionParamDialog() override;
 
     // "p_" + key -> entered text, for every parameter.

@@ -1,12 +1,15 @@
 #include "ui/modules/formdialog.h"
 
 #include "engine/autocode.h"
+#include "engine/calc.h"
 #include "engine/config.h"
+#include "engine/lookup.h"
 #include "engine/prompts.h"
 #include "engine/records.h"
 #include "engine/sql.h"
 #include "engine/valuetext.h"
 #include "ui/widgets/appstyle.h"
+#include "ui/widgets/lookupedit.h"
 #include "ui/widgets/nicedialog.h"
 #include "ui/widgets/numbervalidator.h"
 
@@ -178,6 +181,7 @@ FormDialog::FormDialog(const QJsonObject &module, int recordId, QWidget *parent)
         row += 1;
     }
     form->setRowStretch(row + 1, 1);
+    connectLinksAndCalcs();
     scroll->setWidget(panel);
     dialogBox->addWidget(scroll, 1);
 
@@ -219,7 +223,7 @@ FormDialog::~FormDialog() = default;
 QWidget *FormDialog::makeEditor(const QJsonObject &field, const QJsonObject &record, QWidget *parent)
 {
     const QString type = fieldType(field);
-    const QString value = recVal(record, field);
+    const QString value = record.isEmpty() ? fieldDefault(field) : recVal(record, field);
     const QString name = QStringLiteral("edit_") + fieldKey(field);
 
     if (type == QStringLiteral("select") || type == QStringLiteral("bool")) {
@@ -296,7 +300,11 @@ QWidget *FormDialog::makeEditor(const QJsonObject &field, const QJsonObject &rec
         return imageRow;
     }
 
-    auto *edit = new QLineEdit(value, parent);
+    const LookupRef link = lookupRef(field);
+    const bool linked = link.isValid() && S(field.value(QStringLiteral("auto"))).isEmpty() &&
+                        !isFlag(field.value(QStringLiteral("ro"))) && type == QStringLiteral("text");
+    auto *edit = linked ? new LookupEdit(link, parent) : new QLineEdit(parent);
+    edit->setText(value);
     edit->setObjectName(name);
     edit->setMinimumHeight(32);
     if (isNumberType(type))
@@ -341,6 +349,85 @@ QString FormDialog::editorValue(const QString &key) const
     if (QLineEdit *path = imageLineEdit(editor))
         return path->text().trimmed();
     return QString();
+}
+
+void FormDialog::setEditorText(const QString &key, const QString &text)
+{
+    QWidget *editor = editors.value(key);
+    if (auto *box = qobject_cast<QComboBox *>(editor)) {
+        const int index = box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (index >= 0)
+            box->setCurrentIndex(index);
+        else if (box->isEditable())
+            box->setEditText(text);
+    } else if (auto *date = qobject_cast<QDateEdit *>(editor)) {
+        const QDate day = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+        if (day.isValid())
+            date->setDate(day);
+    } else if (auto *time = qobject_cast<QTimeEdit *>(editor)) {
+        const QTime moment = QTime::fromString(text, QStringLiteral("HH:mm"));
+        if (moment.isValid())
+            time->setTime(moment);
+    } else if (auto *plain = qobject_cast<QPlainTextEdit *>(editor)) {
+        plain->setPlainText(text);
+    } else if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+        if (line->isReadOnly())
+            return;
+        line->setText(text);
+        // A filled value counts as the user's own edit.
+        line->setModified(true);
+    } else if (QLineEdit *path = editor ? imageLineEdit(editor) : nullptr) {
+        path->setText(text);
+    }
+}
+
+void FormDialog::connectLinksAndCalcs()
+{
+    for (const QJsonValue &value : fields(module)) {
+        const QJsonObject field = value.toObject();
+        if (auto *picker = qobject_cast<LookupEdit *>(editors.value(fieldKey(field)))) {
+            connect(picker, &LookupEdit::picked, this, [this, picker](const QJsonObject &record) {
+                const LookupRef &link = picker->lookup();
+                for (const auto &pair : link.fill)
+                    setEditorText(pair.first, lookupText(link, record, pair.second));
+            });
+        }
+        const QString expression = S(field.value(QStringLiteral("calc")));
+        if (expression.isEmpty() || !editors.contains(fieldKey(field)))
+            continue;
+        for (const QString &input : calcInputs(expression)) {
+            if (auto *line = qobject_cast<QLineEdit *>(editors.value(input)))
+                connect(line, &QLineEdit::textChanged, this, [this, field] { recompute(field); });
+        }
+    }
+}
+
+void FormDialog::recompute(const QJsonObject &field)
+{
+    // A chain of computed fields settles in one pass; a loop in the schema must not recurse forever.
+    if (computing)
+        return;
+    computing = true;
+    double result = 0;
+    const auto value = [this](const QString &key, double *x) {
+        if (!editors.contains(key))
+            return false;
+        const QString text = editorValue(key);
+        if (text.isEmpty()) {
+            *x = 0;
+            return true;
+        }
+        if (!isNumberText(text))
+            return false;
+        *x = QLocale::c().toDouble(text);
+        return true;
+    };
+    if (evalCalc(S(field.value(QStringLiteral("calc"))), value, &result)) {
+        const QString text =
+            fieldType(field) == QStringLiteral("money") ? QString::number(result, 'f', 2) : numText(result);
+        setEditorText(fieldKey(field), text);
+    }
+    computing = false;
 }
 
 void FormDialog::doSave()
@@ -403,11 +490,14 @@ void FormDialog::resetForNext()
         const QJsonObject field = fieldByKey.value(it.key());
         if (auto *box = qobject_cast<QComboBox *>(it.value())) {
             box->setCurrentIndex(0);
+            const QString def = fieldDefault(field);
+            if (!def.isEmpty())
+                selectExactly(box, def);
         } else if (auto *text = qobject_cast<QPlainTextEdit *>(it.value())) {
             text->clear();
         } else if (auto *line = qobject_cast<QLineEdit *>(it.value())) {
             line->clear();
-            const QString def = S(field.value(QStringLiteral("def")));
+            const QString def = fieldDefault(field);
             if (!S(field.value(QStringLiteral("auto"))).isEmpty())
                 line->setText(autoCode(module, field));
             else if (!def.isEmpty())

@@ -19,9 +19,14 @@ public:
     QWidget *makeEditor(const QJsonObject &field, const QJsonObject &record, QWidget *parent);
     void doSave();
 
+    // Puts text into the editor of key as if typed there (fills and computed fields use it).
+    void setEditorText(const QString &key, const QString &text);
+
 private:
     QString editorValue(const QString &key) const;
     void resetForNext();
+    void connectLinksAndCalcs();
+    void recompute(const QJsonObject &field);
 
     QJsonObject module;
     int recordId = 0;
@@ -30,4 +35,5 @@ private:
     // An edit's loaded record and what each editor first showed of it.
     QJsonObject stored;
     QMap<QString, QString> shownValues;
+    bool computing = false;
 };

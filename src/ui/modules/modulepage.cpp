@@ -1,5 +1,6 @@
 #include "ui/modules/modulepage.h"
 
+#include "engine/actions.h"
 #include "engine/config.h"
 #include "engine/csvimport.h"
 #include "engine/globals.h"
@@ -47,29 +48,6 @@ QString fieldCaption(const QJsonObject &field)
 }
 
 // A selection is required unless the schema says false or 0.
-bool needsSelection(const QJsonObject &action)
-{
-    const QJsonValue v = action.value(QStringLiteral("need_sel"));
-    if (v.isBool())
-        return v.toBool();
-    if (v.isDouble())
-        return v.toDouble() != 0.0;
-    return true;
-}
-
-QStringList actionStatements(const QJsonObject &action)
-{
-    const QJsonValue sql = action.value(QStringLiteral("sql"));
-    QStringList statements;
-    if (sql.isArray() && !sql.toArray().isEmpty()) {
-        for (const QJsonValue &s : sql.toArray())
-            statements.append(S(s));
-    } else if (sql.isString() && !sql.toString().isEmpty()) {
-        statements.append(sql.toString());
-    }
-    return statements;
-}
-
 const QString kActionButtonStyle = QStringLiteral(
     "QPushButton{background:#FFF8EC;border:1px solid #F3DFC0;color:#B7791F;border-radius:6px;padding:6px 12px;} "
     "QPushButton:hover{background:#FDECCB;}");
@@ -558,7 +536,7 @@ void ModulePage::delRec()
 void ModulePage::runAction(const QJsonObject &action)
 {
     const int id = selectedId();
-    if (needsSelection(action) && id <= 0) {
+    if (actionNeedsSelection(action) && id <= 0) {
         niceMsg(NiceDialog::Warning, QStringLiteral("提示"),
                 QStringLiteral("请先选中一条记录再执行【") +
                     S(action.value(QStringLiteral("n")), QStringLiteral("操作")) + QStringLiteral("】"),
@@ -570,14 +548,20 @@ void ModulePage::runAction(const QJsonObject &action)
         runCommand(command, id);
         return;
     }
-    QJsonObject vars{{QStringLiteral("id"), id}};
+    // Asked before the dialog so nobody fills it in for nothing; the run checks the account again.
+    if (actionAdminOnly(action) && !isEnabledAdminNow()) {
+        niceMsg(NiceDialog::Warning, QStringLiteral("权限不足"),
+                QStringLiteral("仅管理员可执行【") + S(action.value(QStringLiteral("n")), QStringLiteral("操作")) +
+                    QStringLiteral("】"),
+                this);
+        return;
+    }
+    QJsonObject params;
     if (!action.value(QStringLiteral("params")).toArray().isEmpty()) {
-        ActionParamDialog dialog(action, this);
+        ActionParamDialog dialog(action, this, id);
         if (dialog.exec() != QDialog::Accepted)
             return;
-        const QJsonObject values = dialog.values();
-        for (auto it = values.begin(); it != values.end(); ++it)
-            vars.insert(it.key(), it.value());
+        params = dialog.values();
     }
     const QString confirm = S(action.value(QStringLiteral("confirm")));
     if (!confirm.isEmpty()) {
@@ -586,31 +570,12 @@ void ModulePage::runAction(const QJsonObject &action)
             return;
     }
 
-    auto fail = [this] {
-        niceMsg(NiceDialog::Warning, QStringLiteral("操作失败"),
-                QStringLiteral("数据库执行失败，请检查输入数据是否合法或记录状态是否正确"), this);
-    };
-    // Without a transaction the statements would commit one by one, so a failed begin stops the run.
-    if (!DB().transaction()) {
-        fail();
+    const ActionOutcome result = executeAction(module, action, id, params);
+    if (!result.ok()) {
+        niceMsg(NiceDialog::Warning, result.title, result.text, this);
         return;
     }
-    for (const QString &statement : actionStatements(action)) {
-        if (!execSql(bindVars(statement, vars))) {
-            DB().rollback();
-            fail();
-            return;
-        }
-    }
-    if (!DB().commit()) {
-        DB().rollback();
-        fail();
-        return;
-    }
-    logAct(S(action.value(QStringLiteral("n")), QStringLiteral("业务操作")),
-           moduleName(QString()) + QStringLiteral(" #") + QString::number(id));
-    niceMsg(NiceDialog::Info, QStringLiteral("操作成功"),
-            S(action.value(QStringLiteral("msg")), QStringLiteral("操作已完成")), this);
+    niceMsg(NiceDialog::Info, result.title, result.text, this);
     refresh();
     if (isFlag(action.value(QStringLiteral("receipt"))) && id > 0)
         offerReceiptAfterCheckout(id, this);

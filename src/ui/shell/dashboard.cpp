@@ -130,12 +130,18 @@ QWidget *Dashboard::buildHeader(QWidget *parent)
 QWidget *Dashboard::buildQuickBar(QWidget *parent)
 {
     // Today's figures compare with the local date (":today"), as the orders are stamped in local time.
+    // Voided and refunded orders are no turnover, where the orders have a status at all.
+    const QString turnover = countSql(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('m_orders') "
+                                                     "WHERE name='f_status'")) > 0
+                                 ? QStringLiteral(" AND IFNULL(f_status,'') NOT IN ('已作废','已退款')")
+                                 : QString();
     const QList<QPair<QString, QString>> figures{
         {QStringLiteral("今日单据"), QStringLiteral("SELECT COUNT(*) FROM m_orders WHERE f_date=:today")},
         {QStringLiteral("今日营收"),
-         QStringLiteral("SELECT IFNULL(ROUND(SUM(f_amount),2),0) FROM m_orders WHERE f_date=:today")},
+         QStringLiteral("SELECT IFNULL(ROUND(SUM(f_amount),2),0) FROM m_orders WHERE f_date=:today") + turnover},
         {QStringLiteral("本月营收"),
-         QStringLiteral("SELECT IFNULL(ROUND(SUM(f_amount),2),0) FROM m_orders WHERE substr(f_date,1,7)=:month")},
+         QStringLiteral("SELECT IFNULL(ROUND(SUM(f_amount),2),0) FROM m_orders WHERE substr(f_date,1,7)=:month") +
+             turnover},
         {QStringLiteral("累计业务单据"), QStringLiteral("SELECT COUNT(*) FROM m_orders")}};
 
     auto *bar = new QFrame(parent);

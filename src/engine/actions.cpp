@@ -1,0 +1,216 @@
+#include "engine/actions.h"
+
+#include "engine/autocode.h"
+#include "engine/config.h"
+#include "engine/globals.h"
+#include "engine/lookup.h"
+#include "engine/records.h"
+#include "engine/sql.h"
+#include "engine/statementvars.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+QStringList actionStatements(const QJsonObject &action)
+{
+    const QJsonValue sql = action.value(QStringLiteral("sql"));
+    QStringList statements;
+    if (sql.isArray() && !sql.toArray().isEmpty()) {
+        for (const QJsonValue &s : sql.toArray())
+            statements.append(S(s));
+    } else if (sql.isString() && !sql.toString().isEmpty()) {
+        statements.append(sql.toString());
+    }
+    return statements;
+}
+
+bool actionNeedsSelection(const QJsonObject &action)
+{
+    const QJsonValue v = action.value(QStringLiteral("need_sel"));
+    if (v.isBool())
+        return v.toBool();
+    if (v.isDouble())
+        return v.toDouble() != 0.0;
+    return true;
+}
+
+bool actionAdminOnly(const QJsonObject &action)
+{
+    return isFlag(action.value(QStringLiteral("admin")));
+}
+
+QJsonObject findAction(const QJsonObject &module, const QString &name)
+{
+    for (const QJsonValue &a : module.value(QStringLiteral("actions")).toArray()) {
+        if (S(a.toObject().value(QStringLiteral("n"))) == name)
+            return a.toObject();
+    }
+    return QJsonObject();
+}
+
+static QString cellText(const QVariant &value)
+{
+    if (value.isNull())
+        return QString();
+    const int type = value.metaType().id();
+    if (type == QMetaType::Double || type == QMetaType::LongLong || type == QMetaType::Int)
+        return numText(value.toDouble());
+    return value.toString();
+}
+
+QList<QPair<QString, QString>> actionInfo(const QJsonObject &action, int id)
+{
+    QList<QPair<QString, QString>> lines;
+    const QString info = S(action.value(QStringLiteral("info")));
+    if (info.isEmpty())
+        return lines;
+    QSqlQuery query(DB());
+    const QString sql = bindVars(info, QJsonObject{{QStringLiteral("id"), id}});
+    if (!query.exec(sql)) {
+        qWarning().noquote() << "[SQL ERROR]" << query.lastError().text() << sql.left(300);
+        return lines;
+    }
+    if (!query.next())
+        return lines;
+    const QSqlRecord record = query.record();
+    for (int i = 0; i < record.count(); ++i)
+        lines.append({record.fieldName(i), cellText(query.value(i))});
+    return lines;
+}
+
+namespace {
+
+// Values of the run's `vars` as SQL text, substituted in the same single pass as the other variables.
+using SqlValues = QList<QPair<QString, QString>>;
+
+QString bindRun(const QString &sql, const QJsonObject &context, const SqlValues &vars)
+{
+    return substituteNames(sql, statementValues(sql, context) + vars);
+}
+
+// A number stays a number with all its digits, text is quoted, no row is NULL.
+QString sqlText(const QJsonValue &value)
+{
+    if (value.isString())
+        return q(value.toString());
+    if (value.isDouble())
+        return QString::number(value.toDouble(), 'g', 15);
+    return QStringLiteral("NULL");
+}
+
+QJsonValue varValue(const QJsonObject &var, const QJsonObject &context, const SqlValues &vars)
+{
+    const QString autoRef = S(var.value(QStringLiteral("auto")));
+    if (!autoRef.isEmpty()) {
+        const QString moduleId = autoRef.section(QLatin1Char('.'), 0, 0);
+        const QString key = autoRef.section(QLatin1Char('.'), 1);
+        const QJsonObject module = findModule(moduleId);
+        for (const QJsonValue &f : fields(module)) {
+            if (S(f.toObject().value(QStringLiteral("k"))) == key)
+                return autoCode(module, f.toObject());
+        }
+        return QJsonValue(QJsonValue::Null);
+    }
+    const QList<QJsonObject> rows = queryRows(bindRun(S(var.value(QStringLiteral("sql"))), context, vars));
+    if (rows.isEmpty() || rows.first().isEmpty())
+        return QJsonValue(QJsonValue::Null);
+    return rows.first().begin().value();
+}
+
+// One savepoint per run: it nests inside a caller's transaction and is the transaction otherwise.
+class RunScope
+{
+public:
+    RunScope() : open(execSql(QStringLiteral("SAVEPOINT velmar_action"))) {}
+    ~RunScope()
+    {
+        if (open)
+            rollback();
+    }
+    RunScope(const RunScope &) = delete;
+    RunScope &operator=(const RunScope &) = delete;
+    bool isOpen() const { return open; }
+    bool commit()
+    {
+        if (!execSql(QStringLiteral("RELEASE velmar_action")))
+            return false;
+        open = false;
+        return true;
+    }
+    void rollback()
+    {
+        execSql(QStringLiteral("ROLLBACK TO velmar_action"));
+        execSql(QStringLiteral("RELEASE velmar_action"));
+        open = false;
+    }
+
+private:
+    bool open = false;
+};
+
+ActionOutcome outcome(ActionOutcome::Kind kind, const QString &title, const QString &text)
+{
+    ActionOutcome result;
+    result.kind = kind;
+    result.title = title;
+    result.text = text;
+    return result;
+}
+
+ActionOutcome failed()
+{
+    return outcome(ActionOutcome::Failed, QStringLiteral("操作失败"),
+                   QStringLiteral("数据库执行失败，请检查输入数据是否合法或记录状态是否正确"));
+}
+
+} // namespace
+
+ActionOutcome executeAction(const QJsonObject &module, const QJsonObject &action, int id, const QJsonObject &params)
+{
+    const QString name = S(action.value(QStringLiteral("n")), QStringLiteral("业务操作"));
+    if (actionAdminOnly(action) && !isEnabledAdminNow())
+        return outcome(ActionOutcome::Refused, QStringLiteral("权限不足"),
+                       QStringLiteral("仅管理员可执行【") + name + QStringLiteral("】"));
+    QJsonObject context = params;
+    context.insert(QStringLiteral("id"), id);
+
+    RunScope scope;
+    if (!scope.isOpen())
+        return failed();
+    SqlValues vars;
+    for (const QJsonValue &v : action.value(QStringLiteral("vars")).toArray()) {
+        const QJsonObject var = v.toObject();
+        const QString key = S(var.value(QStringLiteral("k")));
+        if (!key.isEmpty() && key != QStringLiteral("id"))
+            vars.append({QLatin1Char(':') + key, sqlText(varValue(var, context, vars))});
+    }
+    for (const QJsonValue &v : action.value(QStringLiteral("checks")).toArray()) {
+        const QJsonObject check = v.toObject();
+        const QString result =
+            scalar(bindRun(S(check.value(QStringLiteral("sql"))), context, vars), QStringLiteral("0"));
+        if (toNum(result) == 0.0)
+            return outcome(ActionOutcome::Refused, QStringLiteral("无法执行"),
+                           S(check.value(QStringLiteral("msg")), QStringLiteral("当前记录不满足执行条件")));
+    }
+    for (const QString &statement : actionStatements(action)) {
+        if (!execSql(bindRun(statement, context, vars)))
+            return failed();
+    }
+    if (!logAct(name, S(module.value(QStringLiteral("name"))) + QStringLiteral(" #") + QString::number(id)) ||
+        !scope.commit())
+        return failed();
+    return outcome(ActionOutcome::Done, QStringLiteral("操作成功"),
+                   S(action.value(QStringLiteral("msg")), QStringLiteral("操作已完成")));
+}
+
+ActionOutcome checkoutOrder(int orderId, const QString &payType)
+{
+    const QJsonObject module = findModule(QStringLiteral("orders"));
+    const QJsonObject action = findAction(module, QStringLiteral("收款结账"));
+    if (action.isEmpty())
+        return failed();
+    return executeAction(module, action, orderId, QJsonObject{{QStringLiteral("p_pay_type"), payType}});
+}

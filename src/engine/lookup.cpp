@@ -1,0 +1,151 @@
+#include "engine/lookup.h"
+
+#include "engine/globals.h"
+#include "engine/records.h"
+#include "engine/sql.h"
+#include "engine/statementvars.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+QJsonObject findModule(const QString &id)
+{
+    if (id.isEmpty())
+        return QJsonObject();
+    for (const QJsonValue &m : modules()) {
+        if (S(m.toObject().value(QStringLiteral("id"))) == id)
+            return m.toObject();
+    }
+    return QJsonObject();
+}
+
+static QJsonObject fieldOf(const QJsonObject &module, const QString &key)
+{
+    for (const QJsonValue &f : fields(module)) {
+        if (S(f.toObject().value(QStringLiteral("k"))) == key)
+            return f.toObject();
+    }
+    return QJsonObject();
+}
+
+static QStringList knownKeys(const QJsonObject &module, const QJsonValue &list)
+{
+    QStringList keys;
+    for (const QJsonValue &k : list.toArray()) {
+        const QString key = S(k);
+        if (!key.isEmpty() && !fieldOf(module, key).isEmpty() && !keys.contains(key))
+            keys.append(key);
+    }
+    return keys;
+}
+
+LookupRef lookupRef(const QJsonObject &field)
+{
+    LookupRef ref;
+    const QJsonObject spec = field.value(QStringLiteral("ref")).toObject();
+    const QJsonObject module = findModule(S(spec.value(QStringLiteral("mod"))));
+    if (module.isEmpty())
+        return ref;
+    const QString show = S(spec.value(QStringLiteral("show")));
+    if (fieldOf(module, show).isEmpty())
+        return ref;
+    ref.module = module;
+    ref.show = show;
+    ref.search = knownKeys(module, spec.value(QStringLiteral("search")));
+    if (ref.search.isEmpty())
+        ref.search = QStringList{show};
+    ref.cols = knownKeys(module, spec.value(QStringLiteral("cols")));
+    ref.cols.removeAll(show);
+    const QJsonObject fill = spec.value(QStringLiteral("fill")).toObject();
+    for (auto it = fill.begin(); it != fill.end(); ++it) {
+        const QString source = S(it.value());
+        if (!it.key().isEmpty() && !fieldOf(module, source).isEmpty())
+            ref.fill.append({it.key(), source});
+    }
+    ref.where = S(spec.value(QStringLiteral("where")));
+    ref.order = S(spec.value(QStringLiteral("order")));
+    return ref;
+}
+
+static QString likePattern(const QString &typed)
+{
+    QString escaped = typed;
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    escaped.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+    escaped.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+QList<QJsonObject> lookupMatches(const LookupRef &ref, const QString &typed, int limit)
+{
+    QList<QJsonObject> rows;
+    if (!ref.isValid() || limit <= 0)
+        return rows;
+    const QString text = typed.trimmed();
+    QStringList conditions;
+    if (!text.isEmpty()) {
+        QStringList likes;
+        for (const QString &key : ref.search)
+            likes.append(QStringLiteral("f_%1 LIKE ? ESCAPE '\\'").arg(key));
+        conditions.append(QLatin1Char('(') + likes.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
+    }
+    if (!ref.where.isEmpty())
+        conditions.append(QLatin1Char('(') + bindVars(ref.where) + QLatin1Char(')'));
+    QString sql = QStringLiteral("SELECT * FROM ") + tableName(ref.module);
+    if (!conditions.isEmpty())
+        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    sql += QStringLiteral(" ORDER BY ") + (ref.order.isEmpty() ? QStringLiteral("id") : bindVars(ref.order));
+    sql += QStringLiteral(" LIMIT ") + QString::number(limit);
+
+    QSqlQuery query(DB());
+    query.setForwardOnly(true);
+    if (!query.prepare(sql)) {
+        qWarning().noquote() << "[SQL ERROR]" << query.lastError().text() << sql.left(300);
+        return rows;
+    }
+    if (!text.isEmpty()) {
+        const QString pattern = likePattern(text);
+        for (int i = 0; i < ref.search.size(); ++i)
+            query.addBindValue(pattern);
+    }
+    if (!query.exec()) {
+        qWarning().noquote() << "[SQL ERROR]" << query.lastError().text() << sql.left(300);
+        return rows;
+    }
+    const QSqlRecord record = query.record();
+    while (query.next()) {
+        QJsonObject row;
+        for (int i = 0; i < record.count(); ++i) {
+            const QVariant v = query.value(i);
+            if (v.isNull())
+                row.insert(record.fieldName(i), QJsonValue(QJsonValue::Null));
+            else if (v.metaType().id() == QMetaType::LongLong || v.metaType().id() == QMetaType::Int ||
+                     v.metaType().id() == QMetaType::Double)
+                row.insert(record.fieldName(i), v.toDouble());
+            else
+                row.insert(record.fieldName(i), v.toString());
+        }
+        rows.append(row);
+    }
+    return rows;
+}
+
+QString lookupText(const LookupRef &ref, const QJsonObject &row, const QString &key)
+{
+    const QJsonObject field = fieldOf(ref.module, key);
+    return field.isEmpty() ? QString() : recVal(row, field);
+}
+
+QString lookupLabel(const LookupRef &ref, const QJsonObject &row)
+{
+    QStringList parts{lookupText(ref, row, ref.show)};
+    for (const QString &key : ref.cols) {
+        const QString text = lookupText(ref, row, key);
+        if (!text.isEmpty())
+            parts.append(text);
+    }
+    return parts.join(QStringLiteral("  ·  "));
+}

@@ -1,0 +1,498 @@
+// Money moved by the shipped actions, through the engine alone: checkout, top-up, deduction and balance
+// adjustment, with their ledger rows, cash-flow rows and refusals that change nothing.
+#include "tests/testutil.h"
+
+#include "engine/actions.h"
+#include "engine/clock.h"
+#include "engine/config.h"
+#include "engine/lookup.h"
+#include "engine/sql.h"
+
+#include <QDate>
+
+namespace {
+
+const QString kTables[] = {QStringLiteral("m_orders"),        QStringLiteral("m_customers"),
+                           QStringLiteral("m_cashflow"),      QStringLiteral("m_fx_balance_log"),
+                           QStringLiteral("m_fx_times_card"), QStringLiteral("m_rooms"),
+                           QStringLiteral("sys_logs")};
+
+// Every row of every table an action may touch, as one text.
+QString snapshot()
+{
+    QString all;
+    for (const QString &table : kTables) {
+        for (const QJsonObject &row : queryRows(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(table))) {
+            for (auto it = row.begin(); it != row.end(); ++it)
+                all += it.key() + QLatin1Char('=') + it.value().toVariant().toString() + QLatin1Char(';');
+            all += QLatin1Char('\n');
+        }
+    }
+    return all;
+}
+
+QString day(int offset)
+{
+    return todayDate().addDays(offset).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+double number(const QString &sql)
+{
+    return toNum(scalar(sql, QStringLiteral("nan")));
+}
+
+} // namespace
+
+class TestMoney : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+
+    void clearTables()
+    {
+        for (const QString &table : kTables)
+            execSql(QStringLiteral("DELETE FROM %1").arg(table));
+    }
+
+    // One member 张美玲 (card HY001) with her order DJ001 of 88.00 in room A01, which is in use.
+    void seed(const QString &orderStatus, double balance, const QString &cardStatus)
+    {
+        clearTables();
+        execSql(QStringLiteral("INSERT INTO m_customers(f_card_no,f_name,f_phone,f_balance,f_points,f_status) "
+                               "VALUES('HY001','张美玲','13800000001',%1,0,%2)")
+                    .arg(QString::number(balance, 'f', 2), q(cardStatus)));
+        // A namesake with another phone must not be charged.
+        execSql(QStringLiteral("INSERT INTO m_customers(f_card_no,f_name,f_phone,f_balance,f_status) "
+                               "VALUES('HY002','张美玲','13900000002',5000,'正常')"));
+        execSql(QStringLiteral("INSERT INTO m_orders(f_no,f_date,f_member,f_phone,f_amount,f_status,f_operator,"
+                               "f_service,f_room) VALUES('DJ001',%1,'张美玲','13800000001',88,%2,'','足疗','A01')")
+                    .arg(q(day(0)), q(orderStatus)));
+        execSql(QStringLiteral("INSERT INTO m_rooms(f_room,f_room_status) VALUES('A01','使用中'),('A02','使用中')"));
+    }
+
+    void addTimesCard(const QString &member, int left, const QString &status, const QString &endDate)
+    {
+        execSql(QStringLiteral("INSERT INTO m_fx_times_card(f_no,f_member,f_card_name,f_total,f_used,f_left,"
+                               "f_end_date,f_status) VALUES('CK%1',%2,'足疗10次卡',10,%3,%4,%5,%6)")
+                    .arg(QString::number(left) + status.left(1), q(member), QString::number(10 - left),
+                         QString::number(left), q(endDate), q(status)));
+    }
+
+    int orderId() { return countSql(QStringLiteral("SELECT id FROM m_orders WHERE f_no='DJ001'")); }
+    int memberId() { return countSql(QStringLiteral("SELECT id FROM m_customers WHERE f_card_no='HY001'")); }
+    double balance() { return number(QStringLiteral("SELECT f_balance FROM m_customers WHERE f_card_no='HY001'")); }
+    int rows(const QString &table) { return countSql(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)); }
+
+    ActionOutcome runCustomerAction(const QString &name, const QJsonObject &params)
+    {
+        const QJsonObject module = findModule(QStringLiteral("customers"));
+        return executeAction(module, findAction(module, name), memberId(), params);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        testutil::useShippedSchema();
+        testutil::openDatabase(dir);
+        testutil::loginAs(1, QStringLiteral("admin"), QStringLiteral("系统管理员"), QStringLiteral("管理员"));
+    }
+    void init()
+    {
+        testutil::loginAs(1, QStringLiteral("admin"), QStringLiteral("系统管理员"), QStringLiteral("管理员"));
+    }
+    void cleanupTestCase() { testutil::closeDatabase(); }
+
+    void checkout_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("payType");
+        QTest::addColumn<double>("balance");
+        QTest::addColumn<QString>("cardStatus");
+        // Times card of the member: "" none, else left/status/end-date offset in days.
+        QTest::addColumn<int>("cardLeft");
+        QTest::addColumn<QString>("timesStatus");
+        QTest::addColumn<int>("cardEnds");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<double>("balanceAfter");
+        QTest::addColumn<int>("cardLeftAfter");
+
+        const QString again = QStringLiteral("该单据已结账或已作废，不能重复收款");
+        QTest::newRow("待付款 微信") << "待付款"
+                                     << "微信" << 100.0 << "正常" << -1 << "" << 0 << "" << 100.0 << -1;
+        QTest::newRow("部分付款 现金") << "部分付款"
+                                       << "现金" << 100.0 << "正常" << -1 << "" << 0 << "" << 100.0 << -1;
+        QTest::newRow("挂账 支付宝") << "挂账"
+                                     << "支付宝" << 100.0 << "正常" << -1 << "" << 0 << "" << 100.0 << -1;
+        QTest::newRow("已结账 again") << "已结账"
+                                      << "微信" << 100.0 << "正常" << -1 << "" << 0 << again << 100.0 << -1;
+        QTest::newRow("已作废") << "已作废"
+                                << "现金" << 100.0 << "正常" << -1 << "" << 0 << again << 100.0 << -1;
+        QTest::newRow("已退款") << "已退款"
+                                << "会员卡余额" << 100.0 << "正常" << -1 << "" << 0 << again << 100.0 << -1;
+        QTest::newRow("balance enough") << "待付款"
+                                        << "会员卡余额" << 100.0 << "正常" << -1 << "" << 0 << "" << 12.0 << -1;
+        QTest::newRow("balance exactly the amount")
+            << "待付款"
+            << "会员卡余额" << 88.0 << "正常" << -1 << "" << 0 << "" << 0.0 << -1;
+        QTest::newRow("balance short by a cent") << "待付款"
+                                                 << "会员卡余额" << 87.99 << "正常" << -1 << "" << 0
+                                                 << "会员卡余额不足，不能使用会员卡余额支付" << 87.99 << -1;
+        QTest::newRow("frozen card") << "待付款"
+                                     << "会员卡余额" << 500.0 << "冻结" << -1 << "" << 0
+                                     << "该会员卡不是正常状态，不能使用会员卡余额支付" << 500.0 << -1;
+        QTest::newRow("lost card") << "挂账"
+                                   << "会员卡余额" << 500.0 << "挂失" << -1 << "" << 0
+                                   << "该会员卡不是正常状态，不能使用会员卡余额支付" << 500.0 << -1;
+        QTest::newRow("times card left") << "待付款"
+                                         << "次卡" << 100.0 << "正常" << 3 << "有效" << 30 << "" << 100.0 << 2;
+        QTest::newRow("times card last time") << "待付款"
+                                              << "次卡" << 100.0 << "正常" << 1 << "有效" << 0 << "" << 100.0 << 0;
+        QTest::newRow("times card used up") << "待付款"
+                                            << "次卡" << 100.0 << "正常" << 0 << "已用完" << 30
+                                            << "该会员没有剩余次数的次卡，不能使用次卡支付" << 100.0 << 0;
+        QTest::newRow("no times card") << "待付款"
+                                       << "次卡" << 100.0 << "正常" << -1 << "" << 0
+                                       << "该会员没有剩余次数的次卡，不能使用次卡支付" << 100.0 << -1;
+        QTest::newRow("times card expired")
+            << "待付款"
+            << "次卡" << 100.0 << "正常" << 5 << "有效" << -1 << "该会员的次卡已过期，不能使用次卡支付" << 100.0 << 5;
+        QTest::newRow("times card frozen") << "待付款"
+                                           << "次卡" << 100.0 << "正常" << 5 << "已冻结" << 30
+                                           << "该会员没有剩余次数的次卡，不能使用次卡支付" << 100.0 << 5;
+    }
+    void checkout()
+    {
+        QFETCH(QString, status);
+        QFETCH(QString, payType);
+        QFETCH(double, balance);
+        QFETCH(QString, cardStatus);
+        QFETCH(int, cardLeft);
+        QFETCH(QString, timesStatus);
+        QFETCH(int, cardEnds);
+        QFETCH(QString, refusal);
+        QFETCH(double, balanceAfter);
+        QFETCH(int, cardLeftAfter);
+        seed(status, balance, cardStatus);
+        if (cardLeft >= 0)
+            addTimesCard(QStringLiteral("张美玲"), cardLeft, timesStatus, day(cardEnds));
+        const QString before = snapshot();
+
+        testutil::WarningCatcher catcher;
+        const ActionOutcome result = checkoutOrder(orderId(), payType);
+        QCOMPARE(catcher.sqlErrors(), 0);
+        QCOMPARE(this->balance(), balanceAfter);
+        // The namesake's balance is never touched.
+        QCOMPARE(number(QStringLiteral("SELECT f_balance FROM m_customers WHERE f_card_no='HY002'")), 5000.0);
+        if (cardLeftAfter >= 0)
+            QCOMPARE(countSql(QStringLiteral("SELECT f_left FROM m_fx_times_card")), cardLeftAfter);
+        if (!refusal.isEmpty()) {
+            QCOMPARE(int(result.kind), int(ActionOutcome::Refused));
+            QCOMPARE(result.text, refusal);
+            QCOMPARE(snapshot(), before);
+            return;
+        }
+        QVERIFY2(result.ok(), qPrintable(result.text));
+        QCOMPARE(result.text, QStringLiteral("结账成功，已自动登记收入流水"));
+        QCOMPARE(scalar(QStringLiteral("SELECT f_status||'/'||f_pay_type FROM m_orders")),
+                 QStringLiteral("已结账/") + payType);
+        // One income line with the order's number; the empty operator is filled with who checked out.
+        QCOMPARE(rows(QStringLiteral("m_cashflow")), 1);
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT f_type||'/'||f_item||'/'||f_amount||'/'||f_pay_type||'/'||f_related||'/'||"
+                                  "f_operator||'/'||f_date FROM m_cashflow")),
+            QStringLiteral("收入/营业收款/88.0/%1/DJ001/系统管理员/%2").arg(payType, day(0)));
+        // Balance payments leave a ledger line with the balance after.
+        if (payType == QStringLiteral("会员卡余额")) {
+            QCOMPARE(rows(QStringLiteral("m_fx_balance_log")), 1);
+            QCOMPARE(scalar(QStringLiteral("SELECT f_kind||'/'||f_amount||'/'||f_balance||'/'||f_member||'/'||"
+                                           "f_remark||'/'||f_operator FROM m_fx_balance_log")),
+                     QStringLiteral("消费/-88.0/%1/张美玲 / HY001/收银单 DJ001/系统管理员")
+                         .arg(QString::number(balanceAfter, 'f', 1)));
+            QVERIFY(scalar(QStringLiteral("SELECT f_no FROM m_fx_balance_log")).startsWith(QStringLiteral("YE")));
+        } else {
+            QCOMPARE(rows(QStringLiteral("m_fx_balance_log")), 0);
+        }
+        if (payType == QStringLiteral("次卡") && cardLeftAfter == 0)
+            QCOMPARE(scalar(QStringLiteral("SELECT f_status FROM m_fx_times_card")), QStringLiteral("已用完"));
+        // The room is to be cleaned; the other room stays as it was.
+        QCOMPARE(scalar(QStringLiteral("SELECT f_room_status FROM m_rooms WHERE f_room='A01'")),
+                 QStringLiteral("清洁中"));
+        QCOMPARE(scalar(QStringLiteral("SELECT f_room_status FROM m_rooms WHERE f_room='A02'")),
+                 QStringLiteral("使用中"));
+        QCOMPARE(testutil::logCount(QStringLiteral("收款结账")), 1);
+
+        // A second checkout of the same order is refused and books nothing.
+        const QString settled = snapshot();
+        const ActionOutcome again = checkoutOrder(orderId(), payType);
+        QCOMPARE(int(again.kind), int(ActionOutcome::Refused));
+        QCOMPARE(snapshot(), settled);
+    }
+
+    void checkoutOfUnknownMemberByBalanceRefused()
+    {
+        seed(QStringLiteral("待付款"), 100, QStringLiteral("正常"));
+        execSql(QStringLiteral("UPDATE m_orders SET f_member='路人甲', f_phone=''"));
+        const QString before = snapshot();
+        const ActionOutcome result = checkoutOrder(orderId(), QStringLiteral("会员卡余额"));
+        QCOMPARE(int(result.kind), int(ActionOutcome::Refused));
+        QVERIFY(result.text.startsWith(QStringLiteral("未找到该单据对应的会员档案")));
+        QCOMPARE(snapshot(), before);
+        // Two members of that name and no phone on the order: which one to charge is unknown.
+        execSql(QStringLiteral("UPDATE m_orders SET f_member='张美玲', f_phone=''"));
+        QCOMPARE(int(checkoutOrder(orderId(), QStringLiteral("会员卡余额")).kind), int(ActionOutcome::Refused));
+        // By card number it is clear.
+        execSql(QStringLiteral("UPDATE m_orders SET f_member='HY001'"));
+        QVERIFY(checkoutOrder(orderId(), QStringLiteral("会员卡余额")).ok());
+        QCOMPARE(balance(), 12.0);
+    }
+
+    void checkoutInsideCallersTransactionRollsBackWithIt()
+    {
+        seed(QStringLiteral("待付款"), 100, QStringLiteral("正常"));
+        const QString before = snapshot();
+        QVERIFY(DB().transaction());
+        QVERIFY(checkoutOrder(orderId(), QStringLiteral("会员卡余额")).ok());
+        QCOMPARE(balance(), 12.0);
+        QVERIFY(DB().rollback());
+        QCOMPARE(snapshot(), before);
+    }
+
+    void topUp_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<double>("balanceAfter");
+        QTest::newRow("500 onto 99999") << "500"
+                                        << "" << 100499.0;
+        QTest::newRow("one cent") << "0.01"
+                                  << "" << 99999.01;
+        QTest::newRow("zero") << "0"
+                              << "充值金额必须大于0" << 99999.0;
+        QTest::newRow("empty") << ""
+                               << "充值金额必须大于0" << 99999.0;
+        QTest::newRow("not a number") << "abc"
+                                      << "充值金额必须大于0" << 99999.0;
+    }
+    void topUp()
+    {
+        QFETCH(QString, amount);
+        QFETCH(QString, refusal);
+        QFETCH(double, balanceAfter);
+        seed(QStringLiteral("待付款"), 99999, QStringLiteral("正常"));
+        const QString before = snapshot();
+        const ActionOutcome result = runCustomerAction(
+            QStringLiteral("会员充值"),
+            QJsonObject{{QStringLiteral("p_amt"), amount}, {QStringLiteral("p_pay_type"), QStringLiteral("现金")}});
+        QCOMPARE(balance(), balanceAfter);
+        if (!refusal.isEmpty()) {
+            QCOMPARE(result.text, refusal);
+            QCOMPARE(snapshot(), before);
+            return;
+        }
+        QVERIFY2(result.ok(), qPrintable(result.text));
+        QCOMPARE(number(QStringLiteral("SELECT f_points FROM m_customers WHERE f_card_no='HY001'")), toNum(amount));
+        const QJsonObject log = queryRows(QStringLiteral("SELECT * FROM m_fx_balance_log")).value(0);
+        QCOMPARE(rows(QStringLiteral("m_fx_balance_log")), 1);
+        QCOMPARE(log.value(QStringLiteral("f_kind")).toString(), QStringLiteral("充值"));
+        QCOMPARE(log.value(QStringLiteral("f_amount")).toDouble(), toNum(amount));
+        QCOMPARE(log.value(QStringLiteral("f_balance")).toDouble(), balanceAfter);
+        QCOMPARE(log.value(QStringLiteral("f_pay_type")).toString(), QStringLiteral("现金"));
+        QCOMPARE(log.value(QStringLiteral("f_operator")).toString(), QStringLiteral("系统管理员"));
+        const QJsonObject cash = queryRows(QStringLiteral("SELECT * FROM m_cashflow")).value(0);
+        QCOMPARE(rows(QStringLiteral("m_cashflow")), 1);
+        QCOMPARE(cash.value(QStringLiteral("f_type")).toString(), QStringLiteral("收入"));
+        QCOMPARE(cash.value(QStringLiteral("f_item")).toString(), QStringLiteral("会员充值"));
+        QCOMPARE(cash.value(QStringLiteral("f_amount")).toDouble(), toNum(amount));
+        QCOMPARE(cash.value(QStringLiteral("f_pay_type")).toString(), QStringLiteral("现金"));
+        // The income line points at its ledger line.
+        QCOMPARE(cash.value(QStringLiteral("f_related")), log.value(QStringLiteral("f_no")));
+    }
+
+    void deduction_data()
+    {
+        QTest::addColumn<double>("balance");
+        QTest::addColumn<QString>("cardStatus");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<double>("balanceAfter");
+        QTest::newRow("above the balance") << 99999.0 << "正常"
+                                           << "200000"
+                                           << "余额不足，不能扣款" << 99999.0;
+        QTest::newRow("the whole balance") << 99999.0 << "正常"
+                                           << "99999"
+                                           << "" << 0.0;
+        QTest::newRow("part") << 100.0 << "正常"
+                              << "50.5"
+                              << "" << 49.5;
+        QTest::newRow("frozen card") << 100.0 << "冻结"
+                                     << "10"
+                                     << "该会员卡不是正常状态，不能扣款" << 100.0;
+        QTest::newRow("returned card") << 100.0 << "已退卡"
+                                       << "10"
+                                       << "该会员卡不是正常状态，不能扣款" << 100.0;
+        QTest::newRow("zero") << 100.0 << "正常"
+                              << "0"
+                              << "扣款金额必须大于0" << 100.0;
+        QTest::newRow("empty") << 100.0 << "正常"
+                               << ""
+                               << "扣款金额必须大于0" << 100.0;
+    }
+    void deduction()
+    {
+        QFETCH(double, balance);
+        QFETCH(QString, cardStatus);
+        QFETCH(QString, amount);
+        QFETCH(QString, refusal);
+        QFETCH(double, balanceAfter);
+        seed(QStringLiteral("待付款"), balance, cardStatus);
+        const QString before = snapshot();
+        const ActionOutcome result = runCustomerAction(
+            QStringLiteral("余额扣款"),
+            QJsonObject{{QStringLiteral("p_amt"), amount}, {QStringLiteral("p_note"), QStringLiteral("补差价")}});
+        QCOMPARE(this->balance(), balanceAfter);
+        if (!refusal.isEmpty()) {
+            QCOMPARE(int(result.kind), int(ActionOutcome::Refused));
+            QCOMPARE(result.text, refusal);
+            QCOMPARE(snapshot(), before);
+            return;
+        }
+        QVERIFY2(result.ok(), qPrintable(result.text));
+        QCOMPARE(scalar(QStringLiteral("SELECT f_kind||'/'||f_amount||'/'||f_balance||'/'||f_pay_type||'/'||f_remark "
+                                       "FROM m_fx_balance_log")),
+                 QStringLiteral("消费/%1/%2/会员卡余额/补差价")
+                     .arg(QString::number(-toNum(amount), 'f', 1), QString::number(balanceAfter, 'f', 1)));
+        QCOMPARE(scalar(QStringLiteral("SELECT f_type||'/'||f_item||'/'||f_amount||'/'||f_pay_type FROM m_cashflow")),
+                 QStringLiteral("收入/余额扣款/%1/会员卡余额").arg(QString::number(toNum(amount), 'f', 1)));
+    }
+
+    void adjustment_data()
+    {
+        QTest::addColumn<QString>("direction");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<double>("balanceAfter");
+        QTest::newRow("raise") << "增加"
+                               << "20"
+                               << "系统迁移补录"
+                               << "" << 120.0;
+        QTest::newRow("lower") << "减少"
+                               << "100"
+                               << "重复充值冲正"
+                               << "" << 0.0;
+        QTest::newRow("below zero") << "减少"
+                                    << "100.01"
+                                    << "冲正"
+                                    << "调整后余额不能为负数" << 100.0;
+        QTest::newRow("no reason") << "增加"
+                                   << "20"
+                                   << "  "
+                                   << "请填写调整原因" << 100.0;
+        QTest::newRow("zero") << "增加"
+                              << "0"
+                              << "冲正"
+                              << "调整金额必须大于0" << 100.0;
+    }
+    void adjustment()
+    {
+        QFETCH(QString, direction);
+        QFETCH(QString, amount);
+        QFETCH(QString, reason);
+        QFETCH(QString, refusal);
+        QFETCH(double, balanceAfter);
+        seed(QStringLiteral("待付款"), 100, QStringLiteral("冻结"));
+        const QString before = snapshot();
+        const ActionOutcome result =
+            runCustomerAction(QStringLiteral("余额调整"), QJsonObject{{QStringLiteral("p_dir"), direction},
+                                                                      {QStringLiteral("p_amt"), amount},
+                                                                      {QStringLiteral("p_reason"), reason}});
+        QCOMPARE(balance(), balanceAfter);
+        if (!refusal.isEmpty()) {
+            QCOMPARE(result.text, refusal);
+            QCOMPARE(snapshot(), before);
+            return;
+        }
+        QVERIFY2(result.ok(), qPrintable(result.text));
+        const double delta = direction == QStringLiteral("减少") ? -toNum(amount) : toNum(amount);
+        QCOMPARE(scalar(QStringLiteral("SELECT f_kind||'/'||f_amount||'/'||f_balance||'/'||f_remark FROM "
+                                       "m_fx_balance_log")),
+                 QStringLiteral("调整/%1/%2/%3")
+                     .arg(QString::number(delta, 'f', 1), QString::number(balanceAfter, 'f', 1), reason));
+        // A correction is no income or expense.
+        QCOMPARE(rows(QStringLiteral("m_cashflow")), 0);
+        QCOMPARE(testutil::logCount(QStringLiteral("余额调整")), 1);
+    }
+
+    void adjustmentOnlyForAnEnabledAdministratorNow_data()
+    {
+        QTest::addColumn<int>("account");
+        QTest::addColumn<QString>("roleNow");
+        QTest::addColumn<QString>("statusNow");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("administrator") << 1 << "管理员"
+                                       << "启用" << true;
+        QTest::newRow("cashier") << 2 << "收银员"
+                                 << "启用" << false;
+        QTest::newRow("demoted since login") << 1 << "收银员"
+                                             << "启用" << false;
+        QTest::newRow("disabled since login") << 1 << "管理员"
+                                              << "停用" << false;
+        QTest::newRow("account deleted") << 99 << ""
+                                         << "" << false;
+    }
+    void adjustmentOnlyForAnEnabledAdministratorNow()
+    {
+        QFETCH(int, account);
+        QFETCH(QString, roleNow);
+        QFETCH(QString, statusNow);
+        QFETCH(bool, allowed);
+        seed(QStringLiteral("待付款"), 100, QStringLiteral("正常"));
+        // Whatever the session remembers, the account's row decides.
+        testutil::loginAs(account, QStringLiteral("someone"), QStringLiteral("某人"), QStringLiteral("管理员"));
+        execSql(QStringLiteral("UPDATE sys_users SET f_role=%1, f_status=%2 WHERE id=%3")
+                    .arg(q(roleNow), q(statusNow), QString::number(account)));
+        QCOMPARE(isEnabledAdminNow(), allowed);
+        const QString before = snapshot();
+        const ActionOutcome result = runCustomerAction(
+            QStringLiteral("余额调整"), QJsonObject{{QStringLiteral("p_dir"), QStringLiteral("增加")},
+                                                    {QStringLiteral("p_amt"), QStringLiteral("5")},
+                                                    {QStringLiteral("p_reason"), QStringLiteral("补录")}});
+        execSql(QStringLiteral("UPDATE sys_users SET f_role='管理员', f_status='启用' WHERE id=1"));
+        execSql(QStringLiteral("UPDATE sys_users SET f_role='收银员', f_status='启用' WHERE id=2"));
+        QCOMPARE(result.ok(), allowed);
+        if (!allowed) {
+            QCOMPARE(result.title, QStringLiteral("权限不足"));
+            QCOMPARE(snapshot(), before);
+        } else {
+            QCOMPARE(balance(), 105.0);
+        }
+        // Top-up and deduction stay open to every role.
+        QVERIFY(runCustomerAction(QStringLiteral("会员充值"),
+                                  QJsonObject{{QStringLiteral("p_amt"), QStringLiteral("1")},
+                                              {QStringLiteral("p_pay_type"), QStringLiteral("现金")}})
+                    .ok());
+    }
+
+    void failingStatementRollsBackChecksAndAll()
+    {
+        seed(QStringLiteral("待付款"), 100, QStringLiteral("正常"));
+        const QJsonObject module = findModule(QStringLiteral("customers"));
+        QJsonObject action = findAction(module, QStringLiteral("余额扣款"));
+        QJsonArray statements = action.value(QStringLiteral("sql")).toArray();
+        statements.append(QStringLiteral("INSERT INTO m_missing(f_x) VALUES(1)"));
+        action.insert(QStringLiteral("sql"), statements);
+        const QString before = snapshot();
+        testutil::WarningCatcher catcher;
+        const ActionOutcome result =
+            executeAction(module, action, memberId(), {{QStringLiteral("p_amt"), QStringLiteral("10")}});
+        QCOMPARE(int(result.kind), int(ActionOutcome::Failed));
+        QCOMPARE(result.title, QStringLiteral("操作失败"));
+        QCOMPARE(catcher.sqlErrors(), 1);
+        QCOMPARE(snapshot(), before);
+    }
+};
+
+QTEST_MAIN(TestMoney)
+#include "test_money.moc"
