@@ -273,7 +273,7 @@ private slots:
         QCOMPARE(page.findChildren<QLabel *>(QStringLiteral("quickNum")).at(3)->text(), QStringLiteral("2"));
     }
 
-    void recentOperationsAreReadOnce()
+    void recentOperationsFollowTheLog()
     {
         {
             Dashboard page;
@@ -286,9 +286,21 @@ private slots:
         Dashboard page;
         const QString expected = QStringLiteral("03-08 18:01  收银乙  登录系统\n03-07 09:15  店长甲  新增记录\n");
         QVERIFY(texts(page.findChildren<QLabel *>(QStringLiteral("hint"))).contains(expected));
+        // An operation logged while the page is built shows without revisiting it.
         logAct(QStringLiteral("later"));
-        page.reload();
-        QVERIFY(texts(page.findChildren<QLabel *>(QStringLiteral("hint"))).contains(expected));
+        const QString newest = QStringLiteral("  系统管理员  later\n");
+        auto recent = [&page] {
+            for (const QString &text : texts(page.findChildren<QLabel *>(QStringLiteral("hint")))) {
+                if (text.contains(QStringLiteral("收银乙")))
+                    return text;
+            }
+            return QString();
+        };
+        QTRY_VERIFY(recent().section(QLatin1Char('\n'), 0, 0).endsWith(newest.trimmed()));
+        QVERIFY(recent().endsWith(expected));
+        // The shop name in the header follows the shop tab.
+        setCfg(QStringLiteral("shop_name"), QStringLiteral("新店名"));
+        QVERIFY(page.findChild<QLabel *>(QStringLiteral("pageDesc"))->text().startsWith(QStringLiteral("新店名 · ")));
     }
 
     void roomBoard_data()

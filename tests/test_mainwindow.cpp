@@ -6,11 +6,13 @@
 #include "ui/shell/mainwindow.h"
 #include "ui/widgets/appstyle.h"
 
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTreeWidget>
@@ -262,8 +264,12 @@ private slots:
             QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  (Mon|Tue|Wed|Thu|Fri|Sat|Sun)$"));
         QVERIFY2(clockFormat.match(label("clock")->text()).hasMatch(), qPrintable(label("clock")->text()));
         QCOMPARE(w.findChild<QWidget *>(QStringLiteral("sidebar"))->width(), 216);
-        QCOMPARE(w.size(), QSize(1440, 900));
-        QCOMPARE(w.minimumSize(), QSize(1180, 720));
+        // The 800 x 600 test screen has no room for the preferred 1440 x 900: the window opens maximised and
+        // its minimum fits the screen.
+        QVERIFY(w.windowState() & Qt::WindowMaximized);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY(w.minimumWidth() <= area.width() && w.minimumHeight() <= area.height());
+        QVERIFY(area.contains(w.geometry()));
         QVERIFY(texts(w.statusBar())
                     .contains(QStringLiteral("  数据库: ") + DATA_DIR() +
                               QStringLiteral("/fx.db      当前用户: 系统管理员      模块: 6 个")));

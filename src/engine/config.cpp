@@ -1,5 +1,6 @@
 #include "engine/config.h"
 
+#include "engine/changes.h"
 #include "engine/globals.h"
 #include "engine/sql.h"
 
@@ -13,6 +14,7 @@ void setCfg(const QString &key, const QString &value)
     execSql(QStringLiteral("INSERT INTO sys_config(f_key,f_val) VALUES(%1,%2) "
                            "ON CONFLICT(f_key) DO UPDATE SET f_val=excluded.f_val")
                 .arg(q(key), q(value)));
+    emit DataEvents::instance()->configChanged(key);
 }
 
 QString currentUserName()
@@ -46,6 +48,10 @@ bool isEnabledAdminNow()
 
 bool logAct(const QString &action, const QString &detail)
 {
-    return execSql(QStringLiteral("INSERT INTO sys_logs(f_time,f_user,f_role,f_action,f_detail) VALUES(%1,%2,%3,%4,%5)")
-                       .arg(q(nowStr()), q(currentUserName()), q(currentUserRole()), q(action), q(detail)));
+    const bool written =
+        execSql(QStringLiteral("INSERT INTO sys_logs(f_time,f_user,f_role,f_action,f_detail) VALUES(%1,%2,%3,%4,%5)")
+                    .arg(q(nowStr()), q(currentUserName()), q(currentUserRole()), q(action), q(detail)));
+    if (written)
+        emit DataEvents::instance()->logWritten();
+    return written;
 }

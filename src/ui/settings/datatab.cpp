@@ -1,7 +1,9 @@
 #include "ui/settings/datatab.h"
 
+#include "engine/changes.h"
 #include "engine/config.h"
 #include "engine/database.h"
+#include "engine/datafolder.h"
 #include "engine/globals.h"
 #include "engine/maintenance.h"
 #include "engine/prompts.h"
@@ -62,6 +64,18 @@ DataTab::DataTab(QWidget *parent) : QWidget(parent)
     connect(vacuum, &QPushButton::clicked, this, [this] { optimize(); });
     connect(clearDemoButton, &QPushButton::clicked, this, [this] { clearDemo(); });
     refreshDatabaseInfo();
+    // The size and the log count change with every logged operation.
+    followLog(this, [this] { refreshDatabaseInfo(); });
+}
+
+// Which rule chose the folder: beside the program, the user's data location, or the command line.
+static QString dataFolderKind()
+{
+    if (DATA_DIR() == EXE_DIR() + QStringLiteral("/data"))
+        return QStringLiteral("便携方式：程序所在目录");
+    if (DATA_DIR() == userDataHome() + QStringLiteral("/data"))
+        return QStringLiteral("当前用户的数据目录");
+    return QStringLiteral("启动参数 --data 指定");
 }
 
 void DataTab::refreshDatabaseInfo()
@@ -71,7 +85,8 @@ void DataTab::refreshDatabaseInfo()
     databaseInfo->setText(
         QStringLiteral("数据库文件：%1\n文件大小：%2 KB    业务模块：%3 个    操作日志：%4 条\n备份目录：%5")
             .arg(path, size, QString::number(modules().size()),
-                 QString::number(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_logs"))), backupFolder()));
+                 QString::number(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_logs"))), backupFolder()) +
+        QStringLiteral("\n数据目录：%1（%2）").arg(DATA_DIR(), dataFolderKind()));
 }
 
 void DataTab::backupNow()

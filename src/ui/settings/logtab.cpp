@@ -1,5 +1,6 @@
 #include "ui/settings/logtab.h"
 
+#include "engine/changes.h"
 #include "engine/config.h"
 #include "engine/sql.h"
 #include "engine/tableoutput.h"
@@ -51,6 +52,8 @@ LogTab::LogTab(QWidget *parent) : QWidget(parent)
     connect(exportButton, &QPushButton::clicked, this, [this] { exportLog(); });
     connect(clear, &QPushButton::clicked, this, [this] { clearLog(); });
     reloadLog();
+    // New entries appear while the tab is open, not only after 刷新.
+    followLog(this, [this] { reloadLog(); });
 }
 
 void LogTab::reloadLog()

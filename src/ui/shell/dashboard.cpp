@@ -1,5 +1,6 @@
 #include "ui/shell/dashboard.h"
 
+#include "engine/changes.h"
 #include "engine/config.h"
 #include "engine/globals.h"
 #include "engine/records.h"
@@ -95,16 +96,14 @@ Dashboard::Dashboard(QWidget *parent) : QWidget(parent)
     column->addWidget(buildStatCard(body));
     scroll->setWidget(body);
 
+    recentOps = recentLabel;
     reload();
-
-    QString recent;
-    const QList<QJsonObject> logs =
-        queryRows(QStringLiteral("SELECT f_time,f_user,f_action FROM sys_logs ORDER BY id DESC LIMIT 6"));
-    for (const QJsonObject &log : logs)
-        recent += S(log.value(QStringLiteral("f_time"))).mid(5, 11) + QStringLiteral("  ") +
-                  S(log.value(QStringLiteral("f_user"))) + QStringLiteral("  ") +
-                  S(log.value(QStringLiteral("f_action"))) + QLatin1Char('\n');
-    recentLabel->setText(recent.isEmpty() ? QStringLiteral("暂无操作记录") : recent);
+    // The recent operations and the shop name follow what is logged and saved elsewhere.
+    followLog(this, [this] { loadRecent(); });
+    connect(DataEvents::instance(), &DataEvents::configChanged, this, [this](const QString &key) {
+        if (key == QStringLiteral("shop_name"))
+            headerDesc->setText(headerText());
+    });
 }
 
 QWidget *Dashboard::buildHeader(QWidget *parent)
@@ -114,10 +113,8 @@ QWidget *Dashboard::buildHeader(QWidget *parent)
     row->setContentsMargins(0, 0, 0, 0);
     auto *titles = new QVBoxLayout;
     titles->addWidget(newLabel(QStringLiteral("工作台概览 · 经营统计"), QStringLiteral("pageTitle"), header));
-    const QString today = QLocale::c().toString(QDate::currentDate(), QStringLiteral("yyyy年MM月dd日 dddd"));
-    const QString desc = cfg(QStringLiteral("shop_name")) + QStringLiteral(" · ") + today +
-                         QStringLiteral(" · 欢迎回来，") + S(CUR_USER().value(QStringLiteral("name")));
-    titles->addWidget(newLabel(desc, QStringLiteral("pageDesc"), header));
+    headerDesc = newLabel(headerText(), QStringLiteral("pageDesc"), header);
+    titles->addWidget(headerDesc);
     row->addLayout(titles);
     row->addStretch();
     auto *refresh = new QPushButton(QStringLiteral("刷新数据"), header);
@@ -125,6 +122,25 @@ QWidget *Dashboard::buildHeader(QWidget *parent)
     connect(refresh, &QPushButton::clicked, this, [this] { reload(); });
     row->addWidget(refresh);
     return header;
+}
+
+QString Dashboard::headerText() const
+{
+    const QString today = QLocale::c().toString(QDate::currentDate(), QStringLiteral("yyyy年MM月dd日 dddd"));
+    return cfg(QStringLiteral("shop_name")) + QStringLiteral(" · ") + today + QStringLiteral(" · 欢迎回来，") +
+           S(CUR_USER().value(QStringLiteral("name")));
+}
+
+void Dashboard::loadRecent()
+{
+    QString recent;
+    const QList<QJsonObject> logs =
+        queryRows(QStringLiteral("SELECT f_time,f_user,f_action FROM sys_logs ORDER BY id DESC LIMIT 6"));
+    for (const QJsonObject &log : logs)
+        recent += S(log.value(QStringLiteral("f_time"))).mid(5, 11) + QStringLiteral("  ") +
+                  S(log.value(QStringLiteral("f_user"))) + QStringLiteral("  ") +
+                  S(log.value(QStringLiteral("f_action"))) + QLatin1Char('\n');
+    recentOps->setText(recent.isEmpty() ? QStringLiteral("暂无操作记录") : recent);
 }
 
 QWidget *Dashboard::buildQuickBar(QWidget *parent)
@@ -285,6 +301,8 @@ QWidget *Dashboard::buildStatCard(QWidget *parent)
 
 void Dashboard::reload()
 {
+    loadRecent();
+    headerDesc->setText(headerText());
     for (const auto &pair : std::as_const(kpiLabels))
         pair.first->setText(scalar(bindVars(pair.second, QJsonObject()), QStringLiteral("0")));
     for (const auto &pair : std::as_const(quickLabels))

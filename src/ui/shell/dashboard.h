@@ -18,7 +18,7 @@ class Dashboard : public QWidget
 public:
     explicit Dashboard(QWidget *parent = nullptr);
 
-    // Recomputes every figure; the recent operations stay as they were when the page was built.
+    // Recomputes every figure, the recent operations and the header.
     void reload();
     void loadStats();
     void loadRooms();
@@ -33,6 +33,8 @@ private:
     QWidget *buildTodoCard(QWidget *parent, QLabel **recentLabel);
     QWidget *buildStatCard(QWidget *parent);
     void loadTodos();
+    void loadRecent();
+    QString headerText() const;
 
     QList<QPair<QLabel *, QString>> kpiLabels;
     QList<QPair<QLabel *, QString>> quickLabels;
@@ -42,4 +44,6 @@ private:
     QGridLayout *roomGrid = nullptr;
     QLabel *roomHint = nullptr;
     QJsonObject roomBoard;
+    QLabel *recentOps = nullptr;
+    QLabel *headerDesc = nullptr;
 };

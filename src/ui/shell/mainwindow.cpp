@@ -1,5 +1,6 @@
 #include "ui/shell/mainwindow.h"
 
+#include "engine/changes.h"
 #include "engine/config.h"
 #include "engine/globals.h"
 #include "engine/records.h"
@@ -15,17 +16,23 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QJsonArray>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
+#include <QSettings>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 namespace {
@@ -42,13 +49,31 @@ QString clockText()
     return QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("yyyy-MM-dd HH:mm:ss  ddd"));
 }
 
+const QSize kPreferredSize(1440, 900);
+const QSize kMinimumSize(1180, 720);
+// Room the window manager's frame and title bar take around the client area.
+const QSize kFrameAllowance(16, 40);
+
+// A small triangle beside a group's name: pointing down while the group is open.
+QIcon foldIcon(bool open)
+{
+    QPixmap pixmap(12, 12);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(QStringLiteral("#8FA3C4")));
+    const QPolygonF shape = open ? QPolygonF({QPointF(2, 4), QPointF(10, 4), QPointF(6, 9)})
+                                 : QPolygonF({QPointF(4, 2), QPointF(9, 6), QPointF(4, 10)});
+    p.drawPolygon(shape);
+    return QIcon(pixmap);
+}
+
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 {
     setWindowTitle(softwareTitle() + QStringLiteral("  —  ") + cfg(QStringLiteral("shop_name")));
-    setMinimumSize(1180, 720);
-    resize(1440, 900);
 
     auto *central = new QWidget(this);
     auto *column = new QVBoxLayout(central);
@@ -69,6 +94,27 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     buildStatusBar();
 
     buildNav();
+    placeOnScreen();
+    connect(nav, &QTreeWidget::itemClicked, this, [](QTreeWidgetItem *item, int) {
+        if (item->data(0, Qt::UserRole).toInt() == -1)
+            item->setExpanded(!item->isExpanded());
+    });
+    auto folded = [this](QTreeWidgetItem *item) {
+        if (item->data(0, Qt::UserRole).toInt() != -1)
+            return;
+        item->setIcon(0, foldIcon(item->isExpanded()));
+        if (!filtering)
+            rememberFolds();
+    };
+    connect(nav, &QTreeWidget::itemExpanded, this, folded);
+    connect(nav, &QTreeWidget::itemCollapsed, this, folded);
+    connect(navSearch, &QLineEdit::textChanged, this, [this](const QString &text) { filterNav(text); });
+    connect(navSearch, &QLineEdit::returnPressed, this, [this] { openFirstNavMatch(); });
+    connect(DataEvents::instance(), &DataEvents::configChanged, this, [this](const QString &key) {
+        if (key == QStringLiteral("shop_name"))
+            shopName->setText(cfg(QStringLiteral("shop_name")) + QStringLiteral("   ·   v") +
+                              S(appInfo().value(QStringLiteral("version"))));
+    });
     connect(nav, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *current, QTreeWidgetItem *) {
         if (!current)
             return;
@@ -87,7 +133,44 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     switchPage(0);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    rememberPlacement();
+}
+
+void MainWindow::placeOnScreen()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), kPreferredSize);
+    const QSize room = (area.size() - kFrameAllowance).expandedTo(QSize(320, 240));
+    setMinimumSize(kMinimumSize.boundedTo(room));
+
+    QSettings ini(configFilePath(), QSettings::IniFormat);
+    QRect normal = ini.value(QStringLiteral("window/normal")).toRect();
+    bool maximized = ini.value(QStringLiteral("window/maximized"), false).toBool();
+    if (!normal.isValid()) {
+        // First start: the preferred size when the screen has room for it, else the whole screen.
+        maximized = kPreferredSize.width() > room.width() || kPreferredSize.height() > room.height();
+        normal = QRect(QPoint(0, 0), kPreferredSize.boundedTo(room));
+        normal.moveCenter(area.center());
+    }
+    // A size remembered on a larger screen, or a place off this one, is brought back within reach.
+    normal.setSize(normal.size().boundedTo(room).expandedTo(minimumSize()));
+    const int frameTop = kFrameAllowance.height() - kFrameAllowance.width() / 2;
+    normal.moveLeft(qBound(area.left(), normal.left(), area.left() + area.width() - normal.width()));
+    normal.moveTop(qBound(area.top() + frameTop, normal.top(), area.top() + area.height() - normal.height()));
+    setGeometry(normal);
+    if (maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void MainWindow::rememberPlacement() const
+{
+    QSettings ini(configFilePath(), QSettings::IniFormat);
+    const bool maximized = isMaximized();
+    ini.setValue(QStringLiteral("window/normal"), maximized ? normalGeometry() : geometry());
+    ini.setValue(QStringLiteral("window/maximized"), maximized);
+}
 
 QWidget *MainWindow::buildTopBar(QWidget *parent)
 {
@@ -128,6 +211,17 @@ QWidget *MainWindow::buildTopBar(QWidget *parent)
                         QStringLiteral("userChip"), bar);
     row->addWidget(userChip, 0, Qt::AlignVCenter);
 
+    // The report centre and the settings sit below every module in the tree; here they are one click away.
+    auto *reportButton = new QPushButton(QStringLiteral("统计报表"), bar);
+    reportButton->setObjectName(QStringLiteral("reportShortcut"));
+    reportButton->setToolTip(QStringLiteral("打开统计报表中心"));
+    auto *settingsButton = new QPushButton(QStringLiteral("系统设置"), bar);
+    settingsButton->setObjectName(QStringLiteral("settingsShortcut"));
+    settingsButton->setToolTip(QStringLiteral("打开系统设置"));
+    row->addWidget(reportButton);
+    row->addWidget(settingsButton);
+    connect(reportButton, &QPushButton::clicked, this, [this] { showNavEntry(property("reportIdx").toInt()); });
+    connect(settingsButton, &QPushButton::clicked, this, [this] { showNavEntry(property("reportIdx").toInt() + 1); });
     auto *passwordButton = new QPushButton(QStringLiteral("修改密码"), bar);
     auto *switchButton = new QPushButton(QStringLiteral("切换用户"), bar);
     auto *quitButton = new QPushButton(QStringLiteral("退出"), bar);
@@ -158,6 +252,17 @@ QWidget *MainWindow::buildSidebar(QWidget *parent)
     brandColumn->addWidget(
         newLabel(vendorName() + QStringLiteral(" · 门店管理平台"), QStringLiteral("brandSub"), brand));
     column->addWidget(brand);
+
+    navSearch = new QLineEdit(sidebar);
+    navSearch->setObjectName(QStringLiteral("navSearch"));
+    navSearch->setPlaceholderText(QStringLiteral("搜索功能模块，回车打开"));
+    navSearch->setClearButtonEnabled(true);
+    navSearch->setStyleSheet(
+        QStringLiteral(
+            "QLineEdit{background:#22324D;color:#E6EDF7;border:1px solid #2E4264;border-radius:6px;margin:8px 10px;"
+            "padding:5px 8px;} QLineEdit:focus{border-color:%1;}")
+            .arg(THEME()));
+    column->addWidget(navSearch);
 
     nav = new QTreeWidget(sidebar);
     nav->setObjectName(QStringLiteral("nav"));
@@ -220,6 +325,8 @@ void MainWindow::buildNav()
         font.setPointSize(9);
         header->setFont(0, font);
         header->setForeground(0, QColor(QStringLiteral("#8FA3C4")));
+        header->setData(0, Qt::UserRole + 1, id);
+        header->setToolTip(0, QStringLiteral("单击展开或收起"));
         for (const QJsonValue &m : mods) {
             const QJsonObject module = m.toObject();
             if (S(module.value(QStringLiteral("group"))) != id)
@@ -247,7 +354,85 @@ void MainWindow::buildNav()
     addTopItem(QStringLiteral("  ⚙   系统设置"), next + 1);
     pages.insert(next + 1, nullptr);
     nav->expandAll();
+    const QStringList folded =
+        QSettings(configFilePath(), QSettings::IniFormat).value(QStringLiteral("nav/folded")).toStringList();
+    for (int i = 0; i < nav->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = nav->topLevelItem(i);
+        if (item->data(0, Qt::UserRole).toInt() != -1)
+            continue;
+        item->setExpanded(!folded.contains(item->data(0, Qt::UserRole + 1).toString()));
+        item->setIcon(0, foldIcon(item->isExpanded()));
+    }
     setProperty("reportIdx", next);
+}
+
+void MainWindow::rememberFolds() const
+{
+    QStringList folded;
+    for (int i = 0; i < nav->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = nav->topLevelItem(i);
+        if (item->data(0, Qt::UserRole).toInt() == -1 && !item->isExpanded())
+            folded.append(item->data(0, Qt::UserRole + 1).toString());
+    }
+    QSettings(configFilePath(), QSettings::IniFormat).setValue(QStringLiteral("nav/folded"), folded);
+}
+
+void MainWindow::filterNav(const QString &text)
+{
+    const QString needle = text.trimmed();
+    const bool wasFiltering = filtering;
+    filtering = !needle.isEmpty();
+    const QStringList folded =
+        QSettings(configFilePath(), QSettings::IniFormat).value(QStringLiteral("nav/folded")).toStringList();
+    auto matches = [&needle](const QTreeWidgetItem *item) {
+        return needle.isEmpty() || item->text(0).contains(needle, Qt::CaseInsensitive);
+    };
+    for (int i = 0; i < nav->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *top = nav->topLevelItem(i);
+        if (top->data(0, Qt::UserRole).toInt() != -1) {
+            top->setHidden(!matches(top));
+            continue;
+        }
+        // A group whose own name matches shows all its modules.
+        const bool groupMatches = !needle.isEmpty() && matches(top);
+        bool any = false;
+        for (int c = 0; c < top->childCount(); ++c) {
+            const bool shown = groupMatches || matches(top->child(c));
+            top->child(c)->setHidden(!shown);
+            any = any || shown;
+        }
+        top->setHidden(filtering && !any);
+        if (filtering)
+            top->setExpanded(true);
+        else if (wasFiltering)
+            top->setExpanded(!folded.contains(top->data(0, Qt::UserRole + 1).toString()));
+    }
+}
+
+void MainWindow::openFirstNavMatch()
+{
+    for (QTreeWidgetItemIterator it(nav, QTreeWidgetItemIterator::NotHidden); *it; ++it) {
+        QTreeWidgetItem *item = *it;
+        if (item->data(0, Qt::UserRole).toInt() < 0 || (item->parent() && item->parent()->isHidden()))
+            continue;
+        showNavEntry(item->data(0, Qt::UserRole).toInt());
+        return;
+    }
+}
+
+// Shows a page through its tree entry, so the highlight follows.
+void MainWindow::showNavEntry(int index)
+{
+    for (QTreeWidgetItemIterator it(nav); *it; ++it) {
+        if ((*it)->data(0, Qt::UserRole).toInt() != index)
+            continue;
+        if (nav->currentItem() == *it)
+            switchPage(index);
+        else
+            nav->setCurrentItem(*it);
+        return;
+    }
+    switchPage(index);
 }
 
 QString MainWindow::pageTitle(int index) const
@@ -321,6 +506,8 @@ void MainWindow::switchUser()
     if (confirm.exec() != QDialog::Accepted)
         return;
     logAct(QStringLiteral("切换用户"));
+    // The next window opens where this one is.
+    rememberPlacement();
     hide();
     LoginDialog login;
     if (login.exec() == QDialog::Accepted) {

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 
 class QLabel;
+class QLineEdit;
 class QStackedWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -28,6 +29,14 @@ private:
     QWidget *buildSidebar(QWidget *parent);
     void buildStatusBar();
     QTreeWidgetItem *addTopItem(const QString &text, int index);
+    // Size and place within the screen's available area, as last left when it was remembered.
+    void placeOnScreen();
+    void rememberPlacement() const;
+    // Shows only the entries whose name (or group name) contains the text; empty shows all.
+    void filterNav(const QString &text);
+    void openFirstNavMatch();
+    void rememberFolds() const;
+    void showNavEntry(int index);
     QString pageTitle(int index) const;
     void changePassword();
     void switchUser();
@@ -38,6 +47,9 @@ private:
     QLabel *clock = nullptr;
     QLabel *userChip = nullptr;
     QLabel *shopName = nullptr;
+    QLineEdit *navSearch = nullptr;
+    // While a filter is typed the groups are opened; folding then is not remembered.
+    bool filtering = false;
     QHash<int, QWidget *> pages;
     QList<QJsonObject> navModules;
 };

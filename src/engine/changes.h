@@ -1,0 +1,22 @@
+#pragma once
+// Tells whoever shows data that it changed, so views follow without being revisited.
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class DataEvents : public QObject
+{
+    Q_OBJECT
+public:
+    static DataEvents *instance();
+
+signals:
+    // An entry was added to the operation log (or the log was cleared).
+    void logWritten();
+    // A configuration value was written.
+    void configChanged(const QString &key);
+};
+
+// Runs `refresh` once after a burst of log entries, at the next turn of the event loop, while `context` lives.
+void followLog(QObject *context, std::function<void()> refresh);
