@@ -154,6 +154,9 @@ private slots:
         QTest::newRow("9 chars cut") << QStringLiteral("123456789") << QStringLiteral("1234567…");
         QTest::newRow("chinese 9") << QStringLiteral("一二三四五六七八九") << QStringLiteral("一二三四五六七…");
         QTest::newRow("short") << QStringLiteral("03-07") << QStringLiteral("03-07");
+        QTest::newRow("day") << QStringLiteral("2026-12-07") << QStringLiteral("12-07");
+        QTest::newRow("month") << QStringLiteral("2026-12") << QStringLiteral("2026-12");
+        QTest::newRow("not a day") << QStringLiteral("2026-12-07x") << QStringLiteral("2026-12…");
     }
 
     void axisLabelsAreShortened()

@@ -416,7 +416,22 @@ private slots:
         QCOMPARE(quick.at(2),
                  scalar(bindVars(QStringLiteral("SELECT IFNULL(ROUND(SUM(f_amount),2),0) FROM m_orders WHERE "
                                                 "substr(f_date,1,7)=:month AND f_status NOT IN ('已作废','已退款')"))));
-        QCOMPARE(page.findChildren<ChartWidget *>().size(), 2);
+        const auto charts = page.findChildren<ChartWidget *>();
+        QCOMPARE(charts.size(), 2);
+        // Days read as MM-dd under the bars; the months run from the oldest to the newest of the last six.
+        const ChartWidget::Points days = charts.at(0)->points();
+        QVERIFY(!days.isEmpty());
+        for (const auto &point : days)
+            QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d-\\d\\d$"))
+                         .match(ChartWidget::shortLabel(point.first))
+                         .hasMatch(),
+                     qPrintable(point.first));
+        const ChartWidget::Points months = charts.at(1)->points();
+        QVERIFY(months.size() >= 2 && months.size() <= 6);
+        for (int i = 1; i < months.size(); ++i)
+            QVERIFY(months.at(i - 1).first < months.at(i).first);
+        QCOMPARE(months.last().first, scalar(QStringLiteral("SELECT MAX(substr(f_date,1,7)) FROM m_orders WHERE "
+                                                            "IFNULL(f_status,'') NOT IN ('已作废','已退款')")));
         QCOMPARE(page.findChildren<QWidget *>(QStringLiteral("statRow")).size(), qMin(12, int(modules().size())));
         QCOMPARE(page.findChildren<QWidget *>(QStringLiteral("todoRow")).size(),
                  SCHEMA().value(QStringLiteral("todos")).toArray().size());

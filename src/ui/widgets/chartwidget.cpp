@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QRegularExpression>
 #include <algorithm>
 
 ChartWidget::ChartWidget(const QString &type, const QString &title, QWidget *parent)
@@ -28,6 +29,11 @@ QColor ChartWidget::seriesColor(int i)
 
 QString ChartWidget::shortLabel(const QString &label)
 {
+    // A day shows as month and day: the year is the same under every bar and would crowd out the rest.
+    static const QRegularExpression day(QStringLiteral("^\\d{4}-(\\d\\d-\\d\\d)$"));
+    const QRegularExpressionMatch match = day.match(label);
+    if (match.hasMatch())
+        return match.captured(1);
     return label.size() > 8 ? label.left(7) + QStringLiteral("…") : label;
 }
 

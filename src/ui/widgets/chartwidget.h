@@ -22,7 +22,7 @@ public:
     QString chartTitle() const { return title; }
 
     static QColor seriesColor(int i);
-    // Axis label as drawn: labels longer than 8 characters keep 7 and an ellipsis.
+    // Axis label as drawn: a day yyyy-MM-dd as MM-dd; other labels longer than 8 characters keep 7 and an ellipsis.
     static QString shortLabel(const QString &label);
 
 protected:
