@@ -2,6 +2,7 @@
 
 #include "engine/autocode.h"
 #include "engine/config.h"
+#include "engine/dayclose.h"
 #include "engine/globals.h"
 #include "engine/records.h"
 #include "engine/sql.h"
@@ -414,6 +415,11 @@ CsvImportResult importCsvFile(const QJsonObject &module, const QString &path, co
         }
         if (!requiredOk) {
             tally.add(QStringLiteral("必填项为空"), line);
+            continue;
+        }
+        const QString closed = closedDayRefusal(module, record, 0);
+        if (!closed.isEmpty()) {
+            tally.add(closed, line);
             continue;
         }
         if (recordExists(module, record, 0)) {

@@ -1,6 +1,7 @@
 #include "engine/database.h"
 
 #include "engine/config.h"
+#include "engine/dayclose.h"
 #include "engine/globals.h"
 #include "engine/prompts.h"
 #include "engine/records.h"
@@ -152,6 +153,7 @@ void initDatabase(const QString &dataDir)
         ensureColumns(module.toObject());
         createModuleIndexes(module.toObject());
     }
+    installSettleTables();
 
     execSql(QStringLiteral("UPDATE sys_users SET f_user='user' WHERE f_user='sy' AND NOT EXISTS(SELECT 1 FROM "
                            "sys_users WHERE f_user='user')"));

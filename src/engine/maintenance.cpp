@@ -225,9 +225,13 @@ bool clearDemoData()
         qWarning().noquote() << "[SQL ERROR]" << DB().lastError().text();
         return false;
     }
-    bool cleared = true;
+    // Closed days would lock the demo orders in place; with the data they close go the handovers.
+    bool cleared =
+        execSql(QStringLiteral("DELETE FROM sys_dayclose")) && execSql(QStringLiteral("DELETE FROM sys_handover"));
     const QJsonArray all = modules();
     for (const QJsonValue &entry : all) {
+        if (!cleared)
+            break;
         cleared = execSql(QStringLiteral("DELETE FROM %1").arg(tableName(entry.toObject())));
         if (!cleared)
             break;

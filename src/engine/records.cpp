@@ -1,6 +1,7 @@
 #include "engine/records.h"
 
 #include "engine/config.h"
+#include "engine/dayclose.h"
 #include "engine/globals.h"
 #include "engine/prompts.h"
 #include "engine/sql.h"
@@ -165,6 +166,9 @@ static QVariant boundValue(const QJsonObject &field, const QString &text)
 
 QString saveRecord(const QJsonObject &module, const QJsonObject &record, int id)
 {
+    const QString closed = closedDayRefusal(module, record, id);
+    if (!closed.isEmpty())
+        return closed;
     QStringList columns;
     QVariantList values;
     const QJsonArray all = fields(module);
@@ -215,6 +219,11 @@ bool deleteRecord(const QJsonObject &module, int id)
 {
     if (!isAdmin()) {
         showMessage(MessageKind::Warning, QStringLiteral("权限不足"), QStringLiteral("仅管理员可执行删除操作"));
+        return false;
+    }
+    const QString closed = closedDayDeleteRefusal(module, id);
+    if (!closed.isEmpty()) {
+        showMessage(MessageKind::Warning, QStringLiteral("已日结"), closed);
         return false;
     }
     return execSql(QStringLiteral("DELETE FROM %1 WHERE id=%2").arg(tableName(module), QString::number(id)));

@@ -3,6 +3,7 @@
 #include "engine/actions.h"
 #include "engine/config.h"
 #include "engine/csvimport.h"
+#include "engine/dayclose.h"
 #include "engine/globals.h"
 #include "engine/modulequery.h"
 #include "engine/prompts.h"
@@ -14,6 +15,7 @@
 #include "ui/modules/actionparamdialog.h"
 #include "ui/modules/formdialog.h"
 #include "ui/widgets/flowlayout.h"
+#include "ui/modules/settledialogs.h"
 #include "ui/widgets/nicedialog.h"
 #include "ui/widgets/receiptprint.h"
 #include "ui/widgets/tableprint.h"
@@ -548,6 +550,11 @@ void ModulePage::runAction(const QJsonObject &action)
         runCommand(command, id);
         return;
     }
+    // An action changes the selected record; on a closed day it is refused before anything is asked.
+    if (id > 0 && !closedDayRefusal(module, QJsonObject(), id).isEmpty()) {
+        niceMsg(NiceDialog::Warning, QStringLiteral("已日结"), dayClosedMessage(), this);
+        return;
+    }
     // Asked before the dialog so nobody fills it in for nothing; the run checks the account again.
     if (actionAdminOnly(action) && !isEnabledAdminNow()) {
         niceMsg(NiceDialog::Warning, QStringLiteral("权限不足"),
@@ -585,6 +592,24 @@ void ModulePage::runCommand(const QString &command, int id)
 {
     if (command == QStringLiteral("receipt")) {
         printOrderReceipt(id, this);
+        return;
+    }
+    if (command == QStringLiteral("handover")) {
+        HandoverDialog dialog(this);
+        if (dialog.exec() == QDialog::Accepted)
+            refresh();
+        return;
+    }
+    if (command == QStringLiteral("day_close") || command == QStringLiteral("day_reopen")) {
+        const bool reopen = command == QStringLiteral("day_reopen");
+        if (!isEnabledAdminNow()) {
+            niceMsg(NiceDialog::Warning, QStringLiteral("权限不足"),
+                    reopen ? QStringLiteral("仅管理员可执行反日结") : QStringLiteral("仅管理员可执行日结"), this);
+            return;
+        }
+        DayCloseDialog dialog(reopen, this);
+        if (dialog.exec() == QDialog::Accepted)
+            refresh();
         return;
     }
     niceMsg(NiceDialog::Warning, QStringLiteral("提示"), QStringLiteral("不支持的操作：") + command, this);

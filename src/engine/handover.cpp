@@ -1,0 +1,316 @@
+#include "engine/handover.h"
+
+#include "engine/clock.h"
+#include "engine/config.h"
+#include "engine/globals.h"
+#include "engine/records.h"
+#include "engine/sql.h"
+
+#include <QHash>
+#include <QSet>
+#include <cmath>
+
+namespace {
+
+const QString kStamp = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+QJsonObject moduleById(const QString &id)
+{
+    for (const QJsonValue &value : modules()) {
+        if (S(value.toObject().value(QStringLiteral("id"))) == id)
+            return value.toObject();
+    }
+    return QJsonObject();
+}
+
+QJsonObject settled(const QString &key, const QString &def)
+{
+    return moduleById(S(settleModule().value(QStringLiteral("settle")).toObject().value(key), def));
+}
+
+QStringList payOptions(const QJsonObject &module)
+{
+    for (const QJsonValue &value : fields(module)) {
+        if (S(value.toObject().value(QStringLiteral("k"))) == QStringLiteral("pay_type"))
+            return optValues(value.toObject());
+    }
+    return {};
+}
+
+QString money(double x)
+{
+    return QStringLiteral("¥") + QString::number(x, 'f', 2);
+}
+
+QString signedMoney(double x)
+{
+    if (std::fabs(x) < 0.005)
+        return money(0);
+    return (x > 0 ? QStringLiteral("+") : QStringLiteral("-")) + money(std::fabs(x));
+}
+
+void addTo(Takings &t, const QString &payType, double amount)
+{
+    const QString name = payType.trimmed().isEmpty() ? QStringLiteral("未填写") : payType.trimmed();
+    for (PayTotal &p : t.byPayType) {
+        if (p.payType == name) {
+            p.amount += amount;
+            ++p.lines;
+            return;
+        }
+    }
+    t.byPayType.append({name, amount, 1});
+}
+
+double num(const QJsonObject &row, const QString &column)
+{
+    const QJsonValue v = row.value(column);
+    return v.isDouble() ? v.toDouble() : toNum(S(v));
+}
+
+// Money is kept in cents while adding, so that many lines add up to what a hand count gives.
+double cents(double x)
+{
+    return std::round(x * 100.0) / 100.0;
+}
+
+} // namespace
+
+QJsonObject settleModule()
+{
+    for (const QJsonValue &value : modules()) {
+        if (value.toObject().contains(QStringLiteral("settle")))
+            return value.toObject();
+    }
+    return QJsonObject();
+}
+
+QDateTime shiftStart()
+{
+    const QString last = scalar(QStringLiteral("SELECT MAX(f_to) FROM sys_handover"));
+    const QDateTime end = QDateTime::fromString(last, kStamp);
+    if (end.isValid())
+        return end;
+    return QDateTime(todayDate(), QTime(0, 0));
+}
+
+QString shiftNameAt(const QTime &time)
+{
+    if (time < QTime(12, 0))
+        return QStringLiteral("早班");
+    if (time < QTime(18, 0))
+        return QStringLiteral("中班");
+    return QStringLiteral("晚班");
+}
+
+Takings computeTakings(const QDateTime &from, const QDateTime &to)
+{
+    Takings t;
+    t.from = from;
+    t.to = to;
+    const QJsonObject orders = settled(QStringLiteral("orders"), QStringLiteral("orders"));
+    const QJsonObject cashflow = settled(QStringLiteral("cashflow"), QStringLiteral("cashflow"));
+    QStringList kinds = payOptions(orders);
+    for (const QString &k : payOptions(cashflow)) {
+        if (!kinds.contains(k))
+            kinds.append(k);
+    }
+    for (const QString &k : std::as_const(kinds))
+        t.byPayType.append({k, 0, 0});
+
+    const QString fromS = q(from.toString(kStamp));
+    const QString toS = q(to.toString(kStamp));
+    const QString fromD = q(from.date().toString(QStringLiteral("yyyy-MM-dd")));
+    const QString toD = q(to.date().toString(QStringLiteral("yyyy-MM-dd")));
+    const QString stamp = QStringLiteral("COALESCE(NULLIF(%1.sys_ctime,''), %1.f_date || ' 00:00:00')");
+    QSet<QString> counted;
+
+    if (!cashflow.isEmpty()) {
+        const QString c = tableName(cashflow);
+        const QList<QJsonObject> lines =
+            queryRows(QStringLiteral("SELECT f_type, f_amount, f_pay_type, f_related FROM %1 WHERE %2 >= %3 AND "
+                                     "%2 < %4 AND f_date >= %5 AND f_date <= %6 ORDER BY id")
+                          .arg(c, stamp.arg(c), fromS, toS, fromD, toD));
+        // Which related numbers are orders: asked only for the numbers of this window's income lines.
+        QStringList related;
+        for (const QJsonObject &line : lines) {
+            if (S(line.value(QStringLiteral("f_type"))) == QStringLiteral("收入") &&
+                !S(line.value(QStringLiteral("f_related"))).isEmpty())
+                related.append(q(S(line.value(QStringLiteral("f_related")))));
+        }
+        QHash<QString, QString> orderStatus;
+        if (!orders.isEmpty() && !related.isEmpty()) {
+            // Voided and refunded orders are not counted as orders of the shift.
+            for (const QJsonObject &row : queryRows(QStringLiteral("SELECT f_no, f_status FROM %1 WHERE f_no IN (%2)")
+                                                        .arg(tableName(orders), related.join(QLatin1Char(',')))))
+                orderStatus.insert(S(row.value(QStringLiteral("f_no"))), S(row.value(QStringLiteral("f_status"))));
+        }
+        for (const QJsonObject &line : lines) {
+            const QString type = S(line.value(QStringLiteral("f_type")));
+            const double amount = num(line, QStringLiteral("f_amount"));
+            if (type == QStringLiteral("收入"))
+                addTo(t, S(line.value(QStringLiteral("f_pay_type"))), amount);
+            else if (type == QStringLiteral("支出"))
+                addTo(t, S(line.value(QStringLiteral("f_pay_type"))), -amount);
+            else
+                continue;
+            const QString related = S(line.value(QStringLiteral("f_related")));
+            if (type != QStringLiteral("收入"))
+                continue;
+            const auto found = orderStatus.constFind(related);
+            if (found != orderStatus.constEnd() && found.value() != QStringLiteral("已作废") &&
+                found.value() != QStringLiteral("已退款"))
+                counted.insert(related);
+        }
+    }
+
+    if (!orders.isEmpty()) {
+        const QString o = tableName(orders);
+        const QString noLine = cashflow.isEmpty() ? QStringLiteral("1")
+                                                  : QStringLiteral("(o.f_no='' OR NOT EXISTS(SELECT 1 FROM %1 c WHERE "
+                                                                   "c.f_related=o.f_no AND c.f_type='收入'))")
+                                                        .arg(tableName(cashflow));
+        const QList<QJsonObject> direct =
+            queryRows(QStringLiteral("SELECT o.id, o.f_amount, o.f_pay_type FROM %1 o WHERE o.f_status='已结账' AND "
+                                     "%2 >= %3 AND %2 < %4 AND o.f_date >= %5 AND o.f_date <= %6 AND %7")
+                          .arg(o, stamp.arg(QStringLiteral("o")), fromS, toS, fromD, toD, noLine));
+        for (const QJsonObject &row : direct) {
+            addTo(t, S(row.value(QStringLiteral("f_pay_type"))), num(row, QStringLiteral("f_amount")));
+            counted.insert(QStringLiteral("#") + QString::number(num(row, QStringLiteral("id"))));
+        }
+        if (!cashflow.isEmpty()) {
+            const QString c = tableName(cashflow);
+            const QList<QJsonObject> reversed = queryRows(
+                QStringLiteral("SELECT o.f_no, c.f_amount, c.f_pay_type FROM %1 o JOIN %2 c ON c.f_related=o.f_no AND "
+                               "c.f_type='收入' WHERE o.f_no<>'' AND o.f_status IN ('已作废','已退款') AND "
+                               "o.sys_utime >= %3 AND o.sys_utime < %4 AND NOT EXISTS(SELECT 1 FROM %2 r WHERE "
+                               "r.f_related=o.f_no AND r.f_type='支出') ORDER BY c.id")
+                    .arg(o, c, fromS, toS));
+            QSet<QString> voided;
+            for (const QJsonObject &row : reversed) {
+                const double amount = num(row, QStringLiteral("f_amount"));
+                addTo(t, S(row.value(QStringLiteral("f_pay_type"))), -amount);
+                voided.insert(S(row.value(QStringLiteral("f_no"))));
+                t.voidedAmount += amount;
+            }
+            t.voided = int(voided.size());
+            for (const QString &no : voided)
+                counted.remove(no);
+        }
+    }
+
+    t.orders = int(counted.size());
+    for (PayTotal &p : t.byPayType) {
+        p.amount = cents(p.amount);
+        t.total += p.amount;
+        if (p.payType == QStringLiteral("现金"))
+            t.cash = p.amount;
+    }
+    t.total = cents(t.total);
+    t.voidedAmount = cents(t.voidedAmount);
+    return t;
+}
+
+double takingsOf(const Takings &takings, const QString &payType)
+{
+    for (const PayTotal &p : takings.byPayType) {
+        if (p.payType == payType)
+            return p.amount;
+    }
+    return 0;
+}
+
+double Handover::difference() const
+{
+    return cents(counted - cashFloat - takings.cash);
+}
+
+int saveHandover(const Handover &h, QString *error)
+{
+    const QJsonObject module = settleModule();
+    if (module.isEmpty()) {
+        *error = QStringLiteral("没有交班记录模块");
+        return 0;
+    }
+    const double diff = h.difference();
+    QStringList parts;
+    for (const PayTotal &p : h.takings.byPayType) {
+        if (p.lines > 0 || p.payType == QStringLiteral("现金"))
+            parts.append(p.payType + QLatin1Char(' ') + money(p.amount));
+    }
+    QString remark = QStringLiteral("交班 %1 至 %2；%3；备用金 %4")
+                         .arg(h.takings.from.toString(kStamp), h.takings.to.toString(kStamp),
+                              parts.join(QStringLiteral("，")), money(h.cashFloat));
+    if (h.takings.voided > 0)
+        remark += QStringLiteral("；作废/退款 %1 单 %2").arg(h.takings.voided).arg(money(h.takings.voidedAmount));
+    const QJsonObject record{
+        {QStringLiteral("date"), h.takings.to.date().toString(QStringLiteral("yyyy-MM-dd"))},
+        {QStringLiteral("shift"), h.shift},
+        {QStringLiteral("orders"), QString::number(h.takings.orders)},
+        {QStringLiteral("should"), QString::number(h.takings.total, 'f', 2)},
+        {QStringLiteral("actual"), QString::number(cents(h.takings.total + diff), 'f', 2)},
+        {QStringLiteral("diff"), QString::number(diff, 'f', 2)},
+        {QStringLiteral("cash"), QString::number(h.counted, 'f', 2)},
+        {QStringLiteral("operator"), currentUserName()},
+        {QStringLiteral("status"), std::fabs(diff) >= 0.005 ? QStringLiteral("有差异") : QStringLiteral("待对账")},
+        {QStringLiteral("remark"), remark},
+    };
+    if (!DB().transaction()) {
+        *error = QStringLiteral("数据库忙，请稍后再试");
+        return 0;
+    }
+    QString failure = saveRecord(module, record, 0);
+    int id = 0;
+    if (failure.isEmpty()) {
+        id = countSql(QStringLiteral("SELECT last_insert_rowid()"));
+        if (!execSql(QStringLiteral("INSERT INTO sys_handover(f_from,f_to,f_user,f_settle_id,f_counted,f_diff) "
+                                    "VALUES(%1,%2,%3,%4,%5,%6)")
+                         .arg(q(h.takings.from.toString(kStamp)), q(h.takings.to.toString(kStamp)),
+                              q(currentUserName()), QString::number(id), QString::number(h.counted, 'f', 2),
+                              QString::number(diff, 'f', 2))))
+            failure = QStringLiteral("无法保存交班记录");
+    }
+    if (failure.isEmpty()) {
+        logAct(QStringLiteral("交班"), QStringLiteral("%1 应收 %2 实点现金 %3 差异 %4")
+                                           .arg(h.shift, money(h.takings.total), money(h.counted), signedMoney(diff)));
+        if (DB().commit())
+            return id;
+        failure = QStringLiteral("无法保存交班记录");
+    }
+    DB().rollback();
+    *error = failure;
+    return 0;
+}
+
+Receipt handoverSlip(const Handover &h)
+{
+    Receipt r;
+    r.docType = QStringLiteral("交班单");
+    r.bizNo = QStringLiteral("JB") + h.takings.to.toString(QStringLiteral("yyyyMMddHHmmss"));
+    r.title = cfg(QStringLiteral("shop_name"));
+    r.heading = {QStringLiteral("交班单")};
+    r.info = {{QStringLiteral("交班单号"), r.bizNo},
+              {QStringLiteral("收银员"), currentUserName()},
+              {QStringLiteral("班次"), h.shift},
+              {QStringLiteral("起始"), h.takings.from.toString(kStamp)},
+              {QStringLiteral("截止"), h.takings.to.toString(kStamp)},
+              {QStringLiteral("单据数"), QString::number(h.takings.orders)}};
+    for (const PayTotal &p : h.takings.byPayType) {
+        if (p.lines > 0 || p.payType == QStringLiteral("现金"))
+            r.items.append({p.payType, QStringLiteral("%1 笔").arg(p.lines), money(p.amount)});
+    }
+    if (h.takings.voided > 0)
+        r.items.append({QStringLiteral("作废/退款退回"), QStringLiteral("%1 单").arg(h.takings.voided),
+                        money(-h.takings.voidedAmount)});
+    const double diff = h.difference();
+    r.totals = {
+        {QStringLiteral("应收合计"), money(h.takings.total)},
+        {QStringLiteral("备用金"), money(h.cashFloat)},
+        {QStringLiteral("应有现金"), money(h.cashFloat + h.takings.cash)},
+        {QStringLiteral("实点现金"), money(h.counted)},
+        {QStringLiteral("差异"), signedMoney(diff)},
+        {QStringLiteral("状态"), std::fabs(diff) >= 0.005 ? QStringLiteral("有差异") : QStringLiteral("无差异")}};
+    r.footer = {QStringLiteral("打印时间 ") + nowStr(), QStringLiteral("交班人签字：__________"),
+                QStringLiteral("接班人签字：__________")};
+    return r;
+}

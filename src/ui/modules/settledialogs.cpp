@@ -1,0 +1,263 @@
+#include "ui/modules/settledialogs.h"
+
+#include "engine/clock.h"
+#include "engine/config.h"
+#include "engine/dayclose.h"
+#include "engine/sql.h"
+#include "ui/widgets/appstyle.h"
+#include "ui/widgets/nicedialog.h"
+#include "ui/widgets/receiptprint.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleValidator>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+const QString kStamp = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+QString money(double x)
+{
+    return QStringLiteral("¥ ") + QString::number(x, 'f', 2);
+}
+
+QLineEdit *moneyEdit(const QString &name, QWidget *parent)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setMinimumHeight(30);
+    auto *validator = new QDoubleValidator(0, 1e9, 2, edit);
+    validator->setNotation(QDoubleValidator::StandardNotation);
+    validator->setLocale(QLocale::c());
+    edit->setValidator(validator);
+    return edit;
+}
+
+QHBoxLayout *buttonRow(QDialog *dialog, const QString &confirmText, QPushButton **confirm)
+{
+    auto *row = new QHBoxLayout();
+    row->addStretch();
+    auto *cancel = new QPushButton(QStringLiteral("取消"), dialog);
+    *confirm = new QPushButton(confirmText, dialog);
+    (*confirm)->setObjectName(QStringLiteral("primary"));
+    row->addWidget(cancel);
+    row->addWidget(*confirm);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    return row;
+}
+
+} // namespace
+
+HandoverDialog::HandoverDialog(QWidget *parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("交班"));
+    setMinimumWidth(460);
+    setStyleSheet(appStyle());
+    takings = computeTakings(shiftStart(), nowTime());
+
+    auto *box = new QVBoxLayout(this);
+    auto *heading = new QLabel(QStringLiteral("本班收款核对"), this);
+    heading->setObjectName(QStringLiteral("cardTitle"));
+    box->addWidget(heading);
+    auto *period = new QLabel(QStringLiteral("收银员：%1    时段：%2 至 %3")
+                                  .arg(currentUserName(), takings.from.toString(kStamp), takings.to.toString(kStamp)),
+                              this);
+    period->setObjectName(QStringLiteral("hint"));
+    period->setTextFormat(Qt::PlainText);
+    box->addWidget(period);
+
+    auto *grid = new QTableWidget(int(takings.byPayType.size()) + 1, 3, this);
+    grid->setObjectName(QStringLiteral("takingsGrid"));
+    grid->setHorizontalHeaderLabels({QStringLiteral("支付方式"), QStringLiteral("笔数"), QStringLiteral("金额")});
+    grid->verticalHeader()->hide();
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->horizontalHeader()->setStretchLastSection(true);
+    for (int i = 0; i < takings.byPayType.size(); ++i) {
+        const PayTotal &p = takings.byPayType.at(i);
+        grid->setItem(i, 0, new QTableWidgetItem(p.payType));
+        grid->setItem(i, 1, new QTableWidgetItem(QString::number(p.lines)));
+        auto *amount = new QTableWidgetItem(money(p.amount));
+        amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grid->setItem(i, 2, amount);
+    }
+    const int last = int(takings.byPayType.size());
+    grid->setItem(last, 0, new QTableWidgetItem(QStringLiteral("应收合计")));
+    grid->setItem(last, 1, new QTableWidgetItem(QStringLiteral("%1 单").arg(takings.orders)));
+    auto *total = new QTableWidgetItem(money(takings.total));
+    total->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid->setItem(last, 2, total);
+    grid->setMinimumHeight(260);
+    box->addWidget(grid);
+    if (takings.voided > 0) {
+        auto *voided = new QLabel(
+            QStringLiteral("本班作废/退款 %1 单，已退回 %2").arg(takings.voided).arg(money(takings.voidedAmount)),
+            this);
+        voided->setObjectName(QStringLiteral("hint"));
+        box->addWidget(voided);
+    }
+
+    auto *form = new QFormLayout();
+    shiftBox = new QComboBox(this);
+    shiftBox->setObjectName(QStringLiteral("shift"));
+    shiftBox->addItems(
+        {QStringLiteral("早班"), QStringLiteral("中班"), QStringLiteral("晚班"), QStringLiteral("全天")});
+    shiftBox->setCurrentText(shiftNameAt(takings.to.time()));
+    form->addRow(QStringLiteral("班次"), shiftBox);
+    floatEdit = moneyEdit(QStringLiteral("float"), this);
+    floatEdit->setText(QStringLiteral("0"));
+    form->addRow(QStringLiteral("备用金"), floatEdit);
+    expectedLabel = new QLabel(this);
+    form->addRow(QStringLiteral("应有现金"), expectedLabel);
+    countedEdit = moneyEdit(QStringLiteral("counted"), this);
+    countedEdit->setPlaceholderText(QStringLiteral("清点钱箱后填写"));
+    form->addRow(QStringLiteral("* 实点现金"), countedEdit);
+    differenceLabel = new QLabel(this);
+    differenceLabel->setObjectName(QStringLiteral("difference"));
+    form->addRow(QStringLiteral("差异"), differenceLabel);
+    box->addLayout(form);
+
+    QPushButton *ok = nullptr;
+    box->addLayout(buttonRow(this, QStringLiteral("确认交班"), &ok));
+    connect(floatEdit, &QLineEdit::textChanged, this, [this] { updateDifference(); });
+    connect(countedEdit, &QLineEdit::textChanged, this, [this] { updateDifference(); });
+    connect(ok, &QPushButton::clicked, this, [this] { confirm(); });
+    updateDifference();
+    countedEdit->setFocus();
+}
+
+void HandoverDialog::updateDifference()
+{
+    const double cashFloat = toNum(floatEdit->text());
+    expectedLabel->setText(money(cashFloat + takings.cash));
+    if (countedEdit->text().trimmed().isEmpty()) {
+        differenceLabel->setText(QStringLiteral("—"));
+        differenceLabel->setStyleSheet(QString());
+        return;
+    }
+    Handover h;
+    h.takings = takings;
+    h.cashFloat = cashFloat;
+    h.counted = toNum(countedEdit->text());
+    const double diff = h.difference();
+    const bool even = std::fabs(diff) < 0.005;
+    differenceLabel->setText(even ? QStringLiteral("¥ 0.00  无差异")
+                                  : (diff > 0 ? QStringLiteral("长款 +") : QStringLiteral("短款 -")) +
+                                        money(std::fabs(diff)).mid(2));
+    differenceLabel->setStyleSheet(even ? QStringLiteral("color:#16A34A;font-weight:bold;")
+                                        : QStringLiteral("color:#DC2626;font-weight:bold;"));
+}
+
+void HandoverDialog::confirm()
+{
+    if (countedEdit->text().trimmed().isEmpty()) {
+        niceMsg(NiceDialog::Warning, QStringLiteral("提示"), QStringLiteral("请填写实点现金"), this);
+        return;
+    }
+    Handover h;
+    h.takings = takings;
+    h.shift = shiftBox->currentText();
+    h.cashFloat = toNum(floatEdit->text());
+    h.counted = toNum(countedEdit->text());
+    QString error;
+    rowId = saveHandover(h, &error);
+    if (rowId <= 0) {
+        niceMsg(NiceDialog::Warning, QStringLiteral("交班失败"), error, this);
+        return;
+    }
+    const double diff = h.difference();
+    niceMsg(NiceDialog::Info, QStringLiteral("交班完成"),
+            std::fabs(diff) < 0.005 ? QStringLiteral("现金无差异，交班记录已保存。")
+                                    : QStringLiteral("现金差异 %1，已记为有差异。").arg(money(diff)),
+            this);
+    printReceiptPreview(handoverSlip(h), this);
+    accept();
+}
+
+DayCloseDialog::DayCloseDialog(bool reopen, QWidget *parent) : QDialog(parent), reopening(reopen)
+{
+    setWindowTitle(reopen ? QStringLiteral("反日结") : QStringLiteral("日结"));
+    setMinimumWidth(420);
+    setStyleSheet(appStyle());
+    auto *box = new QVBoxLayout(this);
+    auto *heading = new QLabel(reopen ? QStringLiteral("重新打开已日结的营业日") : QStringLiteral("关闭营业日"), this);
+    heading->setObjectName(QStringLiteral("cardTitle"));
+    box->addWidget(heading);
+
+    auto *form = new QFormLayout();
+    QDate initial = todayDate();
+    const QStringList closed = closedDays();
+    if (reopen && !closed.isEmpty())
+        initial = QDate::fromString(closed.first(), QStringLiteral("yyyy-MM-dd"));
+    dayEdit = new QDateEdit(initial, this);
+    dayEdit->setObjectName(QStringLiteral("day"));
+    dayEdit->setCalendarPopup(true);
+    dayEdit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    dayEdit->setMinimumHeight(30);
+    form->addRow(QStringLiteral("营业日"), dayEdit);
+    if (reopen) {
+        reasonEdit = new QLineEdit(this);
+        reasonEdit->setObjectName(QStringLiteral("reason"));
+        reasonEdit->setMinimumHeight(30);
+        reasonEdit->setPlaceholderText(QStringLiteral("例如：补录漏单、更正支付方式"));
+        form->addRow(QStringLiteral("* 原因"), reasonEdit);
+    }
+    box->addLayout(form);
+    summaryLabel = new QLabel(this);
+    summaryLabel->setObjectName(QStringLiteral("hint"));
+    summaryLabel->setWordWrap(true);
+    box->addWidget(summaryLabel);
+
+    QPushButton *ok = nullptr;
+    box->addLayout(buttonRow(this, reopen ? QStringLiteral("确认反日结") : QStringLiteral("确认日结"), &ok));
+    connect(dayEdit, &QDateEdit::dateChanged, this, [this] { updateSummary(); });
+    connect(ok, &QPushButton::clicked, this, [this] { confirm(); });
+    updateSummary();
+}
+
+void DayCloseDialog::updateSummary()
+{
+    const QDate day = dayEdit->date();
+    const QString d = day.toString(QStringLiteral("yyyy-MM-dd"));
+    if (reopening) {
+        summaryLabel->setText(isDayClosed(d)
+                                  ? QStringLiteral("反日结后，该日的单据与流水可再次修改；原因将记入操作日志。")
+                                  : QStringLiteral("%1 未日结。").arg(d));
+        return;
+    }
+    if (isDayClosed(d)) {
+        summaryLabel->setText(QStringLiteral("%1 已日结。").arg(d));
+        return;
+    }
+    const Takings t = computeTakings(QDateTime(day, QTime(0, 0)), QDateTime(day.addDays(1), QTime(0, 0)));
+    summaryLabel->setText(
+        QStringLiteral("%1：单据 %2 单，应收合计 %3，其中现金 %4。\n日结后，该日的服务收银单与收支流水"
+                       "将不能新增、修改、删除或导入，直到管理员反日结。")
+            .arg(d)
+            .arg(t.orders)
+            .arg(money(t.total), money(t.cash)));
+}
+
+void DayCloseDialog::confirm()
+{
+    QString error;
+    const QDate day = dayEdit->date();
+    const bool done = reopening ? reopenDay(day, reasonEdit->text(), &error) : closeDay(day, &error);
+    if (!done) {
+        niceMsg(NiceDialog::Warning, reopening ? QStringLiteral("反日结失败") : QStringLiteral("日结失败"), error,
+                this);
+        return;
+    }
+    niceMsg(NiceDialog::Info, QStringLiteral("操作成功"),
+            reopening ? QStringLiteral("已反日结，该日可以修改。") : QStringLiteral("日结完成，该日已锁定。"), this);
+    accept();
+}
