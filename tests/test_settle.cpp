@@ -157,7 +157,8 @@ private slots:
         QStringList kinds;
         for (const PayTotal &p : t.byPayType)
             kinds.append(p.payType);
-        QCOMPARE(kinds.mid(0, 9), optValues(fields(moduleNamed(QStringLiteral("orders"))).at(5).toObject()));
+        const QStringList options = optValues(fields(moduleNamed(QStringLiteral("orders"))).at(5).toObject());
+        QCOMPARE(kinds.mid(0, options.size()), options);
 
         // The shift before saw DJ8 and DJ9's cash.
         const Takings before =
