@@ -190,7 +190,10 @@ private slots:
         QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_orders")), 0);
         QVERIFY(execSql(QStringLiteral("INSERT INTO m_orders(f_no) VALUES('new')")));
         QCOMPARE(scalar(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
-        QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_logs WHERE f_action LIKE '%恢复%'")), 0);
+        // The restored database tells who restored it and from which file.
+        QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_logs WHERE f_action LIKE '%恢复%'")), 1);
+        QCOMPARE(scalar(QStringLiteral("SELECT f_detail FROM sys_logs WHERE f_action='恢复备份'")),
+                 QDir::toNativeSeparators(backup));
         QCOMPARE(QDir(DATA_DIR()).entryList({QStringLiteral("*.restore*")}, QDir::Files), QStringList());
         // The backup itself is untouched.
         QCOMPARE(countIn(backup, QStringLiteral("SELECT COUNT(*) FROM m_orders")), 0);

@@ -34,6 +34,7 @@ inline void closeDatabase()
     }
     if (QSqlDatabase::contains(QStringLiteral("main")))
         QSqlDatabase::removeDatabase(QStringLiteral("main"));
+    unlockDataFolder();
 }
 
 // Makes `json` the schema and derives the application values from it as start-up does.

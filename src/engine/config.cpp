@@ -46,11 +46,15 @@ bool isEnabledAdminNow()
                         .arg(where)) > 0;
 }
 
+QString logEntrySql(const QString &action, const QString &detail)
+{
+    return QStringLiteral("INSERT INTO sys_logs(f_time,f_user,f_role,f_action,f_detail) VALUES(%1,%2,%3,%4,%5)")
+        .arg(q(nowStr()), q(currentUserName()), q(currentUserRole()), q(action), q(detail));
+}
+
 bool logAct(const QString &action, const QString &detail)
 {
-    const bool written =
-        execSql(QStringLiteral("INSERT INTO sys_logs(f_time,f_user,f_role,f_action,f_detail) VALUES(%1,%2,%3,%4,%5)")
-                    .arg(q(nowStr()), q(currentUserName()), q(currentUserRole()), q(action), q(detail)));
+    const bool written = execSql(logEntrySql(action, detail));
     if (written)
         emit DataEvents::instance()->logWritten();
     return written;

@@ -6,6 +6,8 @@ QString cfg(const QString &key, const QString &def = QString());
 void setCfg(const QString &key, const QString &value);
 // False when the entry could not be written.
 bool logAct(const QString &action, const QString &detail = QString());
+// The statement logAct runs, for writing the same entry into another database.
+QString logEntrySql(const QString &action, const QString &detail);
 
 // Name and role of the current user as logged and stamped ("admin" / "管理员" before login).
 QString currentUserName();

@@ -3,18 +3,141 @@
 #include "engine/config.h"
 #include "engine/dayclose.h"
 #include "engine/globals.h"
+#include "engine/maintenance.h"
 #include "engine/prompts.h"
 #include "engine/records.h"
 #include "engine/sql.h"
+#include "engine/transaction.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUuid>
+#include <memory>
 
 QString databasePath()
 {
     return DATA_DIR() + QLatin1Char('/') + APP_ID() + QStringLiteral(".db");
+}
+
+int databaseMark()
+{
+    // "VLMR"
+    return 0x564C4D52;
+}
+
+// A write that waits longer than this for another program gives up, so the window stays usable.
+static const char *const connectOptions = "QSQLITE_BUSY_TIMEOUT=1000";
+
+static const QStringList &systemTables()
+{
+    static const QStringList tables = {QStringLiteral("sys_users"), QStringLiteral("sys_logs"),
+                                       QStringLiteral("sys_config"), QStringLiteral("sys_dict"),
+                                       QStringLiteral("sys_notes")};
+    return tables;
+}
+
+static QString checkOpenDatabase(QSqlDatabase &db, DatabaseCheck check)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("PRAGMA quick_check")) || !query.next())
+        return QStringLiteral("不是有效的数据库文件（") + query.lastError().text() + QStringLiteral("）");
+    if (query.value(0).toString() != QStringLiteral("ok"))
+        return QStringLiteral("数据库文件已损坏：") + query.value(0).toString();
+    int mark = 0;
+    if (query.exec(QStringLiteral("PRAGMA application_id")) && query.next())
+        mark = query.value(0).toInt();
+    QSet<QString> tables;
+    if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'")))
+        return query.lastError().text();
+    while (query.next())
+        tables.insert(query.value(0).toString());
+    if (check == DatabaseCheck::StartUp && tables.isEmpty() && mark == 0)
+        return QString();
+    if (mark != 0 && mark != databaseMark())
+        return QStringLiteral("文件属于其他程序");
+    // Files from before the mark are recognised by the program's own tables.
+    for (const QString &table : systemTables()) {
+        if (mark == 0 && !tables.contains(table))
+            return QStringLiteral("缺少本系统的数据表 ") + table;
+    }
+    if (!tables.contains(QStringLiteral("sys_users")))
+        return QStringLiteral("缺少账号表");
+    if (check == DatabaseCheck::StartUp)
+        return QString();
+    QSet<QString> columns;
+    if (query.exec(QStringLiteral("PRAGMA table_info(sys_users)"))) {
+        while (query.next())
+            columns.insert(query.value(1).toString());
+    }
+    const QStringList needed = {QStringLiteral("f_user"), QStringLiteral("f_pwd"), QStringLiteral("f_role"),
+                                QStringLiteral("f_status")};
+    for (const QString &column : needed) {
+        if (!columns.contains(column))
+            return QStringLiteral("账号表缺少列 ") + column;
+    }
+    if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM sys_users WHERE f_role='管理员' AND f_status='启用'")) ||
+        !query.next() || query.value(0).toInt() < 1)
+        return QStringLiteral("没有可登录的管理员账号");
+    return QString();
+}
+
+QString databaseFileProblem(const QString &path, DatabaseCheck check)
+{
+    if (!QFileInfo(path).isFile())
+        return QStringLiteral("文件不存在");
+    const QString connection = QStringLiteral("inspect_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QString problem;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;") + QLatin1String(connectOptions));
+        problem = db.open() ? checkOpenDatabase(db, check) : db.lastError().text();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return problem;
+}
+
+namespace {
+
+struct FolderLock
+{
+    QString path;
+    std::unique_ptr<QLockFile> file;
+};
+
+FolderLock &folderLock()
+{
+    static FolderLock lock;
+    return lock;
+}
+
+} // namespace
+
+bool lockDataFolder()
+{
+    FolderLock &lock = folderLock();
+    const QString path = DATA_DIR() + QLatin1Char('/') + APP_ID() + QStringLiteral(".lock");
+    if (lock.file && lock.path == path && lock.file->isLocked())
+        return true;
+    lock.file = std::make_unique<QLockFile>(path);
+    lock.path = path;
+    // Held for the life of the process: only a copy that is no longer running leaves a stale lock.
+    lock.file->setStaleLockTime(0);
+    if (lock.file->tryLock(0))
+        return true;
+    // A folder that cannot be written is reported by the write check after opening.
+    return lock.file->error() != QLockFile::LockFailedError;
+}
+
+void unlockDataFolder()
+{
+    folderLock().file.reset();
+    folderLock().path.clear();
 }
 
 QString columnType(const QJsonObject &field)
@@ -79,16 +202,16 @@ static void createModuleIndexes(const QJsonObject &module)
     }
 }
 
-static void createInitialAccounts()
+static bool createInitialAccounts()
 {
     if (countSql(QStringLiteral("SELECT COUNT(*) FROM sys_users")) != 0)
-        return;
+        return true;
     const QString insert = QStringLiteral("INSERT INTO sys_users(f_user,f_name,f_pwd,f_role,f_phone,f_status,f_ctime) "
                                           "VALUES(%1,%2,%3,%4,'','启用',%5)");
-    execSql(insert.arg(q(QStringLiteral("admin")), q(QStringLiteral("系统管理员")), q(sha256(initialAdminPassword())),
-                       q(QStringLiteral("管理员")), q(nowStr())));
-    execSql(insert.arg(q(QStringLiteral("user")), q(QStringLiteral("收银员")), q(sha256(initialCashierPassword())),
-                       q(QStringLiteral("收银员")), q(nowStr())));
+    return execSql(insert.arg(q(QStringLiteral("admin")), q(QStringLiteral("系统管理员")),
+                              q(sha256(initialAdminPassword())), q(QStringLiteral("管理员")), q(nowStr()))) &&
+           execSql(insert.arg(q(QStringLiteral("user")), q(QStringLiteral("收银员")),
+                              q(sha256(initialCashierPassword())), q(QStringLiteral("收银员")), q(nowStr())));
 }
 
 static void writeDefaultConfig()
@@ -107,6 +230,13 @@ static void writeDefaultConfig()
     }
 }
 
+static void refuse(const QString &text)
+{
+    if (DB().isOpen())
+        DB().close();
+    showMessage(MessageKind::Error, QStringLiteral("数据库错误"), text);
+}
+
 void initDatabase(const QString &dataDir)
 {
     DATA_DIR() = dataDir.isEmpty() ? EXE_DIR() + QStringLiteral("/data") : dataDir;
@@ -115,7 +245,29 @@ void initDatabase(const QString &dataDir)
     const QString name = QStringLiteral("main");
     DB() = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
                                         : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-    DB().setDatabaseName(databasePath());
+    if (DB().isOpen())
+        DB().close();
+    if (!lockDataFolder()) {
+        showMessage(MessageKind::Warning, QStringLiteral("无法启动"),
+                    QStringLiteral("该数据目录已由另一个程序窗口使用"));
+        return;
+    }
+    // Only now, with the folder ours, are half-written copies certainly nobody's work in progress.
+    removeStaleWorkFiles();
+
+    const QString path = databasePath();
+    // A log beside the file is replayed on opening; whose log it is shows only in what it replays to.
+    const QFileInfo wal(path + QStringLiteral("-wal"));
+    if (wal.exists() && wal.size() > 0) {
+        const QString problem = databaseFileProblem(path, DatabaseCheck::StartUp);
+        if (!problem.isEmpty()) {
+            refuse(QStringLiteral("数据库文件未通过检查，文件保持原样：\n") + path + QStringLiteral("\n") + problem);
+            return;
+        }
+    }
+
+    DB().setDatabaseName(path);
+    DB().setConnectOptions(QLatin1String(connectOptions));
     // Opening is lazy in SQLite: a first statement shows whether the file really is a database.
     bool opened = DB().open();
     QString error = DB().lastError().text();
@@ -123,7 +275,7 @@ void initDatabase(const QString &dataDir)
         QSqlQuery probe(DB());
         if (!probe.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !probe.next() ||
             !probe.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"))) {
-            error = probe.lastError().text();
+            error = sqlFailureText(probe.lastError());
             probe.finish();
             DB().close();
             opened = false;
@@ -133,9 +285,20 @@ void initDatabase(const QString &dataDir)
         showMessage(MessageKind::Error, QStringLiteral("数据库错误"), QStringLiteral("无法打开数据库：\n") + error);
         return;
     }
+    const int mark = countSql(QStringLiteral("PRAGMA application_id"));
+    if (mark != 0 && mark != databaseMark()) {
+        refuse(QStringLiteral("数据库文件属于其他程序，未做任何改动：\n") + path);
+        return;
+    }
     execSql(QStringLiteral("PRAGMA synchronous=NORMAL"));
     execSql(QStringLiteral("PRAGMA foreign_keys=ON"));
 
+    // Everything a start sets up lands together: a crash part-way leaves the file as it was.
+    SqlTransaction setup;
+    if (!setup.isActive()) {
+        refuse(isBusyError(lastSqlError()) ? busyMessage() : QStringLiteral("数据库无法写入：\n") + setup.errorText());
+        return;
+    }
     execSql(QStringLiteral("CREATE TABLE IF NOT EXISTS sys_users(id INTEGER PRIMARY KEY AUTOINCREMENT, f_user TEXT "
                            "UNIQUE, f_name TEXT, f_pwd TEXT, f_role TEXT, f_phone TEXT, f_status TEXT DEFAULT '启用', "
                            "f_ctime TEXT)"));
@@ -157,6 +320,19 @@ void initDatabase(const QString &dataDir)
 
     execSql(QStringLiteral("UPDATE sys_users SET f_user='user' WHERE f_user='sy' AND NOT EXISTS(SELECT 1 FROM "
                            "sys_users WHERE f_user='user')"));
-    createInitialAccounts();
+    if (!createInitialAccounts()) {
+        const QString why = sqlFailureText(lastSqlError());
+        setup.rollback();
+        refuse(QStringLiteral("无法创建初始账号：\n") + why);
+        return;
+    }
     writeDefaultConfig();
+    // Written on every start: it marks databases from before the mark, and it proves the file can be
+    // written before anyone works in a window whose saves would fail.
+    if (!execSql(QStringLiteral("PRAGMA application_id=%1").arg(databaseMark())) || !setup.commit()) {
+        const QString why = setup.errorText().isEmpty() ? sqlFailureText(lastSqlError()) : setup.errorText();
+        setup.rollback();
+        refuse(isBusyError(lastSqlError()) ? busyMessage() : QStringLiteral("数据库无法写入：\n") + why);
+        return;
+    }
 }

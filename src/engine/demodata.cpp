@@ -5,10 +5,9 @@
 #include "engine/records.h"
 #include "engine/resources.h"
 #include "engine/sql.h"
+#include "engine/transaction.h"
 
-#include <QDebug>
 #include <QJsonObject>
-#include <QSqlError>
 #include <QStringList>
 
 // True when any module table already holds a record: such a database is never seeded.
@@ -35,8 +34,11 @@ void seedDemoData()
     const QString script = QString::fromUtf8(demoScriptText());
     const QStringList pieces = script.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     int inserted = 0;
-    // One transaction for the whole script keeps the inserts fast.
-    const bool inTransaction = DB().transaction();
+    // One transaction for the script, the decision and its log entry: fast, and a crash part-way
+    // leaves the database unseeded and undecided, so the next start seeds it again.
+    SqlTransaction seeding;
+    if (!seeding.isActive())
+        return;
     for (const QString &piece : pieces) {
         const QString statement = piece.trimmed();
         if (!statement.startsWith(QStringLiteral("INSERT"), Qt::CaseInsensitive))
@@ -44,15 +46,12 @@ void seedDemoData()
         if (execSql(statement))
             ++inserted;
     }
-    // A failed commit stores nothing, so the recorded count must not claim otherwise.
-    if (inTransaction && !DB().commit()) {
-        qWarning().noquote() << QStringLiteral("[SQL ERROR]")
-                             << DB().lastError().text() + QStringLiteral("\nSQL: COMMIT");
-        DB().rollback();
-        inserted = 0;
-    }
-
-    const QString count = QString::number(inserted);
-    setCfg(QStringLiteral("seed_v1"), count);
-    logAct(QStringLiteral("初始化演示数据"), QStringLiteral("已导入 %1 条示例记录").arg(count));
+    const auto decide = [](int count) {
+        setCfg(QStringLiteral("seed_v1"), QString::number(count));
+        logAct(QStringLiteral("初始化演示数据"), QStringLiteral("已导入 %1 条示例记录").arg(count));
+    };
+    decide(inserted);
+    // A commit that fails stores nothing, so the decision recorded afterwards must not claim otherwise.
+    if (!seeding.commit())
+        decide(0);
 }

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
@@ -107,10 +108,29 @@ QString backupFilePath(const QDateTime &when)
         .arg(backupFolder(), APP_ID(), when.toString(QStringLiteral("yyyyMMdd_HHmmss")));
 }
 
+void removeStaleWorkFiles()
+{
+    // APP_ID()_yyyyMMdd_HHmmss.db.partial from a backup, APP_ID().db.restore from a restore, and their
+    // journal files.
+    const QString id = QRegularExpression::escape(APP_ID());
+    const QRegularExpression partial(QStringLiteral("^%1_\\d{8}_\\d{6}\\.db\\.partial(-wal|-shm|-journal)?$").arg(id));
+    const QRegularExpression restore(QStringLiteral("^%1\\.db\\.restore(-wal|-shm|-journal)?$").arg(id));
+    const QList<QPair<QString, QRegularExpression>> places = {{backupFolder(), partial}, {DATA_DIR(), restore}};
+    for (const auto &place : places) {
+        const QDir dir(place.first);
+        const QStringList names = dir.entryList(QDir::Files | QDir::Hidden);
+        for (const QString &name : names) {
+            if (place.second.match(name).hasMatch())
+                QFile::remove(dir.filePath(name));
+        }
+    }
+}
+
 bool backupDatabase(const QString &target)
 {
     if (QFileInfo::exists(target) || !QDir().mkpath(QFileInfo(target).absolutePath()))
         return false;
+    removeStaleWorkFiles();
     const QString source = databasePath();
     // The copy is made under a working name and takes the backup's name only once it is checked.
     const QString partial = target + QStringLiteral(".partial");
@@ -150,30 +170,92 @@ bool isUsableDatabase(const QString &path)
     return usable;
 }
 
-bool restoreDatabase(const QString &source)
+namespace {
+
+// Runs `work` on a connection of its own to `path`; the connection is gone afterwards.
+template <typename Work> bool withConnection(const QString &path, const QString &options, Work work)
+{
+    const QString connection = QStringLiteral("restore_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    bool done = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(path);
+        db.setConnectOptions(options);
+        done = db.open() && work(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return done;
+}
+
+bool runOn(QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery query(db);
+    if (query.exec(sql))
+        return true;
+    qWarning().noquote() << "[SQL ERROR]" << query.lastError().text() + QStringLiteral("\nSQL: ") + sql.left(300);
+    return false;
+}
+
+} // namespace
+
+RestoreResult restoreBackup(const QString &source)
 {
     const QString live = databasePath();
     // Written beside the database so that the final move is a rename within one folder.
     const QString incoming = live + QStringLiteral(".restore");
     removeDatabaseFiles(incoming);
+    if (!QFileInfo(source).isFile())
+        return RestoreResult::NotABackup;
 
-    // With the log folded in and the connection closed, the live file is complete: choosing it as the
-    // source copies the whole database onto itself.
-    const bool checkpointed = checkpointDatabase();
-    DB().close();
-    bool restored = checkpointed && walIsEmpty(live) && QFile::copy(source, incoming);
-    if (restored) {
-        makeWritable(incoming);
-        restored = isUsableDatabase(incoming) && replaceFile(incoming, live);
+    // SQLite writes the copy from what it reads in the source, rows still in the source's log included.
+    // Read-only: the chosen file and its log stay exactly as they are. The live file itself works as
+    // a source too, as its connection stays open meanwhile.
+    const bool copied =
+        withConnection(source, QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=1000"),
+                       [&](QSqlDatabase &db) { return runOn(db, QStringLiteral("VACUUM INTO %1").arg(q(incoming))); });
+    if (!copied) {
+        const bool written = QFileInfo::exists(incoming);
+        removeDatabaseFiles(incoming);
+        // A source SQLite cannot read is no backup; a copy that failed while being written is our failure.
+        return written ? RestoreResult::WriteFailed : RestoreResult::NotABackup;
     }
+    makeWritable(incoming);
+    if (!databaseFileProblem(incoming, DatabaseCheck::Backup).isEmpty()) {
+        removeDatabaseFiles(incoming);
+        return RestoreResult::NotABackup;
+    }
+    // The restored database tells who restored it, and from which file.
+    const bool prepared = withConnection(incoming, QString(), [&](QSqlDatabase &db) {
+        return runOn(db, QStringLiteral("PRAGMA application_id=%1").arg(databaseMark())) &&
+               runOn(db, logEntrySql(QStringLiteral("恢复备份"), QDir::toNativeSeparators(source)));
+    });
+    if (!prepared) {
+        removeDatabaseFiles(incoming);
+        return RestoreResult::WriteFailed;
+    }
+
+    // With the log folded in and the connection closed, the live file alone is the whole database, and
+    // nothing of the old log can be replayed onto the new file.
+    const bool checkpointed = checkpointDatabase();
+    const bool busy = !checkpointed && isBusyError(lastSqlError());
+    DB().close();
+    bool restored = checkpointed && walIsEmpty(live) && replaceFile(incoming, live);
     if (restored) {
-        // The old database's log and index belong to the replaced file and must not be applied to the new one.
+        // The old database's index belongs to the replaced file.
         QFile::remove(live + QStringLiteral("-wal"));
         QFile::remove(live + QStringLiteral("-shm"));
     }
     removeDatabaseFiles(incoming);
     const bool reopened = reopenDatabase();
-    return restored && reopened;
+    if (restored && reopened)
+        return RestoreResult::Restored;
+    return busy ? RestoreResult::Busy : RestoreResult::WriteFailed;
+}
+
+bool restoreDatabase(const QString &source)
+{
+    return restoreBackup(source) == RestoreResult::Restored;
 }
 
 int exportAllTables(const QString &dir)

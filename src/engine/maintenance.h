@@ -19,9 +19,28 @@ bool backupDatabase(const QString &target);
 // The check runs on its own connection and never touches DB().
 bool isUsableDatabase(const QString &path);
 
-// Replaces the database file by a checked copy of `source`. A source that is not a usable database is
-// refused and the current database stays as it was. DB() is open again afterwards, whatever happened.
+enum class RestoreResult
+{
+    Restored,
+    // The file is not a backup of this program; nothing was changed.
+    NotABackup,
+    // The copy could not be written or put in place; the current database is unchanged.
+    WriteFailed,
+    // Another program holds the database; nothing was changed.
+    Busy
+};
+
+// Replaces the database by a checked copy of `source`, read through SQLite so that rows still in the
+// source's own log come along. The copy must be a database of this program with an enabled administrator;
+// it receives the "恢复备份" log entry before it takes the database's place. DB() is open again afterwards,
+// whatever happened.
+RestoreResult restoreBackup(const QString &source);
+// restoreBackup() == Restored.
 bool restoreDatabase(const QString &source);
+
+// Removes half-written backup and restore copies that an interrupted run of this program left behind.
+// Only files named as this program names them are touched.
+void removeStaleWorkFiles();
 
 // Writes one CSV file per non-empty module table into `dir`; returns the number of files written.
 int exportAllTables(const QString &dir);

@@ -5,6 +5,7 @@
 #include "engine/globals.h"
 #include "engine/prompts.h"
 #include "engine/sql.h"
+#include "engine/transaction.h"
 
 #include <QDebug>
 #include <QSqlError>
@@ -201,17 +202,35 @@ QString saveRecord(const QJsonObject &module, const QJsonObject &record, int id)
     }
     QSqlQuery query(DB());
     if (!query.prepare(sql)) {
+        noteSqlError(query.lastError());
         const QString error = query.lastError().text();
         qWarning().noquote() << "[SQL ERROR]" << error + QStringLiteral("\nSQL: ") + sql.left(300);
-        return error.isEmpty() ? QStringLiteral("无法执行保存语句") : error;
+        return isBusyError(query.lastError()) ? busyMessage()
+                                              : (error.isEmpty() ? QStringLiteral("无法执行保存语句") : error);
     }
     for (const QVariant &v : std::as_const(values))
         query.addBindValue(v);
     if (!query.exec()) {
+        noteSqlError(query.lastError());
         const QString error = query.lastError().text();
         qWarning().noquote() << "[SQL ERROR]" << error + QStringLiteral("\nSQL: ") + sql.left(300);
-        return error.isEmpty() ? QStringLiteral("无法执行保存语句") : error;
+        return isBusyError(query.lastError()) ? busyMessage()
+                                              : (error.isEmpty() ? QStringLiteral("无法执行保存语句") : error);
     }
+    return QString();
+}
+
+QString saveRecordLogged(const QJsonObject &module, const QJsonObject &record, int id, const QString &action,
+                         const QString &detail)
+{
+    SqlTransaction change;
+    if (!change.isActive())
+        return change.errorText();
+    const QString error = saveRecord(module, record, id);
+    if (!error.isEmpty())
+        return error;
+    if (!logAct(action, detail) || !change.commit())
+        return change.errorText().isEmpty() ? sqlFailureText(lastSqlError()) : change.errorText();
     return QString();
 }
 
@@ -227,6 +246,26 @@ bool deleteRecord(const QJsonObject &module, int id)
         return false;
     }
     return execSql(QStringLiteral("DELETE FROM %1 WHERE id=%2").arg(tableName(module), QString::number(id)));
+}
+
+bool deleteRecordLogged(const QJsonObject &module, int id, const QString &detail)
+{
+    if (!isAdmin()) {
+        showMessage(MessageKind::Warning, QStringLiteral("权限不足"), QStringLiteral("仅管理员可执行删除操作"));
+        return false;
+    }
+    SqlTransaction change;
+    if (!change.isActive() || !deleteRecord(module, id)) {
+        showMessage(MessageKind::Warning, QStringLiteral("删除失败"),
+                    failureMessage(QStringLiteral("数据库操作失败，记录未删除")));
+        return false;
+    }
+    if (!logAct(QStringLiteral("删除记录"), detail) || !change.commit()) {
+        showMessage(MessageKind::Warning, QStringLiteral("删除失败"),
+                    failureMessage(QStringLiteral("数据库操作失败，记录未删除")));
+        return false;
+    }
+    return true;
 }
 
 bool recordExists(const QJsonObject &module, const QJsonObject &record, int id)

@@ -23,4 +23,10 @@ QString fieldType(const QJsonObject &field);
 QJsonObject loadRecord(const QJsonObject &module, int id);
 QString saveRecord(const QJsonObject &module, const QJsonObject &record, int id);
 bool deleteRecord(const QJsonObject &module, int id);
+// saveRecord and its log entry in one transaction: both land or neither does. Empty on success, else
+// the text to show (the busy message when another program holds the database).
+QString saveRecordLogged(const QJsonObject &module, const QJsonObject &record, int id, const QString &action,
+                         const QString &detail);
+// deleteRecord and its "删除记录" log entry in one transaction; a failure is shown to the user.
+bool deleteRecordLogged(const QJsonObject &module, int id, const QString &detail);
 bool recordExists(const QJsonObject &module, const QJsonObject &record, int id);

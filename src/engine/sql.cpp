@@ -38,6 +38,7 @@ bool execSql(const QString &sql)
     QSqlQuery query(DB());
     if (query.exec(sql))
         return true;
+    noteSqlError(query.lastError());
     qWarning().noquote() << "[SQL ERROR]" << query.lastError().text() + QStringLiteral("\nSQL: ") + sql.left(300);
     return false;
 }
@@ -62,6 +63,7 @@ QList<QJsonObject> queryRows(const QString &sql)
     QSqlQuery query(DB());
     query.setForwardOnly(true);
     if (!query.exec(sql)) {
+        noteSqlError(query.lastError());
         qWarning().noquote() << "[SQL ERROR]" << query.lastError().text() << sql.left(300);
         return rows;
     }
@@ -156,4 +158,52 @@ QString dayStr()
 QString sha256(const QString &text)
 {
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+static QSqlError &lastError()
+{
+    static QSqlError error;
+    return error;
+}
+
+QSqlError lastSqlError()
+{
+    return lastError();
+}
+
+void noteSqlError(const QSqlError &error)
+{
+    lastError() = error;
+}
+
+bool isBusyError(const QSqlError &error)
+{
+    if (error.type() == QSqlError::NoError)
+        return false;
+    // SQLITE_BUSY 5 and SQLITE_LOCKED 6; extended codes keep the primary code in the low byte.
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    if (ok && ((code & 0xff) == 5 || (code & 0xff) == 6))
+        return true;
+    const QString text = error.text();
+    return text.contains(QStringLiteral("database is locked")) || text.contains(QStringLiteral("database is busy")) ||
+           text.contains(QStringLiteral("database table is locked"));
+}
+
+QString busyMessage()
+{
+    return QStringLiteral("数据库正被其他程序占用，请关闭后重试");
+}
+
+QString sqlFailureText(const QSqlError &error)
+{
+    if (isBusyError(error))
+        return busyMessage();
+    const QString text = error.text().trimmed();
+    return text.isEmpty() ? QStringLiteral("数据库操作失败") : text;
+}
+
+QString failureMessage(const QString &otherwise)
+{
+    return isBusyError(lastError()) ? busyMessage() : otherwise;
 }

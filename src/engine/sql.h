@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+class QSqlError;
+
 QString q(const QString &text);
 QString S(const QJsonValue &value, const QString &def = QString());
 // A schema flag: JSON true or a non-zero number.
@@ -30,3 +32,16 @@ struct QueryTable
     QList<QJsonArray> rows;
 };
 QueryTable queryTable(const QString &sql);
+
+// The error of the last statement that failed on DB(); execSql, queryRows and the record operations
+// note theirs, so a caller that only got false can still say why.
+QSqlError lastSqlError();
+void noteSqlError(const QSqlError &error);
+// True when the error means another program holds the database (SQLite busy or locked).
+bool isBusyError(const QSqlError &error);
+// "数据库正被其他程序占用，请关闭后重试".
+QString busyMessage();
+// The text a user sees for a failed statement: the busy message for a held database, else the driver's text.
+QString sqlFailureText(const QSqlError &error);
+// For a failed operation: the busy message when the last failure was a held database, else `otherwise`.
+QString failureMessage(const QString &otherwise);

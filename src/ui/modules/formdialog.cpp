@@ -464,15 +464,15 @@ void FormDialog::doSave()
                 QStringLiteral("存在相同的关键信息（如编号/账号/手机号），请修改后再保存"), this);
         return;
     }
-    const QString error = saveRecord(module, record, recordId);
+    const QString firstValue = record.isEmpty() ? QString() : record.begin().value().toString();
+    const QString error = saveRecordLogged(module, record, recordId,
+                                           recordId > 0 ? QStringLiteral("编辑记录") : QStringLiteral("新增记录"),
+                                           S(module.value(QStringLiteral("name"))) + QStringLiteral(" #") +
+                                               QString::number(recordId) + QLatin1Char(' ') + firstValue);
     if (!error.isEmpty()) {
         niceMsg(NiceDialog::Warning, QStringLiteral("保存失败"), error, this);
         return;
     }
-    const QString firstValue = record.isEmpty() ? QString() : record.begin().value().toString();
-    logAct(recordId > 0 ? QStringLiteral("编辑记录") : QStringLiteral("新增记录"),
-           S(module.value(QStringLiteral("name"))) + QStringLiteral(" #") + QString::number(recordId) +
-               QLatin1Char(' ') + firstValue);
     if (continueBox && continueBox->isChecked()) {
         resetForNext();
         niceMsg(NiceDialog::Info, QStringLiteral("已保存"), QStringLiteral("记录保存成功，可以继续录入下一条。"), this);

@@ -529,9 +529,8 @@ void ModulePage::delRec()
                         QStringLiteral("确定要删除选中的这条记录吗？删除后不可恢复。"), this);
     if (question.exec() != QDialog::Accepted)
         return;
-    if (!deleteRecord(module, id))
+    if (!deleteRecordLogged(module, id, moduleName(QString()) + QStringLiteral(" #") + QString::number(id)))
         return;
-    logAct(QStringLiteral("删除记录"), moduleName(QString()) + QStringLiteral(" #") + QString::number(id));
     refresh();
 }
 
