@@ -239,7 +239,8 @@ private slots:
         restoreThroughTab(candidate, answerer);
         QCOMPARE(answerer.seen.size(), 2);
         QCOMPARE(answerer.seen.at(1).title, QStringLiteral("恢复失败"));
-        QCOMPARE(answerer.seen.at(1).text, QStringLiteral("无法写入数据库文件"));
+        // Refused for what the file is, not for a failed write.
+        QCOMPARE(answerer.seen.at(1).text, QStringLiteral("所选文件不是本系统的有效备份，当前数据未做任何改动"));
 
         QVERIFY(DB().isOpen());
         QCOMPARE(items(), 400);

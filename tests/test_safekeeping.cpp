@@ -5,6 +5,7 @@
 #include "engine/prompts.h"
 #include "tests/modulefixture.h"
 #include "ui/modules/formdialog.h"
+#include "ui/settings/datatab.h"
 #include "ui/shell/startup.h"
 
 #include <QDir>
@@ -239,6 +240,49 @@ private slots:
                  1);
         QCOMPARE(testutil::fileBytes(candidate), before);
         QVERIFY(QDir(DATA_DIR()).entryList({QStringLiteral("*.restore*")}, QDir::Files).isEmpty());
+    }
+
+    // The data tab tells a refused file from a failed write.
+    void restoreMessagesOnTheDataTab_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("another program's database") << "foreign"
+                                                    << "所选文件不是本系统的有效备份，当前数据未做任何改动";
+        QTest::newRow("copy cannot be written") << "blocked"
+                                                << "无法写入数据库文件";
+        QTest::newRow("our backup") << "ours"
+                                    << "数据已恢复，请重启软件以刷新所有页面。";
+    }
+    void restoreMessagesOnTheDataTab()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        insertOrders(3);
+        const QString chosen = dir->filePath(QStringLiteral("chosen.db"));
+        if (kind == QStringLiteral("foreign"))
+            onFile(chosen, {QStringLiteral("CREATE TABLE sys_users(id INTEGER PRIMARY KEY, name TEXT)")});
+        else
+            QVERIFY(backupDatabase(chosen));
+        // Something in the way of the copy's working name.
+        if (kind == QStringLiteral("blocked"))
+            QVERIFY(QDir().mkpath(databasePath() + QStringLiteral(".restore")));
+        insertOrders(2, 10);
+        testutil::ModalAnswerer answerer;
+        QString shown;
+        DataTab tab(nullptr);
+        setFileDialogHook(
+            [chosen](FileDialogKind, const QString &, const QString &, const QString &) { return chosen; });
+        answerer.accept();
+        answerer.push([&shown](QDialog *d) {
+            shown = testutil::ModalAnswerer::dialogText(d);
+            d->accept();
+        });
+        testutil::buttonWithText(&tab, QStringLiteral("恢复备份"))->click();
+        setFileDialogHook({});
+        QCOMPARE(shown, text);
+        QCOMPARE(orders(), kind == QStringLiteral("ours") ? 3 : 5);
+        QCOMPARE(testutil::logCount(QStringLiteral("恢复备份")), kind == QStringLiteral("ours") ? 1 : 0);
     }
 
     // A backup from before the mark is recognised by the program's own tables.

@@ -7,6 +7,7 @@
 #include "engine/records.h"
 #include "engine/sql.h"
 #include "engine/statementvars.h"
+#include "engine/transaction.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -120,37 +121,6 @@ QJsonValue varValue(const QJsonObject &var, const QJsonObject &context, const Sq
     return rows.first().begin().value();
 }
 
-// One savepoint per run: it nests inside a caller's transaction and is the transaction otherwise.
-class RunScope
-{
-public:
-    RunScope() : open(execSql(QStringLiteral("SAVEPOINT velmar_action"))) {}
-    ~RunScope()
-    {
-        if (open)
-            rollback();
-    }
-    RunScope(const RunScope &) = delete;
-    RunScope &operator=(const RunScope &) = delete;
-    bool isOpen() const { return open; }
-    bool commit()
-    {
-        if (!execSql(QStringLiteral("RELEASE velmar_action")))
-            return false;
-        open = false;
-        return true;
-    }
-    void rollback()
-    {
-        execSql(QStringLiteral("ROLLBACK TO velmar_action"));
-        execSql(QStringLiteral("RELEASE velmar_action"));
-        open = false;
-    }
-
-private:
-    bool open = false;
-};
-
 ActionOutcome outcome(ActionOutcome::Kind kind, const QString &title, const QString &text)
 {
     ActionOutcome result;
@@ -163,7 +133,7 @@ ActionOutcome outcome(ActionOutcome::Kind kind, const QString &title, const QStr
 ActionOutcome failed()
 {
     return outcome(ActionOutcome::Failed, QStringLiteral("操作失败"),
-                   QStringLiteral("数据库执行失败，请检查输入数据是否合法或记录状态是否正确"));
+                   failureMessage(QStringLiteral("数据库执行失败，请检查输入数据是否合法或记录状态是否正确")));
 }
 
 } // namespace
@@ -177,8 +147,9 @@ ActionOutcome executeAction(const QJsonObject &module, const QJsonObject &action
     QJsonObject context = params;
     context.insert(QStringLiteral("id"), id);
 
-    RunScope scope;
-    if (!scope.isOpen())
+    // Nests inside a caller's transaction and is the transaction otherwise.
+    SqlTransaction scope;
+    if (!scope.isActive())
         return failed();
     SqlValues vars;
     for (const QJsonValue &v : action.value(QStringLiteral("vars")).toArray()) {

@@ -6,6 +6,7 @@
 #include "engine/globals.h"
 #include "engine/records.h"
 #include "engine/sql.h"
+#include "engine/transaction.h"
 #include "engine/valuetext.h"
 
 #include <QFile>
@@ -357,14 +358,14 @@ CsvImportResult importCsvFile(const QJsonObject &module, const QString &path, co
             codes.append({S(field.value(QStringLiteral("k"))), AutoCodeSequence(module, field)});
     }
 
-    QSqlDatabase db = DB();
-    if (!db.transaction()) {
+    SqlTransaction txn;
+    if (!txn.isActive()) {
         result.status = Status::Failed;
-        result.error = QStringLiteral("无法开始导入：") + db.lastError().text() + QLatin1Char('\n') + kUndone;
+        result.error = QStringLiteral("无法开始导入：") + txn.errorText() + QLatin1Char('\n') + kUndone;
         return result;
     }
     auto abandon = [&](Status status, const QString &error) {
-        db.rollback();
+        txn.rollback();
         CsvImportResult undone;
         undone.status = status;
         undone.error = error;
@@ -456,8 +457,8 @@ CsvImportResult importCsvFile(const QJsonObject &module, const QString &path, co
     if (!logAct(QStringLiteral("导入数据"), S(module.value(QStringLiteral("name"))) + QStringLiteral(" 成功") +
                                                 QString::number(result.imported) + QStringLiteral("条")))
         return abandon(Status::Failed, QStringLiteral("无法写入操作日志（磁盘空间不足或数据库只读），") + kUndone);
-    if (!db.commit()) {
-        const QString error = db.lastError().text();
+    if (!txn.commit()) {
+        const QString error = txn.errorText();
         return abandon(Status::Failed, QStringLiteral("提交失败：%1\n").arg(error) + kUndone);
     }
     return result;

@@ -6,6 +6,7 @@
 #include "engine/handover.h"
 #include "engine/records.h"
 #include "engine/sql.h"
+#include "engine/transaction.h"
 
 #include <cmath>
 
@@ -136,8 +137,9 @@ bool closeDay(const QDate &day, QString *error)
         if (p.lines > 0)
             parts.append(p.payType + QLatin1Char(' ') + money(p.amount));
     }
-    if (!DB().transaction()) {
-        *error = QStringLiteral("数据库忙，请稍后再试");
+    SqlTransaction txn;
+    if (!txn.isActive()) {
+        *error = txn.errorText();
         return false;
     }
     bool ok = execSql(QStringLiteral("INSERT INTO sys_dayclose(f_day,f_closed,f_time,f_user,f_reason) "
@@ -165,12 +167,10 @@ bool closeDay(const QDate &day, QString *error)
                          .arg(tableName(settle), q(d)));
         ok = saveRecord(settle, record, existing).isEmpty();
     }
-    if (ok)
-        logAct(QStringLiteral("日结"), QStringLiteral("%1 应收 %2 差异 %3").arg(d, money(t.total), money(diff)));
-    if (ok && DB().commit())
+    ok = ok && logAct(QStringLiteral("日结"), QStringLiteral("%1 应收 %2 差异 %3").arg(d, money(t.total), money(diff)));
+    if (ok && txn.commit())
         return true;
-    DB().rollback();
-    *error = QStringLiteral("日结未能保存，请重试");
+    *error = failureMessage(QStringLiteral("日结未能保存，请重试"));
     return false;
 }
 
@@ -190,18 +190,17 @@ bool reopenDay(const QDate &day, const QString &reason, QString *error)
         *error = QStringLiteral("%1 未日结").arg(d);
         return false;
     }
-    if (!DB().transaction()) {
-        *error = QStringLiteral("数据库忙，请稍后再试");
+    SqlTransaction txn;
+    if (!txn.isActive()) {
+        *error = txn.errorText();
         return false;
     }
     const bool ok = execSql(QStringLiteral("UPDATE sys_dayclose SET f_closed=0, f_time=%1, f_user=%2, f_reason=%3 "
                                            "WHERE f_day=%4")
                                 .arg(q(nowStr()), q(currentUserName()), q(why), q(d)));
-    if (ok)
-        logAct(QStringLiteral("反日结"), QStringLiteral("%1 原因：%2").arg(d, why));
-    if (ok && DB().commit())
+    const bool logged = ok && logAct(QStringLiteral("反日结"), QStringLiteral("%1 原因：%2").arg(d, why));
+    if (logged && txn.commit())
         return true;
-    DB().rollback();
-    *error = QStringLiteral("反日结未能保存，请重试");
+    *error = failureMessage(QStringLiteral("反日结未能保存，请重试"));
     return false;
 }

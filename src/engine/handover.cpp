@@ -5,6 +5,7 @@
 #include "engine/globals.h"
 #include "engine/records.h"
 #include "engine/sql.h"
+#include "engine/transaction.h"
 
 #include <QHash>
 #include <QSet>
@@ -255,8 +256,9 @@ int saveHandover(const Handover &h, QString *error)
         {QStringLiteral("status"), std::fabs(diff) >= 0.005 ? QStringLiteral("有差异") : QStringLiteral("待对账")},
         {QStringLiteral("remark"), remark},
     };
-    if (!DB().transaction()) {
-        *error = QStringLiteral("数据库忙，请稍后再试");
+    SqlTransaction txn;
+    if (!txn.isActive()) {
+        *error = txn.errorText();
         return 0;
     }
     QString failure = saveRecord(module, record, 0);
@@ -271,13 +273,14 @@ int saveHandover(const Handover &h, QString *error)
             failure = QStringLiteral("无法保存交班记录");
     }
     if (failure.isEmpty()) {
-        logAct(QStringLiteral("交班"), QStringLiteral("%1 应收 %2 实点现金 %3 差异 %4")
-                                           .arg(h.shift, money(h.takings.total), money(h.counted), signedMoney(diff)));
-        if (DB().commit())
+        if (logAct(QStringLiteral("交班"),
+                   QStringLiteral("%1 应收 %2 实点现金 %3 差异 %4")
+                       .arg(h.shift, money(h.takings.total), money(h.counted), signedMoney(diff))) &&
+            txn.commit())
             return id;
-        failure = QStringLiteral("无法保存交班记录");
+        failure = failureMessage(QStringLiteral("无法保存交班记录"));
     }
-    DB().rollback();
+    txn.rollback();
     *error = failure;
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "engine/records.h"
 #include "engine/sql.h"
 #include "engine/tableoutput.h"
+#include "engine/transaction.h"
 
 #include <QDebug>
 #include <QDesktopServices>
@@ -128,6 +129,7 @@ void removeStaleWorkFiles()
 
 bool backupDatabase(const QString &target)
 {
+    noteSqlError(QSqlError());
     if (QFileInfo::exists(target) || !QDir().mkpath(QFileInfo(target).absolutePath()))
         return false;
     removeStaleWorkFiles();
@@ -199,7 +201,7 @@ bool runOn(QSqlDatabase &db, const QString &sql)
 
 } // namespace
 
-RestoreResult restoreBackup(const QString &source)
+RestoreResult restoreDatabaseFrom(const QString &source)
 {
     const QString live = databasePath();
     // Written beside the database so that the final move is a rename within one folder.
@@ -211,14 +213,25 @@ RestoreResult restoreBackup(const QString &source)
     // SQLite writes the copy from what it reads in the source, rows still in the source's log included.
     // Read-only: the chosen file and its log stay exactly as they are. The live file itself works as
     // a source too, as its connection stays open meanwhile.
-    const bool copied =
-        withConnection(source, QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=1000"),
-                       [&](QSqlDatabase &db) { return runOn(db, QStringLiteral("VACUUM INTO %1").arg(q(incoming))); });
+    bool readable = false;
+    const bool copied = withConnection(
+        source, QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=1000"), [&](QSqlDatabase &db) {
+            QSqlQuery query(db);
+            readable = query.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")) && query.next();
+            if (!readable)
+                return false;
+            query.finish();
+            if (query.exec(QStringLiteral("VACUUM INTO %1").arg(q(incoming))))
+                return true;
+            qWarning().noquote() << "[SQL ERROR]" << query.lastError().text();
+            // Damaged pages show only while copying: SQLITE_CORRUPT and SQLITE_NOTADB.
+            const int code = query.lastError().nativeErrorCode().toInt() & 0xff;
+            readable = code != 11 && code != 26;
+            return false;
+        });
     if (!copied) {
-        const bool written = QFileInfo::exists(incoming);
         removeDatabaseFiles(incoming);
-        // A source SQLite cannot read is no backup; a copy that failed while being written is our failure.
-        return written ? RestoreResult::WriteFailed : RestoreResult::NotABackup;
+        return readable ? RestoreResult::WriteFailed : RestoreResult::NotABackup;
     }
     makeWritable(incoming);
     if (!databaseFileProblem(incoming, DatabaseCheck::Backup).isEmpty()) {
@@ -255,7 +268,7 @@ RestoreResult restoreBackup(const QString &source)
 
 bool restoreDatabase(const QString &source)
 {
-    return restoreBackup(source) == RestoreResult::Restored;
+    return restoreDatabaseFrom(source) == RestoreResult::Restored;
 }
 
 int exportAllTables(const QString &dir)
@@ -298,15 +311,15 @@ qint64 databaseBytes()
 
 bool optimizeDatabase()
 {
+    noteSqlError(QSqlError());
     return execSql(QStringLiteral("VACUUM"));
 }
 
 bool clearDemoData()
 {
-    if (!DB().transaction()) {
-        qWarning().noquote() << "[SQL ERROR]" << DB().lastError().text();
+    SqlTransaction clearing;
+    if (!clearing.isActive())
         return false;
-    }
     // Closed days would lock the demo orders in place; with the data they close go the handovers.
     bool cleared =
         execSql(QStringLiteral("DELETE FROM sys_dayclose")) && execSql(QStringLiteral("DELETE FROM sys_handover"));
@@ -319,10 +332,8 @@ bool clearDemoData()
             break;
     }
     cleared = cleared && execSql(QStringLiteral("DELETE FROM sqlite_sequence WHERE name LIKE 'm_%'"));
-    if (!cleared || !DB().commit()) {
-        DB().rollback();
+    if (!cleared || !clearing.commit())
         return false;
-    }
     setCfg(QStringLiteral("seed_v1"), QStringLiteral("cleared"));
     return true;
 }

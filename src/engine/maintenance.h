@@ -34,8 +34,8 @@ enum class RestoreResult
 // source's own log come along. The copy must be a database of this program with an enabled administrator;
 // it receives the "恢复备份" log entry before it takes the database's place. DB() is open again afterwards,
 // whatever happened.
-RestoreResult restoreBackup(const QString &source);
-// restoreBackup() == Restored.
+RestoreResult restoreDatabaseFrom(const QString &source);
+// restoreDatabaseFrom() == Restored.
 bool restoreDatabase(const QString &source);
 
 // Removes half-written backup and restore copies that an interrupted run of this program left behind.

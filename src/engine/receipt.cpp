@@ -5,6 +5,7 @@
 #include "engine/globals.h"
 #include "engine/records.h"
 #include "engine/sql.h"
+#include "engine/transaction.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -600,7 +601,8 @@ bool recordPrintJob(const Receipt &receipt, const QString &printer, int paperMm,
 {
     const QJsonObject jobs = jobsModule();
     const bool reprint = printedBefore(receipt.docType, receipt.bizNo);
-    if (!DB().transaction())
+    SqlTransaction txn;
+    if (!txn.isActive())
         return false;
     bool ok = true;
     if (!jobs.isEmpty()) {
@@ -618,11 +620,6 @@ bool recordPrintJob(const Receipt &receipt, const QString &printer, int paperMm,
         };
         ok = saveRecord(jobs, job, 0).isEmpty();
     }
-    if (ok)
-        logAct((reprint ? QStringLiteral("补打") : QStringLiteral("打印")) + receipt.docType, receipt.bizNo);
-    if (!ok || !DB().commit()) {
-        DB().rollback();
-        return false;
-    }
-    return true;
+    ok = ok && logAct((reprint ? QStringLiteral("补打") : QStringLiteral("打印")) + receipt.docType, receipt.bizNo);
+    return ok && txn.commit();
 }

@@ -6,6 +6,7 @@
 #include "engine/globals.h"
 #include "engine/records.h"
 #include "engine/sql.h"
+#include "engine/transaction.h"
 
 #include <QDebug>
 #include <QHash>
@@ -84,30 +85,6 @@ double num(const QJsonValue &value)
     return value.isDouble() ? value.toDouble() : toNum(S(value));
 }
 
-// BEGIN IMMEDIATE takes the write lock first, so two desks cannot both find the same room free.
-class WriteTransaction
-{
-public:
-    WriteTransaction() : open(execSql(QStringLiteral("BEGIN IMMEDIATE"))) {}
-    ~WriteTransaction()
-    {
-        if (open)
-            execSql(QStringLiteral("ROLLBACK"));
-    }
-    bool isOpen() const { return open; }
-    bool commit()
-    {
-        if (!open || !execSql(QStringLiteral("COMMIT")))
-            return false;
-        open = false;
-        return true;
-    }
-
-private:
-    bool open;
-};
-
-const QString kBusyDatabase = QStringLiteral("数据库正忙，请稍后重试");
 const QString kWriteFailed = QStringLiteral("数据库写入失败，未做任何修改");
 const QString kNotLive = QStringLiteral("房态看板未配置钟数记录");
 
@@ -550,9 +527,10 @@ QString startClock(const StartRequest &request, QString *orderNo)
     if (request.price < 0 || request.price > 1e9)
         return QStringLiteral("单价不正确");
 
-    WriteTransaction txn;
-    if (!txn.isOpen())
-        return kBusyDatabase;
+    // BEGIN IMMEDIATE takes the write lock first, so two desks cannot both find the same room free.
+    SqlTransaction txn;
+    if (!txn.isActive())
+        return failureMessage(kWriteFailed);
     const QString status = roomStatus(setup, request.room);
     if (status.isNull())
         return QStringLiteral("找不到包间：") + request.room;
@@ -596,13 +574,13 @@ QString startClock(const StartRequest &request, QString *orderNo)
                          setRoomStatus(setup, request.room, kInUse) &&
                          setQueue(setup, tech, kOnClock, QDateTime(), true);
     if (!written)
-        return kWriteFailed;
+        return failureMessage(kWriteFailed);
     logAct(QStringLiteral("起钟"), QStringLiteral("%1 · %2 · %3 · %4%5 · %6 分钟 · %7")
                                        .arg(request.room, member, service, tech,
                                             pointed ? QStringLiteral("（点钟）") : QStringLiteral("（轮钟）"),
                                             QString::number(request.minutes), no));
     if (!txn.commit())
-        return kWriteFailed;
+        return failureMessage(kWriteFailed);
     if (orderNo)
         *orderNo = no;
     return QString();
@@ -615,9 +593,9 @@ QString addClock(const QString &room, int minutes)
         return kNotLive;
     if (minutes > 600)
         return QStringLiteral("加钟时长应在 1 到 600 分钟之间");
-    WriteTransaction txn;
-    if (!txn.isOpen())
-        return kBusyDatabase;
+    SqlTransaction txn;
+    if (!txn.isActive())
+        return failureMessage(kWriteFailed);
     const QList<ServiceClock> open = openClocksOfRoom(setup, room);
     if (open.isEmpty())
         return QStringLiteral("该包间没有进行中的钟");
@@ -649,10 +627,10 @@ QString addClock(const QString &room, int minutes)
                      .arg(tableName(setup.orders)),
                  {round2(share), round2(share), minutes, amount, nowStr(), currentUserName(), last.orderNo});
     if (!written)
-        return kWriteFailed;
+        return failureMessage(kWriteFailed);
     logAct(QStringLiteral("加钟"), QStringLiteral("%1 · %2 · %3 分钟 · ¥%4 · %5")
                                        .arg(room, last.tech, QString::number(minutes), numText(amount), last.orderNo));
-    return txn.commit() ? QString() : kWriteFailed;
+    return txn.commit() ? QString() : failureMessage(kWriteFailed);
 }
 
 QString changeTech(const QString &room, const QString &newTech, bool pointed)
@@ -663,9 +641,9 @@ QString changeTech(const QString &room, const QString &newTech, bool pointed)
     const QString tech = newTech.trimmed();
     if (tech.isEmpty())
         return QStringLiteral("请选择新技师");
-    WriteTransaction txn;
-    if (!txn.isOpen())
-        return kBusyDatabase;
+    SqlTransaction txn;
+    if (!txn.isActive())
+        return failureMessage(kWriteFailed);
     const QList<ServiceClock> open = openClocksOfRoom(setup, room);
     if (open.isEmpty())
         return QStringLiteral("该包间没有进行中的钟");
@@ -716,10 +694,10 @@ QString changeTech(const QString &room, const QString &newTech, bool pointed)
     written = written && freeTech(setup, oldTech, running.orderNo, false) &&
               setQueue(setup, tech, kOnClock, QDateTime(), true);
     if (!written)
-        return kWriteFailed;
+        return failureMessage(kWriteFailed);
     logAct(QStringLiteral("换技师"), QStringLiteral("%1 · %2 → %3 · 已服务 %4 分钟 · %5")
                                          .arg(room, oldTech, tech, QString::number(servedMinutes), running.orderNo));
-    return txn.commit() ? QString() : kWriteFailed;
+    return txn.commit() ? QString() : failureMessage(kWriteFailed);
 }
 
 QString endClocks(const QString &room)
@@ -727,9 +705,9 @@ QString endClocks(const QString &room)
     const ClockSetup setup = clockSetup();
     if (!setup.live)
         return kNotLive;
-    WriteTransaction txn;
-    if (!txn.isOpen())
-        return kBusyDatabase;
+    SqlTransaction txn;
+    if (!txn.isActive())
+        return failureMessage(kWriteFailed);
     const QString status = roomStatus(setup, room);
     if (status.isNull())
         return QStringLiteral("找不到包间：") + room;
@@ -739,9 +717,9 @@ QString endClocks(const QString &room)
         if (status != kInUse)
             return QStringLiteral("该包间没有进行中的钟");
         if (!setRoomStatus(setup, room, kCleaning))
-            return kWriteFailed;
+            return failureMessage(kWriteFailed);
         logAct(QStringLiteral("下钟"), room);
-        return txn.commit() ? QString() : kWriteFailed;
+        return txn.commit() ? QString() : failureMessage(kWriteFailed);
     }
     const QDateTime now = nowTime();
     QHash<QString, QString> services;
@@ -764,11 +742,11 @@ QString endClocks(const QString &room)
     }
     written = written && setRoomStatus(setup, room, kCleaning);
     if (!written)
-        return kWriteFailed;
+        return failureMessage(kWriteFailed);
     logAct(QStringLiteral("下钟"),
            QStringLiteral("%1 · %2 · %3 个钟 · %4")
                .arg(room, techList(open), QString::number(open.size()), orders.join(QStringLiteral("、"))));
-    return txn.commit() ? QString() : kWriteFailed;
+    return txn.commit() ? QString() : failureMessage(kWriteFailed);
 }
 
 QString finishCleaning(const QString &room)
@@ -776,16 +754,16 @@ QString finishCleaning(const QString &room)
     const ClockSetup setup = clockSetup();
     if (!setup.live)
         return kNotLive;
-    WriteTransaction txn;
-    if (!txn.isOpen())
-        return kBusyDatabase;
+    SqlTransaction txn;
+    if (!txn.isActive())
+        return failureMessage(kWriteFailed);
     const QString status = roomStatus(setup, room);
     if (status != kCleaning)
         return QStringLiteral("该包间不在清洁中");
     if (!setRoomStatus(setup, room, kFree))
-        return kWriteFailed;
+        return failureMessage(kWriteFailed);
     logAct(QStringLiteral("清洁完成"), room);
-    return txn.commit() ? QString() : kWriteFailed;
+    return txn.commit() ? QString() : failureMessage(kWriteFailed);
 }
 
 QString setRoomHold(const QString &room, const QString &hold)
@@ -797,9 +775,9 @@ QString setRoomHold(const QString &room, const QString &hold)
     const QString booked = QStringLiteral("预订");
     if (hold != repair && hold != booked && hold != kFree)
         return QStringLiteral("不支持的房态：") + hold;
-    WriteTransaction txn;
-    if (!txn.isOpen())
-        return kBusyDatabase;
+    SqlTransaction txn;
+    if (!txn.isActive())
+        return failureMessage(kWriteFailed);
     const QString status = roomStatus(setup, room);
     if (status.isNull())
         return QStringLiteral("找不到包间：") + room;
@@ -815,9 +793,9 @@ QString setRoomHold(const QString &room, const QString &hold)
         action = QStringLiteral("设置") + hold;
     }
     if (!setRoomStatus(setup, room, hold))
-        return kWriteFailed;
+        return failureMessage(kWriteFailed);
     logAct(action, room);
-    return txn.commit() ? QString() : kWriteFailed;
+    return txn.commit() ? QString() : failureMessage(kWriteFailed);
 }
 
 namespace {
@@ -827,9 +805,9 @@ QString queueChange(const QString &tech, const QString &action)
     const ClockSetup setup = clockSetup();
     if (!setup.queue)
         return QStringLiteral("技师排班未配置轮牌");
-    WriteTransaction txn;
-    if (!txn.isOpen())
-        return kBusyDatabase;
+    SqlTransaction txn;
+    if (!txn.isActive())
+        return failureMessage(kWriteFailed);
     const QList<QJsonObject> rows = scheduleRows(setup, tech);
     if (rows.isEmpty())
         return QStringLiteral("技师 %1 今日不在排班中").arg(tech);
@@ -852,9 +830,9 @@ QString queueChange(const QString &tech, const QString &action)
         written = setQueue(setup, tech, kFree, nowTime(), false);
     }
     if (!written)
-        return kWriteFailed;
+        return failureMessage(kWriteFailed);
     logAct(action, tech);
-    return txn.commit() ? QString() : kWriteFailed;
+    return txn.commit() ? QString() : failureMessage(kWriteFailed);
 }
 
 } // namespace
@@ -879,8 +857,8 @@ int releaseVoidedClocks()
     const ClockSetup setup = clockSetup();
     if (!setup.live)
         return 0;
-    WriteTransaction txn;
-    if (!txn.isOpen())
+    SqlTransaction txn;
+    if (!txn.isActive())
         return 0;
     const QList<QJsonObject> rows = queryRows(
         QStringLiteral("SELECT c.* FROM %1 c LEFT JOIN %2 o ON o.f_no=c.f_order_no WHERE c.f_state=%3 AND (o.id IS "

@@ -20,13 +20,20 @@ QString savepointName(int level)
     return QStringLiteral("guard_%1").arg(level);
 }
 
+bool isNested(const QSqlError &error)
+{
+    return error.text().contains(QStringLiteral("within a transaction"));
+}
+
 bool run(const QString &sql, QString *error)
 {
     QSqlQuery query(DB());
     if (query.exec(sql))
         return true;
     noteSqlError(query.lastError());
-    qWarning().noquote() << "[SQL ERROR]" << query.lastError().text() + QStringLiteral("\nSQL: ") + sql;
+    // Beginning inside a plain transaction of someone else's is expected and handled.
+    if (!isNested(query.lastError()))
+        qWarning().noquote() << "[SQL ERROR]" << query.lastError().text() + QStringLiteral("\nSQL: ") + sql;
     if (error)
         *error = sqlFailureText(query.lastError());
     return false;
@@ -46,7 +53,7 @@ SqlTransaction::SqlTransaction()
         noteSqlError(QSqlError());
         active = run(QStringLiteral("BEGIN IMMEDIATE"), &error);
         // Someone began a plain transaction of their own: join it as a savepoint.
-        if (!active && lastSqlError().text().contains(QStringLiteral("within a transaction"))) {
+        if (!active && isNested(lastSqlError())) {
             savepoint = true;
             error.clear();
         }

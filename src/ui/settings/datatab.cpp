@@ -97,8 +97,8 @@ void DataTab::backupNow()
         logAct(QStringLiteral("数据备份"), target);
         niceMsg(NiceDialog::Info, QStringLiteral("备份成功"), QStringLiteral("已备份到：\n") + target, this);
     } else {
-        niceMsg(NiceDialog::Warning, QStringLiteral("备份失败"), QStringLiteral("请检查磁盘空间或关闭其他占用程序"),
-                this);
+        niceMsg(NiceDialog::Warning, QStringLiteral("备份失败"),
+                failureMessage(QStringLiteral("请检查磁盘空间或关闭其他占用程序")), this);
     }
     refreshDatabaseInfo();
 }
@@ -125,11 +125,22 @@ void DataTab::restoreBackup()
     if (!confirmed(QStringLiteral("危险操作确认"),
                    QStringLiteral("恢复备份将覆盖当前全部数据，且不可撤销！\n建议先做一次备份。确定继续吗？"), this))
         return;
-    if (restoreDatabase(source))
+    switch (restoreDatabaseFrom(source)) {
+    case RestoreResult::Restored:
         niceMsg(NiceDialog::Info, QStringLiteral("恢复完成"), QStringLiteral("数据已恢复，请重启软件以刷新所有页面。"),
                 this);
-    else
+        return;
+    case RestoreResult::NotABackup:
+        niceMsg(NiceDialog::Warning, QStringLiteral("恢复失败"),
+                QStringLiteral("所选文件不是本系统的有效备份，当前数据未做任何改动"), this);
+        return;
+    case RestoreResult::Busy:
+        niceMsg(NiceDialog::Warning, QStringLiteral("恢复失败"), busyMessage(), this);
+        return;
+    case RestoreResult::WriteFailed:
         niceMsg(NiceDialog::Warning, QStringLiteral("恢复失败"), QStringLiteral("无法写入数据库文件"), this);
+        return;
+    }
 }
 
 void DataTab::optimize()
@@ -139,7 +150,7 @@ void DataTab::optimize()
         niceMsg(NiceDialog::Info, QStringLiteral("完成"), QStringLiteral("数据库已优化整理"), this);
     } else {
         niceMsg(NiceDialog::Warning, QStringLiteral("优化失败"),
-                QStringLiteral("数据库正忙或磁盘空间不足，数据未做改动"), this);
+                failureMessage(QStringLiteral("数据库正忙或磁盘空间不足，数据未做改动")), this);
     }
     refreshDatabaseInfo();
 }
@@ -158,8 +169,8 @@ void DataTab::clearDemo()
         niceMsg(NiceDialog::Info, QStringLiteral("清空完成"),
                 QStringLiteral("演示数据已全部清除，现在可以录入真实业务数据。\n请重启软件以刷新所有页面。"), this);
     } else {
-        niceMsg(NiceDialog::Warning, QStringLiteral("清空失败"), QStringLiteral("数据库操作失败，数据未做任何改动"),
-                this);
+        niceMsg(NiceDialog::Warning, QStringLiteral("清空失败"),
+                failureMessage(QStringLiteral("数据库操作失败，数据未做任何改动")), this);
     }
     refreshDatabaseInfo();
 }
