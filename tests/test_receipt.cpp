@@ -308,6 +308,35 @@ private slots:
         QVERIFY(!joined(layoutReceipt(orderReceipt(module, id), 32)).contains(QStringLiteral("找零")));
     }
 
+    // An order served by the room board's clocks lists each clock that was not voided.
+    void clockLines()
+    {
+        const int id = insert(QStringLiteral("orders"), {{QStringLiteral("no"), QStringLiteral("DJ202405010003")},
+                                                         {QStringLiteral("member"), QStringLiteral("赵六")},
+                                                         {QStringLiteral("amount"), QStringLiteral("336")},
+                                                         {QStringLiteral("service"), QStringLiteral("泰式按摩")}});
+        const QList<QStringList> clocks{{QStringLiteral("小李"), QStringLiteral("点钟"), QStringLiteral("60"),
+                                         QStringLiteral("168"), QStringLiteral("已下钟")},
+                                        {QStringLiteral("小张"), QStringLiteral("加钟"), QStringLiteral("60"),
+                                         QStringLiteral("168"), QStringLiteral("已下钟")},
+                                        {QStringLiteral("小周"), QStringLiteral("轮钟"), QStringLiteral("30"),
+                                         QStringLiteral("99"), QStringLiteral("已作废")}};
+        for (const QStringList &c : clocks)
+            insert(QStringLiteral("clock_log"), {{QStringLiteral("order_no"), QStringLiteral("DJ202405010003")},
+                                                 {QStringLiteral("tech"), c.at(0)},
+                                                 {QStringLiteral("clock_type"), c.at(1)},
+                                                 {QStringLiteral("minutes"), c.at(2)},
+                                                 {QStringLiteral("amount"), c.at(3)},
+                                                 {QStringLiteral("state"), c.at(4)}});
+        const Receipt r = orderReceipt(receiptModule(), id);
+        QCOMPARE(r.items.size(), 2);
+        QCOMPARE(r.items.at(0).name, QStringLiteral("泰式按摩（点钟）"));
+        QCOMPARE(r.items.at(0).detail, QStringLiteral("技师 小李  60分钟"));
+        QCOMPARE(r.items.at(1).detail, QStringLiteral("技师 小张  60分钟"));
+        QCOMPARE(r.items.at(1).amount, QStringLiteral("¥168.00"));
+        QCOMPARE(r.totals.first().second, QStringLiteral("¥336.00"));
+    }
+
     void paper_data()
     {
         QTest::addColumn<QString>("templates"); // name:type:paper:status, separated by ;

@@ -537,6 +537,33 @@ Receipt orderReceipt(const QJsonObject &module, int id, double tendered, bool re
     item.detail = detail.join(QStringLiteral("  "));
     r.items.append(item);
 
+    // Orders served by the room board's clocks show one line per clock (technician, type, minutes).
+    const QJsonObject clockModule =
+        moduleById(S(appInfo().value(QStringLiteral("room_board")).toObject().value(QStringLiteral("clocks"))));
+    if (!clockModule.isEmpty() && !no.isEmpty() && hasField(clockModule, QStringLiteral("order_no")) &&
+        hasField(clockModule, QStringLiteral("tech")) && hasField(clockModule, QStringLiteral("amount"))) {
+        const QString live = hasField(clockModule, QStringLiteral("state"))
+                                 ? QStringLiteral(" AND IFNULL(f_state,'')<>'已作废'")
+                                 : QString();
+        const QList<QJsonObject> served = queryRows(QStringLiteral("SELECT * FROM %1 WHERE f_order_no=%2%3 ORDER BY id")
+                                                        .arg(tableName(clockModule), q(no), live));
+        if (!served.isEmpty())
+            r.items.clear();
+        for (const QJsonObject &clock : served) {
+            ReceiptItem line;
+            const QString type = cell(clock, QStringLiteral("clock_type"));
+            line.name = item.name + (type.isEmpty() ? QString() : QStringLiteral("（") + type + QStringLiteral("）"));
+            QStringList parts;
+            if (!cell(clock, QStringLiteral("tech")).isEmpty())
+                parts.append(QStringLiteral("技师 ") + cell(clock, QStringLiteral("tech")));
+            if (number(clock, QStringLiteral("minutes")) > 0)
+                parts.append(plainNumber(number(clock, QStringLiteral("minutes"))) + QStringLiteral("分钟"));
+            line.detail = parts.join(QStringLiteral("  "));
+            line.amount = money(number(clock, QStringLiteral("amount")));
+            r.items.append(line);
+        }
+    }
+
     const QString payType = cell(row, QStringLiteral("pay_type"));
     const QString status = cell(row, QStringLiteral("status"));
     r.totals.append({QStringLiteral("合计"), money(amount)});
@@ -556,6 +583,8 @@ Receipt orderReceipt(const QJsonObject &module, int id, double tendered, bool re
         QStringList owners{q(member)};
         if (!cardNo.isEmpty())
             owners.append(q(cardNo));
+        if (!phone.isEmpty())
+            owners.append(q(phone));
         const QString statusTest =
             hasField(cards, QStringLiteral("status")) ? QStringLiteral(" AND f_status='有效'") : QString();
         const QList<QJsonObject> left =
