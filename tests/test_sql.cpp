@@ -35,6 +35,20 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("SELECT ") + literal, QStringLiteral("<none>")), text);
     }
 
+    // A NUL inside a value would end the statement early: it is dropped, and the rest is stored.
+    void nulInsideAValue()
+    {
+        testutil::WarningCatcher warnings;
+        const QString withNul = QStringLiteral("一号") + QChar(0) + QStringLiteral("店");
+        QCOMPARE(q(withNul), QStringLiteral("'一号店'"));
+        setCfg(QStringLiteral("shop_name"), withNul);
+        QCOMPARE(cfg(QStringLiteral("shop_name")), QStringLiteral("一号店"));
+        QVERIFY(logAct(QStringLiteral("修改设置"), withNul));
+        QCOMPARE(scalar(QStringLiteral("SELECT f_detail FROM sys_logs ORDER BY id DESC LIMIT 1")),
+                 QStringLiteral("一号店"));
+        QCOMPARE(warnings.sqlErrors(), 0);
+    }
+
     void textOfJson_data()
     {
         QTest::addColumn<QJsonValue>("value");

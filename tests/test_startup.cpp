@@ -3,6 +3,7 @@
 #include "ui/shell/mainwindow.h"
 #include "ui/shell/startup.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QLibraryInfo>
@@ -72,6 +73,12 @@ private slots:
             QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
         // The demo data was loaded before the login.
         QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_orders")), 20);
+        // From the start, single-line inputs drop control characters.
+        QLineEdit probe;
+        probe.show();
+        QGuiApplication::clipboard()->setText(QStringLiteral("a") + QChar(0) + QStringLiteral("b\n"));
+        probe.paste();
+        QCOMPARE(probe.text(), QStringLiteral("ab"));
     }
 
     // Logging in opens the main window and runs the event loop; quitting after pages with popups were

@@ -15,6 +15,8 @@
 QString q(const QString &text)
 {
     QString escaped = text;
+    // SQLite ends a statement at a NUL, so one inside a literal would cut the statement short.
+    escaped.remove(QChar(0));
     escaped.replace(QLatin1Char('\''), QStringLiteral("''"));
     return QLatin1Char('\'') + escaped + QLatin1Char('\'');
 }

@@ -4,16 +4,15 @@
 #include "engine/records.h"
 #include "engine/sql.h"
 #include "ui/widgets/appstyle.h"
+#include "ui/widgets/numbervalidator.h"
 
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDoubleValidator>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -61,10 +60,7 @@ ActionParamDialog::ActionParamDialog(const QJsonObject &action, QWidget *parent,
         } else {
             auto *line = new QLineEdit(def, this);
             if (type == QStringLiteral("money") || type == QStringLiteral("num")) {
-                auto *validator = new QDoubleValidator(0, 1e12, 2, line);
-                validator->setNotation(QDoubleValidator::StandardNotation);
-                validator->setLocale(QLocale::c());
-                line->setValidator(validator);
+                new NumberValidator(line, false);
             }
             editor = line;
         }

@@ -30,6 +30,7 @@ AboutTab::AboutTab(QWidget *parent) : QWidget(parent)
 
     auto *title = new QLabel(softwareTitle(), this);
     title->setObjectName(QStringLiteral("pageTitle"));
+    title->setTextFormat(Qt::PlainText);
     box->addWidget(title);
 
     const QJsonObject app = appInfo();

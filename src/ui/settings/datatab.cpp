@@ -38,6 +38,8 @@ DataTab::DataTab(QWidget *parent) : QWidget(parent)
     inner->setSpacing(10);
     databaseInfo = new QLabel(group);
     databaseInfo->setObjectName(QStringLiteral("databaseInfo"));
+    // The folder may be one the user named on the command line.
+    databaseInfo->setTextFormat(Qt::PlainText);
     databaseInfo->setWordWrap(true);
     inner->addWidget(databaseInfo);
 

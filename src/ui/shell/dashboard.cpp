@@ -46,6 +46,8 @@ QLabel *newLabel(const QString &text, const QString &objectName, QWidget *parent
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(objectName);
+    // Titles, shop and user names and log lines are typed by users: shown as typed, never as markup.
+    label->setTextFormat(Qt::PlainText);
     return label;
 }
 

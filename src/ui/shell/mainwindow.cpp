@@ -41,6 +41,8 @@ QLabel *newLabel(const QString &text, const QString &objectName, QWidget *parent
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(objectName);
+    // Titles, shop and user names and log lines are typed by users: shown as typed, never as markup.
+    label->setTextFormat(Qt::PlainText);
     return label;
 }
 
@@ -289,7 +291,9 @@ void MainWindow::buildStatusBar()
     const QString text =
         QStringLiteral("  数据库: %1/%2.db      当前用户: %3      模块: %4 个")
             .arg(DATA_DIR(), APP_ID(), S(CUR_USER().value(QStringLiteral("name"))), QString::number(modules().size()));
-    statusBar()->addWidget(new QLabel(text, statusBar()), 1);
+    auto *status = new QLabel(text, statusBar());
+    status->setTextFormat(Qt::PlainText);
+    statusBar()->addWidget(status, 1);
 }
 
 QTreeWidgetItem *MainWindow::addTopItem(const QString &text, int index)

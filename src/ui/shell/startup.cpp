@@ -11,6 +11,7 @@
 #include "ui/shell/mainwindow.h"
 #include "ui/widgets/appstyle.h"
 #include "ui/widgets/nicedialog.h"
+#include "ui/widgets/typedtext.h"
 #include "ui/widgets/windowprompts.h"
 
 #include <QApplication>
@@ -41,6 +42,7 @@ int runApplication(QApplication &app, const QByteArray &schemaJson, const QStrin
 {
     installToolkitTranslation(app);
     installWindowPrompts();
+    installTypedTextFilter(app);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QPixmap icon;
     icon.loadFromData(appIconPng(), "PNG");

@@ -81,6 +81,7 @@ NiceDialog::NiceDialog(Kind kind, const QString &title, const QString &text, QWi
     headBox->setSpacing(6);
     auto *titleLabel = new QLabel(title, head);
     titleLabel->setObjectName(QStringLiteral("niceTitle"));
+    titleLabel->setTextFormat(Qt::PlainText);
     headBox->addWidget(titleLabel);
     headBox->addStretch();
     auto *closeButton = new QPushButton(QStringLiteral("×"), head);
@@ -107,6 +108,8 @@ NiceDialog::NiceDialog(Kind kind, const QString &title, const QString &text, QWi
     bodyBox->addWidget(icon, 0, Qt::AlignTop);
     auto *message = new QLabel(text, body);
     message->setObjectName(QStringLiteral("niceText"));
+    // Messages carry names, values and paths the user gave; markup in them is shown, not run.
+    message->setTextFormat(Qt::PlainText);
     message->setWordWrap(true);
     message->setMinimumHeight(56);
     message->setTextInteractionFlags(Qt::TextSelectableByMouse);

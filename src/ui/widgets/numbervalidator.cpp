@@ -1,6 +1,7 @@
 #include "ui/widgets/numbervalidator.h"
 
 #include "engine/valuetext.h"
+#include "ui/widgets/typedtext.h"
 
 #include <QLineEdit>
 
@@ -19,17 +20,23 @@ bool isDeletionOf(const QString &shorter, const QString &longer)
 
 } // namespace
 
-NumberValidator::NumberValidator(QLineEdit *edit) : QValidator(edit), current(edit->text())
+NumberValidator::NumberValidator(QLineEdit *edit, bool negativeAllowed)
+    : QValidator(edit), current(edit->text()), negativeAllowed(negativeAllowed)
 {
     connect(edit, &QLineEdit::textChanged, this, [this](const QString &text) { current = text; });
     edit->setValidator(this);
 }
 
-QValidator::State NumberValidator::validate(QString &input, int &) const
+QValidator::State NumberValidator::validate(QString &input, int &pos) const
 {
+    pos = dropControlCharacters(input, pos);
+    if (isDeletionOf(input, current))
+        return isNumberInput(input) ? Acceptable : Intermediate;
+    if (!negativeAllowed && input.startsWith(QLatin1Char('-')))
+        return Invalid;
     if (isNumberInput(input))
         return Acceptable;
-    if (isNumberInputStart(input) || isDeletionOf(input, current))
+    if (isNumberInputStart(input))
         return Intermediate;
     return Invalid;
 }

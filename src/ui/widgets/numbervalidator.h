@@ -12,10 +12,11 @@ class NumberValidator : public QValidator
 {
 public:
     // Installs itself on the edit. The edit's text, set before, stays as it is.
-    explicit NumberValidator(QLineEdit *edit);
+    explicit NumberValidator(QLineEdit *edit, bool negativeAllowed = true);
 
     State validate(QString &input, int &pos) const override;
 
 private:
     QString current;
+    bool negativeAllowed = true;
 };
