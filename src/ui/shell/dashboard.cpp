@@ -4,8 +4,10 @@
 #include "engine/config.h"
 #include "engine/globals.h"
 #include "engine/records.h"
+#include "engine/serviceclock.h"
 #include "engine/sql.h"
 #include "engine/statementvars.h"
+#include "ui/desk/roomboard.h"
 #include "ui/widgets/chartwidget.h"
 #include "ui/widgets/roomtile.h"
 
@@ -219,6 +221,11 @@ QWidget *Dashboard::buildKpiGrid(QWidget *parent)
 
 QWidget *Dashboard::buildRoomCard(QWidget *parent)
 {
+    // With clock records the desk's live board takes the card's place.
+    if (clockSetup().live) {
+        liveBoard = new RoomBoard(roomBoard, parent);
+        return liveBoard;
+    }
     auto *card = newCard(parent);
     auto *box = new QVBoxLayout(card);
     box->setContentsMargins(16, 14, 16, 14);
@@ -389,6 +396,10 @@ void Dashboard::loadStats()
 
 void Dashboard::loadRooms()
 {
+    if (liveBoard) {
+        liveBoard->reload();
+        return;
+    }
     if (!roomGrid)
         return;
     clearLayoutLater(roomGrid);

@@ -8,6 +8,7 @@
 
 class ChartWidget;
 class QGridLayout;
+class RoomBoard;
 class QLabel;
 class QVBoxLayout;
 
@@ -43,6 +44,7 @@ private:
     QVBoxLayout *statBox = nullptr;
     QGridLayout *roomGrid = nullptr;
     QLabel *roomHint = nullptr;
+    RoomBoard *liveBoard = nullptr; // the live board, when the schema has clock records
     QJsonObject roomBoard;
     QLabel *recentOps = nullptr;
     QLabel *headerDesc = nullptr;

@@ -1,8 +1,10 @@
 #include "ui/widgets/roomtile.h"
 
+#include "engine/clock.h"
 #include "engine/globals.h"
 
 #include <QLinearGradient>
+#include <QMouseEvent>
 #include <QPainter>
 
 RoomTile::RoomTile(const QString &name, const QString &status, const QString &roomType, int state, QWidget *parent)
@@ -10,6 +12,69 @@ RoomTile::RoomTile(const QString &name, const QString &status, const QString &ro
 {
     setFixedHeight(98);
     setMinimumWidth(142);
+}
+
+void RoomTile::setRoom(const QString &newName, const QString &newStatus, const QString &newType, int newState)
+{
+    if (newName == name && newStatus == status && newType == roomType && newState == state)
+        return;
+    name = newName;
+    status = newStatus;
+    roomType = newType;
+    state = newState;
+    update();
+}
+
+void RoomTile::setClock(const Clock &value)
+{
+    if (!live) {
+        live = true;
+        setFixedHeight(118);
+        // Six tiles and the queue strip fit a 1366 pixel wide desk screen.
+        setMinimumWidth(124);
+        setCursor(Qt::PointingHandCursor);
+    }
+    clock = value;
+    countdown.clear();
+    setNow(nowTime());
+    update();
+}
+
+void RoomTile::setNow(const QDateTime &now)
+{
+    QString text;
+    int phase = Running;
+    if (clock.planEnd.isValid()) {
+        const qint64 left = now.secsTo(clock.planEnd);
+        if (left < 0) {
+            phase = Over;
+            text = QStringLiteral("超时 %1 分钟").arg((-left + 59) / 60);
+        } else {
+            phase = left <= 300 ? Due : Running;
+            text =
+                (phase == Due ? QStringLiteral("到钟 ") : QStringLiteral("剩 ")) +
+                QStringLiteral("%1:%2").arg(left / 60, 2, 10, QLatin1Char('0')).arg(left % 60, 2, 10, QLatin1Char('0'));
+        }
+    }
+    if (text == countdown && phase == clockPhase)
+        return;
+    countdown = text;
+    clockPhase = phase;
+    update();
+}
+
+void RoomTile::setOnClick(std::function<void()> handler)
+{
+    onClick = std::move(handler);
+}
+
+void RoomTile::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (live && onClick && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        onClick();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
 }
 
 int RoomTile::stateOf(const QString &status)
@@ -23,6 +88,11 @@ int RoomTile::stateOf(const QString &status)
 
 void RoomTile::paintEvent(QPaintEvent *)
 {
+    if (live) {
+        QPainter p(this);
+        paintLive(p);
+        return;
+    }
     const int w = width();
     const int h = height();
     QColor c0, c1, c2, c3;
@@ -90,4 +160,107 @@ void RoomTile::paintEvent(QPaintEvent *)
         p.setPen(c3);
         p.drawText(QRect(12, 78, w - 24, 16), Qt::AlignLeft | Qt::AlignVCenter, roomType);
     }
+}
+
+void RoomTile::paintLive(QPainter &p)
+{
+    const int w = width();
+    const int h = height();
+    const bool running = clock.planEnd.isValid();
+    QColor c0, c1, c2, c3;
+    if (running && clockPhase == Over) {
+        c0 = QColor(QStringLiteral("#DC2626"));
+        c1 = QColor(QStringLiteral("#EF5350"));
+    } else if (running && clockPhase == Due) {
+        c0 = QColor(QStringLiteral("#D97706"));
+        c1 = QColor(QStringLiteral("#F59E0B"));
+    }
+    if (running || state == InUse) {
+        if (!c0.isValid()) {
+            c0 = QColor(THEME());
+            c1 = c0.lighter(138);
+        }
+        c2 = QColor(QStringLiteral("#FFFFFF"));
+        c3 = QColor(255, 255, 255, 220);
+    } else if (state == Free) {
+        c0 = QColor(QStringLiteral("#EFF3F9"));
+        c1 = QColor(QStringLiteral("#DDE5F0"));
+        c2 = QColor(QStringLiteral("#3B4A63"));
+        c3 = QColor(QStringLiteral("#7A879C"));
+    } else {
+        c0 = QColor(QStringLiteral("#35445F"));
+        c1 = QColor(QStringLiteral("#24324A"));
+        c2 = QColor(QStringLiteral("#E8EEF7"));
+        c3 = QColor(QStringLiteral("#AAB9CE"));
+    }
+    const bool light = !running && state == Free;
+
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect body(2, 2, w - 4, h - 4);
+    QLinearGradient gradient(2, 2, w - 2, h - 2);
+    gradient.setColorAt(0, c0);
+    gradient.setColorAt(1, c1);
+    p.setPen(Qt::NoPen);
+    p.setBrush(gradient);
+    p.drawRoundedRect(body, 10, 10);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(light ? QColor(QStringLiteral("#C6D3E6")) : QColor(255, 255, 255, 55), 1));
+    p.drawRoundedRect(body, 10, 10);
+
+    p.setPen(QPen(c3, 1.6));
+    p.drawRoundedRect(QRect(12, 12, 26, 20), 3, 3);
+    p.drawLine(20, 32, 20, 20);
+    p.drawLine(20, 20, 28, 20);
+
+    QFont font = p.font();
+    if (running) {
+        font.setPointSize(11);
+        font.setWeight(QFont::Bold);
+        p.setFont(font);
+        p.setPen(c2);
+        p.drawText(QRect(44, 10, w - 56, 24), Qt::AlignRight | Qt::AlignVCenter, countdown);
+    } else {
+        p.setPen(Qt::NoPen);
+        p.setBrush(light ? QColor(QStringLiteral("#94A3B8")) : QColor(QStringLiteral("#FFFFFF")));
+        p.drawEllipse(QRect(w - 22, 14, 8, 8));
+        p.setBrush(Qt::NoBrush);
+    }
+
+    font.setPointSize(10);
+    font.setWeight(QFont::Bold);
+    p.setFont(font);
+    p.setPen(c2);
+    const QFontMetrics nameMetrics(font);
+    p.drawText(QRect(12, 40, w - 24, 22), Qt::AlignLeft | Qt::AlignVCenter,
+               nameMetrics.elidedText(name, Qt::ElideRight, w - 24));
+
+    font.setPointSize(9);
+    font.setWeight(state == InUse ? QFont::Bold : QFont::Normal);
+    p.setFont(font);
+    p.setPen(state == InUse || running ? c2 : c3);
+    QString statusLine = QStringLiteral("● ") + status;
+    if (state == InUse)
+        statusLine += clockPhase == Due && running ? QStringLiteral("（到钟）") : QStringLiteral("（服务中）");
+    if (!roomType.isEmpty() && !running)
+        statusLine += QStringLiteral("  ") + roomType;
+    p.drawText(QRect(12, 62, w - 24, 18), Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetrics(font).elidedText(statusLine, Qt::ElideRight, w - 24));
+
+    font.setPointSize(8);
+    font.setWeight(QFont::Normal);
+    p.setFont(font);
+    const QFontMetrics small(font);
+    QString first, second;
+    if (running) {
+        first = clock.member + QStringLiteral(" · ") + clock.service;
+        second = QStringLiteral("技师 ") + clock.techs;
+    } else {
+        first = clock.note;
+    }
+    p.setPen(running ? c3 : (light ? QColor(QStringLiteral("#B45309")) : c3));
+    p.drawText(QRect(12, 79, w - 24, 16), Qt::AlignLeft | Qt::AlignVCenter,
+               small.elidedText(first, Qt::ElideRight, w - 24));
+    p.setPen(c3);
+    p.drawText(QRect(12, 96, w - 24, 16), Qt::AlignLeft | Qt::AlignVCenter,
+               small.elidedText(second, Qt::ElideRight, w - 24));
 }

@@ -1,0 +1,253 @@
+#include "ui/desk/clockdialogs.h"
+
+#include "engine/clock.h"
+#include "engine/lookup.h"
+#include "engine/records.h"
+#include "engine/sql.h"
+#include "ui/widgets/appstyle.h"
+#include "ui/widgets/lookupedit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleValidator>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+
+// Title line, a form, and 取消 / the confirming button; returns the form.
+QFormLayout *frame(QDialog *dialog, const QString &title, const QString &heading, const QString &confirm)
+{
+    dialog->setWindowTitle(title);
+    dialog->setMinimumWidth(420);
+    auto *box = new QVBoxLayout(dialog);
+    auto *label = new QLabel(heading, dialog);
+    label->setObjectName(QStringLiteral("cardTitle"));
+    label->setWordWrap(true);
+    box->addWidget(label);
+    auto *form = new QFormLayout();
+    box->addLayout(form);
+    auto *buttons = new QHBoxLayout();
+    buttons->addStretch();
+    auto *cancel = new QPushButton(QStringLiteral("取消"), dialog);
+    auto *ok = new QPushButton(confirm, dialog);
+    ok->setObjectName(QStringLiteral("primary"));
+    cancel->setAutoDefault(false);
+    ok->setDefault(true);
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    box->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    dialog->setStyleSheet(appStyle());
+    return form;
+}
+
+QComboBox *freeTechs(QWidget *parent, const QString &except)
+{
+    auto *box = new QComboBox(parent);
+    box->setEditable(true);
+    box->setObjectName(QStringLiteral("tech"));
+    const QList<QueueEntry> queue = techQueue();
+    for (const QueueEntry &e : queue) {
+        if (e.state == QStringLiteral("空闲") && e.name != except)
+            box->addItem(e.name);
+    }
+    box->setMinimumHeight(30);
+    return box;
+}
+
+QString money(double v)
+{
+    return QStringLiteral("¥ ") + QString::number(v, 'f', 2);
+}
+
+} // namespace
+
+StartClockDialog::StartClockDialog(const QString &roomName, QWidget *parent) : QDialog(parent), room(roomName)
+{
+    QFormLayout *form =
+        frame(this, QStringLiteral("起钟"), roomName + QStringLiteral(" · 起钟开单"), QStringLiteral("起  钟"));
+    const ClockSetup setup = clockSetup();
+
+    // The order form's own pickers: members by name, phone or card; services fill price and duration.
+    auto linked = [&setup](const QString &key) {
+        const QJsonArray list = fields(setup.orders);
+        for (const QJsonValue &f : list) {
+            if (S(f.toObject().value(QStringLiteral("k"))) == key)
+                return lookupRef(f.toObject());
+        }
+        return LookupRef();
+    };
+    member = new LookupEdit(linked(QStringLiteral("member")), this);
+    member->setObjectName(QStringLiteral("member"));
+    member->setPlaceholderText(QStringLiteral("输入姓名、手机号或卡号查找，也可直接填写"));
+    phone = new QLineEdit(this);
+    phone->setObjectName(QStringLiteral("phone"));
+    connect(member, &LookupEdit::picked, this,
+            [this](const QJsonObject &record) { phone->setText(S(record.value(QStringLiteral("f_phone")))); });
+    service = new LookupEdit(linked(QStringLiteral("service")), this);
+    service->setObjectName(QStringLiteral("service"));
+    service->setPlaceholderText(QStringLiteral("输入项目名称查找"));
+    connect(service, &LookupEdit::picked, this, [this](const QJsonObject &record) {
+        price->setText(QString::number(record.value(QStringLiteral("f_price")).toDouble(), 'f', 2));
+        const int duration = static_cast<int>(record.value(QStringLiteral("f_duration")).toDouble());
+        if (duration > 0)
+            minutes->setValue(duration);
+    });
+    price = new QLineEdit(this);
+    price->setObjectName(QStringLiteral("price"));
+    auto *validator = new QDoubleValidator(0, 1e6, 2, price);
+    validator->setNotation(QDoubleValidator::StandardNotation);
+    validator->setLocale(QLocale::c());
+    price->setValidator(validator);
+    minutes = new QSpinBox(this);
+    minutes->setObjectName(QStringLiteral("minutes"));
+    minutes->setRange(1, 600);
+    minutes->setSingleStep(15);
+    minutes->setValue(60);
+    minutes->setSuffix(QStringLiteral(" 分钟"));
+
+    head = queueHead();
+    tech = freeTechs(this, QString());
+    pointed = new QCheckBox(QStringLiteral("顾客点钟"), this);
+    pointed->setObjectName(QStringLiteral("pointed"));
+    typeHint = new QLabel(this);
+    typeHint->setObjectName(QStringLiteral("hint"));
+
+    for (QWidget *w : {static_cast<QWidget *>(member), static_cast<QWidget *>(phone), static_cast<QWidget *>(service),
+                       static_cast<QWidget *>(price), static_cast<QWidget *>(minutes)})
+        w->setMinimumHeight(30);
+    form->addRow(QStringLiteral("* 客户/会员"), member);
+    form->addRow(QStringLiteral("联系电话"), phone);
+    form->addRow(QStringLiteral("* 项目/服务"), service);
+    form->addRow(QStringLiteral("单价"), price);
+    form->addRow(QStringLiteral("时长"), minutes);
+    form->addRow(QStringLiteral("* 技师"), tech);
+    form->addRow(QString(), pointed);
+    form->addRow(QString(), typeHint);
+
+    connect(tech, &QComboBox::currentTextChanged, this, [this] { techChosen(); });
+    connect(pointed, &QCheckBox::toggled, this, [this] { techChosen(); });
+    techChosen();
+    member->setFocus();
+}
+
+void StartClockDialog::techChosen()
+{
+    const QString name = tech->currentText().trimmed();
+    if (name.isEmpty())
+        typeHint->setText(head.isEmpty() ? QStringLiteral("当前没有空闲的排班技师，可直接填写技师姓名")
+                                         : QStringLiteral("轮到：") + head);
+    else if (!pointed->isChecked() && name == head)
+        typeHint->setText(QStringLiteral("轮钟 · 轮到 %1").arg(head));
+    else
+        typeHint->setText(QStringLiteral("点钟 · %1").arg(name) +
+                          (head.isEmpty() || name == head ? QString() : QStringLiteral("（轮到 %1）").arg(head)));
+}
+
+StartRequest StartClockDialog::request() const
+{
+    StartRequest r;
+    r.room = room;
+    r.member = member->text().trimmed();
+    r.phone = phone->text().trimmed();
+    r.service = service->text().trimmed();
+    r.price = toNum(price->text());
+    r.minutes = minutes->value();
+    r.tech = tech->currentText().trimmed();
+    r.pointed = pointed->isChecked();
+    return r;
+}
+
+AddClockDialog::AddClockDialog(const RoomView &room, QWidget *parent) : QDialog(parent)
+{
+    QFormLayout *form = frame(this, QStringLiteral("加钟"),
+                              QStringLiteral("%1 · %2 · 预计 %3 下钟")
+                                  .arg(room.name, room.service, room.planEnd().toString(QStringLiteral("HH:mm"))),
+                              QStringLiteral("加  钟"));
+    mode = new QComboBox(this);
+    mode->setObjectName(QStringLiteral("mode"));
+    mode->addItems({QStringLiteral("按项目时长加一个钟"), QStringLiteral("自定义分钟")});
+    custom = new QSpinBox(this);
+    custom->setObjectName(QStringLiteral("minutes"));
+    custom->setRange(5, 600);
+    custom->setSingleStep(15);
+    custom->setValue(30);
+    custom->setSuffix(QStringLiteral(" 分钟"));
+    custom->setEnabled(false);
+    mode->setMinimumHeight(30);
+    custom->setMinimumHeight(30);
+    form->addRow(QStringLiteral("加钟方式"), mode);
+    form->addRow(QStringLiteral("时长"), custom);
+    form->addRow(QStringLiteral("当前金额"), new QLabel(money(room.amount), this));
+    connect(mode, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int i) { custom->setEnabled(i == 1); });
+}
+
+int AddClockDialog::minutes() const
+{
+    return mode->currentIndex() == 1 ? custom->value() : 0;
+}
+
+ChangeTechDialog::ChangeTechDialog(const RoomView &room, QWidget *parent) : QDialog(parent)
+{
+    const QStringList current = room.techs();
+    QFormLayout *form = frame(this, QStringLiteral("换技师"),
+                              QStringLiteral("%1 · 当前技师 %2").arg(room.name, current.join(QStringLiteral("、"))),
+                              QStringLiteral("换  技  师"));
+    techBox = freeTechs(this, current.value(0));
+    pointed = new QCheckBox(QStringLiteral("顾客点钟"), this);
+    pointed->setObjectName(QStringLiteral("pointed"));
+    form->addRow(QStringLiteral("* 新技师"), techBox);
+    form->addRow(QString(), pointed);
+    auto *note = new QLabel(QStringLiteral("已服务的时间记在原技师名下，剩余时间由新技师完成"), this);
+    note->setObjectName(QStringLiteral("hint"));
+    form->addRow(QString(), note);
+}
+
+QString ChangeTechDialog::tech() const
+{
+    return techBox->currentText().trimmed();
+}
+
+bool ChangeTechDialog::isPointed() const
+{
+    return pointed->isChecked();
+}
+
+CheckoutDialog::CheckoutDialog(const RoomView &room, const QStringList &payTypes, QWidget *parent) : QDialog(parent)
+{
+    QFormLayout *form =
+        frame(this, QStringLiteral("结账"), room.name + QStringLiteral(" · 收款结账"), QStringLiteral("收  款"));
+    form->addRow(QStringLiteral("单号"), new QLabel(room.orderNo, this));
+    form->addRow(QStringLiteral("客户/会员"), new QLabel(room.member, this));
+    form->addRow(QStringLiteral("项目/服务"), new QLabel(room.service, this));
+    auto *amount = new QLabel(money(room.amount), this);
+    amount->setObjectName(QStringLiteral("bigNum"));
+    form->addRow(QStringLiteral("应收金额"), amount);
+    pay = new QComboBox(this);
+    pay->setObjectName(QStringLiteral("pay_type"));
+    pay->addItems(payTypes);
+    const qsizetype wechat = payTypes.indexOf(QStringLiteral("微信"));
+    if (wechat >= 0)
+        pay->setCurrentIndex(static_cast<int>(wechat));
+    pay->setMinimumHeight(30);
+    form->addRow(QStringLiteral("支付方式"), pay);
+    if (room.busy()) {
+        auto *note = new QLabel(QStringLiteral("尚有进行中的钟，收款前先为其下钟"), this);
+        note->setObjectName(QStringLiteral("hint"));
+        form->addRow(QString(), note);
+    }
+}
+
+QString CheckoutDialog::payType() const
+{
+    return pay->currentText();
+}

@@ -1,0 +1,376 @@
+#include "ui/desk/roomboard.h"
+
+#include "engine/actions.h"
+#include "engine/clock.h"
+#include "engine/globals.h"
+#include "engine/prompts.h"
+#include "engine/records.h"
+#include "engine/sql.h"
+#include "ui/desk/clockdialogs.h"
+#include "ui/widgets/receiptprint.h"
+#include "ui/widgets/roomtile.h"
+
+#include <QCursor>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kSmallButton =
+    QStringLiteral("QPushButton{padding:0px;font-size:8pt;color:#3A4A63;background:#FFFFFF;border:1px solid #D5DEEA;"
+                   "border-radius:4px;}QPushButton:hover{border-color:#9AA8BD;}");
+
+QLabel *newLabel(const QString &text, const QString &objectName, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(objectName);
+    return label;
+}
+
+QLabel *chip(const QString &background, const QString &foreground, const QString &text, QWidget *parent)
+{
+    QLabel *label =
+        newLabel(QStringLiteral("  ●  ") + text + QStringLiteral("  "), QStringLiteral("legendChip"), parent);
+    label->setStyleSheet(QStringLiteral("background:%1;color:%2;border-radius:5px;padding:3px 10px;font-size:9pt;")
+                             .arg(background, foreground));
+    return label;
+}
+
+RoomTile::Clock faceOf(const RoomView &view)
+{
+    RoomTile::Clock face;
+    if (view.busy()) {
+        face.member = view.member;
+        face.service = view.service;
+        face.techs = view.techs().join(QStringLiteral("、"));
+        face.planEnd = view.planEnd();
+    } else if (view.unpaid()) {
+        face.note = QStringLiteral("待结账 ¥%1 · %2").arg(numText(view.amount), view.member);
+    }
+    return face;
+}
+
+QStringList payTypes(const ClockSetup &setup)
+{
+    const QJsonArray list = fields(setup.orders);
+    for (const QJsonValue &f : list) {
+        if (S(f.toObject().value(QStringLiteral("k"))) == QStringLiteral("pay_type"))
+            return optValues(f.toObject());
+    }
+    return {QStringLiteral("现金"), QStringLiteral("微信"), QStringLiteral("支付宝")};
+}
+
+} // namespace
+
+RoomBoard::RoomBoard(const QJsonObject &boardConfig, QWidget *parent) : QFrame(parent), config(boardConfig)
+{
+    setObjectName(QStringLiteral("card"));
+    label = S(config.value(QStringLiteral("label")), QStringLiteral("包间"));
+    auto *box = new QVBoxLayout(this);
+    box->setContentsMargins(16, 14, 16, 14);
+    box->setSpacing(10);
+    box->addWidget(newLabel(S(config.value(QStringLiteral("title")), QStringLiteral("房态实时看板")),
+                            QStringLiteral("cardTitle"), this));
+
+    auto *legend = new QHBoxLayout;
+    legend->setSpacing(8);
+    legend->addWidget(chip(THEME(), QStringLiteral("#FFFFFF"), QStringLiteral("亮色 · 使用中"), this));
+    legend->addWidget(
+        chip(QStringLiteral("#E9EEF5"), QStringLiteral("#3B4A63"), QStringLiteral("灰色 · 空闲/清洁中"), this));
+    legend->addWidget(
+        chip(QStringLiteral("#2C3A52"), QStringLiteral("#E6EDF7"), QStringLiteral("暗色 · 预订/维修"), this));
+    legend->addWidget(chip(QStringLiteral("#F59E0B"), QStringLiteral("#FFFFFF"), QStringLiteral("琥珀 · 到钟"), this));
+    legend->addWidget(chip(QStringLiteral("#DC2626"), QStringLiteral("#FFFFFF"), QStringLiteral("红色 · 超时"), this));
+    legend->addStretch();
+    hint = newLabel(QString(), QStringLiteral("hint"), this);
+    legend->addWidget(hint);
+    box->addLayout(legend);
+
+    auto *body = new QHBoxLayout;
+    body->setSpacing(12);
+    auto *tilesHolder = new QWidget(this);
+    grid = new QGridLayout(tilesHolder);
+    grid->setSpacing(10);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setAlignment(Qt::AlignTop);
+    body->addWidget(tilesHolder, 1);
+
+    auto *strip = new QFrame(this);
+    strip->setObjectName(QStringLiteral("queueStrip"));
+    strip->setFixedWidth(204);
+    strip->setStyleSheet(QStringLiteral("#queueStrip{background:#F6F8FC;border:1px solid #E4EAF3;border-radius:8px;}"));
+    auto *stripBox = new QVBoxLayout(strip);
+    stripBox->setContentsMargins(10, 8, 10, 8);
+    stripBox->setSpacing(4);
+    stripBox->addWidget(newLabel(QStringLiteral("技师轮牌"), QStringLiteral("sectionTitle"), strip));
+    queueHint = newLabel(QString(), QStringLiteral("hint"), strip);
+    queueHint->setWordWrap(true);
+    stripBox->addWidget(queueHint);
+    queueBox = new QVBoxLayout;
+    queueBox->setSpacing(2);
+    stripBox->addLayout(queueBox);
+    stripBox->addStretch();
+    strip->setVisible(clockSetup().queue);
+    body->addWidget(strip, 0, Qt::AlignTop);
+    box->addLayout(body);
+
+    // The countdown moves every second from the times already read; nothing is queried for it.
+    tick.setInterval(1000);
+    connect(&tick, &QTimer::timeout, this, [this] {
+        const QDateTime now = nowTime();
+        for (RoomTile *tile : std::as_const(tiles))
+            tile->setNow(now);
+    });
+    tick.start();
+    watch.setInterval(2000);
+    connect(&watch, &QTimer::timeout, this, [this] {
+        if (isVisible())
+            poll();
+    });
+    watch.start();
+}
+
+// Another connection's commit moves data_version; this connection's own writes move total_changes().
+QString RoomBoard::changeMark() const
+{
+    return scalar(QStringLiteral("SELECT (SELECT data_version FROM pragma_data_version()) || '/' || total_changes()"));
+}
+
+void RoomBoard::poll()
+{
+    if (changeMark() != lastMark)
+        reload();
+}
+
+void RoomBoard::reload()
+{
+    const QList<RoomView> fresh = loadBoard();
+    bool sameRooms = fresh.size() == views.size() && fresh.size() == tiles.size();
+    for (int i = 0; sameRooms && i < fresh.size(); ++i)
+        sameRooms = fresh.at(i).id == views.at(i).id;
+    views = fresh;
+    if (sameRooms) {
+        for (int i = 0; i < views.size(); ++i) {
+            const RoomView &v = views.at(i);
+            tiles.at(i)->setRoom(v.name, v.status, v.roomType, RoomTile::stateOf(v.status));
+            tiles.at(i)->setClock(faceOf(v));
+        }
+    } else {
+        rebuildTiles();
+    }
+    int counts[3] = {0, 0, 0};
+    for (const RoomView &v : std::as_const(views))
+        ++counts[RoomTile::stateOf(v.status)];
+    hint->setText(QStringLiteral("共 %1 个%2　使用中 %3　空闲/清洁 %4　预订/维修 %5")
+                      .arg(QString::number(views.size()), label, QString::number(counts[RoomTile::InUse]),
+                           QString::number(counts[RoomTile::Free]), QString::number(counts[RoomTile::Other])));
+    loadQueue();
+    lastMark = changeMark();
+}
+
+void RoomBoard::rebuildTiles()
+{
+    for (RoomTile *tile : std::as_const(tiles)) {
+        grid->removeWidget(tile);
+        tile->deleteLater();
+    }
+    tiles.clear();
+    grid->invalidate();
+    QWidget *holder = grid->parentWidget();
+    for (int i = 0; i < views.size(); ++i) {
+        const RoomView &v = views.at(i);
+        auto *tile = new RoomTile(v.name, v.status, v.roomType, RoomTile::stateOf(v.status), holder);
+        tile->setObjectName(QStringLiteral("roomTile"));
+        tile->setClock(faceOf(v));
+        tile->setOnClick([this, i] { openMenu(i); });
+        grid->addWidget(tile, i / 6, i % 6);
+        tiles.append(tile);
+    }
+}
+
+void RoomBoard::loadQueue()
+{
+    while (QLayoutItem *item = queueBox->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    const QList<QueueEntry> queue = techQueue();
+    QWidget *strip = queueBox->parentWidget();
+    int free = 0;
+    for (const QueueEntry &e : queue)
+        free += e.state == QStringLiteral("空闲") ? 1 : 0;
+    queueHint->setText(queue.isEmpty() ? QStringLiteral("今日没有排班的技师")
+                                       : QStringLiteral("在岗 %1 人 · 空闲 %2 人").arg(queue.size()).arg(free));
+    int position = 0;
+    for (const QueueEntry &e : queue) {
+        auto *row = new QWidget(strip);
+        row->setObjectName(QStringLiteral("queueRow"));
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(2, 2, 2, 2);
+        line->setSpacing(4);
+        const bool isFree = e.state == QStringLiteral("空闲");
+        auto *number = new QLabel(isFree ? QString::number(++position) : QStringLiteral("·"), row);
+        number->setFixedWidth(16);
+        number->setStyleSheet(QStringLiteral("color:#7A879C;"));
+        line->addWidget(number);
+        auto *name = new QLabel(e.name, row);
+        name->setObjectName(QStringLiteral("queueName"));
+        name->setStyleSheet(position == 1 && isFree ? QStringLiteral("color:#16233A;font-weight:700;")
+                                                    : QStringLiteral("color:#3A4A63;"));
+        name->setToolTip(e.since.isValid()
+                             ? QStringLiteral("上次下钟/置尾 ") + e.since.toString(QStringLiteral("HH:mm"))
+                             : QStringLiteral("今日尚未上钟"));
+        line->addWidget(name, 1);
+        const QString color = isFree                              ? QStringLiteral("#16A34A")
+                              : e.state == QStringLiteral("上钟") ? THEME()
+                                                                  : QStringLiteral("#94A3B8");
+        auto *state = new QLabel(e.state, row);
+        state->setObjectName(QStringLiteral("queueState"));
+        state->setStyleSheet(
+            QStringLiteral("color:#FFFFFF;background:%1;border-radius:4px;padding:1px 5px;font-size:8pt;").arg(color));
+        line->addWidget(state);
+        const QString tech = e.name;
+        if (isFree) {
+            auto *tail = new QPushButton(QStringLiteral("置尾"), row);
+            tail->setObjectName(QStringLiteral("flat"));
+            tail->setFixedSize(34, 22);
+            tail->setStyleSheet(kSmallButton);
+            connect(tail, &QPushButton::clicked, this, [this, tech] { queueAction(tech, QStringLiteral("置尾")); });
+            line->addWidget(tail);
+        }
+        if (e.state != QStringLiteral("上钟")) {
+            const QString action = isFree ? QStringLiteral("停牌") : QStringLiteral("复牌");
+            auto *pause = new QPushButton(action, row);
+            pause->setObjectName(QStringLiteral("flat"));
+            pause->setFixedSize(34, 22);
+            pause->setStyleSheet(kSmallButton);
+            connect(pause, &QPushButton::clicked, this, [this, tech, action] { queueAction(tech, action); });
+            line->addWidget(pause);
+        }
+        queueBox->addWidget(row);
+    }
+}
+
+void RoomBoard::queueAction(const QString &tech, const QString &action)
+{
+    QString refusal;
+    if (action == QStringLiteral("置尾"))
+        refusal = moveToQueueEnd(tech);
+    else if (action == QStringLiteral("停牌"))
+        refusal = pauseTech(tech);
+    else
+        refusal = resumeTech(tech);
+    report(refusal);
+    reload();
+}
+
+bool RoomBoard::report(const QString &refusal)
+{
+    if (refusal.isEmpty())
+        return true;
+    showMessage(MessageKind::Warning, QStringLiteral("操作未完成"), refusal, this);
+    return false;
+}
+
+QStringList RoomBoard::actionsFor(int index) const
+{
+    if (index < 0 || index >= views.size())
+        return {};
+    const RoomView &v = views.at(index);
+    QStringList actions;
+    if (v.busy()) {
+        actions << QStringLiteral("加钟") << QStringLiteral("换技师") << QStringLiteral("下钟");
+    } else if (v.status == QStringLiteral("空闲") || v.status == QStringLiteral("预订")) {
+        actions << QStringLiteral("起钟");
+    } else if (v.status == QStringLiteral("使用中")) {
+        actions << QStringLiteral("下钟");
+    } else if (v.status == QStringLiteral("清洁中")) {
+        actions << QStringLiteral("清洁完成");
+    }
+    if (v.unpaid())
+        actions << QStringLiteral("结账");
+    if (!v.busy()) {
+        if (v.status == QStringLiteral("空闲"))
+            actions << QStringLiteral("预订") << QStringLiteral("维修");
+        else if (v.status == QStringLiteral("清洁中"))
+            actions << QStringLiteral("维修");
+        else if (v.status == QStringLiteral("预订"))
+            actions << QStringLiteral("取消预订") << QStringLiteral("维修");
+        else if (v.status == QStringLiteral("维修"))
+            actions << QStringLiteral("取消维修");
+    }
+    return actions;
+}
+
+void RoomBoard::openMenu(int index)
+{
+    const QStringList actions = actionsFor(index);
+    if (actions.isEmpty() || index >= tiles.size())
+        return;
+    QMenu menu(this);
+    for (const QString &a : actions)
+        menu.addAction(a);
+    RoomTile *tile = tiles.at(index);
+    QAction *chosen = menu.exec(tile->mapToGlobal(QPoint(8, tile->height() - 6)));
+    if (chosen)
+        runAction(index, chosen->text());
+}
+
+void RoomBoard::runAction(int index, const QString &action)
+{
+    if (index < 0 || index >= views.size())
+        return;
+    const RoomView view = views.at(index);
+    const QString room = view.name;
+    if (action == QStringLiteral("起钟")) {
+        StartClockDialog dialog(room, this);
+        while (dialog.exec() == QDialog::Accepted) {
+            if (report(startClock(dialog.request())))
+                break;
+        }
+    } else if (action == QStringLiteral("加钟")) {
+        AddClockDialog dialog(view, this);
+        if (dialog.exec() == QDialog::Accepted)
+            report(addClock(room, dialog.minutes()));
+    } else if (action == QStringLiteral("换技师")) {
+        ChangeTechDialog dialog(view, this);
+        if (dialog.exec() == QDialog::Accepted)
+            report(changeTech(room, dialog.tech(), dialog.isPointed()));
+    } else if (action == QStringLiteral("下钟")) {
+        const QString text = view.busy()
+                                 ? QStringLiteral("为 %1 下钟？\n技师：%2\n%3 · %4")
+                                       .arg(room, view.techs().join(QStringLiteral("、")), view.member, view.service)
+                                 : QStringLiteral("%1 没有进行中的钟，结束占用并转为清洁中？").arg(room);
+        if (showMessage(MessageKind::Question, QStringLiteral("下钟"), text, this))
+            report(endClocks(room));
+    } else if (action == QStringLiteral("结账")) {
+        CheckoutDialog dialog(view, payTypes(clockSetup()), this);
+        if (dialog.exec() == QDialog::Accepted) {
+            bool ok = !view.busy() || report(endClocks(room));
+            if (ok) {
+                const ActionOutcome outcome = checkoutOrder(view.orderId, dialog.payType());
+                ok = outcome.ok();
+                if (!ok)
+                    showMessage(MessageKind::Warning, outcome.title, outcome.text, this);
+            }
+            reload();
+            if (ok)
+                offerReceiptAfterCheckout(view.orderId, this);
+            return;
+        }
+    } else if (action == QStringLiteral("清洁完成")) {
+        report(finishCleaning(room));
+    } else if (action == QStringLiteral("维修") || action == QStringLiteral("预订")) {
+        if (showMessage(MessageKind::Question, action, QStringLiteral("将 %1 设为「%2」？").arg(room, action), this))
+            report(setRoomHold(room, action));
+    } else if (action == QStringLiteral("取消维修") || action == QStringLiteral("取消预订")) {
+        report(setRoomHold(room, QStringLiteral("空闲")));
+    }
+    reload();
+}

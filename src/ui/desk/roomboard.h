@@ -1,0 +1,56 @@
+#pragma once
+
+#include "engine/serviceclock.h"
+
+#include <QFrame>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QTimer>
+
+class QGridLayout;
+class QLabel;
+class QVBoxLayout;
+class RoomTile;
+
+// The live room board of the front desk: tiles that count down and open the clock operations, and the
+// technician queue beside them. Follows changes made elsewhere by watching the database's change counters.
+class RoomBoard : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit RoomBoard(const QJsonObject &config, QWidget *parent = nullptr);
+
+    // Reads rooms, clocks and the queue again; tiles are updated in place while the rooms stay the same.
+    void reload();
+    // Runs one operation of a tile ("起钟", "加钟", "换技师", "下钟", "结账", "清洁完成", "维修", "预订",
+    // "取消维修", "取消预订") with its dialog; the tile menu calls this.
+    void runAction(int index, const QString &action);
+    // The operations a tile offers in its current state, in menu order.
+    QStringList actionsFor(int index) const;
+    // Checks the database for changes made elsewhere; reloads when there are.
+    void poll();
+
+    QList<RoomTile *> tileList() const { return tiles; }
+    const QList<RoomView> &roomViews() const { return views; }
+
+private:
+    void rebuildTiles();
+    void loadQueue();
+    void openMenu(int index);
+    void queueAction(const QString &tech, const QString &action);
+    bool report(const QString &refusal);
+    QString changeMark() const;
+
+    QJsonObject config;
+    QString label;
+    QGridLayout *grid = nullptr;
+    QLabel *hint = nullptr;
+    QVBoxLayout *queueBox = nullptr;
+    QLabel *queueHint = nullptr;
+    QList<RoomTile *> tiles;
+    QList<RoomView> views;
+    QTimer tick;
+    QTimer watch;
+    QString lastMark;
+};
