@@ -98,15 +98,15 @@ const QStringList kSurnames{QStringLiteral("王"), QStringLiteral("李"), QStrin
                             QStringLiteral("何"), QStringLiteral("高"), QStringLiteral("林"), QStringLiteral("罗")};
 const QString kGiven = QStringLiteral("伟芳娜敏静丽强磊军洋勇艳杰娟涛明超秀霞平刚桂英华玉兰萍红梅琳雪婷慧颖晨浩宇"
                                       "欣然子轩梓涵一诺思远佳怡雨泽博文");
-const QStringList kPay{QStringLiteral("现金"),     QStringLiteral("微信"),       QStringLiteral("支付宝"),
-                       QStringLiteral("银行卡"),   QStringLiteral("POS刷卡"),    QStringLiteral("会员卡余额"),
-                       QStringLiteral("挂账"),     QStringLiteral("转账"),       QStringLiteral("其他")};
+const QStringList kPay{QStringLiteral("现金"),   QStringLiteral("微信"),    QStringLiteral("支付宝"),
+                       QStringLiteral("银行卡"), QStringLiteral("POS刷卡"), QStringLiteral("会员卡余额"),
+                       QStringLiteral("挂账"),   QStringLiteral("转账"),    QStringLiteral("其他")};
 const QStringList kStatus{QStringLiteral("待付款"), QStringLiteral("部分付款"), QStringLiteral("已结账"),
                           QStringLiteral("挂账"),   QStringLiteral("已作废"),   QStringLiteral("已退款")};
 const QStringList kOperators{QStringLiteral("前台小王"), QStringLiteral("收银小李"), QStringLiteral("店长周"),
                              QStringLiteral("前台小陈"), QStringLiteral("收银小赵")};
 const QStringList kServices{QStringLiteral("足疗"), QStringLiteral("全身推拿"), QStringLiteral("精油SPA"),
-                            QStringLiteral("艾灸"), QStringLiteral("拔罐"), QStringLiteral("采耳")};
+                            QStringLiteral("艾灸"), QStringLiteral("拔罐"),     QStringLiteral("采耳")};
 const int kDays = 1000;
 
 struct Members
@@ -168,8 +168,9 @@ Members fillData(const Raw &raw, int members, int orders)
         const int who = int(rng.bounded(members));
         const double amount = double(58 + rng.bounded(640));
         const QString stamp = date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 12:00:00");
-        bindText(st, 1, QStringLiteral("DJ%1%2").arg(date.toString(QStringLiteral("yyyyMMdd"))).arg(seq, 4, 10,
-                                                                                                     QLatin1Char('0')));
+        bindText(
+            st, 1,
+            QStringLiteral("DJ%1%2").arg(date.toString(QStringLiteral("yyyyMMdd"))).arg(seq, 4, 10, QLatin1Char('0')));
         bindText(st, 2, date.toString(QStringLiteral("yyyy-MM-dd")));
         bindText(st, 3, m.names.at(who));
         bindText(st, 4, m.phones.at(who));
@@ -251,11 +252,10 @@ void report(const QString &step, double program, double raw, const QString &chec
 {
     table.append({step, program, raw, check});
     const QString ratio = program >= 0 && raw > 0 ? QString::number(program / raw, 'f', 2) : QStringLiteral("—");
-    out << qSetFieldWidth(44) << Qt::left << step << qSetFieldWidth(0) << " | "
-        << qSetFieldWidth(10) << Qt::right << (program >= 0 ? QString::number(program, 'f', 1) : QStringLiteral("—"))
-        << qSetFieldWidth(0) << " ms | " << qSetFieldWidth(10)
-        << (raw >= 0 ? QString::number(raw, 'f', 1) : QStringLiteral("—")) << qSetFieldWidth(0) << " ms | "
-        << qSetFieldWidth(6) << ratio << qSetFieldWidth(0) << " | " << check << "\n";
+    out << qSetFieldWidth(44) << Qt::left << step << qSetFieldWidth(0) << " | " << qSetFieldWidth(10) << Qt::right
+        << (program >= 0 ? QString::number(program, 'f', 1) : QStringLiteral("—")) << qSetFieldWidth(0) << " ms | "
+        << qSetFieldWidth(10) << (raw >= 0 ? QString::number(raw, 'f', 1) : QStringLiteral("—")) << qSetFieldWidth(0)
+        << " ms | " << qSetFieldWidth(6) << ratio << qSetFieldWidth(0) << " | " << check << "\n";
     out.flush();
 }
 
@@ -366,7 +366,8 @@ QString comparePage(ModulePage &page, const ListResult &plain, const ListState &
         if (a != b)
             faults.append(QStringLiteral("page rows differ"));
     }
-    return faults.isEmpty() ? QStringLiteral("same") : QStringLiteral("DIFFERENT: ") + faults.join(QStringLiteral("; "));
+    return faults.isEmpty() ? QStringLiteral("same")
+                            : QStringLiteral("DIFFERENT: ") + faults.join(QStringLiteral("; "));
 }
 
 int statementCounter = 0;
@@ -476,25 +477,28 @@ void runSize(int orders, int members)
     };
 
     ListState s;
-    step(QStringLiteral("orders page refresh (count, 60 rows, sum)"), [&] { page->refresh(); }, s);
+    step(
+        QStringLiteral("orders page refresh (count, 60 rows, sum)"), [&] { page->refresh(); }, s);
     s.pageIndex = 1;
-    step(QStringLiteral("next page"),
-         [&] {
-             button(page.get(), QStringLiteral("首页"))->click();
-             button(page.get(), QStringLiteral("下一页 ›"))->click();
-         },
-         s);
+    step(
+        QStringLiteral("next page"),
+        [&] {
+            button(page.get(), QStringLiteral("首页"))->click();
+            button(page.get(), QStringLiteral("下一页 ›"))->click();
+        },
+        s);
     s.pageIndex = (orders - 1) / 60;
-    step(QStringLiteral("last page"), [&] { button(page.get(), QStringLiteral("末页"))->click(); }, s);
+    step(
+        QStringLiteral("last page"), [&] { button(page.get(), QStringLiteral("末页"))->click(); }, s);
     s = ListState();
     button(page.get(), QStringLiteral("首页"))->click();
 
     const QList<QPair<QString, QString>> keywords{
         {QStringLiteral("search phone"), m.phones.at(4321)},
         {QStringLiteral("search name"), m.names.at(1234).size() >= 3 ? m.names.at(1234) : m.names.at(1235)},
-        {QStringLiteral("search order no"),
-         QStringLiteral("DJ") + QDate::currentDate().addDays(-40).toString(QStringLiteral("yyyyMMdd")) +
-             QStringLiteral("0007")},
+        {QStringLiteral("search order no"), QStringLiteral("DJ") +
+                                                QDate::currentDate().addDays(-40).toString(QStringLiteral("yyyyMMdd")) +
+                                                QStringLiteral("0007")},
         {QStringLiteral("search part of a phone (5 digits)"), m.phones.at(77).mid(4, 5)},
         {QStringLiteral("search two characters"), m.names.at(99).left(2)},
     };
@@ -502,36 +506,47 @@ void runSize(int orders, int members)
         s = ListState();
         s.keyword = kw.second;
         search->setText(kw.second);
-        step(kw.first + QStringLiteral(" ") + kw.second, [&] { button(page.get(), QStringLiteral("查询"))->click(); },
-             s);
+        step(
+            kw.first + QStringLiteral(" ") + kw.second, [&] { button(page.get(), QStringLiteral("查询"))->click(); },
+            s);
     }
     resetPage();
 
     s = ListState();
     s.payType = QStringLiteral("微信");
-    step(QStringLiteral("pay-type filter 微信"), [&] {
-        statusBox->setCurrentIndex(0);
-        statusBox->setCurrentText(QStringLiteral("微信"));
-    }, s);
+    step(
+        QStringLiteral("pay-type filter 微信"),
+        [&] {
+            statusBox->setCurrentIndex(0);
+            statusBox->setCurrentText(QStringLiteral("微信"));
+        },
+        s);
     s.pageIndex = (plainList(plain, s).count - 1) / 60;
-    step(QStringLiteral("  its last page"), [&] { button(page.get(), QStringLiteral("末页"))->click(); }, s);
+    step(
+        QStringLiteral("  its last page"), [&] { button(page.get(), QStringLiteral("末页"))->click(); }, s);
     resetPage();
     s = ListState();
     s.status = QStringLiteral("挂账");
-    step(QStringLiteral("status filter 挂账"), [&] {
-        categoryBox->setCurrentIndex(0);
-        categoryBox->setCurrentText(QStringLiteral("挂账"));
-    }, s);
+    step(
+        QStringLiteral("status filter 挂账"),
+        [&] {
+            categoryBox->setCurrentIndex(0);
+            categoryBox->setCurrentText(QStringLiteral("挂账"));
+        },
+        s);
     s.payType = QStringLiteral("现金");
-    step(QStringLiteral("both filters 现金 + 挂账"), [&] {
-        statusBox->setCurrentIndex(0);
-        statusBox->setCurrentText(QStringLiteral("现金"));
-    }, s);
+    step(
+        QStringLiteral("both filters 现金 + 挂账"),
+        [&] {
+            statusBox->setCurrentIndex(0);
+            statusBox->setCurrentText(QStringLiteral("现金"));
+        },
+        s);
     resetPage();
 
-    const QStringList listKeys{QStringLiteral("no"),       QStringLiteral("date"),   QStringLiteral("member"),
-                               QStringLiteral("phone"),    QStringLiteral("amount"), QStringLiteral("pay_type"),
-                               QStringLiteral("status"),   QStringLiteral("operator")};
+    const QStringList listKeys{QStringLiteral("no"),     QStringLiteral("date"),    QStringLiteral("member"),
+                               QStringLiteral("phone"),  QStringLiteral("amount"),  QStringLiteral("pay_type"),
+                               QStringLiteral("status"), QStringLiteral("operator")};
     QHeaderView *header = view->horizontalHeader();
     for (int i = 0; i < listKeys.size(); ++i) {
         // Each click flips the order; the timed clicks alternate, the check runs on the ascending one.
@@ -551,7 +566,8 @@ void runSize(int orders, int members)
         }
         report(QStringLiteral("sort by ") + caption, programMs, rawMs, check);
         s.pageIndex = (orders - 1) / 60;
-        step(QStringLiteral("  its last page"), [&] { button(page.get(), QStringLiteral("末页"))->click(); }, s);
+        step(
+            QStringLiteral("  its last page"), [&] { button(page.get(), QStringLiteral("末页"))->click(); }, s);
     }
     button(page.get(), QStringLiteral("清空"))->click();
     // Back to the module's own order: a new page.
@@ -560,20 +576,24 @@ void runSize(int orders, int members)
     sizeBox = page->findChild<QComboBox *>(QStringLiteral("pageSizeBox"));
     s = ListState();
     s.pageSize = 200;
-    step(QStringLiteral("page size 200"), [&] {
-        sizeBox->setCurrentText(QStringLiteral("60"));
-        sizeBox->setCurrentText(QStringLiteral("200"));
-    }, s);
+    step(
+        QStringLiteral("page size 200"),
+        [&] {
+            sizeBox->setCurrentText(QStringLiteral("60"));
+            sizeBox->setCurrentText(QStringLiteral("200"));
+        },
+        s);
     page.reset();
 
     // ---- home overview ----
     {
         const QStringList statements = [] {
-            QStringList list{QStringLiteral("SELECT COUNT(*) FROM m_orders WHERE f_date=:today"),
-                             QStringLiteral("SELECT IFNULL(ROUND(SUM(f_amount),2),0) FROM m_orders WHERE f_date=:today"),
-                             QStringLiteral("SELECT IFNULL(ROUND(SUM(f_amount),2),0) FROM m_orders WHERE "
-                                            "substr(f_date,1,7)=:month"),
-                             QStringLiteral("SELECT COUNT(*) FROM m_orders")};
+            QStringList list{
+                QStringLiteral("SELECT COUNT(*) FROM m_orders WHERE f_date=:today"),
+                QStringLiteral("SELECT IFNULL(ROUND(SUM(f_amount),2),0) FROM m_orders WHERE f_date=:today"),
+                QStringLiteral("SELECT IFNULL(ROUND(SUM(f_amount),2),0) FROM m_orders WHERE "
+                               "substr(f_date,1,7)=:month"),
+                QStringLiteral("SELECT COUNT(*) FROM m_orders")};
             for (const char *key : {"cards", "charts", "todos"}) {
                 const QJsonArray a = SCHEMA().value(QString::fromLatin1(key)).toArray();
                 for (int i = 0; i < a.size() && (qstrcmp(key, "charts") != 0 || i < 2); ++i)
@@ -582,7 +602,8 @@ void runSize(int orders, int members)
             list.append(QStringLiteral("SELECT * FROM m_rooms ORDER BY id LIMIT 24"));
             const QJsonArray mods = modules();
             for (int i = 0; i < mods.size() && i < 12; ++i)
-                list.append(QStringLiteral("SELECT COUNT(*) FROM m_") + S(mods.at(i).toObject().value(QStringLiteral("id"))));
+                list.append(QStringLiteral("SELECT COUNT(*) FROM m_") +
+                            S(mods.at(i).toObject().value(QStringLiteral("id"))));
             return list;
         }();
         QStringList plainValues;
@@ -622,8 +643,8 @@ void runSize(int orders, int members)
         for (int i = 0; i < cards.size() && i < kpis.size(); ++i) {
             const QString expected = numText(toNum(plainValues.at(4 + i)));
             if (kpis.at(i) != expected)
-                faults.append(QStringLiteral("%1: %2 vs %3").arg(S(cards.at(i).toObject().value(QStringLiteral("n"))),
-                                                                 kpis.at(i), expected));
+                faults.append(QStringLiteral("%1: %2 vs %3")
+                                  .arg(S(cards.at(i).toObject().value(QStringLiteral("n"))), kpis.at(i), expected));
         }
         report(QStringLiteral("  cards settled after first visit"), settled, -1,
                faults.isEmpty() ? QStringLiteral("cards same") : faults.join(QStringLiteral("; ")));
@@ -662,10 +683,10 @@ void runSize(int orders, int members)
             for (const QJsonValue &v : all) {
                 if (S(v.toObject().value(QStringLiteral("n"))) != name)
                     continue;
-                const QJsonObject range{{QStringLiteral("from"), QDate::currentDate()
-                                                                     .addDays(-(days - 1))
-                                                                     .toString(QStringLiteral("yyyy-MM-dd"))},
-                                        {QStringLiteral("to"), dayStr()}};
+                const QJsonObject range{
+                    {QStringLiteral("from"),
+                     QDate::currentDate().addDays(-(days - 1)).toString(QStringLiteral("yyyy-MM-dd"))},
+                    {QStringLiteral("to"), dayStr()}};
                 return plain.rows(bindVars(S(v.toObject().value(QStringLiteral("sql"))), range));
             }
             return QList<QStringList>();
@@ -681,10 +702,9 @@ void runSize(int orders, int members)
             QList<QStringList> expected;
             const double rawMs = timeMs([&] { expected = rawReport(name, days); });
             QAbstractItemModel *model = tableView->model();
-            QString check = model->rowCount() == expected.size() ? QStringLiteral("same rows (%1)").arg(expected.size())
-                                                                 : QStringLiteral("DIFFERENT rows %1 vs %2")
-                                                                       .arg(model->rowCount())
-                                                                       .arg(expected.size());
+            QString check = model->rowCount() == expected.size()
+                                ? QStringLiteral("same rows (%1)").arg(expected.size())
+                                : QStringLiteral("DIFFERENT rows %1 vs %2").arg(model->rowCount()).arg(expected.size());
             // Cells shown in name order: 单号 is the second name of 单号/客户/日期/... after 客户? compare by
             // the order number column, found by its header.
             int noColumn = -1;
@@ -715,12 +735,12 @@ void runSize(int orders, int members)
     // ---- output ----
     {
         ListState all;
-        const QList<QStringList> raw10k =
-            plain.rows(QStringLiteral("SELECT f_no,f_date,f_member,f_phone,f_amount,f_pay_type,f_status,f_operator FROM "
-                                      "m_orders ORDER BY id DESC LIMIT 10000"));
-        const QStringList headers{QStringLiteral("单号"), QStringLiteral("单据日期"), QStringLiteral("客户/会员"),
-                                  QStringLiteral("联系电话"), QStringLiteral("金额"), QStringLiteral("支付方式"),
-                                  QStringLiteral("状态"), QStringLiteral("经办人")};
+        const QList<QStringList> raw10k = plain.rows(
+            QStringLiteral("SELECT f_no,f_date,f_member,f_phone,f_amount,f_pay_type,f_status,f_operator FROM "
+                           "m_orders ORDER BY id DESC LIMIT 10000"));
+        const QStringList headers{QStringLiteral("单号"),     QStringLiteral("单据日期"), QStringLiteral("客户/会员"),
+                                  QStringLiteral("联系电话"), QStringLiteral("金额"),     QStringLiteral("支付方式"),
+                                  QStringLiteral("状态"),     QStringLiteral("经办人")};
         const QString csvPath = dir.filePath(QStringLiteral("list.csv"));
         const double csvMs = timeMs([&] { writeCsvFile(csvPath, headers, raw10k); });
         for (int n : {1000, 5000, 10000}) {
@@ -730,7 +750,8 @@ void runSize(int orders, int members)
             pdf.start();
             writePdfFile(pdfPath, headers, rows, QStringLiteral("服务收银单"));
             report(QStringLiteral("PDF of %1 list rows").arg(n), double(pdf.nsecsElapsed()) / 1e6,
-                   n == 10000 ? csvMs : -1, n == 10000 ? QStringLiteral("reference: CSV of the 10,000 rows") : QString());
+                   n == 10000 ? csvMs : -1,
+                   n == 10000 ? QStringLiteral("reference: CSV of the 10,000 rows") : QString());
         }
     }
     {
@@ -746,7 +767,7 @@ void runSize(int orders, int members)
     }
 
     // ---- import ----
-    {
+    if (qEnvironmentVariableIsEmpty("BENCH_NO_IMPORT")) {
         const int importRows = 100000;
         const QString csv = dir.filePath(QStringLiteral("import.csv"));
         {
@@ -770,17 +791,18 @@ void runSize(int orders, int members)
             Raw raw(copy);
             raw.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
             raw.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-            const int sample = 10000;
+            const int sample = 2000;
             QElapsedTimer t;
             t.start();
             for (int i = 0; i < sample; ++i) {
                 const QString no = QStringLiteral("PL%1").arg(i, 8, 10, QLatin1Char('0'));
                 raw.value(QStringLiteral("SELECT COUNT(*) FROM m_orders WHERE f_no=%1 AND id<>0").arg(q(no)));
-                raw.exec(QStringLiteral("INSERT INTO m_orders(f_no,f_date,f_member,f_phone,f_amount,f_pay_type,f_status,"
-                                        "f_operator,f_service,sys_ctime,sys_utime,sys_operator) VALUES(%1,%2,%3,%4,%5,"
-                                        "'微信','已结账','前台小王','足疗',%6,%6,'admin')")
-                             .arg(q(no), q(dayStr()), q(m.names.at(i)), q(m.phones.at(i)), QString::number(100 + i % 300),
-                                  q(nowStr())));
+                raw.exec(
+                    QStringLiteral("INSERT INTO m_orders(f_no,f_date,f_member,f_phone,f_amount,f_pay_type,f_status,"
+                                   "f_operator,f_service,sys_ctime,sys_utime,sys_operator) VALUES(%1,%2,%3,%4,%5,"
+                                   "'微信','已结账','前台小王','足疗',%6,%6,'admin')")
+                        .arg(q(no), q(dayStr()), q(m.names.at(i)), q(m.phones.at(i)), QString::number(100 + i % 300),
+                             q(nowStr())));
             }
             plainRate = sample / (double(t.nsecsElapsed()) / 1e9);
         }

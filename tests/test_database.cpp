@@ -34,12 +34,13 @@ static QStringList columnsOf(const QString &table)
     return names;
 }
 
+// The set-up's own indexes; the access structures (ap_...) have their own test.
 static QStringList indexesOf(const QString &table)
 {
     QStringList names;
     const QList<QJsonObject> rows = queryRows(
         QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name=%1 AND sql IS NOT NULL "
-                       "ORDER BY name")
+                       "AND name NOT LIKE 'ap\\_%' ESCAPE '\\' ORDER BY name")
             .arg(q(table)));
     for (const QJsonObject &row : rows)
         names.append(row.value(QStringLiteral("name")).toString());

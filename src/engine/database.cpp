@@ -1,5 +1,6 @@
 #include "engine/database.h"
 
+#include "engine/accesspaths.h"
 #include "engine/config.h"
 #include "engine/dayclose.h"
 #include "engine/globals.h"
@@ -316,6 +317,9 @@ void initDatabase(const QString &dataDir)
         ensureColumns(module.toObject());
         createModuleIndexes(module.toObject());
     }
+    // After the schema's own indexes, which they build on; an old database gains them here.
+    for (const QJsonValue &module : list)
+        ensureAccessPaths(module.toObject());
     installSettleTables();
 
     execSql(QStringLiteral("UPDATE sys_users SET f_user='user' WHERE f_user='sy' AND NOT EXISTS(SELECT 1 FROM "

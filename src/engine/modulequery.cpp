@@ -1,15 +1,18 @@
 #include "engine/modulequery.h"
 
+#include "engine/accesspaths.h"
 #include "engine/records.h"
 #include "engine/sql.h"
 #include "engine/statementvars.h"
 
+#include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 ModuleQuery::ModuleQuery(const QJsonObject &module)
     : module(module), table(tableName(module)), listCols(listFields(module)),
-      sortCol(S(module.value(QStringLiteral("order")), QStringLiteral("id")))
+      sortCol(S(module.value(QStringLiteral("order")), QStringLiteral("id"))), searchIndexed(hasSearchIndex(module))
 {
     for (const QJsonValue &value : fields(module)) {
         const QJsonObject field = value.toObject();
@@ -71,18 +74,37 @@ int ModuleQuery::lastPage(int total) const
     return total <= 0 ? 0 : (total - 1) / size;
 }
 
-QString ModuleQuery::whereClause() const
+QString ModuleQuery::keywordCondition(bool indexed) const
+{
+    if (keyword.isEmpty())
+        return QString();
+    QString escaped = keyword;
+    escaped.replace(QLatin1Char('\''), QStringLiteral("''"));
+    QStringList tests;
+    for (const QJsonValue &key : searchFields(module))
+        tests.append(QStringLiteral("%1 LIKE '%%2%'").arg(QStringLiteral("f_") + S(key), escaped));
+    if (tests.isEmpty())
+        return QString();
+    const QString like = QLatin1Char('(') + tests.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    // The trigram index finds every row holding the text in a searched column (ignoring case more widely
+    // than LIKE does), so it narrows the rows and the LIKE tests decide. It needs three characters and
+    // knows no wildcards; shorter texts and texts with % or _ are tested on every row.
+    const bool wildcard = keyword.contains(QLatin1Char('%')) || keyword.contains(QLatin1Char('_'));
+    if (!indexed || !searchIndexed || wildcard || keyword.toUcs4().size() < 3)
+        return like;
+    QString phrase = keyword;
+    phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    const QString fts = searchIndexTable(module);
+    return QStringLiteral("(id IN (SELECT rowid FROM %1 WHERE %1 MATCH %2) AND %3)")
+        .arg(fts, q(QLatin1Char('"') + phrase + QLatin1Char('"')), like);
+}
+
+QString ModuleQuery::conditions(bool indexed) const
 {
     QStringList conditions;
-    if (!keyword.isEmpty()) {
-        QString escaped = keyword;
-        escaped.replace(QLatin1Char('\''), QStringLiteral("''"));
-        QStringList tests;
-        for (const QJsonValue &key : searchFields(module))
-            tests.append(QStringLiteral("%1 LIKE '%%2%'").arg(QStringLiteral("f_") + S(key), escaped));
-        if (!tests.isEmpty())
-            conditions.append(QLatin1Char('(') + tests.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
-    }
+    const QString search = keywordCondition(indexed);
+    if (!search.isEmpty())
+        conditions.append(search);
     if (!status.isEmpty() && !statusCol.isEmpty())
         conditions.append(QStringLiteral("%1=%2").arg(statusCol, q(status)));
     if (!category.isEmpty() && !categoryCol.isEmpty())
@@ -91,6 +113,29 @@ QString ModuleQuery::whereClause() const
     if (!extra.isEmpty())
         conditions.append(QLatin1Char('(') + bindVars(extra) + QLatin1Char(')'));
     return conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+}
+
+QString ModuleQuery::whereClause() const
+{
+    return conditions(false);
+}
+
+static bool isPlainColumn(const QString &name)
+{
+    static const QRegularExpression plainColumn(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return plainColumn.match(name).hasMatch();
+}
+
+QString ModuleQuery::orderBy(bool reversed) const
+{
+    // A module `order` that is more than a column name is used as written and never turned round.
+    if (!isPlainColumn(sortCol))
+        return QStringLiteral(" ORDER BY %1 %2").arg(sortCol, sortDir);
+    const bool descending = (sortDir == QStringLiteral("DESC")) != reversed;
+    const QString dir = descending ? QStringLiteral("DESC") : QStringLiteral("ASC");
+    if (sortCol == QStringLiteral("id"))
+        return QStringLiteral(" ORDER BY id ") + dir;
+    return QStringLiteral(" ORDER BY %1 %2, id %2").arg(sortCol, dir);
 }
 
 QString ModuleQuery::columnList() const
@@ -103,26 +148,25 @@ QString ModuleQuery::columnList() const
 
 QString ModuleQuery::countStatement() const
 {
-    return QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(table, whereClause());
+    return QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(table, conditions(true));
 }
 
 QString ModuleQuery::pageStatement() const
 {
-    return QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 %5 LIMIT %6 OFFSET %7")
-        .arg(columnList(), table, whereClause(), sortCol, sortDir, QString::number(size),
+    return QStringLiteral("SELECT %1 FROM %2%3%4 LIMIT %5 OFFSET %6")
+        .arg(columnList(), table, conditions(true), orderBy(false), QString::number(size),
              QString::number(qint64(page) * size));
 }
 
 QString ModuleQuery::allRowsStatement() const
 {
-    return QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 %5")
-        .arg(columnList(), table, whereClause(), sortCol, sortDir);
+    return QStringLiteral("SELECT %1 FROM %2%3%4").arg(columnList(), table, conditions(true), orderBy(false));
 }
 
 QList<QPair<QJsonObject, QString>> ModuleQuery::sumStatements() const
 {
     QList<QPair<QJsonObject, QString>> statements;
-    const QString where = whereClause();
+    const QString where = conditions(true);
     for (const QJsonValue &value : listCols) {
         const QJsonObject field = value.toObject();
         if (!isFlag(field.value(QStringLiteral("sum"))))
@@ -138,9 +182,20 @@ int ModuleQuery::count() const
     return countSql(countStatement());
 }
 
-QList<QJsonObject> ModuleQuery::pageRows() const
+QList<QJsonObject> ModuleQuery::pageRows(int total) const
 {
-    return queryRows(pageStatement());
+    const qint64 offset = qint64(page) * size;
+    if (total < 0 || offset <= total / 2 || !isPlainColumn(sortCol))
+        return queryRows(pageStatement());
+    // Skipping rows costs as many steps as are skipped; from the other end the far half is near.
+    const qint64 end = std::min<qint64>(total, offset + size);
+    if (end <= offset)
+        return {};
+    QList<QJsonObject> rows = queryRows(QStringLiteral("SELECT %1 FROM %2%3%4 LIMIT %5 OFFSET %6")
+                                            .arg(columnList(), table, conditions(true), orderBy(true),
+                                                 QString::number(end - offset), QString::number(total - end)));
+    std::reverse(rows.begin(), rows.end());
+    return rows;
 }
 
 QList<QJsonObject> ModuleQuery::allRows() const

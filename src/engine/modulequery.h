@@ -41,7 +41,7 @@ public:
     // The last page index for `total` rows (0 when there are none).
     int lastPage(int total) const;
 
-    // " WHERE ..." or empty.
+    // " WHERE ..." or empty: the conditions as written, which the statements below test the same way.
     QString whereClause() const;
     QString countStatement() const;
     QString pageStatement() const;
@@ -51,7 +51,8 @@ public:
 
     // Running them.
     int count() const;
-    QList<QJsonObject> pageRows() const;
+    // With the matching count known, a page in the far half is read from the other end of the order.
+    QList<QJsonObject> pageRows(int total = -1) const;
     QList<QJsonObject> allRows() const;
     // "金额合计: ¥ 12.00    数量合计: 3" for the current conditions.
     QString sumsText() const;
@@ -61,6 +62,11 @@ public:
 
 private:
     QString columnList() const;
+    // The search as LIKE tests; `indexed` first narrows the rows through the trigram index when it can.
+    QString keywordCondition(bool indexed) const;
+    QString conditions(bool indexed) const;
+    // The sort with the id as the last key, so every row has one place and a page its rows.
+    QString orderBy(bool reversed) const;
 
     QJsonObject module;
     QString table;
@@ -78,4 +84,5 @@ private:
     QString sortDir = QStringLiteral("DESC");
     int page = 0;
     int size = 60;
+    bool searchIndexed = false;
 };

@@ -32,7 +32,23 @@ QString choose(FileDialogKind kind, QObject *parent, const QString &caption, con
     return QString();
 }
 
+ProgressHook &progressHandler()
+{
+    static ProgressHook handler;
+    return handler;
+}
+
 } // namespace
+
+bool reportProgress(const QString &label, qint64 done, qint64 total, bool cancellable)
+{
+    return progressHandler() ? progressHandler()(label, done, total, cancellable) : true;
+}
+
+void installProgressHandler(ProgressHook handler)
+{
+    progressHandler() = std::move(handler);
+}
 
 bool showMessage(MessageKind kind, const QString &title, const QString &text, QObject *parent)
 {

@@ -388,7 +388,7 @@ void ModulePage::refresh()
 {
     applyChoices();
     totalCount = query.count();
-    const QList<QJsonObject> rows = query.pageRows();
+    const QList<QJsonObject> rows = query.pageRows(totalCount);
 
     grid->setUpdatesEnabled(false);
     grid->clearContents();

@@ -1,0 +1,253 @@
+// The structures behind fast lists: created with the tables, gained by an old database, kept in step with
+// the schema and with every write, and giving the same rows as the plain statements.
+#include "engine/accesspaths.h"
+#include "engine/modulequery.h"
+#include "engine/records.h"
+#include "tests/testutil.h"
+
+#include <QJsonArray>
+
+static QByteArray schemaWith(const QString &search, const QString &list)
+{
+    return QStringLiteral(R"({
+  "app": {"id": "ap"},
+  "modules": [
+    {"id": "orders", "list": %2, "search": %1,
+     "fields": [
+      {"k": "no", "n": "单号", "uniq": 1}, {"k": "date", "n": "日期", "t": "date"},
+      {"k": "member", "n": "客户"}, {"k": "phone", "n": "电话"},
+      {"k": "amount", "n": "金额", "t": "money", "sum": 1},
+      {"k": "pay", "n": "支付方式", "t": "select", "opts": ["现金", "微信"]},
+      {"k": "state", "n": "状态", "t": "select", "opts": ["待付款", "已结账"]}
+    ]}
+  ]
+})")
+        .arg(search, list)
+        .toUtf8();
+}
+
+static const QString kSearch = QStringLiteral(R"(["no", "member", "phone"])");
+static const QString kList = QStringLiteral(R"(["no", "date", "member", "amount", "pay", "state"])");
+
+static QJsonObject orders()
+{
+    return modules().first().toObject();
+}
+
+static QStringList objectsOf(const QString &type)
+{
+    QStringList names;
+    const QList<QJsonObject> rows = queryRows(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type=%1 AND name LIKE 'ap\\_%' ESCAPE '\\' ORDER BY name")
+            .arg(q(type)));
+    for (const QJsonObject &row : rows)
+        names.append(S(row.value(QStringLiteral("name"))));
+    return names;
+}
+
+static void insertOrder(const QString &no, const QString &member, const QString &phone, double amount,
+                        const QString &pay = QStringLiteral("现金"))
+{
+    execSql(QStringLiteral("INSERT INTO m_orders(f_no,f_date,f_member,f_phone,f_amount,f_pay,f_state) "
+                           "VALUES(%1,'2025-03-07',%2,%3,%4,%5,'已结账')")
+                .arg(q(no), q(member), q(phone), QString::number(amount), q(pay)));
+}
+
+// The ids a plain LIKE finds in the searched columns, newest first.
+static QList<int> plainIds(const QString &keyword)
+{
+    QString escaped = keyword;
+    escaped.replace(QLatin1Char('\''), QStringLiteral("''"));
+    QList<int> ids;
+    const QList<QJsonObject> rows =
+        queryRows(QStringLiteral("SELECT id FROM m_orders WHERE (f_no LIKE '%%1%' OR f_member LIKE '%%1%' OR "
+                                 "f_phone LIKE '%%1%') ORDER BY id DESC")
+                      .arg(escaped));
+    for (const QJsonObject &row : rows)
+        ids.append(row.value(QStringLiteral("id")).toInt());
+    return ids;
+}
+
+static QList<int> queryIds(const QString &keyword)
+{
+    ModuleQuery query(orders());
+    query.setKeyword(keyword);
+    query.setPage(0, 1000);
+    QList<int> ids;
+    for (const QJsonObject &row : query.pageRows())
+        ids.append(row.value(QStringLiteral("id")).toInt());
+    return ids;
+}
+
+class TestAccessPaths : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir dir;
+
+private slots:
+    void init()
+    {
+        testutil::useSchema(schemaWith(kSearch, kList));
+        QVERIFY(dir.isValid());
+        QFile::remove(dir.filePath(QStringLiteral("data/ap.db")));
+        testutil::openDatabase(dir);
+    }
+    void cleanup() { testutil::closeDatabase(); }
+
+    void createdWithTheTables()
+    {
+        // No second index where the set-up's unique or date index already serves the column.
+        QCOMPARE(objectsOf(QStringLiteral("index")),
+                 (QStringList{QStringLiteral("ap_m_orders_amount"), QStringLiteral("ap_m_orders_member"),
+                              QStringLiteral("ap_m_orders_pay"), QStringLiteral("ap_m_orders_pay_sums"),
+                              QStringLiteral("ap_m_orders_state"), QStringLiteral("ap_m_orders_state_sums")}));
+        QCOMPARE(objectsOf(QStringLiteral("trigger")),
+                 (QStringList{QStringLiteral("ap_fts_m_orders_ad"), QStringLiteral("ap_fts_m_orders_ai"),
+                              QStringLiteral("ap_fts_m_orders_au")}));
+        QVERIFY(hasSearchIndex(orders()));
+        // Three characters or more go through the index; shorter texts and wildcards test every row.
+        ModuleQuery query(orders());
+        query.setKeyword(QStringLiteral("王小明"));
+        QVERIFY(query.countStatement().contains(QStringLiteral("MATCH")));
+        QVERIFY(!query.whereClause().contains(QStringLiteral("MATCH")));
+        query.setKeyword(QStringLiteral("小明"));
+        QVERIFY(!query.countStatement().contains(QStringLiteral("MATCH")));
+        query.setKeyword(QStringLiteral("DJ%25"));
+        QVERIFY(!query.countStatement().contains(QStringLiteral("MATCH")));
+    }
+
+    void searchGivesThePlainRows_data()
+    {
+        QTest::addColumn<QString>("keyword");
+        QTest::newRow("phone") << QStringLiteral("13800001111");
+        QTest::newRow("part of a phone") << QStringLiteral("0001");
+        QTest::newRow("name") << QStringLiteral("王小明");
+        QTest::newRow("two characters") << QStringLiteral("小明");
+        QTest::newRow("one character") << QStringLiteral("王");
+        QTest::newRow("order number, other case") << QStringLiteral("dj2025");
+        QTest::newRow("wildcard percent") << QStringLiteral("%");
+        QTest::newRow("wildcard underscore") << QStringLiteral("DJ_025");
+        QTest::newRow("quote") << QStringLiteral("O'B");
+        QTest::newRow("double quote") << QStringLiteral("a\"b");
+        QTest::newRow("no match") << QStringLiteral("不存在的");
+        QTest::newRow("non-ASCII case stays exact") << QStringLiteral("ÉCOLE");
+    }
+    void searchGivesThePlainRows()
+    {
+        QFETCH(QString, keyword);
+        insertOrder(QStringLiteral("DJ20250307001"), QStringLiteral("王小明"), QStringLiteral("13800001111"), 10);
+        insertOrder(QStringLiteral("DJ20250307002"), QStringLiteral("李小明"), QStringLiteral("13900002222"), 20);
+        insertOrder(QStringLiteral("dj20250307003"), QStringLiteral("O'Brien"), QStringLiteral("a\"b"), 30);
+        insertOrder(QStringLiteral("X4"), QStringLiteral("école"), QString(), 40);
+        insertOrder(QStringLiteral("X5"), QStringLiteral("ÉCOLE"), QString(), 50);
+        execSql(QStringLiteral("INSERT INTO m_orders(f_no) VALUES('X6')"));
+        QCOMPARE(queryIds(keyword), plainIds(keyword));
+    }
+
+    void writesKeepTheIndexInStep()
+    {
+        insertOrder(QStringLiteral("A1"), QStringLiteral("张三丰"), QStringLiteral("13500000001"), 10);
+        QCOMPARE(queryIds(QStringLiteral("张三丰")).size(), 1);
+        execSql(QStringLiteral("UPDATE m_orders SET f_member='赵四海' WHERE f_no='A1'"));
+        QCOMPARE(queryIds(QStringLiteral("张三丰")).size(), 0);
+        QCOMPARE(queryIds(QStringLiteral("赵四海")).size(), 1);
+        // A change to a column the index does not hold leaves it as it was.
+        execSql(QStringLiteral("UPDATE m_orders SET f_amount=99 WHERE f_no='A1'"));
+        QCOMPARE(queryIds(QStringLiteral("赵四海")).size(), 1);
+        execSql(QStringLiteral("DELETE FROM m_orders WHERE f_no='A1'"));
+        QCOMPARE(queryIds(QStringLiteral("赵四海")).size(), 0);
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT COUNT(*) FROM ap_fts_m_orders WHERE ap_fts_m_orders MATCH '\"赵四海\"'")),
+            QStringLiteral("0"));
+    }
+
+    void oldDatabaseGainsThemAtStart()
+    {
+        insertOrder(QStringLiteral("B1"), QStringLiteral("钱多多"), QStringLiteral("13600000001"), 10);
+        // A database from before: none of the structures, rows already there.
+        for (const QString &t : objectsOf(QStringLiteral("trigger")))
+            execSql(QStringLiteral("DROP TRIGGER ") + t);
+        execSql(QStringLiteral("DROP TABLE ap_fts_m_orders"));
+        for (const QString &i : objectsOf(QStringLiteral("index")))
+            execSql(QStringLiteral("DROP INDEX ") + i);
+        QVERIFY(!hasSearchIndex(orders()));
+        testutil::openDatabase(dir);
+        QCOMPARE(objectsOf(QStringLiteral("index")).size(), 6);
+        QCOMPARE(objectsOf(QStringLiteral("trigger")).size(), 3);
+        QVERIFY(hasSearchIndex(orders()));
+        QCOMPARE(queryIds(QStringLiteral("钱多多")).size(), 1);
+    }
+
+    void followsTheSchema()
+    {
+        insertOrder(QStringLiteral("C1"), QStringLiteral("孙悟空"), QStringLiteral("13700000001"), 10);
+        // Phone leaves the search and the member column the list; the next start follows.
+        testutil::closeDatabase();
+        testutil::useSchema(schemaWith(QStringLiteral(R"(["no", "phone"])"),
+                                       QStringLiteral(R"(["no", "date", "amount", "pay", "state"])")));
+        testutil::openDatabase(dir);
+        QVERIFY(!objectsOf(QStringLiteral("index")).contains(QStringLiteral("ap_m_orders_member")));
+        QVERIFY(hasSearchIndex(orders()));
+        QCOMPARE(queryIds(QStringLiteral("孙悟空")).size(), 0);
+        QCOMPARE(queryIds(QStringLiteral("13700000001")).size(), 1);
+        // A second start with the same schema changes nothing.
+        const QString before = scalar(QStringLiteral("SELECT group_concat(name||sql) FROM sqlite_master"));
+        testutil::openDatabase(dir);
+        QCOMPARE(scalar(QStringLiteral("SELECT group_concat(name||sql) FROM sqlite_master")), before);
+    }
+
+    void bulkInsertCatchesUp()
+    {
+        insertOrder(QStringLiteral("D1"), QStringLiteral("周一号"), QString(), 1);
+        const qint64 last = countSql(QStringLiteral("SELECT MAX(id) FROM m_orders"));
+        QVERIFY(DB().transaction());
+        suspendSearchIndex(orders());
+        insertOrder(QStringLiteral("D2"), QStringLiteral("周二号"), QString(), 2);
+        insertOrder(QStringLiteral("D3"), QStringLiteral("周三号"), QString(), 3);
+        resumeSearchIndex(orders(), last);
+        QVERIFY(DB().commit());
+        QCOMPARE(queryIds(QStringLiteral("周二号")).size(), 1);
+        QCOMPARE(queryIds(QStringLiteral("周三号")).size(), 1);
+        QCOMPARE(objectsOf(QStringLiteral("trigger")).size(), 3);
+        // And the next row is indexed by its trigger again.
+        insertOrder(QStringLiteral("D4"), QStringLiteral("周四号"), QString(), 4);
+        QCOMPARE(queryIds(QStringLiteral("周四号")).size(), 1);
+    }
+
+    void farPagesFromTheOtherEnd_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("clicks");
+        QTest::newRow("id, newest first") << -1 << 0;
+        QTest::newRow("member ascending") << 2 << 1;
+        QTest::newRow("member descending") << 2 << 2;
+        QTest::newRow("amount ascending") << 3 << 1;
+        QTest::newRow("pay descending") << 4 << 2;
+    }
+    void farPagesFromTheOtherEnd()
+    {
+        QFETCH(int, column);
+        QFETCH(int, clicks);
+        // Ties on every sort key, and NULLs, which sort first.
+        for (int n = 0; n < 47; ++n)
+            insertOrder(QStringLiteral("E%1").arg(n), n % 5 == 0 ? QString() : QStringLiteral("客%1").arg(n % 4),
+                        QString(), n % 3, n % 2 ? QStringLiteral("现金") : QStringLiteral("微信"));
+        execSql(QStringLiteral("UPDATE m_orders SET f_member=NULL WHERE f_member=''"));
+        ModuleQuery query(orders());
+        for (int i = 0; i < clicks; ++i)
+            query.sortByListColumn(column);
+        query.setPage(0, 1000);
+        const QList<QJsonObject> all = query.pageRows();
+        QCOMPARE(all.size(), 47);
+        for (int page = 0; page <= 5; ++page) {
+            query.setPage(page, 10);
+            const QList<QJsonObject> forward = query.pageRows();
+            const QList<QJsonObject> fromEnd = query.pageRows(47);
+            QCOMPARE(fromEnd, forward);
+            QCOMPARE(forward, all.mid(page * 10, 10));
+        }
+    }
+};
+
+QTEST_MAIN(TestAccessPaths)
+#include "test_accesspaths.moc"
