@@ -422,7 +422,10 @@ void runSize(int orders, int members)
         m = fillData(raw, members, orders);
     }
     out << "data written in " << fill.elapsed() << " ms (prepared inserts, one transaction)\n";
-    const Raw plain(path, true);
+    // The plain statements read their own copy, which never gains the program's structures.
+    const QString plainPath = dir.filePath(QStringLiteral("plain.db"));
+    QFile::copy(path, plainPath);
+    const Raw plain(plainPath, true);
     plain.exec(QStringLiteral("PRAGMA cache_size=-65536"));
 
     // Start-up on the old database: the set-up gains its missing structures (once), then the main window.
@@ -787,7 +790,7 @@ void runSize(int orders, int members)
         double plainRate = 0;
         {
             const QString copy = dir.filePath(QStringLiteral("plain_import.db"));
-            QFile::copy(path, copy);
+            QFile::copy(plainPath, copy);
             Raw raw(copy);
             raw.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
             raw.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
@@ -830,6 +833,7 @@ void runSize(int orders, int members)
         search->setText(m.phones.at(4321));
         after.keyword = m.phones.at(4321);
         Raw fresh(path, true);
+        // The plain statements on the imported data: the program's file, read by raw SQLite.
         const double programMs = timeMs([&] { button(importPage.get(), QStringLiteral("查询"))->click(); });
         ListResult expected;
         const double rawMs = timeMs([&] { expected = plainList(fresh, after); });
