@@ -6,6 +6,7 @@
 #include "engine/serviceclock.h"
 #include "tests/testutil.h"
 #include "ui/desk/roomboard.h"
+#include "ui/settings/shoptab.h"
 #include "ui/shell/dashboard.h"
 #include "ui/widgets/roomtile.h"
 
@@ -199,6 +200,21 @@ private slots:
         QVERIFY(!board.actionsFor(0).contains(QStringLiteral("结账")));
     }
 
+    void refusedCheckoutLeavesTheClockRunning()
+    {
+        // Short balance: the clock is not ended either, as both are one transaction.
+        QVERIFY(startClock(request(QStringLiteral("101"), QStringLiteral("T1"))).isEmpty());
+        execSql(QStringLiteral("UPDATE m_customers SET f_balance=100"));
+        const int order = countSql(QStringLiteral("SELECT id FROM m_orders"));
+        QCOMPARE(checkoutRoom(QStringLiteral("101"), order, QStringLiteral("会员卡余额")),
+                 QStringLiteral("会员卡余额不足，不能使用会员卡余额支付"));
+        QCOMPARE(scalar(QStringLiteral("SELECT f_state FROM m_clock_log")), QStringLiteral("进行中"));
+        QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_tech_comm")), 0);
+        QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_logs WHERE f_action='下钟'")), 0);
+        QCOMPARE(scalar(QStringLiteral("SELECT f_room_status FROM m_rooms WHERE f_room='101'")),
+                 QStringLiteral("使用中"));
+    }
+
     void ordersPageCheckoutWaitsForTheClock()
     {
         // The orders' own 收款结账 refuses an order whose clock still runs, and leaves a reused room alone.
@@ -265,6 +281,22 @@ private slots:
             rows << cells.join(QLatin1Char('/'));
         }
         QCOMPARE(rows.join(QLatin1Char(' ')), QStringLiteral("T2/置尾/停牌 T3/置尾/停牌 T1/复牌"));
+    }
+
+    void shopSettingForThePointClock()
+    {
+        QCOMPARE(pointClockMovesToEnd(), false);
+        ShopTab tab;
+        auto *box = tab.findChild<QCheckBox *>(QStringLiteral("queue_point_to_end"));
+        QVERIFY(box);
+        QVERIFY(!box->isChecked());
+        box->setChecked(true);
+        tab.findChild<QSpinBox *>(QStringLiteral("open_hours"))->setValue(14);
+        ModalAnswerer answers;
+        answers.accept();
+        QTest::mouseClick(testutil::buttonWithText(&tab, QStringLiteral("保存设置")), Qt::LeftButton);
+        QVERIFY(pointClockMovesToEnd());
+        QCOMPARE(cfg(QStringLiteral("open_hours")), QStringLiteral("14"));
     }
 
     void schemaWithoutClocksKeepsThePicture()

@@ -1,5 +1,6 @@
 #include "engine/serviceclock.h"
 
+#include "engine/actions.h"
 #include "engine/autocode.h"
 #include "engine/clock.h"
 #include "engine/config.h"
@@ -746,6 +747,25 @@ QString endClocks(const QString &room)
     logAct(QStringLiteral("下钟"),
            QStringLiteral("%1 · %2 · %3 个钟 · %4")
                .arg(room, techList(open), QString::number(open.size()), orders.join(QStringLiteral("、"))));
+    return txn.commit() ? QString() : failureMessage(kWriteFailed);
+}
+
+QString checkoutRoom(const QString &room, int orderId, const QString &payType)
+{
+    const ClockSetup setup = clockSetup();
+    if (!setup.live)
+        return kNotLive;
+    SqlTransaction txn;
+    if (!txn.isActive())
+        return failureMessage(kWriteFailed);
+    if (!openClocksOfRoom(setup, room).isEmpty()) {
+        const QString refused = endClocks(room);
+        if (!refused.isEmpty())
+            return refused;
+    }
+    const ActionOutcome paid = checkoutOrder(orderId, payType);
+    if (!paid.ok())
+        return paid.text.isEmpty() ? kWriteFailed : paid.text;
     return txn.commit() ? QString() : failureMessage(kWriteFailed);
 }
 

@@ -77,6 +77,9 @@ QString addClock(const QString &room, int minutes = 0);
 QString changeTech(const QString &room, const QString &newTech, bool pointed = false);
 // Busy room: every open clock ends now with its commission row; room 清洁中, technicians back in the queue.
 QString endClocks(const QString &room);
+// The room's order paid by payType through the orders' guarded 收款结账; clocks still running end first, all in
+// one transaction. Returns the refusal or failure text, empty when paid.
+QString checkoutRoom(const QString &room, int orderId, const QString &payType);
 // 清洁中 -> 空闲.
 QString finishCleaning(const QString &room);
 // 空闲 -> "维修" / "预订", and back with hold "空闲".

@@ -1,6 +1,5 @@
 #include "ui/desk/roomboard.h"
 
-#include "engine/actions.h"
 #include "engine/clock.h"
 #include "engine/globals.h"
 #include "engine/prompts.h"
@@ -352,13 +351,7 @@ void RoomBoard::runAction(int index, const QString &action)
     } else if (action == QStringLiteral("结账")) {
         CheckoutDialog dialog(view, payTypes(clockSetup()), this);
         if (dialog.exec() == QDialog::Accepted) {
-            bool ok = !view.busy() || report(endClocks(room));
-            if (ok) {
-                const ActionOutcome outcome = checkoutOrder(view.orderId, dialog.payType());
-                ok = outcome.ok();
-                if (!ok)
-                    showMessage(MessageKind::Warning, outcome.title, outcome.text, this);
-            }
+            const bool ok = report(checkoutRoom(room, view.orderId, dialog.payType()));
             reload();
             if (ok)
                 offerReceiptAfterCheckout(view.orderId, this);

@@ -1,16 +1,19 @@
 #include "ui/settings/shoptab.h"
 
 #include "engine/config.h"
+#include "engine/serviceclock.h"
 #include "ui/settings/settingshelpers.h"
 #include "ui/widgets/nicedialog.h"
 #include "ui/widgets/receiptprint.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 using settings::button;
@@ -54,6 +57,26 @@ ShopTab::ShopTab(QWidget *parent) : QWidget(parent)
     form->addRow(QStringLiteral("小票打印机"), receiptPrinterBox);
     box->addWidget(group);
 
+    if (clockSetup().live) {
+        auto *desk = new QGroupBox(QStringLiteral("技师轮牌与包间"), this);
+        auto *deskForm = new QFormLayout(desk);
+        deskForm->setSpacing(14);
+        deskForm->setContentsMargins(20, 24, 20, 18);
+        pointToEndBox = new QCheckBox(QStringLiteral("技师做完点钟后排到轮牌队尾（不勾选则回到原来的位置）"), desk);
+        pointToEndBox->setObjectName(QStringLiteral("queue_point_to_end"));
+        pointToEndBox->setChecked(pointClockMovesToEnd());
+        deskForm->addRow(QStringLiteral("点钟与轮牌"), pointToEndBox);
+        openHoursBox = new QSpinBox(desk);
+        openHoursBox->setObjectName(QStringLiteral("open_hours"));
+        openHoursBox->setRange(1, 24);
+        openHoursBox->setSuffix(QStringLiteral(" 小时"));
+        openHoursBox->setMinimumHeight(34);
+        const int hours = cfg(QStringLiteral("open_hours"), QStringLiteral("12")).toInt();
+        openHoursBox->setValue(hours > 0 ? hours : 12);
+        deskForm->addRow(QStringLiteral("每日营业时长"), openHoursBox);
+        box->addWidget(desk);
+    }
+
     auto *save = button(QStringLiteral("保存设置"), QStringLiteral("primary"), this);
     save->setMaximumWidth(140);
     box->addWidget(save);
@@ -73,6 +96,11 @@ void ShopTab::saveShop()
     setCfg(QStringLiteral("receipt_footer"), receiptFooterEdit->text());
     setCfg(QStringLiteral("receipt_mode"), receiptModeBox->currentText());
     setCfg(QStringLiteral("receipt_printer"), receiptPrinterBox->currentData().toString());
+    if (pointToEndBox) {
+        setCfg(QStringLiteral("queue_point_to_end"),
+               pointToEndBox->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+        setCfg(QStringLiteral("open_hours"), QString::number(openHoursBox->value()));
+    }
     logAct(QStringLiteral("修改门店设置"), QString());
     niceMsg(NiceDialog::Info, QStringLiteral("已保存"), QStringLiteral("门店信息已保存，打印与小票将使用新信息。"),
             this);

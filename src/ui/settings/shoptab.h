@@ -2,11 +2,13 @@
 
 #include <QWidget>
 
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QSpinBox;
 
 // The shop's name, phone, address and receipt footer used on receipts, reports and print headers, and how
-// receipts are printed after a checkout.
+// receipts are printed after a checkout; with the live room board also the queue rule and the opening hours.
 class ShopTab : public QWidget
 {
 public:
@@ -21,4 +23,6 @@ private:
     QLineEdit *receiptFooterEdit = nullptr;
     QComboBox *receiptModeBox = nullptr;
     QComboBox *receiptPrinterBox = nullptr;
+    QCheckBox *pointToEndBox = nullptr; // null without the live room board
+    QSpinBox *openHoursBox = nullptr;
 };
