@@ -1,0 +1,299 @@
+// A headless copy of the program's data work for crash tests: each mode starts the way the program
+// does and then seeds, imports, runs actions, backs up or restores in a loop until it is killed.
+// "check" starts again afterwards and tells whether what was committed survived whole.
+//
+//   killdriver prepare DIR         fresh data folder with demo data, two backups and the counts to expect
+//   killdriver seed|import|actions|backup|restore DIR
+//   killdriver check KIND DIR      prints "OK ..." or "FAIL ...", exit code 0 or 1
+#include "engine/actions.h"
+#include "engine/config.h"
+#include "engine/csvimport.h"
+#include "engine/database.h"
+#include "engine/demodata.h"
+#include "engine/globals.h"
+#include "engine/maintenance.h"
+#include "engine/records.h"
+#include "engine/resources.h"
+#include "engine/sql.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlDatabase>
+#include <cstdio>
+
+namespace {
+
+const int rowsPerImport = 200;
+
+void say(const QString &line)
+{
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+QJsonObject moduleById(const QString &id)
+{
+    for (const QJsonValue &m : modules()) {
+        if (m.toObject().value(QStringLiteral("id")).toString() == id)
+            return m.toObject();
+    }
+    return QJsonObject();
+}
+
+// The start-up of the program, without windows: schema, data folder, database, demo data.
+bool startUp(const QString &folder, bool seed = true)
+{
+    SCHEMA() = QJsonDocument::fromJson(schemaText()).object();
+    APP_ID() = S(appInfo().value(QStringLiteral("id")), QStringLiteral("app"));
+    EXE_DIR() = folder;
+    initDatabase(folder + QStringLiteral("/data"));
+    if (!DB().isOpen())
+        return false;
+    if (seed)
+        seedDemoData();
+    const QList<QJsonObject> admin =
+        queryRows(QStringLiteral("SELECT id, f_user, f_name, f_role FROM sys_users WHERE f_user='admin'"));
+    if (!admin.isEmpty()) {
+        CUR_USER() = QJsonObject{{QStringLiteral("id"), admin.first().value(QStringLiteral("id"))},
+                                 {QStringLiteral("user"), QStringLiteral("admin")},
+                                 {QStringLiteral("name"), admin.first().value(QStringLiteral("f_name"))},
+                                 {QStringLiteral("role"), admin.first().value(QStringLiteral("f_role"))}};
+    }
+    return true;
+}
+
+QString expectedPath(const QString &folder)
+{
+    return folder + QStringLiteral("/expected.json");
+}
+
+QJsonObject expected(const QString &folder)
+{
+    QFile file(expectedPath(folder));
+    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+}
+
+int count(const QString &sql)
+{
+    return countSql(sql);
+}
+
+double number(const QString &sql)
+{
+    return toNum(scalar(sql, QStringLiteral("0")));
+}
+
+int prepare(const QString &folder)
+{
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    if (!startUp(folder))
+        return 1;
+    QJsonObject facts;
+    facts.insert(QStringLiteral("cashflow"), count(QStringLiteral("SELECT COUNT(*) FROM m_cashflow")));
+    facts.insert(QStringLiteral("topups"),
+                 count(QStringLiteral("SELECT COUNT(*) FROM sys_logs WHERE f_action='会员充值'")));
+    facts.insert(QStringLiteral("balance"), number(QStringLiteral("SELECT f_balance FROM m_customers WHERE id=1")));
+    facts.insert(QStringLiteral("balanceLog"), count(QStringLiteral("SELECT COUNT(*) FROM m_fx_balance_log")));
+    // Two backups to restore in turn, told apart by their number of orders.
+    const QString a = folder + QStringLiteral("/a.db");
+    const QString b = folder + QStringLiteral("/b.db");
+    backupDatabase(a);
+    facts.insert(QStringLiteral("ordersA"), count(QStringLiteral("SELECT COUNT(*) FROM m_orders")));
+    for (int i = 0; i < 7; ++i)
+        execSql(QStringLiteral("INSERT INTO m_orders(f_no,f_member) VALUES('KB%1','乙')").arg(i));
+    backupDatabase(b);
+    facts.insert(QStringLiteral("ordersB"), count(QStringLiteral("SELECT COUNT(*) FROM m_orders")));
+    execSql(QStringLiteral("DELETE FROM m_orders WHERE f_no LIKE 'KB%'"));
+    QFile file(expectedPath(folder));
+    if (!file.open(QIODevice::WriteOnly))
+        return 1;
+    file.write(QJsonDocument(facts).toJson());
+    say(QStringLiteral("prepared"));
+    return 0;
+}
+
+int runImports(const QString &folder)
+{
+    if (!startUp(folder))
+        return 1;
+    const QJsonObject module = moduleById(QStringLiteral("cashflow"));
+    const QString csv = folder + QStringLiteral("/in.csv");
+    for (int round = 0;; ++round) {
+        QByteArray text = "日期,收支类型,收支项目,金额,备注\n";
+        // The remark names the import, so a partly landed one would show.
+        const QString batch = QStringLiteral("%1_%2").arg(QCoreApplication::applicationPid()).arg(round);
+        for (int i = 0; i < rowsPerImport; ++i)
+            text += QStringLiteral("2024-05-01,收入,KT-%1-%2,10,导入%1\n").arg(batch).arg(i).toUtf8();
+        QFile file(csv);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 1;
+        file.write(text);
+        file.close();
+        const CsvImportResult result = importCsvFile(module, csv);
+        say(QStringLiteral("import %1 %2").arg(round).arg(result.imported));
+    }
+}
+
+int runActions(const QString &folder)
+{
+    if (!startUp(folder))
+        return 1;
+    const QJsonObject module = moduleById(QStringLiteral("customers"));
+    const QJsonObject action = findAction(module, QStringLiteral("会员充值"));
+    for (int round = 0;; ++round) {
+        const ActionOutcome result = executeAction(
+            module, action, 1,
+            {{QStringLiteral("p_amt"), QStringLiteral("10")}, {QStringLiteral("p_pay_type"), QStringLiteral("微信")}});
+        say(QStringLiteral("action %1 %2").arg(round).arg(result.ok() ? QStringLiteral("ok") : result.text));
+    }
+}
+
+int runBackups(const QString &folder)
+{
+    if (!startUp(folder))
+        return 1;
+    // Ever new names: one a second would be too slow to catch a backup in the middle.
+    const QDateTime base = QDateTime::currentDateTime();
+    for (int round = 0;; ++round) {
+        const bool done =
+            backupDatabase(backupFilePath(base.addSecs(round + qint64(QCoreApplication::applicationPid()) * 100000)));
+        say(QStringLiteral("backup %1 %2").arg(round).arg(done));
+    }
+}
+
+int runRestores(const QString &folder)
+{
+    if (!startUp(folder))
+        return 1;
+    for (int round = 0;; ++round) {
+        const QString source = folder + (round % 2 ? QStringLiteral("/b.db") : QStringLiteral("/a.db"));
+        const RestoreResult result = restoreDatabaseFrom(source);
+        say(QStringLiteral("restore %1 %2").arg(round).arg(int(result)));
+    }
+}
+
+QStringList leftovers(const QString &folder)
+{
+    QStringList found;
+    const QStringList places = {folder + QStringLiteral("/data"), folder + QStringLiteral("/data/backup")};
+    for (const QString &place : places) {
+        const QStringList names =
+            QDir(place).entryList({QStringLiteral("*.partial*"), QStringLiteral("*.restore*")}, QDir::Files);
+        for (const QString &name : names)
+            found.append(name);
+    }
+    return found;
+}
+
+int check(const QString &kind, const QString &folder)
+{
+    QStringList faults;
+    if (!startUp(folder)) {
+        say(QStringLiteral("FAIL start-up refused the database"));
+        return 1;
+    }
+    if (scalar(QStringLiteral("PRAGMA quick_check")) != QStringLiteral("ok"))
+        faults << QStringLiteral("quick_check");
+    if (count(QStringLiteral("PRAGMA application_id")) != databaseMark())
+        faults << QStringLiteral("mark");
+    if (scalar(QStringLiteral("SELECT group_concat(f_user) FROM (SELECT f_user FROM sys_users WHERE f_user IN "
+                              "('admin','user') ORDER BY f_user)")) != QStringLiteral("admin,user"))
+        faults << QStringLiteral("accounts");
+    if (!leftovers(folder).isEmpty())
+        faults << QStringLiteral("leftovers ") + leftovers(folder).join(QLatin1Char(' '));
+    const QJsonObject facts = expected(folder);
+    QString detail;
+    if (kind == QStringLiteral("seed")) {
+        if (cfg(QStringLiteral("seed_v1")) != QStringLiteral("1620"))
+            faults << QStringLiteral("seed_v1=") + cfg(QStringLiteral("seed_v1"));
+        if (count(QStringLiteral("SELECT COUNT(*) FROM sys_logs WHERE f_action='初始化演示数据'")) != 1)
+            faults << QStringLiteral("seed log entries");
+        for (const QJsonValue &m : modules()) {
+            const int rows = count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(tableName(m.toObject())));
+            if (rows < 20)
+                faults << tableName(m.toObject()) + QStringLiteral(" has ") + QString::number(rows);
+        }
+    } else if (kind == QStringLiteral("import")) {
+        const int rows = count(QStringLiteral("SELECT COUNT(*) FROM m_cashflow WHERE f_item LIKE 'KT-%'"));
+        const int logged = count(QStringLiteral("SELECT COUNT(*) FROM sys_logs WHERE f_action='导入数据' AND f_detail "
+                                                "LIKE '%成功%1条'")
+                                     .arg(rowsPerImport));
+        detail = QStringLiteral("imports=%1 rows=%2").arg(logged).arg(rows);
+        if (rows != logged * rowsPerImport)
+            faults << QStringLiteral("rows without their log entry: ") + detail;
+        const int rounds =
+            count(QStringLiteral("SELECT COUNT(DISTINCT f_remark) FROM m_cashflow WHERE f_item LIKE 'KT-%'"));
+        if (rounds != logged)
+            faults << QStringLiteral("part of an import: ") + QString::number(rounds);
+    } else if (kind == QStringLiteral("actions")) {
+        const int logged = count(QStringLiteral("SELECT COUNT(*) FROM sys_logs WHERE f_action='会员充值'")) -
+                           facts.value(QStringLiteral("topups")).toInt();
+        const int cash =
+            count(QStringLiteral("SELECT COUNT(*) FROM m_cashflow")) - facts.value(QStringLiteral("cashflow")).toInt();
+        const int ledger = count(QStringLiteral("SELECT COUNT(*) FROM m_fx_balance_log")) -
+                           facts.value(QStringLiteral("balanceLog")).toInt();
+        const double balance = number(QStringLiteral("SELECT f_balance FROM m_customers WHERE id=1"));
+        detail =
+            QStringLiteral("runs=%1 cashflow=%2 ledger=%3 balance=%4").arg(logged).arg(cash).arg(ledger).arg(balance);
+        if (cash != logged || ledger != logged ||
+            qAbs(balance - facts.value(QStringLiteral("balance")).toDouble() - 10.0 * logged) > 0.001)
+            faults << QStringLiteral("money without its log entry: ") + detail;
+    } else if (kind == QStringLiteral("backup")) {
+        const QStringList names = QDir(backupFolder()).entryList({QStringLiteral("*.db")}, QDir::Files);
+        int bad = 0;
+        for (const QString &name : names) {
+            if (!databaseFileProblem(backupFolder() + QLatin1Char('/') + name, DatabaseCheck::Backup).isEmpty())
+                ++bad;
+        }
+        detail = QStringLiteral("backups=%1").arg(names.size());
+        if (bad > 0)
+            faults << QStringLiteral("%1 of %2 backups fail the check").arg(bad).arg(names.size());
+    } else if (kind == QStringLiteral("restore")) {
+        const int orders = count(QStringLiteral("SELECT COUNT(*) FROM m_orders"));
+        detail = QStringLiteral("orders=%1 restores logged=%2")
+                     .arg(orders)
+                     .arg(count(QStringLiteral("SELECT COUNT(*) FROM sys_logs WHERE f_action='恢复备份'")));
+        if (orders != facts.value(QStringLiteral("ordersA")).toInt() &&
+            orders != facts.value(QStringLiteral("ordersB")).toInt())
+            faults << QStringLiteral("mixed database: ") + detail;
+    }
+    say((faults.isEmpty() ? QStringLiteral("OK ") : QStringLiteral("FAIL ")) + faults.join(QStringLiteral("; ")) +
+        QLatin1Char(' ') + detail);
+    return faults.isEmpty() ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3) {
+        std::fprintf(stderr, "usage: killdriver prepare|seed|import|actions|backup|restore DIR | check KIND DIR\n");
+        return 2;
+    }
+    const QString mode = args.at(1);
+    if (mode == QStringLiteral("check") && args.size() >= 4)
+        return check(args.at(2), QDir(args.at(3)).absolutePath());
+    const QString folder = QDir(args.at(2)).absolutePath();
+    if (mode == QStringLiteral("prepare"))
+        return prepare(folder);
+    if (mode == QStringLiteral("seed")) {
+        QDir().mkpath(folder);
+        return startUp(folder) ? 0 : 1;
+    }
+    if (mode == QStringLiteral("import"))
+        return runImports(folder);
+    if (mode == QStringLiteral("actions"))
+        return runActions(folder);
+    if (mode == QStringLiteral("backup"))
+        return runBackups(folder);
+    if (mode == QStringLiteral("restore"))
+        return runRestores(folder);
+    return 2;
+}
