@@ -12,6 +12,7 @@
 #include <QTableWidget>
 
 #include <QFileInfo>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -256,6 +257,27 @@ private slots:
                 ours.append(squeezed(l.text));
         }
         QCOMPARE(pdfLines, ours);
+    }
+
+    // Printing from the preview: the print dialog has put Letter or A4 on the printer by then.
+    void printerKeepsTheRoll()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
+            QSKIP("poppler-utils not installed");
+        const QList<ReceiptLine> lines = layoutReceipt(bigReceipt(2), 32);
+        const QString path = dir->filePath(QStringLiteral("printer.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        paintReceiptPage(&printer, lines, 58);
+        const QString info = run(QStringLiteral("pdfinfo"), {path});
+        const QRegularExpressionMatch size =
+            QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts")).match(info);
+        QVERIFY2(size.hasMatch(), qPrintable(info));
+        QVERIFY(qAbs(size.captured(1).toDouble() - 58 / 25.4 * 72) < 1.0);
+        QVERIFY(qAbs(size.captured(2).toDouble() - receiptPageSizeMm(int(lines.size()), 58).height() / 25.4 * 72) <
+                1.0);
     }
 
     void orderContent()

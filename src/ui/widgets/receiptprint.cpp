@@ -38,6 +38,14 @@ bool finishPrint(const Receipt &receipt, const QString &printer, int paperMm, do
 
 } // namespace
 
+void paintReceiptPage(QPrinter *printer, const QList<ReceiptLine> &lines, int paperMm)
+{
+    // The print dialog puts its own paper (Letter, A4) on the printer; the roll's size goes back on before
+    // every painting.
+    setUpPrinter(*printer, lines, paperMm);
+    paintReceipt(lines, paperMm, printer);
+}
+
 void setReceiptOutputFileForTest(const QString &path)
 {
     testOutputFile() = path;
@@ -75,9 +83,13 @@ bool printReceiptPreview(const Receipt &receipt, QWidget *parent, double tendere
     setUpPrinter(printer, lines, paper);
     QPrintPreviewDialog preview(&printer, parent);
     preview.setWindowTitle(QStringLiteral("打印预览 - ") + receipt.docType + QLatin1Char(' ') + receipt.bizNo);
-    preview.resize(520, 720);
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                     [lines, paper](QPrinter *target) { paintReceipt(lines, paper, target); });
+    preview.resize(1000, 720);
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [lines, paper](QPrinter *target) {
+        // The print dialog puts its own paper (Letter, A4) on the printer; the roll's size
+        // goes back on before every painting.
+        setUpPrinter(*target, lines, paper);
+        paintReceipt(lines, paper, target);
+    });
     if (preview.exec() != QDialog::Accepted)
         return false;
     const QString name = printer.outputFormat() == QPrinter::PdfFormat ? QStringLiteral("PDF") : printer.printerName();
@@ -95,8 +107,7 @@ bool printReceiptNow(const Receipt &receipt, QWidget *parent, double tendered)
     const QString chosen = cfg(QStringLiteral("receipt_printer"));
     if (printers.contains(chosen))
         printer.setPrinterName(chosen);
-    setUpPrinter(printer, lines, paper);
-    paintReceipt(lines, paper, &printer);
+    paintReceiptPage(&printer, lines, paper);
     return finishPrint(receipt, printer.printerName(), paper, tendered, parent);
 }
 

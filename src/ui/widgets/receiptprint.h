@@ -3,6 +3,7 @@
 
 #include "engine/receipt.h"
 
+class QPrinter;
 class QWidget;
 
 // Shows the preview of a receipt on the receipt paper and prints it from there; a print is recorded in
@@ -21,6 +22,9 @@ QString receiptMode();
 QStringList receiptModes();
 // Installed printers, for the shop tab.
 QStringList installedPrinters();
+
+// Paints the lines on the printer at the roll's size, whatever paper a print dialog chose.
+void paintReceiptPage(QPrinter *printer, const QList<ReceiptLine> &lines, int paperMm);
 
 // Tests print into this PDF file instead of a printer, without a preview; empty restores printing.
 void setReceiptOutputFileForTest(const QString &path);
