@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 ActionParamDialog::ActionParamDialog(const QJsonObject &action, QWidget *parent, int recordId) : QDialog(parent)
@@ -86,6 +87,12 @@ ActionParamDialog::ActionParamDialog(const QJsonObject &action, QWidget *parent,
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(run, &QPushButton::clicked, this, &QDialog::accept);
 
+    // Typing goes straight into the first value; Return then runs.
+    if (!editors.isEmpty()) {
+        QWidget *first = editors.first().second;
+        // Before the dialog is shown the focus would go to the default button instead.
+        QTimer::singleShot(0, first, [first] { first->setFocus(); });
+    }
     setStyleSheet(appStyle());
 }
 

@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -213,6 +214,18 @@ FormDialog::FormDialog(const QJsonObject &module, int recordId, QWidget *parent)
     if (recordId > 0) {
         for (auto it = editors.cbegin(); it != editors.cend(); ++it)
             shownValues.insert(it.key(), editorValue(it.key()));
+    }
+    // A new record starts where typing is needed: the first required field that is still empty.
+    if (recordId <= 0) {
+        for (const QJsonValue &value : fields(module)) {
+            const QJsonObject field = value.toObject();
+            auto *line = qobject_cast<QLineEdit *>(editors.value(fieldKey(field)));
+            if (line && !line->isReadOnly() && line->text().isEmpty() && isFlag(field.value(QStringLiteral("req")))) {
+                // Focus set before the dialog is shown would go to the default button instead.
+                QTimer::singleShot(0, line, [line] { line->setFocus(); });
+                break;
+            }
+        }
     }
 
     setStyleSheet(appStyle());
