@@ -119,7 +119,7 @@ private slots:
         QCOMPARE(table(bindVars(statementOf("charts", QStringLiteral("近14日营收趋势")))),
                  QStringList{day(0) + QStringLiteral("|153")});
         QCOMPARE(table(bindVars(statementOf("charts", QStringLiteral("近6月营收走势")))),
-                 (QStringList{month(0) + QStringLiteral("|153"), month(-40) + QStringLiteral("|200")}));
+                 (QStringList{month(-40) + QStringLiteral("|200"), month(0) + QStringLiteral("|153")}));
         QCOMPARE(table(bindVars(statementOf("charts", QStringLiteral("支付方式占比")))),
                  lines("支付宝|200\n微信|100\n现金|50\n其他|3"));
     }
