@@ -146,7 +146,8 @@ private slots:
                                   "f_room||'/'||f_status||'/'||f_operator FROM m_orders")),
             QStringLiteral("张美玲/13812340001/足疗/128.0/王海峰/A02/待付款/收银员"));
 
-        // 2. Checkout by card balance.
+        // 2. Checkout by card balance, after the service in A02 (its clock runs on the room board).
+        execSql(QStringLiteral("UPDATE m_rooms SET f_room_status='使用中' WHERE f_room='A02'"));
         auto *grid = child<QTableWidget>(&orders, QStringLiteral("moduleGrid"));
         QCOMPARE(grid->rowCount(), 1);
         desk.click(grid->viewport(), grid->visualItemRect(grid->item(0, 1)).center());
