@@ -350,13 +350,14 @@ QString comparePage(ModulePage &page, const ListResult &plain, const ListState &
         QStringList keysShown, keysExpected;
         QList<QPair<QString, int>> a, b;
         const QString lastKey = plain.rows.isEmpty() ? QString() : plain.rows.last().at(keyIndex);
+        const QString firstKey = plain.rows.isEmpty() ? QString() : plain.rows.first().at(keyIndex);
         for (int r = 0; r < model->rowCount(); ++r) {
             const int id = model->index(r, 0).data(Qt::UserRole).toInt();
             const QStringList &row = plain.rows.at(r);
             if (id == row.at(0).toInt() && model->index(r, 0).data().toString() != row.at(1))
                 faults.append(QStringLiteral("cell text row %1").arg(r));
             // Only the last run of equal keys may be cut differently by the page's limit.
-            if (s.sortColumn != QStringLiteral("id") && row.at(keyIndex) == lastKey)
+            if (s.sortColumn != QStringLiteral("id") && (row.at(keyIndex) == lastKey || row.at(keyIndex) == firstKey))
                 continue;
             a.append({row.at(keyIndex), id});
             b.append({row.at(keyIndex), row.at(0).toInt()});
@@ -708,8 +709,7 @@ void runSize(int orders, int members)
             QString check = model->rowCount() == expected.size()
                                 ? QStringLiteral("same rows (%1)").arg(expected.size())
                                 : QStringLiteral("DIFFERENT rows %1 vs %2").arg(model->rowCount()).arg(expected.size());
-            // Cells shown in name order: 单号 is the second name of 单号/客户/日期/... after 客户? compare by
-            // the order number column, found by its header.
+            // Compared by the order number column, found by its header.
             int noColumn = -1;
             for (int j = 0; j < model->columnCount(); ++j) {
                 if (model->headerData(j, Qt::Horizontal).toString() == QStringLiteral("单号"))

@@ -4,9 +4,10 @@
 #include "ui/reports/reportpage.h"
 
 #include <QDateEdit>
+#include <QFont>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 
 using testutil::buttonWithText;
 using testutil::logCount;
@@ -109,14 +110,14 @@ private slots:
         QCOMPARE(page.resultRows().first(),
                  (QStringList{QStringLiteral("张三"), QStringLiteral("3"), QStringLiteral("12.50")}));
         QCOMPARE(page.statusText(), QStringLiteral("经办人业绩排行 · 共 1 行 · 按金额"));
-        auto *table = page.findChild<QTableWidget *>(QStringLiteral("reportTable"));
-        QCOMPARE(table->horizontalHeaderItem(0)->text(), QStringLiteral("经办人"));
-        QCOMPARE(table->item(0, 0)->text(), QStringLiteral("张三"));
-        QCOMPARE(table->item(0, 0)->data(Qt::UserRole).toInt(), 0);
+        auto *table = page.findChild<QTableView *>(QStringLiteral("reportTable"));
+        QCOMPARE(table->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("经办人"));
+        QCOMPARE(table->model()->index(0, 0).data().toString(), QStringLiteral("张三"));
+        QCOMPARE(table->model()->index(0, 0).data(Qt::UserRole).toInt(), 0);
         QCOMPARE(table->rowHeight(0), 32);
         // A single row has nothing to add up.
         QVERIFY(page.resultTotals().isEmpty());
-        QCOMPARE(table->rowCount(), 1);
+        QCOMPARE(table->model()->rowCount(), 1);
 
         runReport(page, 2);
         QCOMPARE(page.resultHeaders(), (QStringList{QStringLiteral("第一"), QStringLiteral("第二")}));
@@ -135,11 +136,11 @@ private slots:
         QCOMPARE(page.resultTotals(), (QStringList{QStringLiteral("合计"), QStringLiteral("5"), QStringLiteral("15.25"),
                                                    QString(), QString()}));
         QCOMPARE(page.statusText().left(13), QStringLiteral("多行/合计 · 共 2 行"));
-        auto *table = page.findChild<QTableWidget *>(QStringLiteral("reportTable"));
-        QCOMPARE(table->rowCount(), 3);
-        QCOMPARE(table->item(2, 0)->text(), QStringLiteral("合计"));
-        QCOMPARE(table->item(2, 2)->text(), QStringLiteral("15.25"));
-        QVERIFY(table->item(2, 2)->font().bold());
+        auto *table = page.findChild<QTableView *>(QStringLiteral("reportTable"));
+        QCOMPARE(table->model()->rowCount(), 3);
+        QCOMPARE(table->model()->index(2, 0).data().toString(), QStringLiteral("合计"));
+        QCOMPARE(table->model()->index(2, 2).data().toString(), QStringLiteral("15.25"));
+        QVERIFY(table->model()->index(2, 2).data(Qt::FontRole).value<QFont>().bold());
 
         const QString csv = dir.filePath(QStringLiteral("t.csv"));
         setFileDialogHook([&](FileDialogKind, const QString &, const QString &, const QString &) { return csv; });
@@ -222,9 +223,9 @@ private slots:
         runReport(page, 3);
         QVERIFY(page.resultRows().isEmpty());
         QVERIFY(page.resultHeaders().isEmpty());
-        auto *table = page.findChild<QTableWidget *>(QStringLiteral("reportTable"));
-        QCOMPARE(table->rowCount(), 0);
-        QCOMPARE(table->columnCount(), 0);
+        auto *table = page.findChild<QTableView *>(QStringLiteral("reportTable"));
+        QCOMPARE(table->model()->rowCount(), 0);
+        QCOMPARE(table->model()->columnCount(), 0);
         QCOMPARE(page.statusText(), QStringLiteral("空：当前区间暂无数据"));
         QCOMPARE(logCount(QStringLiteral("生成报表")), logged);
 
@@ -264,7 +265,7 @@ private slots:
     void headerWidthsAndStatusColours()
     {
         ReportPage page(nullptr);
-        auto *table = page.findChild<QTableWidget *>(QStringLiteral("reportTable"));
+        auto *table = page.findChild<QTableView *>(QStringLiteral("reportTable"));
         runReport(page, 5);
         QCOMPARE(table->columnWidth(0), 110);
         QCOMPARE(table->columnWidth(1), 130);
@@ -273,9 +274,10 @@ private slots:
         // s, t, n, x
         QCOMPARE(page.resultRows().first(),
                  (QStringList{QStringLiteral("已完成"), QStringLiteral("使用中"), QStringLiteral("7"), QString()}));
-        QCOMPARE(table->item(0, 0)->foreground().color(), QColor(QStringLiteral("#16A34A")));
-        QVERIFY(!table->item(0, 1)->data(Qt::ForegroundRole).isValid());
-        QVERIFY(!table->item(0, 2)->data(Qt::ForegroundRole).isValid());
+        QCOMPARE(table->model()->index(0, 0).data(Qt::ForegroundRole).value<QColor>(),
+                 QColor(QStringLiteral("#16A34A")));
+        QVERIFY(!table->model()->index(0, 1).data(Qt::ForegroundRole).isValid());
+        QVERIFY(!table->model()->index(0, 2).data(Qt::ForegroundRole).isValid());
     }
 
     void outputsUseTheLastResult()

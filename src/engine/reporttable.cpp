@@ -4,7 +4,14 @@
 #include "engine/sql.h"
 #include "engine/statementvars.h"
 
+#include "engine/globals.h"
+
+#include <QDebug>
 #include <QJsonArray>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace {
 
@@ -103,4 +110,182 @@ QString reportPrintTitle(const QJsonObject &report, const QString &name, const Q
         title += QStringLiteral("（%1 至 %2）").arg(isoDay(from), isoDay(to));
     const QString shop = cfg(QStringLiteral("shop_name"), QString()).trimmed();
     return shop.isEmpty() ? title : shop + QStringLiteral(" · ") + title;
+}
+
+namespace {
+
+QString variantText(const QVariant &value)
+{
+    if (value.isNull())
+        return QString();
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+        return numText(value.toDouble());
+    default:
+        return value.toString();
+    }
+}
+
+int nextResultNumber()
+{
+    static int number = 0;
+    return ++number;
+}
+
+} // namespace
+
+ReportResult::ReportResult() : table(QStringLiteral("ap_report_%1").arg(nextResultNumber())) {}
+
+ReportResult::~ReportResult()
+{
+    clear();
+}
+
+void ReportResult::clear()
+{
+    if (!names.isEmpty() && DB().isOpen())
+        execSql(QStringLiteral("DROP TABLE IF EXISTS temp.") + table);
+    heads.clear();
+    names.clear();
+    sums.clear();
+    count = 0;
+}
+
+bool ReportResult::store(const QString &statement)
+{
+    QString body = statement.trimmed();
+    while (body.endsWith(QLatin1Char(';')))
+        body.chop(1);
+    // The statement's own column names, without running it.
+    QSqlQuery probe(DB());
+    const bool direct = probe.exec(QStringLiteral("SELECT * FROM (%1) LIMIT 0").arg(body));
+    QueryTable ran;
+    if (direct) {
+        // Read through a subquery, a repeated name comes back as "name:1"; the statement itself says "name".
+        static const QRegularExpression repeated(QStringLiteral("^(.*):[0-9]+$"));
+        const QSqlRecord record = probe.record();
+        for (int i = 0; i < record.count(); ++i) {
+            QString name = record.fieldName(i);
+            const QRegularExpressionMatch m = repeated.match(name);
+            if (m.hasMatch() && names.contains(m.captured(1)))
+                name = m.captured(1);
+            names.append(name);
+        }
+    } else {
+        // Not a plain query (or a failing one, which queryTable reports): run as it is.
+        ran = queryTable(statement);
+        names = ran.columns;
+    }
+    probe.finish();
+    if (names.isEmpty() || (!direct && ran.rows.isEmpty()))
+        return false;
+    QStringList columns;
+    for (int i = 0; i < names.size(); ++i)
+        columns.append(QStringLiteral("c%1").arg(i));
+    // Columns without a type keep every value exactly as the statement gave it.
+    if (!execSql(QStringLiteral("CREATE TEMP TABLE %1(%2)").arg(table, columns.join(QLatin1Char(',')))))
+        return false;
+    static const QRegularExpression startsWithWith(QStringLiteral("^\\s*WITH\\b"),
+                                                   QRegularExpression::CaseInsensitiveOption);
+    // Rows are numbered in the order the statement gives them.
+    bool stored = false;
+    if (direct && !startsWithWith.match(body).hasMatch()) {
+        QSqlQuery insert(DB());
+        stored = insert.exec(QStringLiteral("INSERT INTO temp.%1 %2").arg(table, body));
+    }
+    if (!stored) {
+        if (direct)
+            ran = queryTable(statement);
+        const QStringList marks(columns.size(), QStringLiteral("?"));
+        QSqlQuery insert(DB());
+        insert.prepare(QStringLiteral("INSERT INTO temp.%1 VALUES(%2)").arg(table, marks.join(QLatin1Char(','))));
+        for (const QJsonArray &row : std::as_const(ran.rows)) {
+            for (int j = 0; j < columns.size(); ++j)
+                insert.bindValue(j, row.at(j).toVariant());
+            insert.exec();
+        }
+    }
+    count = countSql(QStringLiteral("SELECT COUNT(*) FROM temp.") + table);
+    return count > 0;
+}
+
+void ReportResult::computeTotals(const QJsonObject &report)
+{
+    if (count < 2)
+        return;
+    // Per column: values that are not numbers, numbers seen, and their total in row order.
+    QStringList parts;
+    for (int j = 0; j < names.size(); ++j)
+        parts << QStringLiteral("SUM(typeof(c%1) IN ('text','blob'))").arg(j)
+              << QStringLiteral("SUM(typeof(c%1) IN ('integer','real'))").arg(j)
+              << QStringLiteral("TOTAL(CASE WHEN typeof(c%1) IN ('integer','real') THEN c%1 END)").arg(j);
+    QSqlQuery query(DB());
+    if (!query.exec(QStringLiteral("SELECT %1 FROM temp.%2").arg(parts.join(QLatin1Char(',')), table)) || !query.next())
+        return;
+    Q_UNUSED(report);
+    QStringList totals(names.size());
+    bool any = false;
+    for (int j = 0; j < names.size(); ++j) {
+        const bool numeric = query.value(3 * j).toLongLong() == 0;
+        const bool seen = query.value(3 * j + 1).toLongLong() > 0;
+        const QString name = j < heads.size() ? heads.at(j) : names.at(j);
+        if (numeric && seen && isSummableColumn(name) && isSummableColumn(names.at(j))) {
+            totals[j] = numText(query.value(3 * j + 2).toDouble());
+            any = true;
+        }
+    }
+    if (!any)
+        return;
+    if (totals.first().isEmpty())
+        totals.first() = QStringLiteral("合计");
+    else
+        totals.first() = QStringLiteral("合计 ") + totals.first();
+    sums = totals;
+}
+
+bool ReportResult::run(const QJsonObject &report, const QDate &from, const QDate &to)
+{
+    clear();
+    const QJsonObject range{{QStringLiteral("from"), isoDay(from)}, {QStringLiteral("to"), isoDay(to)}};
+    const QString statement = bindVars(S(report.value(QStringLiteral("sql"))), range);
+    if (!store(statement)) {
+        clear();
+        return false;
+    }
+    const QJsonArray cols = report.value(QStringLiteral("cols")).toArray();
+    for (const QJsonValue &col : cols)
+        heads.append(S(col));
+    if (heads.isEmpty())
+        heads = names;
+    computeTotals(report);
+    return true;
+}
+
+QList<QStringList> ReportResult::rows(qint64 first, int n) const
+{
+    QList<QStringList> rows;
+    if (names.isEmpty() || n <= 0)
+        return rows;
+    QStringList columns;
+    for (int j = 0; j < names.size(); ++j)
+        columns.append(QStringLiteral("c%1").arg(j));
+    QSqlQuery query(DB());
+    query.setForwardOnly(true);
+    // The rowids run from 1 in the statement's order.
+    if (!query.exec(
+            QStringLiteral("SELECT %1 FROM temp.%2 WHERE rowid>%3 AND rowid<=%4 ORDER BY rowid")
+                .arg(columns.join(QLatin1Char(',')), table, QString::number(first), QString::number(first + n)))) {
+        qWarning().noquote() << "[SQL ERROR]" << query.lastError().text();
+        return rows;
+    }
+    while (query.next()) {
+        QStringList cells;
+        cells.reserve(names.size());
+        for (int j = 0; j < names.size(); ++j)
+            cells.append(variantText(query.value(j)));
+        rows.append(cells);
+    }
+    return rows;
 }

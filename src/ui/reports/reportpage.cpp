@@ -12,12 +12,14 @@
 #include "ui/widgets/tableprint.h"
 
 #include <QAbstractItemView>
+#include <QAbstractTableModel>
 #include <QColor>
 #include <QDate>
 #include <QDateEdit>
 #include <QFont>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -25,7 +27,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QShortcut>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -41,7 +43,101 @@ QDateEdit *dateEditor(const QDate &date, QWidget *parent)
 
 } // namespace
 
-ReportPage::ReportPage(QWidget *parent) : QWidget(parent)
+// The result as the table shows it, read a chunk at a time: only the chunks near what is on screen are held.
+class ReportModel : public QAbstractTableModel
+{
+public:
+    ReportModel(const ReportResult *result, QObject *parent) : QAbstractTableModel(parent), result(result) {}
+
+    void reload()
+    {
+        beginResetModel();
+        chunks.clear();
+        order.clear();
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        if (parent.isValid() || result->rowCount() == 0)
+            return 0;
+        return int(result->rowCount()) + (result->totals().isEmpty() ? 0 : 1);
+    }
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() || result->rowCount() == 0 ? 0 : int(result->headers().size());
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < result->headers().size())
+            return result->headers().at(section);
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid())
+            return QVariant();
+        const int k = index.row();
+        const int j = index.column();
+        if (k >= result->rowCount()) {
+            const QStringList &totals = result->totals();
+            if (j >= totals.size())
+                return QVariant();
+            if (role == Qt::DisplayRole)
+                return totals.at(j);
+            if (role == Qt::FontRole) {
+                QFont bold;
+                bold.setBold(true);
+                return bold;
+            }
+            if (role == Qt::BackgroundRole)
+                return QColor(QStringLiteral("#EEF3F9"));
+            return QVariant();
+        }
+        const QStringList &cells = row(k);
+        if (j >= cells.size())
+            return QVariant();
+        switch (role) {
+        case Qt::DisplayRole:
+            return cells.at(j);
+        case Qt::UserRole:
+            return k;
+        case Qt::ForegroundRole: {
+            const QString color = statusColor(cells.at(j));
+            return color.isEmpty() ? QVariant() : QVariant(QColor(color));
+        }
+        default:
+            return QVariant();
+        }
+    }
+
+private:
+    static constexpr int chunkRows = 256;
+    static constexpr int keptChunks = 24;
+
+    const QStringList &row(int k) const
+    {
+        static const QStringList none;
+        const qint64 chunk = k / chunkRows;
+        auto it = chunks.find(chunk);
+        if (it == chunks.end()) {
+            if (order.size() >= keptChunks)
+                chunks.remove(order.takeFirst());
+            it = chunks.insert(chunk, result->rows(chunk * chunkRows, chunkRows));
+            order.append(chunk);
+        }
+        const int at = int(k - chunk * chunkRows);
+        return at < it->size() ? it->at(at) : none;
+    }
+
+    const ReportResult *result;
+    mutable QHash<qint64, QList<QStringList>> chunks;
+    mutable QList<qint64> order;
+};
+
+ReportPage::~ReportPage() = default;
+
+ReportPage::ReportPage(QWidget *parent) : QWidget(parent), result(std::make_unique<ReportResult>())
 {
     auto *page = new QHBoxLayout(this);
     page->setContentsMargins(18, 16, 18, 14);
@@ -122,9 +218,14 @@ QWidget *ReportPage::buildResultColumn()
     tools->addWidget(pdfButton);
     box->addWidget(toolbar);
 
-    table = new QTableWidget(column);
+    table = new QTableView(column);
     table->setObjectName(QStringLiteral("reportTable"));
+    model = new ReportModel(result.get(), table);
+    table->setModel(model);
     table->verticalHeader()->hide();
+    // Fixed heights: the view never asks a row it does not show for its size.
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(32);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setAlternatingRowColors(true);
     table->horizontalHeader()->setStretchLastSection(true);
@@ -148,15 +249,15 @@ QWidget *ReportPage::buildResultColumn()
     connect(runButton, &QPushButton::clicked, this, [this] { run(); });
     connect(csvButton, &QPushButton::clicked, this, [this] {
         if (hasResult())
-            exportCsv(headers, outputRows(), QStringLiteral("报表"), this);
+            exportCsv(result->headers(), outputRows(), QStringLiteral("报表"), this);
     });
     connect(printButton, &QPushButton::clicked, this, [this] {
         if (hasResult())
-            printTable(headers, outputRows(), outputTitle(), this);
+            printTable(result->headers(), outputRows(), outputTitle(), this);
     });
     connect(pdfButton, &QPushButton::clicked, this, [this] {
         if (hasResult())
-            exportPdf(headers, outputRows(), outputTitle(), this);
+            exportPdf(result->headers(), outputRows(), outputTitle(), this);
     });
     return column;
 }
@@ -170,63 +271,35 @@ void ReportPage::run()
     const QJsonObject report = all.at(r).toObject();
     const QString name = S(report.value(QStringLiteral("n")));
 
-    const ReportTable result = runReportTable(report, fromDate->date(), toDate->date());
-    headers = result.headers;
-    rows = result.rows;
-    totals = result.totals;
-    if (rows.isEmpty()) {
-        table->setRowCount(0);
-        table->setColumnCount(0);
+    const bool filled = result->run(report, fromDate->date(), toDate->date());
+    model->reload();
+    if (!filled) {
         info->setText(name + QStringLiteral("：当前区间暂无数据"));
         return;
     }
     printTitle = reportPrintTitle(report, S(report.value(QStringLiteral("n")), QStringLiteral("统计报表")),
                                   fromDate->date(), toDate->date());
-
-    table->clear();
-    table->setColumnCount(headers.size());
-    table->setHorizontalHeaderLabels(headers);
-    table->setRowCount(rows.size() + (totals.isEmpty() ? 0 : 1));
-    for (int k = 0; k < rows.size(); ++k) {
-        const QStringList &cells = rows.at(k);
-        const int shown = std::min<qsizetype>(cells.size(), headers.size());
-        for (int j = 0; j < shown; ++j) {
-            auto *item = new QTableWidgetItem(cells.at(j));
-            item->setData(Qt::UserRole, k);
-            const QString color = statusColor(cells.at(j));
-            if (!color.isEmpty())
-                item->setForeground(QColor(color));
-            table->setItem(k, j, item);
-        }
-        table->setRowHeight(k, 32);
-    }
-    if (!totals.isEmpty()) {
-        const int k = int(rows.size());
-        QFont bold = table->font();
-        bold.setBold(true);
-        for (int j = 0; j < std::min<qsizetype>(totals.size(), headers.size()); ++j) {
-            auto *item = new QTableWidgetItem(totals.at(j));
-            item->setFont(bold);
-            item->setBackground(QColor(QStringLiteral("#EEF3F9")));
-            table->setItem(k, j, item);
-        }
-        table->setRowHeight(k, 32);
-    }
+    const QStringList &headers = result->headers();
     for (int j = 0; j < headers.size(); ++j)
         table->setColumnWidth(j, std::max<qsizetype>(110, 9 * headers.at(j).size() + 40));
 
     info->setText(
         QStringLiteral("%1 · 共 %2 行 · %3")
-            .arg(name, QString::number(rows.size()),
+            .arg(name, QString::number(result->rowCount()),
                  S(report.value(QStringLiteral("note")), QStringLiteral("数据来自本地数据库，可导出或打印"))));
     logAct(QStringLiteral("生成报表"), name);
 }
 
+QList<QStringList> ReportPage::resultRows() const
+{
+    return result->rows(0, int(result->rowCount()));
+}
+
 QList<QStringList> ReportPage::outputRows() const
 {
-    TableRows all = rows;
-    if (!totals.isEmpty())
-        all.append(totals);
+    TableRows all = resultRows();
+    if (!result->totals().isEmpty())
+        all.append(result->totals());
     return all;
 }
 
@@ -237,7 +310,7 @@ QString ReportPage::statusText() const
 
 bool ReportPage::hasResult()
 {
-    if (!rows.isEmpty())
+    if (result->rowCount() > 0)
         return true;
     niceMsg(NiceDialog::Warning, QStringLiteral("提示"), QStringLiteral("请先生成报表"), this);
     return false;

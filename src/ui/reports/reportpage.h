@@ -1,28 +1,35 @@
 #pragma once
 
+#include "engine/reporttable.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <memory>
 
 class QDateEdit;
 class QLabel;
 class QListWidget;
-class QTableWidget;
+class QTableView;
+class ReportModel;
 
 // The report centre: runs the schema's reports over a date range and hands the last result to the table output.
 class ReportPage : public QWidget
 {
 public:
     explicit ReportPage(QWidget *parent = nullptr);
+    ~ReportPage() override;
 
     void run();
 
-    // The last non-empty result, as the output commands receive it.
-    const QStringList &resultHeaders() const { return headers; }
-    const QList<QStringList> &resultRows() const { return rows; }
+    // The last non-empty result, as the output commands receive it; the rows are read from where the
+    // result is kept, so this costs what the rows weigh.
+    const QStringList &resultHeaders() const { return result->headers(); }
+    QList<QStringList> resultRows() const;
+    qint64 resultRowCount() const { return result->rowCount(); }
     // The totals row under the result, empty when it has none.
-    const QStringList &resultTotals() const { return totals; }
+    const QStringList &resultTotals() const { return result->totals(); }
     QString statusText() const;
 
 private:
@@ -37,10 +44,9 @@ private:
     QListWidget *reportList = nullptr;
     QDateEdit *fromDate = nullptr;
     QDateEdit *toDate = nullptr;
-    QTableWidget *table = nullptr;
+    QTableView *table = nullptr;
+    ReportModel *model = nullptr;
     QLabel *info = nullptr;
-    QStringList headers;
-    QList<QStringList> rows;
-    QStringList totals;
+    std::unique_ptr<ReportResult> result;
     QString printTitle;
 };
