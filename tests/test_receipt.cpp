@@ -11,7 +11,10 @@
 
 #include <QTableWidget>
 
+#include <QComboBox>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -438,6 +441,55 @@ private slots:
         QCOMPARE(jobs.size(), 2);
         QCOMPARE(S(jobs.at(0).value(QStringLiteral("f_status"))), QStringLiteral("已成功"));
         QCOMPARE(S(jobs.at(1).value(QStringLiteral("f_status"))), QStringLiteral("已补打"));
+    }
+
+    // A cash checkout asks for the cash handed over; the receipt shows it and the change, and so does a reprint.
+    void cashCheckoutShowsChange()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("poppler-utils not installed");
+        setCfg(QStringLiteral("receipt_mode"), QStringLiteral("询问"));
+        insert(QStringLiteral("orders"), {{QStringLiteral("no"), QStringLiteral("DJ202405010011")},
+                                          {QStringLiteral("member"), QStringLiteral("散客")},
+                                          {QStringLiteral("amount"), QStringLiteral("120")},
+                                          {QStringLiteral("status"), QStringLiteral("待付款")},
+                                          {QStringLiteral("service"), QStringLiteral("推拿")}});
+        const QString pdf = dir->filePath(QStringLiteral("cash.pdf"));
+        setReceiptOutputFileForTest(pdf);
+        const QJsonObject module = moduleNamed(QStringLiteral("orders"));
+        ModulePage page(module);
+        page.findChild<QTableWidget *>(QStringLiteral("moduleGrid"))->setCurrentCell(0, 0);
+        testutil::ModalAnswerer answerer;
+        answerer.push([](QDialog *d) {
+            d->findChild<QComboBox *>(QStringLiteral("param_pay_type"))->setCurrentText(QStringLiteral("现金"));
+            d->accept();
+        });
+        answerer.accept(); // 操作成功
+        QString change;
+        answerer.push([&change](QDialog *d) {
+            auto *edit = d->findChild<QLineEdit *>(QStringLiteral("tendered"));
+            edit->setText(QStringLiteral("90"));
+            // Too little cash cannot be printed as paid.
+            QVERIFY(!testutil::buttonWithText(d, QStringLiteral("打印小票"))->isEnabled());
+            edit->setText(QStringLiteral("200"));
+            change = d->findChild<QLabel *>(QStringLiteral("change"))->text();
+            testutil::buttonWithText(d, QStringLiteral("打印小票"))->click();
+        });
+        page.runAction(module.value(QStringLiteral("actions")).toArray().at(0).toObject());
+        QVERIFY(answerer.idle());
+        QCOMPARE(change, QStringLiteral("¥ 80.00"));
+        QCOMPARE(scalar(QStringLiteral("SELECT f_remark FROM m_fx_print_job WHERE f_biz_no='DJ202405010011'")),
+                 QStringLiteral("收现 ¥200.00"));
+        QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("实收现金\\s+¥200.00"))), qPrintable(text));
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("找零\\s+¥80.00"))), qPrintable(text));
+        // The reprint from the list keeps the change of the first print.
+        QVERIFY(
+            printOrderReceipt(countSql(QStringLiteral("SELECT id FROM m_orders WHERE f_no='DJ202405010011'")), &page));
+        setReceiptOutputFileForTest(QString());
+        text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        QVERIFY(text.contains(QStringLiteral("补打")));
+        QVERIFY(text.contains(QRegularExpression(QStringLiteral("找零\\s+¥80.00"))));
     }
 
     void afterCheckout_data()

@@ -2,13 +2,23 @@
 
 #include "engine/config.h"
 #include "engine/records.h"
+#include "engine/sql.h"
+#include "ui/widgets/appstyle.h"
 #include "ui/widgets/nicedialog.h"
 
+#include <QDoubleValidator>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -133,16 +143,76 @@ void offerReceiptAfterCheckout(int orderId, QWidget *parent, double tendered)
     const QJsonObject module = receiptModule();
     if (module.isEmpty())
         return;
-    if (mode == QStringLiteral("直接打印")) {
-        Receipt receipt = orderReceipt(module, orderId, tendered, false);
-        const bool reprint = printedBefore(receipt.docType, receipt.bizNo);
-        if (reprint)
-            receipt = orderReceipt(module, orderId, tendered, true);
-        printReceiptNow(receipt, parent, tendered);
+    const QJsonObject order = loadRecord(module, orderId);
+    const bool cash = S(order.value(QStringLiteral("f_pay_type"))) == QStringLiteral("现金");
+    // Cash paid: the cash handed over is asked, so that the receipt shows the change.
+    if (cash && tendered < 0) {
+        const QJsonValue amount = order.value(QStringLiteral("f_amount"));
+        if (!askTendered(amount.isDouble() ? amount.toDouble() : toNum(S(amount)), parent, &tendered))
+            return;
+    } else if (mode != QStringLiteral("直接打印")) {
+        NiceDialog question(NiceDialog::Question, QStringLiteral("打印小票"),
+                            QStringLiteral("结账完成，是否打印小票？"), parent);
+        if (question.exec() != QDialog::Accepted)
+            return;
+    }
+    if (mode != QStringLiteral("直接打印")) {
+        printOrderReceipt(orderId, parent, tendered);
         return;
     }
-    NiceDialog question(NiceDialog::Question, QStringLiteral("打印小票"), QStringLiteral("结账完成，是否打印小票？"),
-                        parent);
-    if (question.exec() == QDialog::Accepted)
-        printOrderReceipt(orderId, parent, tendered);
+    Receipt receipt = orderReceipt(module, orderId, tendered, false);
+    if (printedBefore(receipt.docType, receipt.bizNo))
+        receipt = orderReceipt(module, orderId, tendered, true);
+    printReceiptNow(receipt, parent, tendered);
+}
+
+bool askTendered(double amount, QWidget *parent, double *tendered)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("打印小票"));
+    dialog.setMinimumWidth(360);
+    dialog.setStyleSheet(appStyle());
+    auto *box = new QVBoxLayout(&dialog);
+    auto *heading = new QLabel(QStringLiteral("结账完成，现金找零"), &dialog);
+    heading->setObjectName(QStringLiteral("cardTitle"));
+    box->addWidget(heading);
+    auto *form = new QFormLayout();
+    form->addRow(QStringLiteral("应收"), new QLabel(QStringLiteral("¥ ") + QString::number(amount, 'f', 2), &dialog));
+    auto *edit = new QLineEdit(QString::number(amount, 'f', 2), &dialog);
+    edit->setObjectName(QStringLiteral("tendered"));
+    edit->setMinimumHeight(30);
+    auto *validator = new QDoubleValidator(0, 1e9, 2, edit);
+    validator->setNotation(QDoubleValidator::StandardNotation);
+    validator->setLocale(QLocale::c());
+    edit->setValidator(validator);
+    form->addRow(QStringLiteral("实收现金"), edit);
+    auto *change = new QLabel(&dialog);
+    change->setObjectName(QStringLiteral("change"));
+    form->addRow(QStringLiteral("找零"), change);
+    box->addLayout(form);
+    auto *row = new QHBoxLayout();
+    row->addStretch();
+    auto *skip = new QPushButton(QStringLiteral("不打印"), &dialog);
+    auto *print = new QPushButton(QStringLiteral("打印小票"), &dialog);
+    print->setObjectName(QStringLiteral("primary"));
+    print->setDefault(true);
+    row->addWidget(skip);
+    row->addWidget(print);
+    box->addLayout(row);
+    auto update = [edit, change, print, amount] {
+        const double given = toNum(edit->text());
+        const bool enough = !edit->text().trimmed().isEmpty() && given + 0.005 >= amount;
+        change->setText(enough ? QStringLiteral("¥ ") + QString::number(given - amount, 'f', 2)
+                               : QStringLiteral("实收不足"));
+        print->setEnabled(enough);
+    };
+    QObject::connect(edit, &QLineEdit::textChanged, &dialog, update);
+    QObject::connect(skip, &QPushButton::clicked, &dialog, &QDialog::reject);
+    QObject::connect(print, &QPushButton::clicked, &dialog, &QDialog::accept);
+    update();
+    edit->selectAll();
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    *tendered = qMax(amount, toNum(edit->text()));
+    return true;
 }

@@ -14,8 +14,11 @@ bool printReceiptPreview(const Receipt &receipt, QWidget *parent, double tendere
 bool printReceiptNow(const Receipt &receipt, QWidget *parent, double tendered = -1);
 // The receipt of one order of the receipt module, with preview; a second print is a reprint.
 bool printOrderReceipt(int orderId, QWidget *parent, double tendered = -1);
-// After a checkout: asks, prints at once or does nothing, as the shop's receipt setting says.
+// After a checkout: asks, prints at once or does nothing, as the shop's receipt setting says. An order paid
+// in cash asks for the cash handed over first (unless tendered is given), for the change on the receipt.
 void offerReceiptAfterCheckout(int orderId, QWidget *parent, double tendered = -1);
+// The cash handed over for an amount, with the change shown; false when the cashier chose not to print.
+bool askTendered(double amount, QWidget *parent, double *tendered);
 
 // The shop setting (sys_config "receipt_mode"): "询问", "直接打印" or "不打印".
 QString receiptMode();
