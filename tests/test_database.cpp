@@ -105,10 +105,14 @@ private slots:
         QCOMPARE(users[0].value(QStringLiteral("f_user")).toString(), QStringLiteral("admin"));
         QCOMPARE(users[0].value(QStringLiteral("f_name")).toString(), QStringLiteral("系统管理员"));
         QCOMPARE(users[0].value(QStringLiteral("f_role")).toString(), QStringLiteral("管理员"));
-        QCOMPARE(users[0].value(QStringLiteral("f_pwd")).toString(), sha256(initialAdminPassword()));
+        // Salted and stretched: the stored text names its scheme and holds no plain digest.
+        const QString adminPwd = users[0].value(QStringLiteral("f_pwd")).toString();
+        QVERIFY2(adminPwd.startsWith(QStringLiteral("pbkdf2-sha256$")), qPrintable(adminPwd));
+        QVERIFY(verifyPassword(initialAdminPassword(), adminPwd));
+        QVERIFY(!adminPwd.contains(sha256(initialAdminPassword())));
         QCOMPARE(users[1].value(QStringLiteral("f_user")).toString(), QStringLiteral("user"));
         QCOMPARE(users[1].value(QStringLiteral("f_role")).toString(), QStringLiteral("收银员"));
-        QCOMPARE(users[1].value(QStringLiteral("f_pwd")).toString(), sha256(initialCashierPassword()));
+        QVERIFY(verifyPassword(initialCashierPassword(), users[1].value(QStringLiteral("f_pwd")).toString()));
         QCOMPARE(users[1].value(QStringLiteral("f_status")).toString(), QStringLiteral("启用"));
         QCOMPARE(initialAdminPassword(), QStringLiteral("temp4729"));
         QCOMPARE(initialCashierPassword(), QStringLiteral("580917"));

@@ -1,4 +1,5 @@
 // The login dialog: every outcome with its message, the user record it fills and the remembered name.
+#include "engine/clock.h"
 #include "tests/testutil.h"
 #include "ui/accounts/brandpanel.h"
 #include "ui/accounts/logindialog.h"
@@ -47,6 +48,7 @@ class TestLogin : public QObject
 private slots:
     void init()
     {
+        setNowForTests(QDateTime(QDate(2026, 3, 7), QTime(9, 30)));
         dir.reset(new QTemporaryDir);
         testutil::useShippedSchema();
         testutil::openDatabase(*dir);
@@ -57,6 +59,8 @@ private slots:
                                "('bare',NULL,%1,NULL,'启用')")
                     .arg(q(sha256(QStringLiteral("secret1"))), q(sha256(QStringLiteral(" pa ss ")))));
     }
+
+    void cleanup() { setNowForTests(QDateTime()); }
 
     void outcomes_data()
     {
@@ -132,7 +136,17 @@ private slots:
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QCOMPARE(passwordEdit(dialog)->text(), passwordAfter);
         QCOMPARE(CUR_USER(), before);
-        QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_logs")), logsBefore);
+        // A refused account is logged under the typed name, with the time and never the password.
+        const bool logged = title == QStringLiteral("登录失败");
+        QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_logs")), logsBefore + (logged ? 1 : 0));
+        if (logged) {
+            const QList<QJsonObject> rows = queryRows(QStringLiteral("SELECT * FROM sys_logs"));
+            QCOMPARE(rows.last().value(QStringLiteral("f_action")).toString(), QStringLiteral("登录失败"));
+            QCOMPARE(rows.last().value(QStringLiteral("f_user")).toString(), user.trimmed());
+            QCOMPARE(rows.last().value(QStringLiteral("f_time")).toString(), nowStr());
+            for (auto it = rows.last().begin(); it != rows.last().end(); ++it)
+                QVERIFY2(!it.value().toVariant().toString().contains(password), qPrintable(it.key()));
+        }
         QVERIFY(!QFile::exists(dir->path() + QStringLiteral("/config.ini")));
     }
 

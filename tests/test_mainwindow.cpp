@@ -334,7 +334,10 @@ private slots:
         QVERIFY(answerer.idle());
         QCOMPARE(answerer.seen.last().title, title);
         QCOMPARE(answerer.seen.last().text, text);
-        QCOMPARE(adminDigest(), changed ? sha256(newPassword) : before);
+        if (changed)
+            QVERIFY(verifyPassword(newPassword, adminDigest()));
+        else
+            QCOMPARE(adminDigest(), before);
         QCOMPARE(logCount(QStringLiteral("修改密码")), changed ? 1 : 0);
     }
 

@@ -80,6 +80,9 @@ private slots:
     void othersAreRefusedBeforeSelection()
     {
         QFETCH(QJsonValue, role);
+        // The role that counts is the account's in the database.
+        execSql(QStringLiteral("UPDATE sys_users SET f_role=%1 WHERE id=1")
+                    .arg(role.isString() ? q(role.toString()) : QString::number(role.toInt())));
         CUR_USER().insert(QStringLiteral("role"), role);
         testutil::ModalAnswerer answerer;
         SettingsPage page(nullptr, nullptr);
@@ -87,16 +90,16 @@ private slots:
         QCOMPARE(table->rowCount(), 2);
         for (const QString &command :
              {QStringLiteral("＋ 新增用户"), QStringLiteral("重置密码"), QStringLiteral("启用/停用"),
-              QStringLiteral("删除用户"), QStringLiteral("清空日志")}) {
+              QStringLiteral("修改角色"), QStringLiteral("删除用户"), QStringLiteral("清空日志")}) {
             answerer.accept();
             buttonWithText(&page, command)->click();
         }
-        QCOMPARE(answerer.seen.size(), 5);
-        for (int i = 0; i < 4; ++i) {
+        QCOMPARE(answerer.seen.size(), 6);
+        for (int i = 0; i < 5; ++i) {
             QCOMPARE(answerer.seen.at(i).title, QStringLiteral("权限不足"));
             QCOMPARE(answerer.seen.at(i).text, QStringLiteral("仅管理员可管理用户"));
         }
-        QCOMPARE(answerer.seen.at(4).text, QStringLiteral("仅管理员可清空日志"));
+        QCOMPARE(answerer.seen.at(5).text, QStringLiteral("仅管理员可清空日志"));
         QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_users WHERE f_status='启用'")), 2);
         QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_logs")), 0);
     }
@@ -105,12 +108,12 @@ private slots:
     {
         testutil::ModalAnswerer answerer;
         SettingsPage page(nullptr, nullptr);
-        for (const QString &command :
-             {QStringLiteral("重置密码"), QStringLiteral("启用/停用"), QStringLiteral("删除用户")}) {
+        for (const QString &command : {QStringLiteral("重置密码"), QStringLiteral("启用/停用"),
+                                       QStringLiteral("修改角色"), QStringLiteral("删除用户")}) {
             answerer.accept();
             buttonWithText(&page, command)->click();
         }
-        QCOMPARE(answerer.seen.size(), 3);
+        QCOMPARE(answerer.seen.size(), 4);
         for (const auto &seen : std::as_const(answerer.seen))
             QCOMPARE(seen.text, QStringLiteral("请先选中用户"));
     }
@@ -144,7 +147,7 @@ private slots:
         QCOMPARE(answerer.seen.size(), 8);
         QCOMPARE(userValue(QStringLiteral(" admin "), QStringLiteral("f_role")), QStringLiteral("店长"));
         QCOMPARE(userValue(QStringLiteral(" admin "), QStringLiteral("f_status")), QStringLiteral("启用"));
-        QCOMPARE(userValue(QStringLiteral(" admin "), QStringLiteral("f_pwd")), sha256(QStringLiteral("1")));
+        QVERIFY(verifyPassword(QStringLiteral("1"), userValue(QStringLiteral(" admin "), QStringLiteral("f_pwd"))));
         QCOMPARE(userValue(QStringLiteral(" admin "), QStringLiteral("f_phone")), QStringLiteral("138"));
         QCOMPARE(table->rowCount(), 3);
         QCOMPARE(table->item(2, 1)->text(), QStringLiteral(" admin "));
@@ -153,8 +156,12 @@ private slots:
             countSql(QStringLiteral("SELECT COUNT(*) FROM sys_logs WHERE f_action='新增用户' AND f_detail=' admin '")),
             1);
 
-        // The first role is preselected.
-        answerer.push(fillAccount(QStringLiteral("boss"), QStringLiteral("老板"), QStringLiteral("pw")));
+        // The least rights are preselected; more must be chosen.
+        answerer.push(fillAccount(QStringLiteral("clerk"), QStringLiteral("店员"), QStringLiteral("pw")));
+        add->click();
+        QCOMPARE(userValue(QStringLiteral("clerk"), QStringLiteral("f_role")), QStringLiteral("收银员"));
+        answerer.push(fillAccount(QStringLiteral("boss"), QStringLiteral("老板"), QStringLiteral("pw"),
+                                  QStringLiteral("管理员")));
         add->click();
         QCOMPARE(userValue(QStringLiteral("boss"), QStringLiteral("f_role")), QStringLiteral("管理员"));
     }
@@ -177,7 +184,7 @@ private slots:
         buttonWithText(&page, QStringLiteral("重置密码"))->click();
         QCOMPARE(answerer.seen.at(3).title, QStringLiteral("已完成"));
         QCOMPARE(answerer.seen.at(3).text, QStringLiteral("密码已重置"));
-        QCOMPARE(userValue(QStringLiteral("user"), QStringLiteral("f_pwd")), sha256(QStringLiteral("12345 ")));
+        QVERIFY(verifyPassword(QStringLiteral("12345 "), userValue(QStringLiteral("user"), QStringLiteral("f_pwd"))));
         QCOMPARE(
             countSql(QStringLiteral("SELECT COUNT(*) FROM sys_logs WHERE f_action='重置密码' AND f_detail='用户#2'")),
             1);
@@ -215,11 +222,7 @@ private slots:
         toggle->click();
         QCOMPARE(userValue(QStringLiteral("user"), QStringLiteral("f_status")), QStringLiteral("停用"));
         QCOMPARE(table->item(1, 5)->text(), QStringLiteral("停用"));
-        // The logged-in account may be toggled too.
-        selectRowOf(table, 1);
-        toggle->click();
-        QCOMPARE(userValue(QStringLiteral("admin"), QStringLiteral("f_status")), QStringLiteral("停用"));
-        QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_logs WHERE f_action='切换用户状态'")), 3);
+        QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_logs WHERE f_action='切换用户状态'")), 2);
         QVERIFY(answerer.seen.isEmpty());
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Shared test helpers: a private folder per test, schema loading, and answering modal dialogs.
 
+#include "engine/accounts.h"
 #include "engine/config.h"
 #include "engine/database.h"
 #include "engine/globals.h"
@@ -25,6 +26,9 @@ namespace testutil {
 
 // The engine's messages and file choices go through the program's own dialogs, as after start-up.
 inline const bool windowPromptsInstalled = (installWindowPrompts(), true);
+// Passwords are hashed with few rounds so that every fresh database is quick; the stored form still says how
+// many were used, and tests/test_accounts.cpp checks the real count.
+inline const bool cheapPasswordHashing = (setPasswordIterationsForTests(1000), true);
 
 inline void closeDatabase()
 {

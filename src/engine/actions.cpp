@@ -1,5 +1,6 @@
 #include "engine/actions.h"
 
+#include "engine/accounts.h"
 #include "engine/autocode.h"
 #include "engine/config.h"
 #include "engine/globals.h"

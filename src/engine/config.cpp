@@ -27,25 +27,6 @@ QString currentUserRole()
     return S(CUR_USER().value(QStringLiteral("role")), QStringLiteral("管理员"));
 }
 
-bool isAdmin()
-{
-    return currentUserRole() == QStringLiteral("管理员");
-}
-
-bool isEnabledAdminNow()
-{
-    const QJsonObject &user = CUR_USER();
-    QString where;
-    if (user.value(QStringLiteral("id")).isDouble())
-        where = QStringLiteral("id=") + QString::number(user.value(QStringLiteral("id")).toInt());
-    else if (!S(user.value(QStringLiteral("user"))).isEmpty())
-        where = QStringLiteral("f_user=") + q(S(user.value(QStringLiteral("user"))));
-    else
-        return false;
-    return countSql(QStringLiteral("SELECT COUNT(*) FROM sys_users WHERE %1 AND f_role='管理员' AND f_status='启用'")
-                        .arg(where)) > 0;
-}
-
 QString logEntrySql(const QString &action, const QString &detail)
 {
     return QStringLiteral("INSERT INTO sys_logs(f_time,f_user,f_role,f_action,f_detail) VALUES(%1,%2,%3,%4,%5)")

@@ -12,6 +12,3 @@ QString logEntrySql(const QString &action, const QString &detail);
 // Name and role of the current user as logged and stamped ("admin" / "管理员" before login).
 QString currentUserName();
 QString currentUserRole();
-bool isAdmin();
-// The logged-in account, read from sys_users now: it exists, is enabled and has the administrator role.
-bool isEnabledAdminNow();

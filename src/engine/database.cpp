@@ -1,6 +1,7 @@
 #include "engine/database.h"
 
 #include "engine/accesspaths.h"
+#include "engine/accounts.h"
 #include "engine/config.h"
 #include "engine/dayclose.h"
 #include "engine/globals.h"
@@ -11,6 +12,7 @@
 #include "engine/transaction.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSet>
@@ -210,9 +212,9 @@ static bool createInitialAccounts()
     const QString insert = QStringLiteral("INSERT INTO sys_users(f_user,f_name,f_pwd,f_role,f_phone,f_status,f_ctime) "
                                           "VALUES(%1,%2,%3,%4,'','启用',%5)");
     return execSql(insert.arg(q(QStringLiteral("admin")), q(QStringLiteral("系统管理员")),
-                              q(sha256(initialAdminPassword())), q(QStringLiteral("管理员")), q(nowStr()))) &&
+                              q(hashPassword(initialAdminPassword())), q(QStringLiteral("管理员")), q(nowStr()))) &&
            execSql(insert.arg(q(QStringLiteral("user")), q(QStringLiteral("收银员")),
-                              q(sha256(initialCashierPassword())), q(QStringLiteral("收银员")), q(nowStr())));
+                              q(hashPassword(initialCashierPassword())), q(QStringLiteral("收银员")), q(nowStr())));
 }
 
 static void writeDefaultConfig()
@@ -228,6 +230,17 @@ static void writeDefaultConfig()
     for (const auto &entry : defaults) {
         if (cfg(entry.first, QString()).isEmpty())
             setCfg(entry.first, entry.second);
+    }
+}
+
+void protectDatabaseFiles()
+{
+    // The file holds the password hashes and the shop's data: other local users get neither.
+    QFile::setPermissions(DATA_DIR(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString path = databasePath();
+    for (const QString &file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
+        if (QFile::exists(file))
+            QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
     }
 }
 
@@ -266,6 +279,14 @@ void initDatabase(const QString &dataDir)
             return;
         }
     }
+
+    // Created owner-only from the start; SQLite gives its log files the mode of the database file.
+    if (!QFile::exists(path)) {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
+            file.close();
+    }
+    protectDatabaseFiles();
 
     DB().setDatabaseName(path);
     DB().setConnectOptions(QLatin1String(connectOptions));
@@ -310,6 +331,8 @@ void initDatabase(const QString &dataDir)
                            "f_val TEXT, f_note TEXT)"));
     execSql(QStringLiteral("CREATE TABLE IF NOT EXISTS sys_notes(id INTEGER PRIMARY KEY AUTOINCREMENT, f_time TEXT, "
                            "f_user TEXT, f_text TEXT, f_done INTEGER DEFAULT 0)"));
+    execSql(QStringLiteral("CREATE TABLE IF NOT EXISTS sys_login_fails(f_user TEXT PRIMARY KEY, f_count INTEGER "
+                           "DEFAULT 0, f_last TEXT)"));
 
     const QJsonArray list = modules();
     for (const QJsonValue &module : list) {

@@ -32,3 +32,5 @@ QString databaseFileProblem(const QString &path, DatabaseCheck check);
 bool lockDataFolder();
 // Gives the data folder free again.
 void unlockDataFolder();
+// Makes the data folder and the database files readable and writable by their owner only.
+void protectDatabaseFiles();

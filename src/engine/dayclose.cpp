@@ -1,5 +1,6 @@
 #include "engine/dayclose.h"
 
+#include "engine/accounts.h"
 #include "engine/clock.h"
 #include "engine/config.h"
 #include "engine/globals.h"

@@ -49,6 +49,8 @@ bool walIsEmpty(const QString &databaseFile)
 
 bool reopenDatabase()
 {
+    // A restored file brings the mode of its source.
+    protectDatabaseFiles();
     if (!DB().open()) {
         qWarning().noquote() << "[SQL ERROR]" << DB().lastError().text();
         return false;

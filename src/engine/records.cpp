@@ -1,5 +1,6 @@
 #include "engine/records.h"
 
+#include "engine/accounts.h"
 #include "engine/config.h"
 #include "engine/dayclose.h"
 #include "engine/globals.h"
@@ -236,10 +237,8 @@ QString saveRecordLogged(const QJsonObject &module, const QJsonObject &record, i
 
 bool deleteRecord(const QJsonObject &module, int id)
 {
-    if (!isAdmin()) {
-        showMessage(MessageKind::Warning, QStringLiteral("权限不足"), QStringLiteral("仅管理员可执行删除操作"));
+    if (!requireAdmin(QStringLiteral("仅管理员可执行删除操作")))
         return false;
-    }
     const QString closed = closedDayDeleteRefusal(module, id);
     if (!closed.isEmpty()) {
         showMessage(MessageKind::Warning, QStringLiteral("已日结"), closed);
@@ -250,10 +249,8 @@ bool deleteRecord(const QJsonObject &module, int id)
 
 bool deleteRecordLogged(const QJsonObject &module, int id, const QString &detail)
 {
-    if (!isAdmin()) {
-        showMessage(MessageKind::Warning, QStringLiteral("权限不足"), QStringLiteral("仅管理员可执行删除操作"));
+    if (!requireAdmin(QStringLiteral("仅管理员可执行删除操作")))
         return false;
-    }
     SqlTransaction change;
     if (!change.isActive() || !deleteRecord(module, id)) {
         showMessage(MessageKind::Warning, QStringLiteral("删除失败"),

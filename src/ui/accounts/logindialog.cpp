@@ -1,5 +1,6 @@
 #include "ui/accounts/logindialog.h"
 
+#include "engine/accounts.h"
 #include "engine/config.h"
 #include "engine/globals.h"
 #include "engine/sql.h"
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QTimer>
 #include <QVBoxLayout>
 
 LoginDialog::LoginDialog(QWidget *parent) : QDialog(parent)
@@ -78,7 +80,7 @@ LoginDialog::LoginDialog(QWidget *parent) : QDialog(parent)
     box->addLayout(options);
     box->addSpacing(8);
 
-    auto *loginButton = new QPushButton(QStringLiteral("登  录"), form);
+    loginButton = new QPushButton(QStringLiteral("登  录"), form);
     loginButton->setObjectName(QStringLiteral("primary"));
     loginButton->setFixedHeight(44);
     loginButton->setCursor(Qt::PointingHandCursor);
@@ -95,6 +97,16 @@ LoginDialog::LoginDialog(QWidget *parent) : QDialog(parent)
     box->addWidget(loginButton);
     box->addSpacing(14);
 
+    waitLabel = new QLabel(form);
+    waitLabel->setObjectName(QStringLiteral("loginWait"));
+    waitLabel->setAlignment(Qt::AlignCenter);
+    waitLabel->setStyleSheet(QStringLiteral("color:#B45309;font-weight:bold;"));
+    waitLabel->hide();
+    box->addWidget(waitLabel);
+    waitTimer = new QTimer(this);
+    waitTimer->setInterval(250);
+    connect(waitTimer, &QTimer::timeout, this, [this] { showWait(); });
+
     auto *hint = new QLabel(QStringLiteral("初始账号：管理员 admin　收银员 user"), form);
     hint->setObjectName(QStringLiteral("hint"));
     hint->setAlignment(Qt::AlignCenter);
@@ -109,11 +121,17 @@ LoginDialog::LoginDialog(QWidget *parent) : QDialog(parent)
     connect(loginButton, &QPushButton::clicked, this, [this] { doLogin(); });
     connect(passwordEdit, &QLineEdit::returnPressed, this, [this] { doLogin(); });
     connect(userEdit, &QLineEdit::returnPressed, this, [this] { passwordEdit->setFocus(); });
+    // The wait belongs to the account named, so another name may be tried at once.
+    connect(userEdit, &QLineEdit::textChanged, this, [this] {
+        answerWhenReady = false;
+        showWait();
+    });
 
     if (userEdit->text().isEmpty())
         userEdit->setFocus();
     else
         passwordEdit->setFocus();
+    showWait();
 }
 
 void LoginDialog::showForgotPassword()
@@ -131,33 +149,58 @@ void LoginDialog::doLogin()
         return;
     }
 
-    const QList<QJsonObject> rows = queryRows(QStringLiteral("SELECT * FROM sys_users WHERE f_user=%1").arg(q(user)));
-    if (rows.isEmpty()) {
+    const LoginResult result = attemptLogin(user, password);
+    switch (result.outcome) {
+    case LoginResult::Waiting:
+        // Answered by itself once the wait is over, with whatever is typed then.
+        answerWhenReady = true;
+        showWait();
+        return;
+    case LoginResult::UnknownAccount:
         niceMsg(NiceDialog::Warning, QStringLiteral("登录失败"), QStringLiteral("账号不存在，请检查后重试"), this);
         passwordEdit->clear();
+        showWait();
         return;
-    }
-    const QJsonObject row = rows.first();
-    if (sha256(password) != S(row.value(QStringLiteral("f_pwd")))) {
+    case LoginResult::WrongPassword:
         niceMsg(NiceDialog::Warning, QStringLiteral("登录失败"), QStringLiteral("密码错误，请重新输入"), this);
         passwordEdit->clear();
         passwordEdit->setFocus();
+        showWait();
         return;
-    }
-    if (S(row.value(QStringLiteral("f_status"))) != QStringLiteral("启用")) {
+    case LoginResult::Disabled:
         niceMsg(NiceDialog::Warning, QStringLiteral("登录失败"), QStringLiteral("该账号已停用，请联系管理员"), this);
         return;
+    case LoginResult::Success:
+        break;
     }
 
-    CUR_USER() =
-        QJsonObject{{QStringLiteral("id"), row.value(QStringLiteral("id"))},
-                    {QStringLiteral("user"), user},
-                    {QStringLiteral("name"), S(row.value(QStringLiteral("f_name")), user)},
-                    {QStringLiteral("role"), S(row.value(QStringLiteral("f_role")), QStringLiteral("收银员"))}};
     const bool remember = rememberBox->isChecked();
     settings->setValue(QStringLiteral("remember"), remember);
     settings->setValue(QStringLiteral("last_user"), remember ? user : QString());
     settings->sync();
     logAct(QStringLiteral("登录系统"), user);
     accept();
+}
+
+void LoginDialog::showWait()
+{
+    const QString user = userEdit->text().trimmed();
+    const int seconds = user.isEmpty() ? 0 : loginWaitSeconds(user);
+    if (seconds <= 0) {
+        waitTimer->stop();
+        waitLabel->hide();
+        loginButton->setEnabled(true);
+        if (answerWhenReady) {
+            answerWhenReady = false;
+            if (!passwordEdit->text().isEmpty())
+                doLogin();
+        }
+        return;
+    }
+    waitLabel->setText(
+        QStringLiteral("该账号已连续 %1 次登录失败，请等待 %2 秒后再试").arg(loginFailures(user)).arg(seconds));
+    waitLabel->show();
+    loginButton->setEnabled(false);
+    if (!waitTimer->isActive())
+        waitTimer->start();
 }

@@ -3,10 +3,14 @@
 #include <QDialog>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
+class QPushButton;
 class QSettings;
+class QTimer;
 
-// Checks an account against sys_users, fills CUR_USER() and remembers the last login name.
+// Checks an account against sys_users (through the engine), remembers the last login name and, after
+// repeated failures, shows how long the account waits before it is answered again.
 class LoginDialog : public QDialog
 {
     Q_OBJECT
@@ -17,9 +21,16 @@ public:
 
 private:
     void showForgotPassword();
+    // Shows the wait of the account named (and counts it down), or clears it and answers a login asked
+    // for during the wait.
+    void showWait();
 
     QLineEdit *userEdit;
     QLineEdit *passwordEdit;
     QCheckBox *rememberBox;
     QSettings *settings;
+    QPushButton *loginButton = nullptr;
+    QLabel *waitLabel = nullptr;
+    QTimer *waitTimer = nullptr;
+    bool answerWhenReady = false;
 };

@@ -1,5 +1,6 @@
 #include "ui/modules/modulepage.h"
 
+#include "engine/accounts.h"
 #include "engine/actions.h"
 #include "engine/config.h"
 #include "engine/csvimport.h"
@@ -555,13 +556,11 @@ void ModulePage::runAction(const QJsonObject &action)
         return;
     }
     // Asked before the dialog so nobody fills it in for nothing; the run checks the account again.
-    if (actionAdminOnly(action) && !isEnabledAdminNow()) {
-        niceMsg(NiceDialog::Warning, QStringLiteral("权限不足"),
-                QStringLiteral("仅管理员可执行【") + S(action.value(QStringLiteral("n")), QStringLiteral("操作")) +
-                    QStringLiteral("】"),
-                this);
+    if (actionAdminOnly(action) &&
+        !requireAdmin(QStringLiteral("仅管理员可执行【") +
+                          S(action.value(QStringLiteral("n")), QStringLiteral("操作")) + QStringLiteral("】"),
+                      this))
         return;
-    }
     QJsonObject params;
     if (!action.value(QStringLiteral("params")).toArray().isEmpty()) {
         ActionParamDialog dialog(action, this, id);
@@ -579,6 +578,9 @@ void ModulePage::runAction(const QJsonObject &action)
     const ActionOutcome result = executeAction(module, action, id, params);
     if (!result.ok()) {
         niceMsg(NiceDialog::Warning, result.title, result.text, this);
+        // Refused because the account was disabled or deleted during the dialogs: back to the login.
+        if (actionAdminOnly(action))
+            endSessionIfGone(this);
         return;
     }
     niceMsg(NiceDialog::Info, result.title, result.text, this);
@@ -601,11 +603,8 @@ void ModulePage::runCommand(const QString &command, int id)
     }
     if (command == QStringLiteral("day_close") || command == QStringLiteral("day_reopen")) {
         const bool reopen = command == QStringLiteral("day_reopen");
-        if (!isEnabledAdminNow()) {
-            niceMsg(NiceDialog::Warning, QStringLiteral("权限不足"),
-                    reopen ? QStringLiteral("仅管理员可执行反日结") : QStringLiteral("仅管理员可执行日结"), this);
+        if (!requireAdmin(reopen ? QStringLiteral("仅管理员可执行反日结") : QStringLiteral("仅管理员可执行日结"), this))
             return;
-        }
         DayCloseDialog dialog(reopen, this);
         if (dialog.exec() == QDialog::Accepted)
             refresh();

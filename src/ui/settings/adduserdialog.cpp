@@ -1,5 +1,6 @@
 #include "ui/settings/adduserdialog.h"
 
+#include "engine/accounts.h"
 #include "ui/widgets/appstyle.h"
 
 #include <QComboBox>
@@ -26,9 +27,9 @@ AddUserDialog::AddUserDialog(QWidget *parent) : QDialog(parent)
     passwordEdit->setEchoMode(QLineEdit::Password);
     roleBox = new QComboBox(this);
     roleBox->setObjectName(QStringLiteral("newRole"));
-    roleBox->addItems(
-        {QStringLiteral("管理员"), QStringLiteral("店长"), QStringLiteral("收银员"), QStringLiteral("普通员工")});
-    roleBox->setCurrentIndex(0);
+    roleBox->addItems(accountRoles());
+    // The least rights unless the administrator deliberately chooses more.
+    roleBox->setCurrentText(QStringLiteral("收银员"));
     phoneEdit = new QLineEdit(this);
     phoneEdit->setObjectName(QStringLiteral("newPhone"));
     form->addRow(QStringLiteral("登录账号*"), loginEdit);

@@ -1,5 +1,6 @@
 #include "ui/settings/datatab.h"
 
+#include "engine/accounts.h"
 #include "engine/changes.h"
 #include "engine/config.h"
 #include "engine/database.h"
@@ -24,7 +25,6 @@
 using settings::button;
 using settings::confirmed;
 using settings::hintLabel;
-using settings::requireAdmin;
 
 DataTab::DataTab(QWidget *parent) : QWidget(parent)
 {
@@ -125,7 +125,8 @@ void DataTab::restoreBackup()
     if (source.isEmpty())
         return;
     if (!confirmed(QStringLiteral("危险操作确认"),
-                   QStringLiteral("恢复备份将覆盖当前全部数据，且不可撤销！\n建议先做一次备份。确定继续吗？"), this))
+                   QStringLiteral("恢复备份将覆盖当前全部数据，且不可撤销！\n建议先做一次备份。确定继续吗？"), this) ||
+        !requireAdmin(QStringLiteral("仅管理员可恢复数据"), this))
         return;
     switch (restoreDatabaseFrom(source)) {
     case RestoreResult::Restored:
@@ -164,7 +165,8 @@ void DataTab::clearDemo()
     if (!confirmed(QStringLiteral("危险操作确认"),
                    QStringLiteral("将清空全部业务模块的演示数据（保留账号与系统设置），且不可撤销！\n"
                                   "建议先做一次备份。确定继续吗？"),
-                   this))
+                   this) ||
+        !requireAdmin(QStringLiteral("仅管理员可清空演示数据"), this))
         return;
     if (clearDemoData()) {
         logAct(QStringLiteral("清空演示数据"), QString());

@@ -1,5 +1,6 @@
 #include "ui/settings/logtab.h"
 
+#include "engine/accounts.h"
 #include "engine/changes.h"
 #include "engine/config.h"
 #include "engine/sql.h"
@@ -15,7 +16,6 @@
 using settings::button;
 using settings::confirmed;
 using settings::listTable;
-using settings::requireAdmin;
 
 namespace {
 
@@ -89,7 +89,9 @@ void LogTab::clearLog()
 {
     if (!requireAdmin(QStringLiteral("仅管理员可清空日志"), this))
         return;
-    if (!confirmed(QStringLiteral("确认"), QStringLiteral("清空全部操作日志？"), this))
+    // Asked again once the question is answered: the rights count at the moment of the change.
+    if (!confirmed(QStringLiteral("确认"), QStringLiteral("清空全部操作日志？"), this) ||
+        !requireAdmin(QStringLiteral("仅管理员可清空日志"), this))
         return;
     execSql(QStringLiteral("DELETE FROM sys_logs"));
     logAct(QStringLiteral("清空日志"), QString());

@@ -19,15 +19,6 @@ bool confirmed(const QString &title, const QString &text, QWidget *parent)
     return dialog.exec() == QDialog::Accepted;
 }
 
-bool requireAdmin(const QString &refusal, QWidget *parent)
-{
-    const QJsonValue role = CUR_USER().value(QStringLiteral("role"));
-    if (role.isString() && role.toString() == QStringLiteral("管理员"))
-        return true;
-    niceMsg(NiceDialog::Warning, QStringLiteral("权限不足"), refusal, parent);
-    return false;
-}
-
 QPushButton *button(const QString &text, const QString &objectName, QWidget *parent)
 {
     auto *b = new QPushButton(text, parent);

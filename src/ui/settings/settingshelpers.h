@@ -13,8 +13,6 @@ namespace settings {
 
 // Asks a yes/no question; true when the user agrees.
 bool confirmed(const QString &title, const QString &text, QWidget *parent);
-// True for "管理员"; otherwise shows the refusal and returns false.
-bool requireAdmin(const QString &refusal, QWidget *parent);
 // A push button; an empty object name leaves the default look.
 QPushButton *button(const QString &text, const QString &objectName, QWidget *parent);
 // A read-only list with the given column captions.

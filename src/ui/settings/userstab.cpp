@@ -1,5 +1,6 @@
 #include "ui/settings/userstab.h"
 
+#include "engine/accounts.h"
 #include "engine/config.h"
 #include "engine/globals.h"
 #include "engine/sql.h"
@@ -10,6 +11,7 @@
 
 #include <QAbstractItemView>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
@@ -20,7 +22,6 @@ using settings::button;
 using settings::confirmed;
 using settings::hintLabel;
 using settings::listTable;
-using settings::requireAdmin;
 
 UsersTab::UsersTab(QWidget *parent) : QWidget(parent)
 {
@@ -32,11 +33,13 @@ UsersTab::UsersTab(QWidget *parent) : QWidget(parent)
     auto *add = button(QStringLiteral("＋ 新增用户"), QStringLiteral("primary"), this);
     auto *reset = button(QStringLiteral("重置密码"), QString(), this);
     auto *toggle = button(QStringLiteral("启用/停用"), QString(), this);
+    auto *role = button(QStringLiteral("修改角色"), QString(), this);
     auto *remove = button(QStringLiteral("删除用户"), QStringLiteral("danger"), this);
     auto *refresh = button(QStringLiteral("刷新"), QString(), this);
     buttons->addWidget(add);
     buttons->addWidget(reset);
     buttons->addWidget(toggle);
+    buttons->addWidget(role);
     buttons->addWidget(remove);
     buttons->addStretch();
     buttons->addWidget(refresh);
@@ -55,6 +58,7 @@ UsersTab::UsersTab(QWidget *parent) : QWidget(parent)
     connect(add, &QPushButton::clicked, this, [this] { addUser(); });
     connect(reset, &QPushButton::clicked, this, [this] { resetPassword(); });
     connect(toggle, &QPushButton::clicked, this, [this] { toggleUser(); });
+    connect(role, &QPushButton::clicked, this, [this] { changeRole(); });
     connect(remove, &QPushButton::clicked, this, [this] { deleteUser(); });
     connect(refresh, &QPushButton::clicked, this, [this] { reloadUsers(); });
     reloadUsers();
@@ -99,22 +103,8 @@ void UsersTab::addUser()
     AddUserDialog dialog(this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    const QString login = dialog.loginName();
-    const QString password = dialog.password();
-    if (login.isEmpty() || password.isEmpty()) {
-        niceMsg(NiceDialog::Warning, QStringLiteral("填写不完整"), QStringLiteral("账号与密码必填"), this);
-        return;
-    }
-    if (countSql(QStringLiteral("SELECT COUNT(*) FROM sys_users WHERE f_user=%1").arg(q(login))) > 0) {
-        niceMsg(NiceDialog::Warning, QStringLiteral("已存在"), QStringLiteral("该登录账号已存在"), this);
-        return;
-    }
-    execSql(QStringLiteral("INSERT INTO sys_users(f_user,f_name,f_pwd,f_role,f_phone,f_status,f_ctime) "
-                           "VALUES(%1,%2,%3,%4,%5,'启用',%6)")
-                .arg(q(login), q(dialog.displayName()), q(sha256(password)), q(dialog.role()), q(dialog.phone()),
-                     q(nowStr())));
-    logAct(QStringLiteral("新增用户"), login);
-    reloadUsers();
+    if (addAccount({dialog.loginName(), dialog.displayName(), dialog.password(), dialog.role(), dialog.phone()}, this))
+        reloadUsers();
 }
 
 void UsersTab::resetPassword()
@@ -127,15 +117,8 @@ void UsersTab::resetPassword()
     bool ok = false;
     const QString password =
         askPassword(this, QStringLiteral("重置密码"), QStringLiteral("输入新密码（至少6位）"), &ok);
-    if (!ok)
-        return;
-    if (password.size() < 6) {
-        niceMsg(NiceDialog::Warning, QStringLiteral("格式错误"), QStringLiteral("密码至少6位"), this);
-        return;
-    }
-    execSql(QStringLiteral("UPDATE sys_users SET f_pwd=%1 WHERE id=%2").arg(q(sha256(password)), QString::number(id)));
-    logAct(QStringLiteral("重置密码"), QStringLiteral("用户#") + QString::number(id));
-    niceMsg(NiceDialog::Info, QStringLiteral("已完成"), QStringLiteral("密码已重置"), this);
+    if (ok && resetAccountPassword(id, password, this))
+        niceMsg(NiceDialog::Info, QStringLiteral("已完成"), QStringLiteral("密码已重置"), this);
 }
 
 void UsersTab::toggleUser()
@@ -145,10 +128,34 @@ void UsersTab::toggleUser()
     const int id = selectedUserId();
     if (id == 0)
         return;
-    execSql(QStringLiteral("UPDATE sys_users SET f_status=CASE WHEN f_status='启用' THEN '停用' ELSE '启用' END "
-                           "WHERE id=%1")
-                .arg(id));
-    logAct(QStringLiteral("切换用户状态"), QStringLiteral("用户#") + QString::number(id));
+    // Disabling oneself ends the session at once; that deserves a question.
+    if (id == currentAccountId() && !isLastEnabledAdmin(id) &&
+        !confirmed(QStringLiteral("停用当前账号"), QStringLiteral("停用当前登录账号后将立即退出登录，确定继续吗？"),
+                   this))
+        return;
+    toggleAccountStatus(id, this);
+    reloadUsers();
+}
+
+void UsersTab::changeRole()
+{
+    if (!requireAdmin(QStringLiteral("仅管理员可管理用户"), this))
+        return;
+    const int id = selectedUserId();
+    if (id == 0)
+        return;
+    const QString current = userTable->item(userTable->currentRow(), 3)->text();
+    QInputDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("修改角色"));
+    dialog.setLabelText(QStringLiteral("选择新的角色"));
+    dialog.setComboBoxItems(accountRoles());
+    dialog.setComboBoxEditable(false);
+    dialog.setTextValue(accountRoles().contains(current) ? current : QStringLiteral("收银员"));
+    dialog.setOkButtonText(QStringLiteral("确定"));
+    dialog.setCancelButtonText(QStringLiteral("取消"));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    setAccountRole(id, dialog.textValue(), this);
     reloadUsers();
 }
 
@@ -159,13 +166,12 @@ void UsersTab::deleteUser()
     const int id = selectedUserId();
     if (id == 0)
         return;
-    if (id == CUR_USER().value(QStringLiteral("id")).toInt()) {
+    if (id == currentAccountId()) {
         niceMsg(NiceDialog::Warning, QStringLiteral("不允许"), QStringLiteral("不能删除当前登录账号"), this);
         return;
     }
     if (!confirmed(QStringLiteral("确认删除"), QStringLiteral("确定删除该用户吗？"), this))
         return;
-    execSql(QStringLiteral("DELETE FROM sys_users WHERE id=%1").arg(id));
-    logAct(QStringLiteral("删除用户"), QStringLiteral("用户#") + QString::number(id));
+    deleteAccount(id, this);
     reloadUsers();
 }

@@ -5,7 +5,7 @@
 
 class QTableWidget;
 
-// The accounts: list, add, reset password, enable/disable and delete (administrators only).
+// The accounts: list, add, reset password, enable/disable, change role and delete (administrators only).
 class UsersTab : public QWidget
 {
 public:
@@ -19,6 +19,7 @@ private:
     void addUser();
     void resetPassword();
     void toggleUser();
+    void changeRole();
     void deleteUser();
 
     QTableWidget *userTable = nullptr;

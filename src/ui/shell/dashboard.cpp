@@ -1,5 +1,6 @@
 #include "ui/shell/dashboard.h"
 
+#include "engine/accounts.h"
 #include "engine/changes.h"
 #include "engine/config.h"
 #include "engine/globals.h"
@@ -85,6 +86,7 @@ Dashboard::Dashboard(QWidget *parent) : QWidget(parent)
     column->setContentsMargins(20, 18, 20, 16);
     column->setSpacing(14);
     column->addWidget(buildHeader(body));
+    column->addWidget(buildPasswordNotice(body));
     column->addWidget(buildQuickBar(body));
     column->addWidget(buildKpiGrid(body));
     if (!S(roomBoard.value(QStringLiteral("mod"))).isEmpty())
@@ -145,6 +147,34 @@ void Dashboard::loadRecent()
                   S(log.value(QStringLiteral("f_user"))) + QStringLiteral("  ") +
                   S(log.value(QStringLiteral("f_action"))) + QLatin1Char('\n');
     recentOps->setText(recent.isEmpty() ? QStringLiteral("暂无操作记录") : recent);
+}
+
+QWidget *Dashboard::buildPasswordNotice(QWidget *parent)
+{
+    passwordNotice = new QFrame(parent);
+    passwordNotice->setObjectName(QStringLiteral("passwordNotice"));
+    passwordNotice->setStyleSheet(
+        QStringLiteral("QFrame#passwordNotice{background:#FFF7E6;border:1px solid #F5C26B;border-radius:8px;}"));
+    auto *row = new QHBoxLayout(passwordNotice);
+    row->setContentsMargins(16, 10, 16, 10);
+    auto *text = new QLabel(QStringLiteral("⚠  当前账号仍在使用初始密码，知道初始密码的人都能以此账号登录。"
+                                           "为了门店数据安全，请尽快修改密码。"),
+                            passwordNotice);
+    text->setWordWrap(true);
+    text->setStyleSheet(QStringLiteral("color:#8A5300;background:transparent;border:none;"));
+    row->addWidget(text, 1);
+    auto *change = new QPushButton(QStringLiteral("立即修改密码"), passwordNotice);
+    change->setObjectName(QStringLiteral("primary"));
+    change->setCursor(Qt::PointingHandCursor);
+    connect(change, &QPushButton::clicked, this, [this] { emit changePasswordRequested(); });
+    row->addWidget(change);
+    updatePasswordNotice();
+    return passwordNotice;
+}
+
+void Dashboard::updatePasswordNotice()
+{
+    passwordNotice->setVisible(currentPasswordIsInitial());
 }
 
 QWidget *Dashboard::buildQuickBar(QWidget *parent)
@@ -312,6 +342,7 @@ void Dashboard::reload()
 {
     loadRecent();
     headerDesc->setText(headerText());
+    updatePasswordNotice();
     for (const auto &pair : std::as_const(kpiLabels))
         pair.first->setText(scalar(bindVars(pair.second, QJsonObject()), QStringLiteral("0")));
     for (const auto &pair : std::as_const(quickLabels))

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class ChartWidget;
+class QFrame;
 class QGridLayout;
 class RoomBoard;
 class QLabel;
@@ -23,8 +24,14 @@ public:
     void reload();
     void loadStats();
     void loadRooms();
+    // Shown while the logged-in account still uses its initial password.
+    void updatePasswordNotice();
+
+signals:
+    void changePasswordRequested();
 
 private:
+    QWidget *buildPasswordNotice(QWidget *parent);
     QWidget *buildHeader(QWidget *parent);
     QWidget *buildQuickBar(QWidget *parent);
     QWidget *buildKpiGrid(QWidget *parent);
@@ -45,6 +52,7 @@ private:
     QGridLayout *roomGrid = nullptr;
     QLabel *roomHint = nullptr;
     RoomBoard *liveBoard = nullptr; // the live board, when the schema has clock records
+    QFrame *passwordNotice = nullptr;
     QJsonObject roomBoard;
     QLabel *recentOps = nullptr;
     QLabel *headerDesc = nullptr;

@@ -1,5 +1,6 @@
 #include "ui/shell/mainwindow.h"
 
+#include "engine/accounts.h"
 #include "engine/changes.h"
 #include "engine/config.h"
 #include "engine/globals.h"
@@ -25,6 +26,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -69,6 +71,13 @@ QIcon foldIcon(bool open)
                                  : QPolygonF({QPointF(4, 2), QPointF(9, 6), QPointF(4, 10)});
     p.drawPolygon(shape);
     return QIcon(pixmap);
+}
+
+// The window whose session the engine ends when its account goes.
+QPointer<MainWindow> &sessionWindow()
+{
+    static QPointer<MainWindow> window;
+    return window;
 }
 
 } // namespace
@@ -132,11 +141,23 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     clock->setText(clockText());
     timer->start();
 
+    // An account disabled or deleted while logged in is sent back to the login by the engine's checks.
+    sessionWindow() = this;
+    setSessionEndedHook([window = QPointer<MainWindow>(this)] {
+        if (window)
+            QTimer::singleShot(0, window, [window] {
+                if (window)
+                    window->returnToLogin();
+            });
+    });
+
     switchPage(0);
 }
 
 MainWindow::~MainWindow()
 {
+    if (sessionWindow() == this)
+        setSessionEndedHook({});
     rememberPlacement();
 }
 
@@ -460,9 +481,11 @@ void MainWindow::switchPage(int index)
     const int reportIdx = property("reportIdx").toInt();
     QWidget *page = pages.value(index);
     if (!page) {
-        if (index == 0)
-            page = new Dashboard(content);
-        else if (index == reportIdx)
+        if (index == 0) {
+            auto *dashboard = new Dashboard(content);
+            connect(dashboard, &Dashboard::changePasswordRequested, this, [this] { changePassword(); });
+            page = dashboard;
+        } else if (index == reportIdx)
             page = new ReportPage(content);
         else if (index == reportIdx + 1)
             page = new SettingsPage(this, content);
@@ -485,9 +508,7 @@ void MainWindow::changePassword()
     const QString oldPassword = askPassword(this, QStringLiteral("修改密码"), QStringLiteral("原密码"), &ok);
     if (!ok)
         return;
-    const QString id = QString::number(CUR_USER().value(QStringLiteral("id")).toInt());
-    const QList<QJsonObject> rows = queryRows(QStringLiteral("SELECT f_pwd FROM sys_users WHERE id=%1").arg(id));
-    if (rows.isEmpty() || S(rows.first().value(QStringLiteral("f_pwd"))) != sha256(oldPassword)) {
+    if (!checkOwnPassword(oldPassword)) {
         niceMsg(NiceDialog::Warning, QStringLiteral("验证失败"), QStringLiteral("原密码不正确"), this);
         return;
     }
@@ -498,9 +519,30 @@ void MainWindow::changePassword()
         niceMsg(NiceDialog::Warning, QStringLiteral("格式错误"), QStringLiteral("新密码至少6位"), this);
         return;
     }
-    execSql(QStringLiteral("UPDATE sys_users SET f_pwd=%1 WHERE id=%2").arg(q(sha256(newPassword)), id));
-    logAct(QStringLiteral("修改密码"));
+    if (!changeOwnPassword(newPassword)) {
+        niceMsg(NiceDialog::Warning, QStringLiteral("修改失败"), QStringLiteral("密码未能保存，请稍后重试"), this);
+        return;
+    }
+    if (auto *dashboard = qobject_cast<Dashboard *>(pages.value(0)))
+        dashboard->updatePasswordNotice();
     niceMsg(NiceDialog::Info, QStringLiteral("修改成功"), QStringLiteral("密码已更新，请牢记新密码。"), this);
+}
+
+void MainWindow::returnToLogin()
+{
+    if (loggingOut)
+        return;
+    loggingOut = true;
+    hide();
+    LoginDialog login;
+    if (login.exec() == QDialog::Accepted) {
+        auto *window = new MainWindow;
+        window->show();
+    } else {
+        // The account is gone: without a new login the program has nobody to work for.
+        QCoreApplication::quit();
+    }
+    deleteLater();
 }
 
 void MainWindow::switchUser()

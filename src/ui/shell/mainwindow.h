@@ -41,6 +41,8 @@ private:
     void changePassword();
     void switchUser();
     void quitApp();
+    // The account was disabled or deleted: back to the login, and a fresh window for whoever logs in.
+    void returnToLogin();
 
     QStackedWidget *content = nullptr;
     QTreeWidget *nav = nullptr;
@@ -52,4 +54,5 @@ private:
     bool filtering = false;
     QHash<int, QWidget *> pages;
     QList<QJsonObject> navModules;
+    bool loggingOut = false;
 };

@@ -1,0 +1,109 @@
+#pragma once
+// Login accounts: how passwords are stored, the login check and its waits, whether the logged-in account
+// is an enabled administrator right now, and the commands that change accounts.
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// ---- Passwords. Stored as "pbkdf2-sha256$<iterations>$<salt, base64>$<key, base64>".
+
+QByteArray pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations, int length);
+// A fresh random salt each time, so equal passwords never share a stored text.
+QString hashPassword(const QString &password);
+// Accepts the stored form above and the plain SHA-256 digests of older databases.
+bool verifyPassword(const QString &password, const QString &stored);
+// True for a plain SHA-256 digest, which the next successful login replaces.
+bool isLegacyDigest(const QString &stored);
+int passwordIterations();
+// Lets tests hash cheaply; 0 returns to the real count. Stored texts keep their own count either way.
+void setPasswordIterationsForTests(int iterations);
+// One of the initial passwords of the build, which anyone who has the program knows.
+bool isInitialPassword(const QString &password);
+
+// ---- Logging in.
+
+struct LoginResult
+{
+    enum Outcome
+    {
+        Success,
+        UnknownAccount,
+        WrongPassword,
+        Disabled,
+        // Too many failures in a row: not checked yet, `waitSeconds` says for how long.
+        Waiting
+    };
+    Outcome outcome = UnknownAccount;
+    // Seconds before this account's next attempt is answered (after a failure, or while waiting).
+    int waitSeconds = 0;
+    // The failures in a row, this one included.
+    int failures = 0;
+};
+
+// Checks a login name (already trimmed) and password against sys_users. A failure is counted per login name
+// and logged without the password; a success clears the count, upgrades an old digest and starts the session
+// (CUR_USER() filled).
+LoginResult attemptLogin(const QString &loginName, const QString &password);
+// Failures in a row for the login name, and the seconds still to wait before it is answered again.
+int loginFailures(const QString &loginName);
+int loginWaitSeconds(const QString &loginName);
+// The wait after the given number of failures in a row: none below five, then growing.
+int waitAfterFailures(int failures);
+
+// ---- The session.
+
+// True while the logged-in account still uses an initial password (known from its login).
+bool currentPasswordIsInitial();
+// The id of the logged-in account, 0 before login.
+int currentAccountId();
+
+enum class AdminState
+{
+    Admin,
+    NotAdmin,
+    // The logged-in account was disabled or deleted since its login.
+    Gone
+};
+// Read from sys_users at the moment of the call, never from the login's copy.
+AdminState currentAdminState();
+// The logged-in account is an enabled administrator now (no message, no session change).
+bool isEnabledAdminNow();
+// For every administrator-only operation: true for an enabled administrator. Otherwise the refusal is shown
+// ("权限不足"); an account that was disabled or deleted is told so and its session ends.
+bool requireAdmin(const QString &refusal, QObject *parent = nullptr);
+// The windows' way back to the login; called when the session ends.
+void setSessionEndedHook(std::function<void()> hook);
+// Ends the session of an account that was disabled or deleted; true when it did.
+bool endSessionIfGone(QObject *parent = nullptr);
+
+// ---- Account commands. Each first requires an enabled administrator, then keeps at least one enabled
+// administrator ("操作被拒绝"); a refusal is shown with `parent` and nothing changes. The change and its log
+// entry are one transaction. True when the change was made.
+
+struct NewAccount
+{
+    QString login;
+    QString name;
+    QString password;
+    QString role;
+    QString phone;
+};
+
+bool addAccount(const NewAccount &account, QObject *parent = nullptr);
+bool resetAccountPassword(int id, const QString &password, QObject *parent = nullptr);
+bool toggleAccountStatus(int id, QObject *parent = nullptr);
+bool setAccountRole(int id, const QString &role, QObject *parent = nullptr);
+bool deleteAccount(int id, QObject *parent = nullptr);
+// The account is the only enabled administrator left.
+bool isLastEnabledAdmin(int id);
+
+// The logged-in account's own password; any role.
+bool checkOwnPassword(const QString &password);
+bool changeOwnPassword(const QString &password);
+
+// The roles an account can have, in the order offered: "管理员", "店长", "收银员", "普通员工".
+QStringList accountRoles();
