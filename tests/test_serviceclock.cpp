@@ -202,6 +202,12 @@ private slots:
             << "T1:轮钟:60:128:已下钟 T1:加钟:60:128:已下钟"
             << "256:2:120:待付款:T1"
             << "T1:轮钟:128:10:12.80 T1:加钟:128:20:27.60";
+        QTest::newRow("the fixed part follows the share of a clock")
+            << QStringList{s, QStringLiteral("add 101 30"), QStringLiteral("15:30 end 101")} << "T2 T3 T1"
+            << "清洁中,空闲,空闲"
+            << "T1:轮钟:60:128:已下钟 T1:加钟:30:64:已下钟"
+            << "192:1.50:90:待付款:T1"
+            << "T1:轮钟:128:10:12.80 T1:加钟:64:20:13.80";
         QTest::newRow("a 点钟 keeps the technician's place by default")
             << QStringList{QStringLiteral("14:00 start 101 T2"), QStringLiteral("15:00 end 101")} << "T1 T2 T3"
             << "清洁中,空闲,空闲"

@@ -414,7 +414,8 @@ QString scheduleValue(const Row &row, const QString &key)
     if (key == QLatin1String("date"))
         return dateExpr(back);
     if (key == QLatin1String("queue_time"))
-        return QStringLiteral("datetime(%1,'+9 hours','+%2 minutes')").arg(dateExpr(back)).arg(row.idx);
+        // Early in the day, so whoever ends a clock today goes behind them.
+        return QStringLiteral("datetime(%1,'+%2 minutes')").arg(dateExpr(back)).arg(row.idx);
     return QString();
 }
 

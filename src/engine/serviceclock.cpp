@@ -238,12 +238,16 @@ bool freeTech(const ClockSetup &setup, const QString &tech, const QString &order
     return setQueue(setup, tech, kFree, nowTime(), keepPlace);
 }
 
-bool writeCommission(const ClockSetup &setup, const ServiceClock &clock, double amount, const QString &service)
+// The fixed part of a rule is per whole clock: a clock that is a share of one (added minutes, the part served
+// before a change of technician) earns that share of it.
+bool writeCommission(const ClockSetup &setup, const ServiceClock &clock, double amount, const QString &service,
+                     double price)
 {
     if (setup.commission.isEmpty())
         return true;
     const CommissionRate rate = commissionRate(clock.type + QStringLiteral("提成"));
-    const double commission = round2(amount * rate.rate / 100.0 + (amount > 0 ? rate.fixed : 0.0));
+    const double share = price > 0 ? std::clamp(amount / price, 0.0, 1.0) : (amount > 0 ? 1.0 : 0.0);
+    const double commission = round2(amount * rate.rate / 100.0 + rate.fixed * share);
     return insertInto(setup.commission, {{QStringLiteral("date"), dayStr()},
                                          {QStringLiteral("name"), clock.tech},
                                          {QStringLiteral("item"), service + QStringLiteral(" · ") + clock.type},
@@ -683,7 +687,8 @@ QString changeTech(const QString &room, const QString &newTech, bool pointed)
                      .arg(clocksTable(setup)),
                  {kEnded, stamp(now), now.toString(QStringLiteral("HH:mm")), servedMinutes, kept, nowStr(),
                   currentUserName(), running.id}) &&
-        writeCommission(setup, running, kept, S(order.value(QStringLiteral("f_service")))) &&
+        writeCommission(setup, running, kept, S(order.value(QStringLiteral("f_service"))),
+                        num(order.value(QStringLiteral("f_price")))) &&
         insertClock(setup, running.orderNo, room, tech, type, now, std::max(running.planEnd, now), rest,
                     num(order.value(QStringLiteral("f_price"))), 0, running.amount - kept) &&
         runBound(QStringLiteral("UPDATE %1 SET f_tech=?, sys_utime=? WHERE f_room=? AND f_state=? AND id>?")
@@ -724,15 +729,19 @@ QString endClocks(const QString &room)
     }
     const QDateTime now = nowTime();
     QHash<QString, QString> services;
+    QHash<QString, double> prices;
     bool written = true;
     QStringList orders;
     for (const ServiceClock &clock : open) {
         if (!services.contains(clock.orderNo)) {
-            services.insert(clock.orderNo, S(orderByNo(setup, clock.orderNo).value(QStringLiteral("f_service"))));
+            const QJsonObject order = orderByNo(setup, clock.orderNo);
+            services.insert(clock.orderNo, S(order.value(QStringLiteral("f_service"))));
+            prices.insert(clock.orderNo, num(order.value(QStringLiteral("f_price"))));
             orders.append(clock.orderNo);
         }
-        written = written && closeClock(setup, clock, kEnded, std::max(now, clock.start)) &&
-                  writeCommission(setup, clock, clock.amount, services.value(clock.orderNo));
+        written =
+            written && closeClock(setup, clock, kEnded, std::max(now, clock.start)) &&
+            writeCommission(setup, clock, clock.amount, services.value(clock.orderNo), prices.value(clock.orderNo));
     }
     QSet<QString> freed;
     for (const ServiceClock &clock : open) {

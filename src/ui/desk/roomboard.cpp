@@ -176,6 +176,7 @@ void RoomBoard::rebuildTiles()
 {
     for (RoomTile *tile : std::as_const(tiles)) {
         grid->removeWidget(tile);
+        tile->hide();
         tile->deleteLater();
     }
     tiles.clear();
@@ -195,8 +196,11 @@ void RoomBoard::rebuildTiles()
 void RoomBoard::loadQueue()
 {
     while (QLayoutItem *item = queueBox->takeAt(0)) {
-        if (QWidget *w = item->widget())
+        // Hidden at once: inside a dialog's event loop the deletion waits until the dialog closes.
+        if (QWidget *w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     const QList<QueueEntry> queue = techQueue();

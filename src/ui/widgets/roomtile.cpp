@@ -238,11 +238,14 @@ void RoomTile::paintLive(QPainter &p)
     font.setWeight(state == InUse ? QFont::Bold : QFont::Normal);
     p.setFont(font);
     p.setPen(state == InUse || running ? c2 : c3);
-    QString statusLine = QStringLiteral("● ") + status;
-    if (state == InUse)
-        statusLine += clockPhase == Due && running ? QStringLiteral("（到钟）") : QStringLiteral("（服务中）");
-    if (!roomType.isEmpty() && !running)
-        statusLine += QStringLiteral("  ") + roomType;
+    // A running clock says how it stands; the countdown above gives the time.
+    QString statusLine = QStringLiteral("● ");
+    if (running)
+        statusLine += clockPhase == Over  ? QStringLiteral("超时")
+                      : clockPhase == Due ? QStringLiteral("到钟")
+                                          : QStringLiteral("服务中");
+    else
+        statusLine += status + (roomType.isEmpty() ? QString() : QStringLiteral("  ") + roomType);
     p.drawText(QRect(12, 62, w - 24, 18), Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetrics(font).elidedText(statusLine, Qt::ElideRight, w - 24));
 
