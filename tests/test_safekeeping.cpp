@@ -6,6 +6,8 @@
 #include "tests/modulefixture.h"
 #include "ui/modules/formdialog.h"
 #include "ui/settings/datatab.h"
+#include "ui/settings/logtab.h"
+#include "ui/settings/shoptab.h"
 #include "ui/shell/startup.h"
 
 #include <QDir>
@@ -546,11 +548,14 @@ private slots:
         QTest::addColumn<QString>("operation");
         QTest::newRow("save") << "save";
         QTest::newRow("action") << "action";
+        QTest::newRow("shop settings") << "shop";
+        QTest::newRow("clear log") << "log";
     }
     void heldDatabaseWhileWorking()
     {
         QFETCH(QString, operation);
         insertOrders(2);
+        QVERIFY(logAct(QStringLiteral("登录系统"), QStringLiteral("admin")));
         QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
         other.setDatabaseName(databasePath());
         QVERIFY(other.open());
@@ -566,12 +571,23 @@ private slots:
             form.findChild<QLineEdit *>(QStringLiteral("edit_member"))->setText(QStringLiteral("新客户"));
             answerer.accept();
             button(&form, QStringLiteral("保  存"))->click();
-        } else {
+        } else if (operation == QStringLiteral("action")) {
             ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
             grid(&page)->setCurrentCell(0, 0);
             answerer.accept();
             answerer.accept();
             button(&page, QStringLiteral("作废单据"))->click();
+        } else if (operation == QStringLiteral("shop")) {
+            ShopTab tab;
+            for (QLineEdit *line : tab.findChildren<QLineEdit *>())
+                line->setText(QStringLiteral("改了"));
+            answerer.accept();
+            button(&tab, QStringLiteral("保存设置"))->click();
+        } else {
+            LogTab tab;
+            answerer.accept();
+            answerer.accept();
+            button(&tab, QStringLiteral("清空日志"))->click();
         }
         const qint64 took = clock.elapsed();
         hold.exec(QStringLiteral("ROLLBACK"));
@@ -583,6 +599,8 @@ private slots:
         QCOMPARE(answerer.seen.last().text, QStringLiteral("数据库正被其他程序占用，请关闭后重试"));
         QVERIFY2(took < 3000, qPrintable(QString::number(took)));
         QCOMPARE(orders(), 2);
+        QVERIFY(cfg(QStringLiteral("shop_name")) != QStringLiteral("改了"));
+        QVERIFY(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_logs")) > 0);
         QVERIFY(execSql(QStringLiteral("INSERT INTO m_orders(f_no) VALUES('free again')")));
     }
 

@@ -6,6 +6,7 @@
 #include "engine/sql.h"
 #include "engine/tableoutput.h"
 #include "ui/settings/settingshelpers.h"
+#include "ui/widgets/nicedialog.h"
 
 #include <QHBoxLayout>
 #include <QJsonObject>
@@ -93,7 +94,8 @@ void LogTab::clearLog()
     if (!confirmed(QStringLiteral("确认"), QStringLiteral("清空全部操作日志？"), this) ||
         !requireAdmin(QStringLiteral("仅管理员可清空日志"), this))
         return;
-    execSql(QStringLiteral("DELETE FROM sys_logs"));
-    logAct(QStringLiteral("清空日志"), QString());
+    if (!clearOperationLog())
+        niceMsg(NiceDialog::Warning, QStringLiteral("清空失败"),
+                failureMessage(QStringLiteral("数据库写入失败，日志未做改动")), this);
     reloadLog();
 }

@@ -2,6 +2,7 @@
 
 #include "engine/config.h"
 #include "engine/serviceclock.h"
+#include "engine/sql.h"
 #include "ui/settings/settingshelpers.h"
 #include "ui/widgets/nicedialog.h"
 #include "ui/widgets/receiptprint.h"
@@ -90,18 +91,24 @@ ShopTab::ShopTab(QWidget *parent) : QWidget(parent)
 
 void ShopTab::saveShop()
 {
-    setCfg(QStringLiteral("shop_name"), shopNameEdit->text());
-    setCfg(QStringLiteral("shop_tel"), shopTelEdit->text());
-    setCfg(QStringLiteral("shop_addr"), shopAddrEdit->text());
-    setCfg(QStringLiteral("receipt_footer"), receiptFooterEdit->text());
-    setCfg(QStringLiteral("receipt_mode"), receiptModeBox->currentText());
-    setCfg(QStringLiteral("receipt_printer"), receiptPrinterBox->currentData().toString());
+    QList<QPair<QString, QString>> values = {
+        {QStringLiteral("shop_name"), shopNameEdit->text()},
+        {QStringLiteral("shop_tel"), shopTelEdit->text()},
+        {QStringLiteral("shop_addr"), shopAddrEdit->text()},
+        {QStringLiteral("receipt_footer"), receiptFooterEdit->text()},
+        {QStringLiteral("receipt_mode"), receiptModeBox->currentText()},
+        {QStringLiteral("receipt_printer"), receiptPrinterBox->currentData().toString()},
+    };
     if (pointToEndBox) {
-        setCfg(QStringLiteral("queue_point_to_end"),
-               pointToEndBox->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-        setCfg(QStringLiteral("open_hours"), QString::number(openHoursBox->value()));
+        values.append({QStringLiteral("queue_point_to_end"),
+                       pointToEndBox->isChecked() ? QStringLiteral("1") : QStringLiteral("0")});
+        values.append({QStringLiteral("open_hours"), QString::number(openHoursBox->value())});
     }
-    logAct(QStringLiteral("修改门店设置"), QString());
+    if (!setCfgLogged(values, QStringLiteral("修改门店设置"), QString())) {
+        niceMsg(NiceDialog::Warning, QStringLiteral("保存失败"),
+                failureMessage(QStringLiteral("数据库写入失败，设置未做改动")), this);
+        return;
+    }
     niceMsg(NiceDialog::Info, QStringLiteral("已保存"), QStringLiteral("门店信息已保存，打印与小票将使用新信息。"),
             this);
 }

@@ -86,8 +86,11 @@ void TitleTab::saveTitle(const QString &title)
                 QStringLiteral("软件标题建议不超过 24 个字，请精简后重试。"), this);
         return;
     }
-    setCfg(QStringLiteral("software_title"), title);
-    logAct(QStringLiteral("修改软件标题"), title);
+    if (!setCfgLogged({{QStringLiteral("software_title"), title}}, QStringLiteral("修改软件标题"), title)) {
+        niceMsg(NiceDialog::Warning, QStringLiteral("保存失败"),
+                failureMessage(QStringLiteral("数据库写入失败，标题未做改动")), this);
+        return;
+    }
     applyTitle();
     niceMsg(NiceDialog::Info, QStringLiteral("已保存"),
             QStringLiteral("软件标题已更新为「") + title +
@@ -99,10 +102,13 @@ void TitleTab::restoreDefaultTitle()
 {
     if (!confirmed(QStringLiteral("恢复默认"), QStringLiteral("确定恢复为产品默认名称吗？"), this))
         return;
-    setCfg(QStringLiteral("software_title"), QString());
+    if (!setCfgLogged({{QStringLiteral("software_title"), QString()}}, QStringLiteral("恢复默认软件标题"), QString())) {
+        niceMsg(NiceDialog::Warning, QStringLiteral("保存失败"),
+                failureMessage(QStringLiteral("数据库写入失败，标题未做改动")), this);
+        return;
+    }
     titleEdit->setText(softwareTitle());
     applyTitle();
-    logAct(QStringLiteral("恢复默认软件标题"), QString());
     niceMsg(NiceDialog::Info, QStringLiteral("已恢复"),
             QStringLiteral("软件标题已恢复为默认名称「") + softwareTitle() + QStringLiteral("」。"), this);
 }
