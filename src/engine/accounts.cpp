@@ -5,6 +5,7 @@
 #include "engine/globals.h"
 #include "engine/prompts.h"
 #include "engine/sql.h"
+#include "engine/transaction.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -105,29 +106,22 @@ int enabledAdmins()
 // Runs `change` (its statements and log entry) in one transaction; false and nothing kept when any part fails.
 bool inTransaction(const std::function<bool()> &change)
 {
-    if (!DB().transaction())
-        return false;
-    if (!change()) {
-        DB().rollback();
-        return false;
-    }
-    if (!DB().commit()) {
-        DB().rollback();
-        return false;
-    }
-    return true;
+    SqlTransaction txn;
+    return txn.isActive() && change() && txn.commit();
 }
 
 bool bound(const QString &sql, const QVariantList &values)
 {
     QSqlQuery query(DB());
     if (!query.prepare(sql)) {
+        noteSqlError(query.lastError());
         qWarning().noquote() << "[SQL ERROR]" << query.lastError().text() + QStringLiteral("\nSQL: ") + sql;
         return false;
     }
     for (const QVariant &v : values)
         query.addBindValue(v);
     if (!query.exec()) {
+        noteSqlError(query.lastError());
         qWarning().noquote() << "[SQL ERROR]" << query.lastError().text() + QStringLiteral("\nSQL: ") + sql;
         return false;
     }
