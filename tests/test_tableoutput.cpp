@@ -238,6 +238,63 @@ private slots:
         QVERIFY(layout.contains(QStringLiteral("共 25 条记录")));
     }
 
+    // A table over several pages: each page starts with the header row and ends with its number.
+    void everyPageRepeatsTheHeaderAndItsNumber()
+    {
+        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        if (pdftotext.isEmpty())
+            QSKIP("pdftotext is not installed");
+        TableRows rows;
+        for (int i = 1; i <= 160; ++i)
+            rows.append({QStringLiteral("DJ%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("客户%1").arg(i)});
+        const QString path = dir->filePath(QStringLiteral("long.pdf"));
+        QList<qint64> seen;
+        QVERIFY(writePdfFile(path, {QStringLiteral("单号"), QStringLiteral("客户名称")}, rows, QStringLiteral("长表"),
+                             [&seen](qint64 done, qint64) {
+                                 seen.append(done);
+                                 return true;
+                             }));
+        auto pageText = [&](int page) {
+            QProcess process;
+            process.start(pdftotext,
+                          {QStringLiteral("-enc"), QStringLiteral("UTF-8"), QStringLiteral("-f"), QString::number(page),
+                           QStringLiteral("-l"), QString::number(page), path, QStringLiteral("-")});
+            process.waitForFinished(30000);
+            return QString::fromUtf8(process.readAllStandardOutput());
+        };
+        const int pages = int(seen.size()) - 1;
+        QVERIFY2(pages >= 3, qPrintable(QString::number(pages)));
+        QCOMPARE(seen.last(), qint64(pages));
+        QStringList found;
+        for (int page = 1; page <= pages; ++page) {
+            const QString text = pageText(page);
+            QVERIFY2(text.contains(QStringLiteral("客户名称")),
+                     qPrintable(QStringLiteral("page %1: %2").arg(page).arg(text)));
+            // The text layer keeps the characters of "第 n / m 页", not always its narrow spaces.
+            const QRegularExpression number(QStringLiteral("第\\s*%1\\s*/\\s*%2\\s*页").arg(page).arg(pages));
+            QVERIFY2(number.match(text).hasMatch(), qPrintable(text));
+            for (const QStringList &row : rows) {
+                if (text.contains(row.first()))
+                    found.append(row.first());
+            }
+        }
+        // Every row is printed once: none lost at a page break, none twice.
+        QCOMPARE(found.size(), rows.size());
+        QVERIFY(pageText(pages + 1).isEmpty());
+    }
+
+    // Stopping a PDF part way leaves no file.
+    void stoppedPdfLeavesNothing()
+    {
+        TableRows rows;
+        for (int i = 1; i <= 160; ++i)
+            rows.append({QString::number(i)});
+        const QString path = dir->filePath(QStringLiteral("stopped.pdf"));
+        QVERIFY(!writePdfFile(path, {QStringLiteral("号")}, rows, QStringLiteral("表"),
+                              [](qint64 done, qint64) { return done < 1; }));
+        QVERIFY(!QFileInfo::exists(path));
+    }
+
     void printPreviewShowsTheTable()
     {
         testutil::ModalAnswerer answerer;

@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
@@ -169,6 +170,9 @@ private:
     {
         auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         if (!dialog || !dialog->isVisible() || dialog->property("_answered").toBool())
+            return;
+        // Progress dialogs are not questions: they close by themselves when the work is done.
+        if (qobject_cast<QProgressDialog *>(dialog))
             return;
         dialog->setProperty("_answered", true);
         Seen s{dialog->windowTitle(), dialogText(dialog), queue.isEmpty()};

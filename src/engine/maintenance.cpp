@@ -19,7 +19,10 @@
 #include <QUrl>
 #include <QUuid>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -129,7 +132,49 @@ void removeStaleWorkFiles()
     }
 }
 
-bool backupDatabase(const QString &target)
+namespace {
+
+// Copies in pieces so the copy can be followed and stopped; `to` is removed when it fails or stops.
+bool copyFile(const QString &from, const QString &to, const WorkProgress &progress)
+{
+    QFile in(from);
+    QFile out(to);
+    if (!in.open(QIODevice::ReadOnly) || QFileInfo::exists(to) || !out.open(QIODevice::WriteOnly))
+        return false;
+    const qint64 total = in.size();
+    qint64 done = 0;
+    bool ok = !progress || progress(0, total);
+    while (ok && !in.atEnd()) {
+        const QByteArray piece = in.read(1 << 20);
+        ok = !piece.isEmpty() && out.write(piece) == piece.size();
+        done += piece.size();
+        ok = ok && (!progress || progress(done, total));
+    }
+    out.close();
+    ok = ok && out.error() == QFileDevice::NoError && done == total;
+    if (!ok)
+        QFile::remove(to);
+    return ok;
+}
+
+// Runs `work` on another thread while `progress` is told 0 of 0 now and then, keeping the windows alive.
+void runAside(const std::function<void()> &work, const WorkProgress &progress)
+{
+    std::atomic<bool> finished{false};
+    std::thread worker([&] {
+        work();
+        finished = true;
+    });
+    do {
+        progress(0, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (!finished);
+    worker.join();
+}
+
+} // namespace
+
+bool backupDatabase(const QString &target, const WorkProgress &progress)
 {
     noteSqlError(QSqlError());
     if (QFileInfo::exists(target) || !QDir().mkpath(QFileInfo(target).absolutePath()))
@@ -142,7 +187,7 @@ bool backupDatabase(const QString &target)
 
     const bool checkpointed = checkpointDatabase();
     DB().close();
-    const bool copied = checkpointed && walIsEmpty(source) && QFile::copy(source, partial);
+    const bool copied = checkpointed && walIsEmpty(source) && copyFile(source, partial, progress);
     reopenDatabase();
 
     const bool done = copied && isUsableDatabase(partial) && QFile::rename(partial, target);
@@ -203,7 +248,7 @@ bool runOn(QSqlDatabase &db, const QString &sql)
 
 } // namespace
 
-RestoreResult restoreDatabaseFrom(const QString &source)
+RestoreResult restoreDatabaseFrom(const QString &source, const WorkProgress &progress)
 {
     const QString live = databasePath();
     // Written beside the database so that the final move is a rename within one folder.
@@ -216,21 +261,33 @@ RestoreResult restoreDatabaseFrom(const QString &source)
     // Read-only: the chosen file and its log stay exactly as they are. The live file itself works as
     // a source too, as its connection stays open meanwhile.
     bool readable = false;
-    const bool copied = withConnection(
-        source, QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=1000"), [&](QSqlDatabase &db) {
-            QSqlQuery query(db);
-            readable = query.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")) && query.next();
-            if (!readable)
+    bool copied = false;
+    const auto copy = [&] {
+        copied = withConnection(
+            source, QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=1000"), [&](QSqlDatabase &db) {
+                QSqlQuery query(db);
+                readable = query.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")) && query.next();
+                if (!readable)
+                    return false;
+                query.finish();
+                if (query.exec(QStringLiteral("VACUUM INTO %1").arg(q(incoming))))
+                    return true;
+                qWarning().noquote() << "[SQL ERROR]" << query.lastError().text();
+                // Damaged pages show only while copying: SQLITE_CORRUPT and SQLITE_NOTADB.
+                const int code = query.lastError().nativeErrorCode().toInt() & 0xff;
+                readable = code != 11 && code != 26;
                 return false;
-            query.finish();
-            if (query.exec(QStringLiteral("VACUUM INTO %1").arg(q(incoming))))
-                return true;
-            qWarning().noquote() << "[SQL ERROR]" << query.lastError().text();
-            // Damaged pages show only while copying: SQLITE_CORRUPT and SQLITE_NOTADB.
-            const int code = query.lastError().nativeErrorCode().toInt() & 0xff;
-            readable = code != 11 && code != 26;
-            return false;
-        });
+            });
+    };
+    if (progress)
+        runAside(copy, progress);
+    else
+        copy();
+    // The last chance to stop: after this the copy takes the database's place.
+    if (copied && progress && !progress(1, 1)) {
+        removeDatabaseFiles(incoming);
+        return RestoreResult::Cancelled;
+    }
     if (!copied) {
         removeDatabaseFiles(incoming);
         return readable ? RestoreResult::WriteFailed : RestoreResult::NotABackup;
@@ -273,12 +330,14 @@ bool restoreDatabase(const QString &source)
     return restoreDatabaseFrom(source) == RestoreResult::Restored;
 }
 
-int exportAllTables(const QString &dir)
+int exportAllTables(const QString &dir, const WorkProgress &progress)
 {
     int written = 0;
     const QJsonArray all = modules();
-    for (const QJsonValue &entry : all) {
-        const QJsonObject module = entry.toObject();
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        if (progress && !progress(i, all.size()))
+            break;
+        const QJsonObject module = all.at(i).toObject();
         const QList<QJsonObject> rows = queryRows(QStringLiteral("SELECT * FROM %1").arg(tableName(module)));
         if (rows.isEmpty())
             continue;
@@ -311,10 +370,34 @@ qint64 databaseBytes()
     return QFileInfo(databasePath()).size();
 }
 
-bool optimizeDatabase()
+bool optimizeDatabase(const WorkProgress &progress)
 {
     noteSqlError(QSqlError());
-    return execSql(QStringLiteral("VACUUM"));
+    if (!progress)
+        return execSql(QStringLiteral("VACUUM"));
+    // VACUUM cannot run while this connection is inside a transaction; the other connection would not
+    // notice, so this one is asked first.
+    if (!execSql(QStringLiteral("BEGIN")))
+        return false;
+    execSql(QStringLiteral("ROLLBACK"));
+    const QString path = databasePath();
+    bool ok = false;
+    QSqlError error;
+    runAside(
+        [&] {
+            withConnection(path, QStringLiteral("QSQLITE_BUSY_TIMEOUT=1000"), [&](QSqlDatabase &db) {
+                QSqlQuery query(db);
+                ok = query.exec(QStringLiteral("VACUUM"));
+                error = query.lastError();
+                return ok;
+            });
+        },
+        progress);
+    if (!ok) {
+        qWarning().noquote() << "[SQL ERROR]" << error.text() << "VACUUM";
+        noteSqlError(error);
+    }
+    return ok;
 }
 
 bool clearDemoData()

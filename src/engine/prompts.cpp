@@ -38,6 +38,12 @@ ProgressHook &progressHandler()
     return handler;
 }
 
+ProgressFactory &progressFactory()
+{
+    static ProgressFactory factory;
+    return factory;
+}
+
 } // namespace
 
 bool reportProgress(const QString &label, qint64 done, qint64 total, bool cancellable)
@@ -86,4 +92,16 @@ void installFileDialogs(ParentedFileDialogHook dialogs)
 void setFileDialogHook(FileDialogHook hook)
 {
     testHook() = std::move(hook);
+}
+
+WorkProgress startProgress(const QString &title, const QString &label, bool cancellable, QObject *parent)
+{
+    if (progressFactory())
+        return progressFactory()(title, label, cancellable, parent);
+    return [](qint64, qint64) { return true; };
+}
+
+void installProgressDisplay(ProgressFactory factory)
+{
+    progressFactory() = std::move(factory);
 }

@@ -48,3 +48,13 @@ void installMessageHandler(MessageHook handler);
 void installFileDialogs(ParentedFileDialogHook dialogs);
 // A test's file chooser, asked before the installed one; an empty hook removes it.
 void setFileDialogHook(FileDialogHook hook);
+
+// How far long work has got: done of total (total 0 while the amount is unknown). Returns false once the
+// user asked to stop; work that cannot stop cleanly is started without a cancel button and ignores it.
+using WorkProgress = std::function<bool(qint64 done, qint64 total)>;
+using ProgressFactory =
+    std::function<WorkProgress(const QString &title, const QString &label, bool cancellable, QObject *parent)>;
+// The installed progress display for one piece of work; without one, progress goes nowhere. The display
+// closes when the last copy of the returned function goes.
+WorkProgress startProgress(const QString &title, const QString &label, bool cancellable, QObject *parent);
+void installProgressDisplay(ProgressFactory factory);

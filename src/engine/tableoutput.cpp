@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPagedPaintDevice>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -37,7 +38,7 @@ QString csvCell(const QString &cell)
 
 // The style sheet sizes text in pixels, so the document is laid out at screen resolution (96 dpi) and
 // scaled to the device; laid out in device pixels the text would shrink to a fraction of a millimetre.
-void paintTableDocument(const QString &html, QPagedPaintDevice *device)
+int paintTableDocument(const QString &html, QPagedPaintDevice *device, const WorkProgress &progress)
 {
     QImage screenDevice(1, 1, QImage::Format_RGB32);
     screenDevice.setDotsPerMeterX(3780);
@@ -46,16 +47,48 @@ void paintTableDocument(const QString &html, QPagedPaintDevice *device)
     document.documentLayout()->setPaintDevice(&screenDevice);
     document.setHtml(html);
     // Qt's rich text ignores the style sheet's "table{width:100%}"; give the tables that width directly.
+    // The first row is the header row, which the layout repeats at the top of every page.
     for (QTextFrame *frame : document.rootFrame()->childFrames()) {
         if (auto *table = qobject_cast<QTextTable *>(frame)) {
             QTextTableFormat format = table->format();
             format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+            format.setHeaderRowCount(1);
             table->setFormat(format);
         }
     }
     const qreal scale = device->logicalDpiX() / qreal(screenDevice.logicalDpiX());
-    document.setPageSize(device->pageLayout().paintRectPixels(device->logicalDpiX()).size() / scale);
-    document.print(device);
+    const QSizeF page = device->pageLayout().paintRectPixels(device->logicalDpiX()).size() / scale;
+    // Room at the foot of each page for its number.
+    const qreal footer = 22;
+    const QSizeF body(page.width(), page.height() - footer);
+    document.setPageSize(body);
+    const int pages = document.pageCount();
+
+    QPainter painter(device);
+    painter.scale(scale, scale);
+    QFont footFont(QStringLiteral("Microsoft YaHei"));
+    footFont.setPixelSize(10);
+    for (int i = 0; i < pages; ++i) {
+        if (progress && !progress(i, pages))
+            return -1;
+        if (i > 0)
+            device->newPage();
+        painter.save();
+        const QRectF view(0, i * body.height(), body.width(), body.height());
+        painter.translate(0, -view.top());
+        painter.setClipRect(view);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = view;
+        document.documentLayout()->draw(&painter, context);
+        painter.restore();
+        painter.setFont(footFont);
+        painter.setPen(QColor(QStringLiteral("#64748B")));
+        painter.drawText(QRectF(0, body.height(), page.width(), footer), Qt::AlignCenter,
+                         QStringLiteral("第 %1 / %2 页").arg(i + 1).arg(pages));
+    }
+    if (progress && !progress(pages, pages))
+        return -1;
+    return pages;
 }
 
 bool writeCsvFile(const QString &path, const QStringList &headers, const TableRows &rows)
@@ -77,7 +110,8 @@ bool writeCsvFile(const QString &path, const QStringList &headers, const TableRo
     return written;
 }
 
-bool writePdfFile(const QString &path, const QStringList &headers, const TableRows &rows, const QString &title)
+bool writePdfFile(const QString &path, const QStringList &headers, const TableRows &rows, const QString &title,
+                  const WorkProgress &progress)
 {
     // The writer opens the file itself; check first that it can, since it reports no failure of its own.
     {
@@ -85,6 +119,7 @@ bool writePdfFile(const QString &path, const QStringList &headers, const TableRo
         if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return false;
     }
+    bool stopped = false;
     {
         QPdfWriter writer(path);
         writer.setResolution(1200);
@@ -92,7 +127,12 @@ bool writePdfFile(const QString &path, const QStringList &headers, const TableRo
         writer.setPageOrientation(QPageLayout::Landscape);
         writer.setTitle(title);
         writer.setCreator(QStringLiteral("velmar"));
-        paintTableDocument(tableHtml(headers, rows, title), &writer);
+        stopped = paintTableDocument(tableHtml(headers, rows, title), &writer, progress) < 0;
+    }
+    // The pages written before the stop are no whole document.
+    if (stopped) {
+        QFile::remove(path);
+        return false;
     }
     return QFileInfo(path).size() > 0;
 }
@@ -123,7 +163,19 @@ void exportPdf(const QStringList &headers, const TableRows &rows, const QString 
         return;
     // A folder without write access or a file held open by a viewer leaves no PDF behind; saying
     // "saved" then would send the user looking for a file that does not exist.
-    if (!writePdfFile(path, headers, rows, title)) {
+    bool stopped = false;
+    const WorkProgress display =
+        startProgress(QStringLiteral("导出PDF"), QStringLiteral("正在生成 PDF..."), true, parent);
+    const WorkProgress progress = [&display, &stopped](qint64 done, qint64 total) {
+        stopped = stopped || !display(done, total);
+        return !stopped;
+    };
+    const bool written = writePdfFile(path, headers, rows, title, progress);
+    if (stopped) {
+        QFile::remove(path);
+        return;
+    }
+    if (!written) {
         showMessage(MessageKind::Warning, QStringLiteral("导出失败"), QStringLiteral("无法写入文件"), parent);
         return;
     }

@@ -70,6 +70,29 @@ DataTab::DataTab(QWidget *parent) : QWidget(parent)
     followLog(this, [this] { refreshDatabaseInfo(); });
 }
 
+namespace {
+
+// A progress display for one piece of work that remembers whether the user stopped it.
+struct TrackedProgress
+{
+    TrackedProgress(const QString &title, const QString &label, bool cancellable, QObject *parent)
+        : display(startProgress(title, label, cancellable, parent))
+    {
+    }
+    WorkProgress callback()
+    {
+        return [this](qint64 done, qint64 total) {
+            if (!display(done, total))
+                stopped = true;
+            return !stopped;
+        };
+    }
+    WorkProgress display;
+    bool stopped = false;
+};
+
+} // namespace
+
 // Which rule chose the folder: beside the program, the user's data location, or the command line.
 static QString dataFolderKind()
 {
@@ -95,7 +118,12 @@ void DataTab::backupNow()
 {
     QDir().mkpath(backupFolder());
     const QString target = backupFilePath(QDateTime::currentDateTime());
-    if (backupDatabase(target)) {
+    TrackedProgress progress(QStringLiteral("立即备份"), QStringLiteral("正在备份数据库..."), true, this);
+    const bool done = backupDatabase(target, progress.callback());
+    progress.display = {};
+    if (progress.stopped) {
+        niceMsg(NiceDialog::Info, QStringLiteral("备份已取消"), QStringLiteral("没有写入备份文件。"), this);
+    } else if (done) {
         logAct(QStringLiteral("数据备份"), target);
         niceMsg(NiceDialog::Info, QStringLiteral("备份成功"), QStringLiteral("已备份到：\n") + target, this);
     } else {
@@ -110,10 +138,16 @@ void DataTab::exportAllData()
     const QString dir = chooseDirectory(this, QStringLiteral("选择导出目录"), EXE_DIR());
     if (dir.isEmpty())
         return;
-    const int written = exportAllTables(dir);
-    logAct(QStringLiteral("导出全部数据"), QString());
-    niceMsg(NiceDialog::Info, QStringLiteral("导出完成"),
-            QStringLiteral("已导出 %1 个数据表到：\n%2").arg(QString::number(written), dir), this);
+    TrackedProgress progress(QStringLiteral("导出全部数据"), QStringLiteral("正在导出各数据表..."), true, this);
+    const int written = exportAllTables(dir, progress.callback());
+    progress.display = {};
+    logAct(QStringLiteral("导出全部数据"), progress.stopped ? QStringLiteral("已取消") : QString());
+    if (progress.stopped)
+        niceMsg(NiceDialog::Info, QStringLiteral("导出已取消"),
+                QStringLiteral("已完整导出 %1 个数据表到：\n%2").arg(QString::number(written), dir), this);
+    else
+        niceMsg(NiceDialog::Info, QStringLiteral("导出完成"),
+                QStringLiteral("已导出 %1 个数据表到：\n%2").arg(QString::number(written), dir), this);
 }
 
 void DataTab::restoreBackup()
@@ -128,7 +162,13 @@ void DataTab::restoreBackup()
                    QStringLiteral("恢复备份将覆盖当前全部数据，且不可撤销！\n建议先做一次备份。确定继续吗？"), this) ||
         !requireAdmin(QStringLiteral("仅管理员可恢复数据"), this))
         return;
-    switch (restoreDatabaseFrom(source)) {
+    TrackedProgress progress(QStringLiteral("恢复备份"), QStringLiteral("正在恢复数据库..."), true, this);
+    const RestoreResult result = restoreDatabaseFrom(source, progress.callback());
+    progress.display = {};
+    switch (result) {
+    case RestoreResult::Cancelled:
+        niceMsg(NiceDialog::Info, QStringLiteral("恢复已取消"), QStringLiteral("当前数据未做任何改动。"), this);
+        return;
     case RestoreResult::Restored:
         niceMsg(NiceDialog::Info, QStringLiteral("恢复完成"), QStringLiteral("数据已恢复，请重启软件以刷新所有页面。"),
                 this);
@@ -148,7 +188,11 @@ void DataTab::restoreBackup()
 
 void DataTab::optimize()
 {
-    if (optimizeDatabase()) {
+    TrackedProgress progress(QStringLiteral("优化数据库"), QStringLiteral("正在优化整理数据库，请稍候..."), false,
+                             this);
+    const bool optimized = optimizeDatabase(progress.callback());
+    progress.display = {};
+    if (optimized) {
         logAct(QStringLiteral("优化数据库"), QString());
         niceMsg(NiceDialog::Info, QStringLiteral("完成"), QStringLiteral("数据库已优化整理"), this);
     } else {

@@ -1,5 +1,7 @@
 #include "ui/widgets/tableprint.h"
 
+#include "engine/prompts.h"
+
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
@@ -11,7 +13,11 @@ void printTable(const QStringList &headers, const TableRows &rows, const QString
     preview.setWindowTitle(QStringLiteral("打印预览 - ") + title);
     preview.resize(1000, 720);
     const QString html = tableHtml(headers, rows, title);
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                     [html](QPrinter *target) { paintTableDocument(html, target); });
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [html, &preview](QPrinter *target) {
+        // Long tables take a while to lay out: show how far the pages have got.
+        const WorkProgress progress =
+            startProgress(QStringLiteral("打印"), QStringLiteral("正在排版打印页..."), false, &preview);
+        paintTableDocument(html, target, progress);
+    });
     preview.exec();
 }

@@ -4,13 +4,80 @@
 #include "ui/widgets/nicedialog.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QWidget>
+#include <limits>
+#include <memory>
+
+namespace {
+
+int &progressDelay()
+{
+    static int delay = 500;
+    return delay;
+}
+
+// One progress dialog for one piece of work, shown once the work has run for the delay; short work never
+// shows one.
+class ProgressWindow
+{
+public:
+    ProgressWindow(const QString &title, const QString &label, bool cancellable, QWidget *parent)
+        : dialog(new QProgressDialog(label, cancellable ? QStringLiteral("取消") : QString(), 0, 0, parent))
+    {
+        dialog->setObjectName(QStringLiteral("workProgress"));
+        dialog->setWindowTitle(title);
+        dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+        dialog->setAutoClose(false);
+        dialog->setAutoReset(false);
+        dialog->setMinimumDuration(std::numeric_limits<int>::max());
+        dialog->setMinimumWidth(360);
+        if (!cancellable)
+            dialog->setCancelButton(nullptr);
+        clock.start();
+    }
+    ~ProgressWindow() { delete dialog.data(); }
+    ProgressWindow(const ProgressWindow &) = delete;
+    ProgressWindow &operator=(const ProgressWindow &) = delete;
+
+    bool update(qint64 done, qint64 total)
+    {
+        if (!dialog)
+            return true;
+        if (total > 0) {
+            dialog->setMaximum(1000);
+            dialog->setValue(int(qBound(qint64(0), done * 1000 / total, qint64(1000))));
+        } else {
+            dialog->setMaximum(0);
+        }
+        if (!dialog->isVisible() && clock.elapsed() >= progressDelay())
+            dialog->show();
+        if (dialog->isVisible())
+            QCoreApplication::processEvents();
+        return !dialog || !dialog->wasCanceled();
+    }
+
+private:
+    QPointer<QProgressDialog> dialog;
+    QElapsedTimer clock;
+};
+
+} // namespace
+
+void setProgressDelay(int milliseconds)
+{
+    progressDelay() = milliseconds;
+}
 
 void installWindowPrompts()
 {
+    installProgressDisplay([](const QString &title, const QString &label, bool cancellable, QObject *parent) {
+        auto window = std::make_shared<ProgressWindow>(title, label, cancellable, qobject_cast<QWidget *>(parent));
+        return WorkProgress([window](qint64 done, qint64 total) { return window->update(done, total); });
+    });
     // One progress dialog at a time, shown only when the work lasts (the toolkit's minimum duration).
     installProgressHandler([](const QString &label, qint64 done, qint64 total, bool cancellable) {
         static QPointer<QProgressDialog> dialog;
