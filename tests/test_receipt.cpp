@@ -360,6 +360,12 @@ private slots:
         QCOMPARE(r.items.at(1).detail, QStringLiteral("技师 小张  60分钟"));
         QCOMPARE(r.items.at(1).amount, QStringLiteral("¥168.00"));
         QCOMPARE(r.totals.first().second, QStringLiteral("¥336.00"));
+        // Clocks that no longer add up to the order's amount give way to the order's own line.
+        QVERIFY(execSql(QStringLiteral("UPDATE m_orders SET f_amount=300 WHERE id=%1").arg(id)));
+        const Receipt changed = orderReceipt(receiptModule(), id);
+        QCOMPARE(changed.items.size(), 1);
+        QCOMPARE(changed.items.first().name, QStringLiteral("泰式按摩"));
+        QCOMPARE(changed.items.first().amount, QStringLiteral("¥300.00"));
     }
 
     void paper_data()

@@ -248,6 +248,10 @@ private slots:
         QCOMPARE(difference->text(), QStringLiteral("长款 +25.00"));
         counted->setText(QStringLiteral("580"));
         QCOMPARE(difference->text(), QStringLiteral("¥ 0.00  无差异"));
+        // Typed as a cashier would, a thousands separator does not slip in: what shows is what counts.
+        counted->clear();
+        QTest::keyClicks(counted, QStringLiteral("1,2"));
+        QCOMPARE(counted->text(), QStringLiteral("12"));
         counted->setText(QStringLiteral("605"));
         QTimer::singleShot(0, &dialog,
                            [&dialog] { testutil::buttonWithText(&dialog, QStringLiteral("确认交班"))->click(); });

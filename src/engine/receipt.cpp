@@ -547,9 +547,15 @@ Receipt orderReceipt(const QJsonObject &module, int id, double tendered, bool re
                                  : QString();
         const QList<QJsonObject> served = queryRows(QStringLiteral("SELECT * FROM %1 WHERE f_order_no=%2%3 ORDER BY id")
                                                         .arg(tableName(clockModule), q(no), live));
-        if (!served.isEmpty())
+        // The clocks stand for the order only while they add up to its amount (an order changed by hand
+        // afterwards keeps its own line).
+        double servedTotal = 0;
+        for (const QJsonObject &clock : served)
+            servedTotal += number(clock, QStringLiteral("amount"));
+        const bool matches = !served.isEmpty() && std::fabs(servedTotal - amount) < 0.005;
+        if (matches)
             r.items.clear();
-        for (const QJsonObject &clock : served) {
+        for (const QJsonObject &clock : matches ? served : QList<QJsonObject>()) {
             ReceiptItem line;
             const QString type = cell(clock, QStringLiteral("clock_type"));
             line.name = item.name + (type.isEmpty() ? QString() : QStringLiteral("（") + type + QStringLiteral("）"));

@@ -3,14 +3,16 @@
 // "check" starts again afterwards and tells whether what was committed survived whole.
 //
 //   killdriver prepare DIR         fresh data folder with demo data, two backups and the counts to expect
-//   killdriver seed|import|actions|backup|restore DIR
+//   killdriver seed|import|actions|backup|restore|settle DIR
 //   killdriver check KIND DIR      prints "OK ..." or "FAIL ...", exit code 0 or 1
 #include "engine/actions.h"
 #include "engine/config.h"
 #include "engine/csvimport.h"
 #include "engine/database.h"
+#include "engine/dayclose.h"
 #include "engine/demodata.h"
 #include "engine/globals.h"
+#include "engine/handover.h"
 #include "engine/maintenance.h"
 #include "engine/records.h"
 #include "engine/resources.h"
@@ -177,6 +179,35 @@ int runRestores(const QString &folder)
     }
 }
 
+// A day at a time from 2001: a cash line, the shift's handover, the day closed, every other day reopened.
+int runSettle(const QString &folder)
+{
+    if (!startUp(folder))
+        return 1;
+    const QJsonObject cashflow = moduleById(QStringLiteral("cashflow"));
+    const int start = count(QStringLiteral("SELECT COUNT(*) FROM sys_dayclose"));
+    for (int round = start;; ++round) {
+        const QDate day = QDate(2001, 1, 1).addDays(round);
+        const QString d = day.toString(QStringLiteral("yyyy-MM-dd"));
+        saveRecord(cashflow,
+                   {{QStringLiteral("date"), d},
+                    {QStringLiteral("type"), QStringLiteral("收入")},
+                    {QStringLiteral("item"), QStringLiteral("KS-") + d},
+                    {QStringLiteral("amount"), QStringLiteral("10")},
+                    {QStringLiteral("pay_type"), QStringLiteral("现金")}},
+                   0);
+        Handover h;
+        h.takings = computeTakings(QDateTime(day, QTime(0, 0)), QDateTime(day, QTime(23, 0)));
+        h.shift = QStringLiteral("晚班");
+        h.counted = h.takings.cash;
+        QString error;
+        const int id = saveHandover(h, &error);
+        const bool closed = closeDay(day, &error);
+        const bool reopened = round % 2 == 1 && reopenDay(day, QStringLiteral("测试"), &error);
+        say(QStringLiteral("settle %1 %2 %3 %4").arg(d).arg(id).arg(closed).arg(reopened));
+    }
+}
+
 QStringList leftovers(const QString &folder)
 {
     QStringList found;
@@ -253,6 +284,41 @@ int check(const QString &kind, const QString &folder)
         detail = QStringLiteral("backups=%1").arg(names.size());
         if (bad > 0)
             faults << QStringLiteral("%1 of %2 backups fail the check").arg(bad).arg(names.size());
+    } else if (kind == QStringLiteral("settle")) {
+        // Each handover has its row and log entry; each closed or reopened day its summary row and log entries.
+        const int handovers = count(QStringLiteral("SELECT COUNT(*) FROM sys_handover"));
+        const int rows = count(QStringLiteral("SELECT COUNT(*) FROM m_daily_settle WHERE f_shift='晚班' AND f_remark "
+                                              "LIKE '交班 %' AND id IN (SELECT f_settle_id FROM sys_handover)"));
+        const int handoverLogs = count(QStringLiteral("SELECT COUNT(*) FROM sys_logs WHERE f_action='交班'"));
+        const int days = count(QStringLiteral("SELECT COUNT(*) FROM sys_dayclose"));
+        const int reopenedDays = count(QStringLiteral("SELECT COUNT(*) FROM sys_dayclose WHERE f_closed=0"));
+        const int summaries = count(QStringLiteral("SELECT COUNT(*) FROM m_daily_settle WHERE f_shift='日结' AND "
+                                                   "f_date IN (SELECT f_day FROM sys_dayclose)"));
+        const int closeLogs = count(QStringLiteral("SELECT COUNT(*) FROM sys_logs WHERE f_action='日结'"));
+        const int reopenLogs = count(QStringLiteral("SELECT COUNT(*) FROM sys_logs WHERE f_action='反日结'"));
+        // A closed day refuses its own lines still.
+        const int unlocked =
+            count(QStringLiteral("SELECT COUNT(*) FROM sys_dayclose WHERE f_closed=1")) > 0 &&
+                    execSql(QStringLiteral("UPDATE m_cashflow SET f_amount=f_amount WHERE f_date=(SELECT "
+                                           "MAX(f_day) FROM sys_dayclose WHERE f_closed=1)"))
+                ? 1
+                : 0;
+        detail = QStringLiteral("handovers=%1 rows=%2 logs=%3 days=%4 reopened=%5 summaries=%6 closeLogs=%7 "
+                                "reopenLogs=%8")
+                     .arg(handovers)
+                     .arg(rows)
+                     .arg(handoverLogs)
+                     .arg(days)
+                     .arg(reopenedDays)
+                     .arg(summaries)
+                     .arg(closeLogs)
+                     .arg(reopenLogs);
+        if (rows != handovers || handoverLogs != handovers)
+            faults << QStringLiteral("handover without its row or log entry");
+        if (summaries != days || closeLogs != days || reopenLogs != reopenedDays)
+            faults << QStringLiteral("day close without its row or log entry");
+        if (unlocked)
+            faults << QStringLiteral("closed day not locked");
     } else if (kind == QStringLiteral("restore")) {
         const int orders = count(QStringLiteral("SELECT COUNT(*) FROM m_orders"));
         detail = QStringLiteral("orders=%1 restores logged=%2")
@@ -274,7 +340,8 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 3) {
-        std::fprintf(stderr, "usage: killdriver prepare|seed|import|actions|backup|restore DIR | check KIND DIR\n");
+        std::fprintf(stderr,
+                     "usage: killdriver prepare|seed|import|actions|backup|restore|settle DIR | check KIND DIR\n");
         return 2;
     }
     const QString mode = args.at(1);
@@ -295,5 +362,7 @@ int main(int argc, char *argv[])
         return runBackups(folder);
     if (mode == QStringLiteral("restore"))
         return runRestores(folder);
+    if (mode == QStringLiteral("settle"))
+        return runSettle(folder);
     return 2;
 }

@@ -38,7 +38,10 @@ QLineEdit *moneyEdit(const QString &name, QWidget *parent)
     edit->setMinimumHeight(30);
     auto *validator = new QDoubleValidator(0, 1e9, 2, edit);
     validator->setNotation(QDoubleValidator::StandardNotation);
-    validator->setLocale(QLocale::c());
+    // "1,200" would be read as 1200 and "1,2" as 12: money is typed without separators.
+    QLocale plain = QLocale::c();
+    plain.setNumberOptions(QLocale::RejectGroupSeparator);
+    validator->setLocale(plain);
     edit->setValidator(validator);
     return edit;
 }
