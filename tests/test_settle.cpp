@@ -470,6 +470,18 @@ private slots:
         QCOMPARE(queryRows(sql).size(), 1);
         QCOMPARE(testutil::logCount(QStringLiteral("日结")), 2);
         QCOMPARE(testutil::logCount(QStringLiteral("反日结")), 1);
+
+        // The closed day's handover rows are locked with it, and no handover is added to it.
+        const QJsonObject settle = moduleNamed(QStringLiteral("daily_settle"));
+        const int handoverRow = countSql(QStringLiteral("SELECT f_settle_id FROM sys_handover"));
+        QCOMPARE(saveRecord(settle,
+                            {{QStringLiteral("date"), QStringLiteral("2024-05-01")},
+                             {QStringLiteral("diff"), QStringLiteral("0")}},
+                            handoverRow),
+                 dayClosedMessage());
+        QVERIFY(saveHandover(h, &error) == 0);
+        QCOMPARE(error, dayClosedMessage());
+        QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_handover")), 1);
     }
 };
 

@@ -143,13 +143,11 @@ bool closeDay(const QDate &day, QString *error)
         *error = txn.errorText();
         return false;
     }
-    bool ok = execSql(QStringLiteral("INSERT INTO sys_dayclose(f_day,f_closed,f_time,f_user,f_reason) "
-                                     "VALUES(%1,1,%2,%3,'') ON CONFLICT(f_day) DO UPDATE SET f_closed=1, "
-                                     "f_time=excluded.f_time, f_user=excluded.f_user")
-                          .arg(q(d), q(nowStr()), q(currentUserName())));
-    // The day's summary row: one per day, written again when a reopened day is closed again.
+    bool ok = true;
+    // The day's summary row: one per day, written again when a reopened day is closed again; written before
+    // the day is marked closed, since the settle module may itself be locked by day.
     const QJsonObject settle = settleModule();
-    if (ok && !settle.isEmpty()) {
+    if (!settle.isEmpty()) {
         const QJsonObject record{
             {QStringLiteral("date"), d},
             {QStringLiteral("shift"), QStringLiteral("日结")},
@@ -168,6 +166,10 @@ bool closeDay(const QDate &day, QString *error)
                          .arg(tableName(settle), q(d)));
         ok = saveRecord(settle, record, existing).isEmpty();
     }
+    ok = ok && execSql(QStringLiteral("INSERT INTO sys_dayclose(f_day,f_closed,f_time,f_user,f_reason) "
+                                      "VALUES(%1,1,%2,%3,'') ON CONFLICT(f_day) DO UPDATE SET f_closed=1, "
+                                      "f_time=excluded.f_time, f_user=excluded.f_user")
+                           .arg(q(d), q(nowStr()), q(currentUserName())));
     ok = ok && logAct(QStringLiteral("日结"), QStringLiteral("%1 应收 %2 差异 %3").arg(d, money(t.total), money(diff)));
     if (ok && txn.commit())
         return true;
