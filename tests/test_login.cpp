@@ -5,6 +5,7 @@
 #include "ui/accounts/logindialog.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -163,6 +164,53 @@ private slots:
         dialog.doLogin();
         QCOMPARE(answerer.seen.size(), 1);
         QCOMPARE(dialog.focusWidget(), passwordEdit(dialog));
+    }
+
+    void waitAfterFiveFailuresIsShownThenAnswered()
+    {
+        LoginDialog dialog;
+        dialog.show();
+        userEdit(dialog)->setText(QStringLiteral("admin"));
+        auto *wait = dialog.findChild<QLabel *>(QStringLiteral("loginWait"));
+        QPushButton *login = button(dialog, QStringLiteral("登  录"));
+        ModalAnswerer answerer;
+        for (int i = 1; i <= 5; ++i) {
+            QVERIFY(!wait->isVisible());
+            passwordEdit(dialog)->setText(QStringLiteral("guess%1").arg(i));
+            answerer.accept();
+            dialog.doLogin();
+            QCOMPARE(answerer.seen.size(), i);
+            QCOMPARE(answerer.seen.last().text, QStringLiteral("密码错误，请重新输入"));
+            if (i < 5)
+                setNowForTests(nowTime().addSecs(2));
+        }
+        QVERIFY(wait->isVisible());
+        QCOMPARE(wait->text(), QStringLiteral("该账号已连续 5 次登录失败，请等待 5 秒后再试"));
+        QVERIFY(!login->isEnabled());
+
+        // The right password during the wait is not answered yet, and no message pops up.
+        passwordEdit(dialog)->setText(initialAdminPassword());
+        QTest::keyClick(passwordEdit(dialog), Qt::Key_Return);
+        QCOMPARE(answerer.seen.size(), 5);
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        setNowForTests(nowTime().addSecs(3));
+        QTRY_COMPARE(wait->text(), QStringLiteral("该账号已连续 5 次登录失败，请等待 2 秒后再试"));
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+
+        // Another account is not held up.
+        userEdit(dialog)->setText(QStringLiteral("user"));
+        QVERIFY(!wait->isVisible());
+        QVERIFY(login->isEnabled());
+        userEdit(dialog)->setText(QStringLiteral("admin"));
+        QVERIFY(wait->isVisible());
+
+        // Once the wait is over the login asked for during it is answered by itself.
+        QTest::keyClick(passwordEdit(dialog), Qt::Key_Return);
+        setNowForTests(nowTime().addSecs(2));
+        QTRY_COMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(answerer.seen.size(), 5);
+        QCOMPARE(CUR_USER().value(QStringLiteral("user")).toString(), QStringLiteral("admin"));
+        QCOMPARE(loginFailures(QStringLiteral("admin")), 0);
     }
 
     void success_data()
