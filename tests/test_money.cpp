@@ -475,6 +475,27 @@ private slots:
                     .ok());
     }
 
+    void precheckRefusesBeforeAnythingIsAsked()
+    {
+        seed(QStringLiteral("已结账"), 100, QStringLiteral("冻结"));
+        const QString before = snapshot();
+        const QJsonObject orders = findModule(QStringLiteral("orders"));
+        const QJsonObject customers = findModule(QStringLiteral("customers"));
+        const ActionOutcome settled = precheckAction(findAction(orders, QStringLiteral("收款结账")), orderId());
+        QCOMPARE(settled.text, QStringLiteral("该单据已结账或已作废，不能重复收款"));
+        // A frozen card is refused a deduction before the amount is asked; a top-up has nothing to say yet.
+        QCOMPARE(precheckAction(findAction(customers, QStringLiteral("余额扣款")), memberId()).text,
+                 QStringLiteral("该会员卡不是正常状态，不能扣款"));
+        QVERIFY(precheckAction(findAction(customers, QStringLiteral("会员充值")), memberId()).ok());
+        execSql(QStringLiteral("UPDATE m_orders SET f_status='待付款'"));
+        QVERIFY(precheckAction(findAction(orders, QStringLiteral("收款结账")), orderId()).ok());
+        execSql(QStringLiteral("UPDATE m_orders SET f_status='已结账'"));
+        testutil::loginAs(2, QStringLiteral("user"), QStringLiteral("收银员"), QStringLiteral("收银员"));
+        QCOMPARE(precheckAction(findAction(customers, QStringLiteral("余额调整")), memberId()).title,
+                 QStringLiteral("权限不足"));
+        QCOMPARE(snapshot(), before);
+    }
+
     void failingStatementRollsBackChecksAndAll()
     {
         seed(QStringLiteral("待付款"), 100, QStringLiteral("正常"));

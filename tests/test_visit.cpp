@@ -153,7 +153,7 @@ private slots:
         desk.click(grid->viewport(), grid->visualItemRect(grid->item(0, 1)).center());
         answerer.push([&desk](QDialog *d) {
             QVERIFY(qobject_cast<ActionParamDialog *>(d));
-            QCOMPARE(child<QLabel>(d, QStringLiteral("info_应收金额"))->text(), QStringLiteral("128"));
+            QCOMPARE(child<QLabel>(d, QStringLiteral("info_应收金额"))->text(), QStringLiteral("128.00"));
             desk.choose(child<QComboBox>(d, QStringLiteral("param_pay_type")), QStringLiteral("会员卡余额"));
             desk.click(testutil::buttonWithText(d, QStringLiteral("确定执行")));
         });

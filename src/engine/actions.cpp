@@ -137,7 +137,42 @@ ActionOutcome failed()
                    failureMessage(QStringLiteral("数据库执行失败，请检查输入数据是否合法或记录状态是否正确")));
 }
 
+// The vars, then the checks in order; the first that fails gives its refusal. Without the parameters
+// (before they are asked), checks that read a parameter are left for the run.
+ActionOutcome runChecks(const QJsonObject &action, const QJsonObject &context, SqlValues *vars, bool withoutParams)
+{
+    for (const QJsonValue &v : action.value(QStringLiteral("vars")).toArray()) {
+        const QJsonObject var = v.toObject();
+        const QString key = S(var.value(QStringLiteral("k")));
+        if (key.isEmpty() || key == QStringLiteral("id"))
+            continue;
+        const bool needsParams = S(var.value(QStringLiteral("sql"))).contains(QStringLiteral(":p_"));
+        vars->append({QLatin1Char(':') + key,
+                      withoutParams && needsParams ? QStringLiteral("NULL") : sqlText(varValue(var, context, *vars))});
+    }
+    for (const QJsonValue &v : action.value(QStringLiteral("checks")).toArray()) {
+        const QJsonObject check = v.toObject();
+        const QString sql = S(check.value(QStringLiteral("sql")));
+        if (withoutParams && sql.contains(QStringLiteral(":p_")))
+            continue;
+        if (toNum(scalar(bindRun(sql, context, *vars), QStringLiteral("0"))) == 0.0)
+            return outcome(ActionOutcome::Refused, QStringLiteral("无法执行"),
+                           S(check.value(QStringLiteral("msg")), QStringLiteral("当前记录不满足执行条件")));
+    }
+    return outcome(ActionOutcome::Done, QString(), QString());
+}
+
 } // namespace
+
+ActionOutcome precheckAction(const QJsonObject &action, int id)
+{
+    if (actionAdminOnly(action) && !isEnabledAdminNow())
+        return outcome(ActionOutcome::Refused, QStringLiteral("权限不足"),
+                       QStringLiteral("仅管理员可执行【") +
+                           S(action.value(QStringLiteral("n")), QStringLiteral("操作")) + QStringLiteral("】"));
+    SqlValues vars;
+    return runChecks(action, QJsonObject{{QStringLiteral("id"), id}}, &vars, true);
+}
 
 ActionOutcome executeAction(const QJsonObject &module, const QJsonObject &action, int id, const QJsonObject &params)
 {
@@ -153,20 +188,9 @@ ActionOutcome executeAction(const QJsonObject &module, const QJsonObject &action
     if (!scope.isActive())
         return failed();
     SqlValues vars;
-    for (const QJsonValue &v : action.value(QStringLiteral("vars")).toArray()) {
-        const QJsonObject var = v.toObject();
-        const QString key = S(var.value(QStringLiteral("k")));
-        if (!key.isEmpty() && key != QStringLiteral("id"))
-            vars.append({QLatin1Char(':') + key, sqlText(varValue(var, context, vars))});
-    }
-    for (const QJsonValue &v : action.value(QStringLiteral("checks")).toArray()) {
-        const QJsonObject check = v.toObject();
-        const QString result =
-            scalar(bindRun(S(check.value(QStringLiteral("sql"))), context, vars), QStringLiteral("0"));
-        if (toNum(result) == 0.0)
-            return outcome(ActionOutcome::Refused, QStringLiteral("无法执行"),
-                           S(check.value(QStringLiteral("msg")), QStringLiteral("当前记录不满足执行条件")));
-    }
+    const ActionOutcome refusal = runChecks(action, context, &vars, false);
+    if (refusal.kind == ActionOutcome::Refused)
+        return refusal;
     for (const QString &statement : actionStatements(action)) {
         if (!execSql(bindRun(statement, context, vars)))
             return failed();

@@ -36,5 +36,9 @@ QList<QPair<QString, QString>> actionInfo(const QJsonObject &action, int id);
 // with its message), the statements and the log entry. Usable inside a caller's transaction.
 ActionOutcome executeAction(const QJsonObject &module, const QJsonObject &action, int id, const QJsonObject &params);
 
+// Before the parameters are asked: the administrator check and the checks that read no parameter, so
+// the desk is not asked for a pay type on an order that cannot be checked out. Changes nothing.
+ActionOutcome precheckAction(const QJsonObject &action, int id);
+
 // The service order's checkout ("收款结账" of module "orders") paid by payType.
 ActionOutcome checkoutOrder(int orderId, const QString &payType);

@@ -144,8 +144,11 @@ QString lookupLabel(const LookupRef &ref, const QJsonObject &row)
     QStringList parts{lookupText(ref, row, ref.show)};
     for (const QString &key : ref.cols) {
         const QString text = lookupText(ref, row, key);
-        if (!text.isEmpty())
-            parts.append(text);
+        if (text.isEmpty())
+            continue;
+        // Amounts read as amounts next to phone and card numbers.
+        parts.append(fieldType(fieldOf(ref.module, key)) == QStringLiteral("money") ? QStringLiteral("¥") + text
+                                                                                    : text);
     }
     return parts.join(QStringLiteral("  ·  "));
 }

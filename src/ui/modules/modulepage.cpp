@@ -561,6 +561,12 @@ void ModulePage::runAction(const QJsonObject &action)
                           S(action.value(QStringLiteral("n")), QStringLiteral("操作")) + QStringLiteral("】"),
                       this))
         return;
+    // Guards that need no parameter refuse before the dialog; the run checks everything again.
+    const ActionOutcome precheck = precheckAction(action, id);
+    if (!precheck.ok()) {
+        niceMsg(NiceDialog::Warning, precheck.title, precheck.text, this);
+        return;
+    }
     QJsonObject params;
     if (!action.value(QStringLiteral("params")).toArray().isEmpty()) {
         ActionParamDialog dialog(action, this, id);

@@ -1,9 +1,13 @@
 #include "ui/widgets/lookupedit.h"
 
+#include "engine/records.h"
+#include "engine/sql.h"
+
 #include <QAbstractItemView>
 #include <QAction>
 #include <QCompleter>
 #include <QIcon>
+#include <QJsonArray>
 #include <QKeyEvent>
 #include <QStandardItemModel>
 #include <QTimer>
@@ -24,7 +28,16 @@ LookupEdit::LookupEdit(const LookupRef &ref, QWidget *parent) : QLineEdit(parent
     typing = new QTimer(this);
     typing->setSingleShot(true);
     typing->setInterval(150);
-    setPlaceholderText(QStringLiteral("输入姓名、电话或编号查找，也可直接填写"));
+    // Say what can be typed: the captions of the searched fields.
+    QStringList captions;
+    for (const QJsonValue &f : fields(ref.module)) {
+        const QJsonObject field = f.toObject();
+        const QString key = S(field.value(QStringLiteral("k")));
+        if (ref.search.contains(key))
+            captions.append(S(field.value(QStringLiteral("n")), key));
+    }
+    setPlaceholderText(QStringLiteral("输入") + captions.join(QStringLiteral("、")) +
+                       QStringLiteral("查找，或直接填写"));
 
     QAction *openList = addAction(QIcon(QStringLiteral(":/arrow-down.png")), QLineEdit::TrailingPosition);
     openList->setToolTip(QStringLiteral("列出可选记录"));
@@ -52,7 +65,9 @@ void LookupEdit::showMatches()
         completer->popup()->hide();
         return;
     }
-    completer->complete();
+    // As wide as its lines need (up to a limit), so the phone and card number are not cut off.
+    const int wide = qMax(width(), qMin(640, completer->popup()->sizeHintForColumn(0) + 36));
+    completer->complete(QRect(0, 0, wide, height()));
     // Return takes the first match unless the user moves down the list.
     completer->popup()->setCurrentIndex(completer->completionModel()->index(0, 0));
 }
