@@ -61,11 +61,17 @@ static QJsonValue cellValue(const QVariant &value)
 
 QList<QJsonObject> queryRows(const QString &sql)
 {
+    return queryRowsOn(DB(), sql);
+}
+
+QList<QJsonObject> queryRowsOn(const QSqlDatabase &db, const QString &sql)
+{
     QList<QJsonObject> rows;
-    QSqlQuery query(DB());
+    QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.exec(sql)) {
-        noteSqlError(query.lastError());
+        if (db.connectionName() == DB().connectionName())
+            noteSqlError(query.lastError());
         qWarning().noquote() << "[SQL ERROR]" << query.lastError().text() << sql.left(300);
         return rows;
     }
@@ -116,7 +122,11 @@ QString numText(double value)
 
 QString scalar(const QString &sql, const QString &def)
 {
-    const QList<QJsonObject> rows = queryRows(sql);
+    return scalarOf(queryRows(sql), def);
+}
+
+QString scalarOf(const QList<QJsonObject> &rows, const QString &def)
+{
     if (rows.isEmpty() || rows.first().isEmpty())
         return def;
     const QJsonValue value = rows.first().begin().value();
@@ -129,7 +139,12 @@ QString scalar(const QString &sql, const QString &def)
 
 int countSql(const QString &sql)
 {
-    const double n = std::trunc(toNum(scalar(sql, QStringLiteral("0"))));
+    return countOf(queryRows(sql));
+}
+
+int countOf(const QList<QJsonObject> &rows)
+{
+    const double n = std::trunc(toNum(scalarOf(rows, QStringLiteral("0"))));
     if (n >= 2147483647.0)
         return 2147483647;
     if (n <= -2147483648.0)

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QSqlDatabase>
 #include <QString>
 
 class QSqlError;
@@ -16,8 +17,13 @@ bool isFlag(const QJsonValue &value);
 
 bool execSql(const QString &sql);
 QList<QJsonObject> queryRows(const QString &sql);
+// The same on another connection (a reader of its own thread); failures are only written to the debug output.
+QList<QJsonObject> queryRowsOn(const QSqlDatabase &db, const QString &sql);
 QString scalar(const QString &sql, const QString &def = QString());
 int countSql(const QString &sql);
+// scalar and countSql of rows already read.
+QString scalarOf(const QList<QJsonObject> &rows, const QString &def = QString());
+int countOf(const QList<QJsonObject> &rows);
 double toNum(const QString &text);
 QString nowStr();
 QString dayStr();

@@ -4,6 +4,7 @@
 #include "engine/changes.h"
 #include "engine/config.h"
 #include "engine/globals.h"
+#include "engine/overview.h"
 #include "engine/records.h"
 #include "engine/serviceclock.h"
 #include "engine/sql.h"
@@ -19,6 +20,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLocale>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -338,29 +340,93 @@ QWidget *Dashboard::buildStatCard(QWidget *parent)
     return card;
 }
 
+Dashboard::~Dashboard()
+{
+    waitForBackgroundReaders();
+}
+
+void Dashboard::compute(const QString &sql, const Show &show)
+{
+    const QString statement = indexFriendly(sql);
+    if (!readsManyRows(statement)) {
+        show(queryRows(statement));
+        return;
+    }
+    slowStatements.append(statement);
+    slowShows.append(show);
+}
+
+void Dashboard::startBackground()
+{
+    if (slowStatements.isEmpty())
+        return;
+    pending += int(slowStatements.size());
+    setProperty("busy", true);
+    const QList<Show> shows = slowShows;
+    readInBackground(this, slowStatements, [this, shows](int index, const QList<QJsonObject> &rows) {
+        shows.at(index)(rows);
+        if (--pending == 0)
+            setProperty("busy", false);
+    });
+    slowStatements.clear();
+    slowShows.clear();
+}
+
+// A value on its way: the label says so until it arrives, and keeps an earlier value meanwhile.
+static void markBusy(QLabel *label)
+{
+    if (!label->property("computed").toBool())
+        label->setText(QStringLiteral("…"));
+    label->setProperty("busy", true);
+}
+
+static void showValue(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    label->setProperty("busy", false);
+    label->setProperty("computed", true);
+}
+
 void Dashboard::reload()
 {
-    loadRecent();
     headerDesc->setText(headerText());
     updatePasswordNotice();
-    for (const auto &pair : std::as_const(kpiLabels))
-        pair.first->setText(scalar(bindVars(pair.second, QJsonObject()), QStringLiteral("0")));
-    for (const auto &pair : std::as_const(quickLabels))
-        pair.first->setText(scalar(bindVars(pair.second, QJsonObject()), QStringLiteral("0")));
+    const QString stamp = dataStamp() + QLatin1Char('/') + dayStr();
+    if (stamp == lastStamp) {
+        loadRooms();
+        return;
+    }
+    lastStamp = stamp;
+    loadRecent();
+    for (const auto &pairs : {kpiLabels, quickLabels}) {
+        for (const auto &pair : pairs) {
+            QPointer<QLabel> label = pair.first;
+            markBusy(label);
+            compute(bindVars(pair.second, QJsonObject()), [label](const QList<QJsonObject> &rows) {
+                if (label)
+                    showValue(label, scalarOf(rows, QStringLiteral("0")));
+            });
+        }
+    }
 
     for (ChartWidget *chart : std::as_const(charts)) {
-        ChartWidget::Points points;
-        const QList<QJsonObject> rows = queryRows(bindVars(chart->property("sql").toString(), QJsonObject()));
-        for (const QJsonObject &row : rows) {
-            if (!row.isEmpty())
-                points.append(chartPoint(row));
-        }
-        chart->setData(points);
+        QPointer<ChartWidget> target = chart;
+        compute(bindVars(chart->property("sql").toString(), QJsonObject()), [target](const QList<QJsonObject> &rows) {
+            if (!target)
+                return;
+            ChartWidget::Points points;
+            for (const QJsonObject &row : rows) {
+                if (!row.isEmpty())
+                    points.append(chartPoint(row));
+            }
+            target->setData(points);
+        });
     }
 
     loadTodos();
     loadRooms();
     loadStats();
+    startBackground();
 }
 
 void Dashboard::loadTodos()
@@ -370,21 +436,30 @@ void Dashboard::loadTodos()
     const QJsonArray todos = SCHEMA().value(QStringLiteral("todos")).toArray();
     for (const QJsonValue &value : todos) {
         const QJsonObject todo = value.toObject();
-        const int n = countSql(bindVars(S(todo.value(QStringLiteral("sql"))), QJsonObject()));
         auto *row = new QWidget(card);
         row->setObjectName(QStringLiteral("todoRow"));
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(6, 6, 6, 6);
         auto *dot = new QLabel(QStringLiteral("●"), row);
-        dot->setStyleSheet(
-            QStringLiteral("color:%1;").arg(n > 0 ? QStringLiteral("#F59E0B") : QStringLiteral("#16A34A")));
         line->addWidget(dot);
         auto *caption = new QLabel(S(todo.value(QStringLiteral("n")), QStringLiteral("待办")), row);
         caption->setStyleSheet(QStringLiteral("color:#3A4A63;"));
         line->addWidget(caption);
         line->addStretch();
-        line->addWidget(newLabel(QString::number(n), QStringLiteral("badge"), row));
+        QLabel *badge = newLabel(QStringLiteral("…"), QStringLiteral("badge"), row);
+        line->addWidget(badge);
         todoBox->addWidget(row);
+        QPointer<QLabel> dotLabel = dot;
+        QPointer<QLabel> badgeLabel = badge;
+        compute(bindVars(S(todo.value(QStringLiteral("sql"))), QJsonObject()), [dotLabel, badgeLabel](
+                                                                                   const QList<QJsonObject> &rows) {
+            const int n = countOf(rows);
+            if (dotLabel)
+                dotLabel->setStyleSheet(
+                    QStringLiteral("color:%1;").arg(n > 0 ? QStringLiteral("#F59E0B") : QStringLiteral("#16A34A")));
+            if (badgeLabel)
+                badgeLabel->setText(QString::number(n));
+        });
     }
     todoBox->addStretch();
 }
@@ -409,7 +484,6 @@ void Dashboard::loadStats()
     const QJsonArray mods = modules();
     for (int i = 0; i < mods.size() && i < 12; ++i) {
         const QJsonObject module = mods.at(i).toObject();
-        const int n = countSql(QStringLiteral("SELECT COUNT(*) FROM m_%1").arg(S(module.value(QStringLiteral("id")))));
         auto *row = new QWidget(card);
         row->setObjectName(QStringLiteral("statRow"));
         auto *line = new QHBoxLayout(row);
@@ -419,10 +493,18 @@ void Dashboard::loadStats()
         name->setStyleSheet(QStringLiteral("color:#3A4A63;"));
         line->addWidget(name);
         line->addStretch();
-        line->addWidget(newLabel(QString::number(n) + QStringLiteral(" 条"), QStringLiteral("badge"), row));
+        QLabel *badge = newLabel(QStringLiteral("… 条"), QStringLiteral("badge"), row);
+        line->addWidget(badge);
         grid->addWidget(row, i / 4, i % 4);
+        QPointer<QLabel> count = badge;
+        compute(QStringLiteral("SELECT COUNT(*) FROM m_%1").arg(S(module.value(QStringLiteral("id")))),
+                [count](const QList<QJsonObject> &rows) {
+                    if (count)
+                        count->setText(QString::number(countOf(rows)) + QStringLiteral(" 条"));
+                });
     }
     statBox->addLayout(grid);
+    startBackground();
 }
 
 void Dashboard::loadRooms()

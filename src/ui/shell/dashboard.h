@@ -5,6 +5,7 @@
 #include <QPair>
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 class ChartWidget;
 class QFrame;
@@ -19,6 +20,7 @@ class Dashboard : public QWidget
     Q_OBJECT
 public:
     explicit Dashboard(QWidget *parent = nullptr);
+    ~Dashboard() override;
 
     // Recomputes every figure, the recent operations and the header.
     void reload();
@@ -32,6 +34,11 @@ signals:
 
 private:
     QWidget *buildPasswordNotice(QWidget *parent);
+    using Show = std::function<void(const QList<QJsonObject> &rows)>;
+    // Runs a figure's statement now, or, when it would read a whole large table, on the background reader;
+    // `show` gets the rows either way.
+    void compute(const QString &sql, const Show &show);
+    void startBackground();
     QWidget *buildHeader(QWidget *parent);
     QWidget *buildQuickBar(QWidget *parent);
     QWidget *buildKpiGrid(QWidget *parent);
@@ -41,6 +48,11 @@ private:
     QWidget *buildTodoCard(QWidget *parent, QLabel **recentLabel);
     QWidget *buildStatCard(QWidget *parent);
     void loadTodos();
+    // Nothing is computed again while the database and the day stay as they were.
+    QString lastStamp;
+    QStringList slowStatements;
+    QList<Show> slowShows;
+    int pending = 0;
     void loadRecent();
     QString headerText() const;
 

@@ -1,0 +1,30 @@
+#pragma once
+// What the home overview needs to stay quick on a large database: statements rewritten to forms an index
+// answers, a test for statements that would still read a whole large table, a stamp that shows whether
+// anything changed, and a reader that runs the slow statements on its own connection in a thread.
+
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// `substr(col,1,N)='text'` (N plain ASCII characters, col a text column of the statement's one module table)
+// becomes `(col>='text' AND col<'texu')`: the same rows, found through the column's index. Anything else is
+// returned as it is.
+QString indexFriendly(const QString &sql);
+
+// True when the statement's plan reads every row of a table holding more than `rows` rows.
+bool readsManyRows(const QString &sql, qint64 rows = 20000);
+
+// Changes anywhere in the database, by this connection or any other, since an earlier call change this
+// text (PRAGMA data_version for the others, total_changes() for this one).
+QString dataStamp();
+
+// Runs `statements` on a read-only connection of its own in a worker thread and calls `done` on the
+// context's thread with each statement's index and rows, in order; nothing is called once `context` is gone.
+void readInBackground(QObject *context, const QStringList &statements,
+                      std::function<void(int index, const QList<QJsonObject> &rows)> done);
+// Waits for the readers still running (the database is about to close).
+void waitForBackgroundReaders();
