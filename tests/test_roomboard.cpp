@@ -168,8 +168,12 @@ private slots:
         RoomBoard board(boardConfig());
         board.reload();
         ModalAnswerer answers;
-        // No member: refused with a message, the dialog comes back, then it is cancelled.
-        answers.accept();
+        // No member: refused with a message, the dialog comes back, then it is cancelled. The same dialog is
+        // shown again, so it is marked as not yet answered.
+        answers.push([](QDialog *d) {
+            d->accept();
+            d->setProperty("_answered", false);
+        });
         answers.accept();
         answers.reject();
         board.runAction(0, QStringLiteral("起钟"));

@@ -480,6 +480,10 @@ QString insertStatement(const QJsonObject &module, int moduleIndex, int idx)
             mainDate = key;
         }
     }
+    // The clock-type commission rules are in force, so the demo's clocks earn commission.
+    if (row.module == QLatin1String("commission_rule") &&
+        row.choice.value(QStringLiteral("ctype")).endsWith(QStringLiteral("钟提成")))
+        row.choice.insert(QStringLiteral("status"), QStringLiteral("启用"));
     deriveNumbers(row);
 
     QStringList columns;
