@@ -1,5 +1,7 @@
 #include "engine/csvimport.h"
 
+#include "engine/accesspaths.h"
+
 #include "engine/autocode.h"
 #include "engine/config.h"
 #include "engine/dayclose.h"
@@ -372,6 +374,12 @@ CsvImportResult importCsvFile(const QJsonObject &module, const QString &path, co
         return undone;
     };
 
+    // The search index takes the new rows in one pass at the end, not one trigger run per row.
+    const qint64 lastIdBefore = countSql(QStringLiteral("SELECT IFNULL(MAX(id),0) FROM ") + tableName(module));
+    const bool bulk = lines.size() > 1000;
+    if (bulk)
+        suspendSearchIndex(module);
+    RecordInserter inserter(module);
     ReasonTally tally;
     const int total = int(lines.size()) - 1;
     for (int i = 1; i < lines.size(); ++i) {
@@ -418,12 +426,12 @@ CsvImportResult importCsvFile(const QJsonObject &module, const QString &path, co
             tally.add(QStringLiteral("必填项为空"), line);
             continue;
         }
-        const QString closed = closedDayRefusal(module, record, 0);
+        const QString closed = inserter.refusal(record);
         if (!closed.isEmpty()) {
             tally.add(closed, line);
             continue;
         }
-        if (recordExists(module, record, 0)) {
+        if (inserter.exists(record)) {
             tally.add(QStringLiteral("重复"), line);
             continue;
         }
@@ -431,7 +439,7 @@ CsvImportResult importCsvFile(const QJsonObject &module, const QString &path, co
             if (S(record.value(code.first)).isEmpty())
                 record.insert(code.first, code.second.next());
         }
-        const QString error = saveRecord(module, record, 0);
+        const QString error = inserter.insert(record);
         if (error.isEmpty()) {
             ++result.imported;
             continue;
@@ -451,6 +459,8 @@ CsvImportResult importCsvFile(const QJsonObject &module, const QString &path, co
     }
     if (progress)
         progress(total, total);
+    if (bulk)
+        resumeSearchIndex(module, lastIdBefore);
     result.reasons = tally.reasons;
     for (const CsvImportResult::Reason &reason : std::as_const(result.reasons))
         result.skipped += reason.count;

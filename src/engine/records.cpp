@@ -283,3 +283,83 @@ bool recordExists(const QJsonObject &module, const QJsonObject &record, int id)
     }
     return false;
 }
+
+RecordInserter::RecordInserter(const QJsonObject &module)
+    : module(module), all(fields(module)), insertQuery(DB()), lockKey(dayLockField(module)),
+      operatorName(currentUserName())
+{
+    QStringList columns;
+    for (const QJsonValue &value : std::as_const(all))
+        columns.append(QStringLiteral("f_") + fieldKey(value.toObject()));
+    columns << QStringLiteral("sys_ctime") << QStringLiteral("sys_utime") << QStringLiteral("sys_operator");
+    const QStringList marks(columns.size(), QStringLiteral("?"));
+    insertSql = QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
+                    .arg(tableName(module), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    insertPrepared = insertQuery.prepare(insertSql);
+    for (const QJsonValue &value : std::as_const(all)) {
+        const QJsonObject field = value.toObject();
+        if (!isFlag(field.value(QStringLiteral("uniq"))))
+            continue;
+        auto query = std::make_shared<QSqlQuery>(DB());
+        query->setForwardOnly(true);
+        query->prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2=? AND id<>0")
+                           .arg(tableName(module), QStringLiteral("f_") + fieldKey(field)));
+        uniqueQueries.append({fieldKey(field), query});
+    }
+}
+
+bool RecordInserter::exists(const QJsonObject &record)
+{
+    for (auto &[key, query] : uniqueQueries) {
+        const QString text = S(record.value(key));
+        if (text.isEmpty())
+            continue;
+        query->bindValue(0, text);
+        const bool found = query->exec() && query->next() && query->value(0).toLongLong() > 0;
+        query->finish();
+        if (found)
+            return true;
+    }
+    return false;
+}
+
+QString RecordInserter::failure(QSqlQuery &query, const QString &sql)
+{
+    noteSqlError(query.lastError());
+    const QString error = query.lastError().text();
+    qWarning().noquote() << "[SQL ERROR]" << error + QStringLiteral("\nSQL: ") + sql.left(300);
+    return isBusyError(query.lastError()) ? busyMessage()
+                                          : (error.isEmpty() ? QStringLiteral("无法执行保存语句") : error);
+}
+
+QString RecordInserter::refusal(const QJsonObject &record)
+{
+    if (lockKey.isEmpty())
+        return QString();
+    const QString day = S(record.value(lockKey));
+    auto it = closedDays.find(day);
+    if (it == closedDays.end())
+        it = closedDays.insert(day, closedDayRefusal(module, record, 0));
+    return *it;
+}
+
+QString RecordInserter::insert(const QJsonObject &record)
+{
+    const QString closed = refusal(record);
+    if (!closed.isEmpty())
+        return closed;
+    if (!insertPrepared)
+        return failure(insertQuery, insertSql);
+    int i = 0;
+    for (const QJsonValue &value : std::as_const(all)) {
+        const QJsonObject field = value.toObject();
+        insertQuery.bindValue(i++, boundValue(field, S(record.value(fieldKey(field)))));
+    }
+    const QString now = nowStr();
+    insertQuery.bindValue(i++, now);
+    insertQuery.bindValue(i++, now);
+    insertQuery.bindValue(i, operatorName);
+    if (!insertQuery.exec())
+        return failure(insertQuery, insertSql);
+    return QString();
+}

@@ -1,10 +1,13 @@
 #pragma once
 // Schema accessors and the operations on one record of a module table.
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 QJsonArray modules();
 QJsonArray reports();
@@ -30,3 +33,30 @@ QString saveRecordLogged(const QJsonObject &module, const QJsonObject &record, i
 // deleteRecord and its "删除记录" log entry in one transaction; a failure is shown to the user.
 bool deleteRecordLogged(const QJsonObject &module, int id, const QString &detail);
 bool recordExists(const QJsonObject &module, const QJsonObject &record, int id);
+
+// Many new records of one module, stored as saveRecord(module, record, 0) stores each one, through
+// statements prepared once (a bulk import would otherwise spend most of its time preparing).
+class RecordInserter
+{
+public:
+    explicit RecordInserter(const QJsonObject &module);
+    // recordExists(module, record, 0).
+    bool exists(const QJsonObject &record);
+    // closedDayRefusal(module, record, 0), asked once per day.
+    QString refusal(const QJsonObject &record);
+    // saveRecord(module, record, 0): empty on success, else the error text.
+    QString insert(const QJsonObject &record);
+
+private:
+    QString failure(QSqlQuery &query, const QString &sql);
+
+    QJsonObject module;
+    QJsonArray all;
+    QString insertSql;
+    QSqlQuery insertQuery;
+    bool insertPrepared = false;
+    QList<QPair<QString, std::shared_ptr<QSqlQuery>>> uniqueQueries;
+    QString lockKey;
+    QHash<QString, QString> closedDays;
+    QString operatorName;
+};

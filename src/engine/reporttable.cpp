@@ -213,26 +213,46 @@ bool ReportResult::store(const QString &statement)
 
 void ReportResult::computeTotals(const QJsonObject &report)
 {
+    Q_UNUSED(report);
     if (count < 2)
         return;
-    // Per column: values that are not numbers, numbers seen, and their total in row order.
+    // A column is added up when it holds numbers and nothing else but NULL, and its name allows; one
+    // whose first value is text is out at once, so the pass over the rows tests only the rest.
+    QStringList types;
+    {
+        QStringList firsts;
+        for (int j = 0; j < names.size(); ++j)
+            firsts.append(QStringLiteral("typeof(c%1)").arg(j));
+        const QList<QJsonObject> first =
+            queryRows(QStringLiteral("SELECT %1 FROM temp.%2 WHERE rowid=1").arg(firsts.join(QLatin1Char(',')), table));
+        for (int j = 0; j < names.size(); ++j)
+            types.append(first.isEmpty() ? QString() : S(first.first().value(firsts.at(j))));
+    }
+    QList<int> candidates;
     QStringList parts;
-    for (int j = 0; j < names.size(); ++j)
+    for (int j = 0; j < names.size(); ++j) {
+        const QString name = j < heads.size() ? heads.at(j) : names.at(j);
+        const QString type = types.at(j);
+        if (type == QStringLiteral("text") || type == QStringLiteral("blob") || !isSummableColumn(name) ||
+            !isSummableColumn(names.at(j)))
+            continue;
+        candidates.append(j);
         parts << QStringLiteral("SUM(typeof(c%1) IN ('text','blob'))").arg(j)
               << QStringLiteral("SUM(typeof(c%1) IN ('integer','real'))").arg(j)
               << QStringLiteral("TOTAL(CASE WHEN typeof(c%1) IN ('integer','real') THEN c%1 END)").arg(j);
+    }
+    if (candidates.isEmpty())
+        return;
     QSqlQuery query(DB());
     if (!query.exec(QStringLiteral("SELECT %1 FROM temp.%2").arg(parts.join(QLatin1Char(',')), table)) || !query.next())
         return;
-    Q_UNUSED(report);
     QStringList totals(names.size());
     bool any = false;
-    for (int j = 0; j < names.size(); ++j) {
-        const bool numeric = query.value(3 * j).toLongLong() == 0;
-        const bool seen = query.value(3 * j + 1).toLongLong() > 0;
-        const QString name = j < heads.size() ? heads.at(j) : names.at(j);
-        if (numeric && seen && isSummableColumn(name) && isSummableColumn(names.at(j))) {
-            totals[j] = numText(query.value(3 * j + 2).toDouble());
+    for (int n = 0; n < candidates.size(); ++n) {
+        const bool numeric = query.value(3 * n).toLongLong() == 0;
+        const bool seen = query.value(3 * n + 1).toLongLong() > 0;
+        if (numeric && seen) {
+            totals[candidates.at(n)] = numText(query.value(3 * n + 2).toDouble());
             any = true;
         }
     }
