@@ -47,6 +47,7 @@ void installSettleTables()
                            "0, f_time TEXT, f_user TEXT, f_reason TEXT)"));
     execSql(QStringLiteral("CREATE TABLE IF NOT EXISTS sys_handover(id INTEGER PRIMARY KEY AUTOINCREMENT, f_from "
                            "TEXT, f_to TEXT, f_user TEXT, f_settle_id INTEGER, f_counted REAL, f_diff REAL)"));
+    createTakingsIndexes();
     // The triggers follow the schema: those of modules no longer locked, or locked by another field, go.
     for (const QJsonObject &row :
          queryRows(QStringLiteral("SELECT name FROM sqlite_master WHERE type='trigger' AND name LIKE 'dayclose_%'")))

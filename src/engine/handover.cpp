@@ -86,6 +86,20 @@ QJsonObject settleModule()
     return QJsonObject();
 }
 
+void createTakingsIndexes()
+{
+    if (settleModule().isEmpty())
+        return;
+    const QJsonObject orders = settled(QStringLiteral("orders"), QStringLiteral("orders"));
+    const QJsonObject cashflow = settled(QStringLiteral("cashflow"), QStringLiteral("cashflow"));
+    if (!cashflow.isEmpty())
+        execSql(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_takings_%1_related ON %1(f_related, f_type)")
+                    .arg(tableName(cashflow)));
+    if (!orders.isEmpty())
+        execSql(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_takings_%1_changed ON %1(f_status, sys_utime)")
+                    .arg(tableName(orders)));
+}
+
 QDateTime shiftStart()
 {
     const QString last = scalar(QStringLiteral("SELECT MAX(f_to) FROM sys_handover"));
@@ -171,8 +185,10 @@ Takings computeTakings(const QDateTime &from, const QDateTime &to)
                                                   : QStringLiteral("(o.f_no='' OR NOT EXISTS(SELECT 1 FROM %1 c WHERE "
                                                                    "c.f_related=o.f_no AND c.f_type='收入'))")
                                                         .arg(tableName(cashflow));
+        // "+" keeps SQLite on the date index (nearly every order is 已结账); the reversals are read from the
+        // few orders voided or refunded in the window outwards.
         const QList<QJsonObject> direct =
-            queryRows(QStringLiteral("SELECT o.id, o.f_amount, o.f_pay_type FROM %1 o WHERE o.f_status='已结账' AND "
+            queryRows(QStringLiteral("SELECT o.id, o.f_amount, o.f_pay_type FROM %1 o WHERE +o.f_status='已结账' AND "
                                      "%2 >= %3 AND %2 < %4 AND o.f_date >= %5 AND o.f_date <= %6 AND %7")
                           .arg(o, stamp.arg(QStringLiteral("o")), fromS, toS, fromD, toD, noLine));
         for (const QJsonObject &row : direct) {
@@ -182,10 +198,11 @@ Takings computeTakings(const QDateTime &from, const QDateTime &to)
         if (!cashflow.isEmpty()) {
             const QString c = tableName(cashflow);
             const QList<QJsonObject> reversed = queryRows(
-                QStringLiteral("SELECT o.f_no, c.f_amount, c.f_pay_type FROM %1 o JOIN %2 c ON c.f_related=o.f_no AND "
-                               "c.f_type='收入' WHERE o.f_no<>'' AND o.f_status IN ('已作废','已退款') AND "
-                               "o.sys_utime >= %3 AND o.sys_utime < %4 AND NOT EXISTS(SELECT 1 FROM %2 r WHERE "
-                               "r.f_related=o.f_no AND r.f_type='支出') ORDER BY c.id")
+                QStringLiteral(
+                    "SELECT o.f_no, c.f_amount, c.f_pay_type FROM %1 o CROSS JOIN %2 c ON c.f_related=o.f_no AND "
+                    "c.f_type='收入' WHERE o.f_no<>'' AND o.f_status IN ('已作废','已退款') AND "
+                    "o.sys_utime >= %3 AND o.sys_utime < %4 AND NOT EXISTS(SELECT 1 FROM %2 r WHERE "
+                    "r.f_related=o.f_no AND r.f_type='支出') ORDER BY c.id")
                     .arg(o, c, fromS, toS));
             QSet<QString> voided;
             for (const QJsonObject &row : reversed) {

@@ -39,6 +39,9 @@ struct Takings
 };
 
 QJsonObject settleModule();
+// The indexes the takings are read through (income lines by order number, orders by status and change);
+// run at start-up.
+void createTakingsIndexes();
 // Start of the current shift: the end of the last handover, else the start of today.
 QDateTime shiftStart();
 Takings computeTakings(const QDateTime &from, const QDateTime &to);

@@ -1,0 +1,103 @@
+// Handover and day close at shop scale: a year of orders and cash-flow lines (by default 1,000,000 of
+// each), then the takings of one shift, of one day and closing that day, each timed; and the cost the
+// day lock adds to saving a record. Run by hand: bench_settle [rows]
+#include "engine/clock.h"
+#include "engine/config.h"
+#include "engine/database.h"
+#include "engine/dayclose.h"
+#include "engine/globals.h"
+#include "engine/handover.h"
+#include "engine/records.h"
+#include "engine/resources.h"
+#include "engine/sql.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+namespace {
+
+QTextStream out(stdout);
+
+QJsonObject moduleById(const QString &id)
+{
+    for (const QJsonValue &m : modules()) {
+        if (S(m.toObject().value(QStringLiteral("id"))) == id)
+            return m.toObject();
+    }
+    return QJsonObject();
+}
+
+template <typename F> double timed(F f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    return t.nsecsElapsed() / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int rows = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 1000000;
+    QTemporaryDir dir;
+    SCHEMA() = QJsonDocument::fromJson(schemaText()).object();
+    APP_ID() = QStringLiteral("bench");
+    EXE_DIR() = dir.path();
+    initDatabase(dir.path() + QStringLiteral("/data"));
+    CUR_USER() = QJsonObject{{QStringLiteral("id"), 1},
+                             {QStringLiteral("user"), QStringLiteral("admin")},
+                             {QStringLiteral("name"), QStringLiteral("admin")},
+                             {QStringLiteral("role"), QStringLiteral("管理员")}};
+    const QStringList pays{QStringLiteral("现金"), QStringLiteral("微信"), QStringLiteral("支付宝"),
+                           QStringLiteral("银行卡")};
+    const QDateTime first(QDate(2024, 1, 1), QTime(9, 0));
+    const double fill = timed([&] {
+        DB().transaction();
+        for (int i = 0; i < rows; ++i) {
+            // Spread over a year, 9:00 to 23:00.
+            const QDateTime at = first.addDays(i % 365).addSecs((i / 365) % (14 * 3600));
+            const QString stamp = q(at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            const QString day = q(at.date().toString(QStringLiteral("yyyy-MM-dd")));
+            const QString no = q(QStringLiteral("B%1").arg(i));
+            const QString pay = q(pays.at(i % pays.size()));
+            const QString status = q(i % 50 == 0 ? QStringLiteral("已作废") : QStringLiteral("已结账"));
+            execSql(QStringLiteral("INSERT INTO m_orders(f_no,f_date,f_member,f_amount,f_pay_type,f_status,"
+                                   "f_service,sys_ctime,sys_utime) VALUES(%1,%2,'客',98,%3,%4,'足疗',%5,%5)")
+                        .arg(no, day, pay, status, stamp));
+            execSql(QStringLiteral("INSERT INTO m_cashflow(f_date,f_type,f_item,f_amount,f_pay_type,f_related,"
+                                   "sys_ctime,sys_utime) VALUES(%1,'收入','营业收款',98,%2,%3,%4,%4)")
+                        .arg(day, pay, no, stamp));
+        }
+        DB().commit();
+    });
+    out << rows << " orders and cash-flow lines written in " << qRound(fill) << " ms\n";
+    const QDate day(2024, 6, 1);
+    Takings shift;
+    const double shiftMs =
+        timed([&] { shift = computeTakings(QDateTime(day, QTime(9, 0)), QDateTime(day, QTime(17, 0))); });
+    out << "takings of one shift (" << shift.orders << " orders, total " << shift.total << "): " << shiftMs << " ms\n";
+    Takings whole;
+    const double dayMs =
+        timed([&] { whole = computeTakings(QDateTime(day, QTime(0, 0)), QDateTime(day.addDays(1), QTime(0, 0))); });
+    out << "takings of one day (" << whole.orders << " orders): " << dayMs << " ms\n";
+    QString error;
+    const double closeMs = timed([&] { closeDay(day, &error); });
+    out << "closing the day: " << closeMs << " ms " << error << "\n";
+    const QJsonObject orders = moduleById(QStringLiteral("orders"));
+    const double saves = timed([&] {
+        for (int i = 0; i < 1000; ++i)
+            saveRecord(orders,
+                       {{QStringLiteral("no"), QStringLiteral("S%1").arg(i)},
+                        {QStringLiteral("date"), QStringLiteral("2024-07-01")},
+                        {QStringLiteral("member"), QStringLiteral("客")},
+                        {QStringLiteral("service"), QStringLiteral("足疗")}},
+                       0);
+    });
+    out << "1000 saves with the day lock: " << saves << " ms\n";
+    return 0;
+}
