@@ -487,6 +487,8 @@ private slots:
         QCOMPARE(precheckAction(findAction(customers, QStringLiteral("余额扣款")), memberId()).text,
                  QStringLiteral("该会员卡不是正常状态，不能扣款"));
         QVERIFY(precheckAction(findAction(customers, QStringLiteral("会员充值")), memberId()).ok());
+        // A check on a value computed from the parameters (the adjusted balance) waits for them too.
+        QVERIFY(precheckAction(findAction(customers, QStringLiteral("余额调整")), memberId()).ok());
         execSql(QStringLiteral("UPDATE m_orders SET f_status='待付款'"));
         QVERIFY(precheckAction(findAction(orders, QStringLiteral("收款结账")), orderId()).ok());
         execSql(QStringLiteral("UPDATE m_orders SET f_status='已结账'"));

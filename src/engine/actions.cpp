@@ -141,19 +141,31 @@ ActionOutcome failed()
 // (before they are asked), checks that read a parameter are left for the run.
 ActionOutcome runChecks(const QJsonObject &action, const QJsonObject &context, SqlValues *vars, bool withoutParams)
 {
+    // Without the parameters: what reads a parameter, or a var that does, waits for the run.
+    QStringList pending{QStringLiteral(":p_")};
+    const auto waits = [&pending](const QString &sql) {
+        for (const QString &name : std::as_const(pending)) {
+            if (sql.contains(name))
+                return true;
+        }
+        return false;
+    };
     for (const QJsonValue &v : action.value(QStringLiteral("vars")).toArray()) {
         const QJsonObject var = v.toObject();
         const QString key = S(var.value(QStringLiteral("k")));
         if (key.isEmpty() || key == QStringLiteral("id"))
             continue;
-        const bool needsParams = S(var.value(QStringLiteral("sql"))).contains(QStringLiteral(":p_"));
-        vars->append({QLatin1Char(':') + key,
-                      withoutParams && needsParams ? QStringLiteral("NULL") : sqlText(varValue(var, context, *vars))});
+        if (withoutParams && waits(S(var.value(QStringLiteral("sql"))))) {
+            pending.append(QLatin1Char(':') + key);
+            vars->append({QLatin1Char(':') + key, QStringLiteral("NULL")});
+            continue;
+        }
+        vars->append({QLatin1Char(':') + key, sqlText(varValue(var, context, *vars))});
     }
     for (const QJsonValue &v : action.value(QStringLiteral("checks")).toArray()) {
         const QJsonObject check = v.toObject();
         const QString sql = S(check.value(QStringLiteral("sql")));
-        if (withoutParams && sql.contains(QStringLiteral(":p_")))
+        if (withoutParams && waits(sql))
             continue;
         if (toNum(scalar(bindRun(sql, context, *vars), QStringLiteral("0"))) == 0.0)
             return outcome(ActionOutcome::Refused, QStringLiteral("无法执行"),

@@ -9,6 +9,8 @@
 #include <QIcon>
 #include <QJsonArray>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QStandardItemModel>
 #include <QTimer>
 
@@ -39,7 +41,15 @@ LookupEdit::LookupEdit(const LookupRef &ref, QWidget *parent) : QLineEdit(parent
     setPlaceholderText(QStringLiteral("输入") + captions.join(QStringLiteral("、")) +
                        QStringLiteral("查找，或直接填写"));
 
-    QAction *openList = addAction(QIcon(QStringLiteral(":/arrow-down.png")), QLineEdit::TrailingPosition);
+    // The small arrow of the drop-down boxes, centred in the icon square instead of stretched to fill it.
+    QPixmap square(32, 32);
+    square.fill(Qt::transparent);
+    {
+        QPainter painter(&square);
+        painter.drawPixmap(6, 10, QPixmap(QStringLiteral(":/arrow-down@2x.png")));
+    }
+    square.setDevicePixelRatio(2.0);
+    QAction *openList = addAction(QIcon(square), QLineEdit::TrailingPosition);
     openList->setToolTip(QStringLiteral("列出可选记录"));
     connect(openList, &QAction::triggered, this, [this] { showMatches(); });
     connect(this, &QLineEdit::textEdited, this, [this] { typing->start(); });
