@@ -2,6 +2,7 @@
 // closed day refused on every path until it is reopened.
 #include "tests/testutil.h"
 
+#include "engine/actions.h"
 #include "engine/clock.h"
 #include "engine/csvimport.h"
 #include "engine/dayclose.h"
@@ -440,6 +441,30 @@ private slots:
         QCOMPARE(answerer.seen.size(), 1);
         QCOMPARE(answerer.seen.first().text, dayClosedMessage());
         QCOMPARE(scalar(QStringLiteral("SELECT f_status FROM m_orders")), QStringLiteral("待付款"));
+        QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_cashflow")), 0);
+    }
+
+    // A statement of an action refused by the lock says so, not that the database failed: a top-up on a
+    // closed day books its cash line on that day.
+    void actionRefusedByTheLock()
+    {
+        setNowForTests(at(QStringLiteral("2024-05-01 20:00:00")));
+        const QJsonObject customers = moduleNamed(QStringLiteral("customers"));
+        QVERIFY(saveRecord(customers,
+                           {{QStringLiteral("card_no"), QStringLiteral("HY1")},
+                            {QStringLiteral("name"), QStringLiteral("张三")},
+                            {QStringLiteral("phone"), QStringLiteral("13800000000")},
+                            {QStringLiteral("status"), QStringLiteral("正常")}},
+                           0)
+                    .isEmpty());
+        QString error;
+        QVERIFY(closeDay(QDate(2024, 5, 1), &error));
+        const ActionOutcome result = executeAction(
+            customers, findAction(customers, QStringLiteral("会员充值")), 1,
+            {{QStringLiteral("p_amt"), QStringLiteral("100")}, {QStringLiteral("p_pay_type"), QStringLiteral("现金")}});
+        QVERIFY(!result.ok());
+        QCOMPARE(result.text, dayClosedMessage());
+        QCOMPARE(scalar(QStringLiteral("SELECT f_balance FROM m_customers")), QStringLiteral("0"));
         QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_cashflow")), 0);
     }
 

@@ -1,6 +1,7 @@
 #include "engine/sql.h"
 
 #include "engine/clock.h"
+#include "engine/dayclose.h"
 #include "engine/globals.h"
 
 #include <QCryptographicHash>
@@ -216,11 +217,16 @@ QString sqlFailureText(const QSqlError &error)
 {
     if (isBusyError(error))
         return busyMessage();
+    // A closed day's lock speaks for itself, without the driver's words around it.
+    if (error.databaseText() == dayClosedMessage())
+        return dayClosedMessage();
     const QString text = error.text().trimmed();
     return text.isEmpty() ? QStringLiteral("数据库操作失败") : text;
 }
 
 QString failureMessage(const QString &otherwise)
 {
+    if (lastError().databaseText() == dayClosedMessage())
+        return dayClosedMessage();
     return isBusyError(lastError()) ? busyMessage() : otherwise;
 }
