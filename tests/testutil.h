@@ -171,8 +171,8 @@ private:
         auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         if (!dialog || !dialog->isVisible() || dialog->property("_answered").toBool())
             return;
-        // Progress dialogs are not questions: they close by themselves when the work is done.
-        if (qobject_cast<QProgressDialog *>(dialog))
+        // A work progress dialog is no question: it closes by itself when the work is done.
+        if (qobject_cast<QProgressDialog *>(dialog) && dialog->objectName() == QStringLiteral("workProgress"))
             return;
         dialog->setProperty("_answered", true);
         Seen s{dialog->windowTitle(), dialogText(dialog), queue.isEmpty()};
