@@ -127,6 +127,38 @@ private slots:
         QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_orders")), 3);
     }
 
+    // The Delete key deletes as the button does: after the question, and for administrators only.
+    void deleteKeyAsksAndChecksTheRole()
+    {
+        insertOrders(3);
+        const int cashier = countSql(QStringLiteral("SELECT id FROM sys_users WHERE f_user='user'"));
+        testutil::loginAs(cashier, QStringLiteral("user"), QStringLiteral("收银员"), QStringLiteral("收银员"));
+        ShownPage shown(QStringLiteral("orders"));
+        QVERIFY(QTest::qWaitForWindowActive(&shown.window));
+        QTableWidget *g = grid(shown.page);
+        g->setCurrentCell(0, 0);
+        g->setFocus();
+        testutil::ModalAnswerer answerer;
+        answerer.accept();
+        answerer.accept();
+        QTest::keyClick(g, Qt::Key_Delete);
+        QCOMPARE(answerer.seen.size(), 2);
+        QCOMPARE(answerer.seen.at(0).title, QStringLiteral("确认删除"));
+        QCOMPARE(answerer.seen.at(1).title, QStringLiteral("权限不足"));
+        QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_orders")), 3);
+
+        const int admin = countSql(QStringLiteral("SELECT id FROM sys_users WHERE f_user='admin'"));
+        testutil::loginAs(admin, QStringLiteral("admin"), QStringLiteral("系统管理员"), QStringLiteral("管理员"));
+        shown.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&shown.window));
+        g->setCurrentCell(0, 0);
+        g->setFocus();
+        answerer.accept();
+        QTest::keyClick(g, Qt::Key_Delete);
+        QCOMPARE(answerer.seen.size(), 3);
+        QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_orders")), 2);
+    }
+
     // Delete and Enter keep their meaning in the search box.
     void searchBoxKeepsItsKeys()
     {
