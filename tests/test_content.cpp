@@ -69,7 +69,7 @@ const ModuleCase kModules[] = {
     {"stock_ledger", "库存台账/出入库流水", "stock", 9, ""},
     {"invoice", "发票与开票管理", "fin", 10, "确认已开票"},
     {"reimburse", "费用报销", "fin", 10, "审批通过|驳回申请"},
-    {"daily_settle", "日结对账/交班", "fin", 10, "确认对账|交班|日结|反日结"},
+    {"daily_settle", "日结对账/交班", "fin", 10, "确认对账|交班|补打交班单|日结|反日结"},
     {"receivable", "应收应付与账龄", "fin", 11, "标记已结清"},
     {"fixed_asset", "固定资产与折旧", "fin", 7, ""},
     {"payroll", "工资核算与发放", "fin", 9, "确认已发放"},
@@ -441,6 +441,7 @@ void TestContent::updateActions()
 
 // The shipped actions that run a command of the program instead of statements, as module/command.
 static const QStringList kCommandActions{QStringLiteral("daily_settle/handover"),
+                                         QStringLiteral("daily_settle/handover_slip"),
                                          QStringLiteral("daily_settle/day_close"),
                                          QStringLiteral("daily_settle/day_reopen"), QStringLiteral("orders/receipt")};
 

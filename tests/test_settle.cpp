@@ -264,6 +264,54 @@ private slots:
         QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_fx_print_job WHERE f_doc_type='交班单'")), 1);
     }
 
+    // 补打交班单 on a stored handover: the same figures, marked as a reprint and logged as one.
+    void slipReprint()
+    {
+        shiftFixture();
+        setNowForTests(at(QStringLiteral("2024-05-01 18:00:00")));
+        Handover h;
+        h.takings = computeTakings(at(QStringLiteral("2024-05-01 09:00:00")), nowTime());
+        h.shift = QStringLiteral("中班");
+        h.cashFloat = 200;
+        h.counted = 745.5;
+        QString error;
+        const int id = saveHandover(h, &error);
+        QVERIFY(id > 0);
+        QVERIFY(recordPrintJob(handoverSlip(h), QStringLiteral("PDF"), 80, -1));
+        testutil::loginAs(2, QStringLiteral("user"), QStringLiteral("收银员"), QStringLiteral("收银员"));
+        Handover stored;
+        QVERIFY(loadHandover(id, &stored));
+        QCOMPARE(stored.difference(), -4.5);
+        QCOMPARE(stored.cashier, QStringLiteral("系统管理员"));
+        QCOMPARE(stored.shift, QStringLiteral("中班"));
+        QCOMPARE(stored.takings.total, 960.0);
+
+        const QJsonObject settle = moduleNamed(QStringLiteral("daily_settle"));
+        setReceiptOutputFileForTest(dir->filePath(QStringLiteral("again.pdf")));
+        ModulePage page(settle);
+        auto *grid = page.findChild<QTableWidget *>(QStringLiteral("moduleGrid"));
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            if (grid->item(r, 0)->data(Qt::UserRole).toInt() == id)
+                grid->setCurrentCell(r, 0);
+        }
+        QVERIFY(testutil::buttonWithText(&page, QStringLiteral("补打交班单")));
+        testutil::buttonWithText(&page, QStringLiteral("补打交班单"))->click();
+        QCOMPARE(scalar(QStringLiteral("SELECT group_concat(f_status) FROM (SELECT f_status FROM m_fx_print_job WHERE "
+                                       "f_doc_type='交班单' ORDER BY id)")),
+                 QStringLiteral("已成功,已补打"));
+        QCOMPARE(testutil::logCount(QStringLiteral("补打交班单")), 1);
+        const QList<ReceiptLine> lines = layoutReceipt(handoverSlip(stored, true), 48);
+        QString text;
+        for (const ReceiptLine &l : lines)
+            text += l.text + QLatin1Char('\n');
+        QVERIFY(text.contains(QStringLiteral("交班单（补打）")));
+        QVERIFY(text.contains(QStringLiteral("收银员：系统管理员")));
+        QVERIFY(text.contains(QStringLiteral("-¥4.50")));
+        // A row that is no handover has no slip.
+        Handover none;
+        QVERIFY(!loadHandover(id + 1000, &none));
+    }
+
     void closingNeedsAnEnabledAdministrator_data()
     {
         QTest::addColumn<int>("account");

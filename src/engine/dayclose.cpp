@@ -46,7 +46,11 @@ void installSettleTables()
     execSql(QStringLiteral("CREATE TABLE IF NOT EXISTS sys_dayclose(f_day TEXT PRIMARY KEY, f_closed INTEGER DEFAULT "
                            "0, f_time TEXT, f_user TEXT, f_reason TEXT)"));
     execSql(QStringLiteral("CREATE TABLE IF NOT EXISTS sys_handover(id INTEGER PRIMARY KEY AUTOINCREMENT, f_from "
-                           "TEXT, f_to TEXT, f_user TEXT, f_settle_id INTEGER, f_counted REAL, f_diff REAL)"));
+                           "TEXT, f_to TEXT, f_user TEXT, f_settle_id INTEGER, f_counted REAL, f_diff REAL, f_float "
+                           "REAL DEFAULT 0)"));
+    // Handovers stored before the float was kept.
+    if (countSql(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('sys_handover') WHERE name='f_float'")) == 0)
+        execSql(QStringLiteral("ALTER TABLE sys_handover ADD COLUMN f_float REAL DEFAULT 0"));
     createTakingsIndexes();
     // The triggers follow the schema: those of modules no longer locked, or locked by another field, go.
     for (const QJsonObject &row :

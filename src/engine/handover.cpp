@@ -282,11 +282,11 @@ int saveHandover(const Handover &h, QString *error)
     int id = 0;
     if (failure.isEmpty()) {
         id = countSql(QStringLiteral("SELECT last_insert_rowid()"));
-        if (!execSql(QStringLiteral("INSERT INTO sys_handover(f_from,f_to,f_user,f_settle_id,f_counted,f_diff) "
-                                    "VALUES(%1,%2,%3,%4,%5,%6)")
+        if (!execSql(QStringLiteral("INSERT INTO sys_handover(f_from,f_to,f_user,f_settle_id,f_counted,f_diff,"
+                                    "f_float) VALUES(%1,%2,%3,%4,%5,%6,%7)")
                          .arg(q(h.takings.from.toString(kStamp)), q(h.takings.to.toString(kStamp)),
                               q(currentUserName()), QString::number(id), QString::number(h.counted, 'f', 2),
-                              QString::number(diff, 'f', 2))))
+                              QString::number(diff, 'f', 2), QString::number(h.cashFloat, 'f', 2))))
             failure = QStringLiteral("无法保存交班记录");
     }
     if (failure.isEmpty()) {
@@ -302,15 +302,34 @@ int saveHandover(const Handover &h, QString *error)
     return 0;
 }
 
-Receipt handoverSlip(const Handover &h)
+bool loadHandover(int settleRowId, Handover *h)
+{
+    const QList<QJsonObject> rows = queryRows(
+        QStringLiteral("SELECT f_from, f_to, f_user, f_counted, f_float FROM sys_handover WHERE f_settle_id=%1 "
+                       "ORDER BY id DESC LIMIT 1")
+            .arg(settleRowId));
+    const QJsonObject settle = settleModule();
+    if (rows.isEmpty() || settle.isEmpty())
+        return false;
+    const QJsonObject &row = rows.first();
+    h->takings = computeTakings(QDateTime::fromString(S(row.value(QStringLiteral("f_from"))), kStamp),
+                                QDateTime::fromString(S(row.value(QStringLiteral("f_to"))), kStamp));
+    h->shift = scalar(QStringLiteral("SELECT f_shift FROM %1 WHERE id=%2").arg(tableName(settle)).arg(settleRowId));
+    h->counted = num(row, QStringLiteral("f_counted"));
+    h->cashFloat = num(row, QStringLiteral("f_float"));
+    h->cashier = S(row.value(QStringLiteral("f_user")));
+    return true;
+}
+
+Receipt handoverSlip(const Handover &h, bool reprint)
 {
     Receipt r;
     r.docType = QStringLiteral("交班单");
     r.bizNo = QStringLiteral("JB") + h.takings.to.toString(QStringLiteral("yyyyMMddHHmmss"));
     r.title = cfg(QStringLiteral("shop_name"));
-    r.heading = {QStringLiteral("交班单")};
+    r.heading = {reprint ? QStringLiteral("交班单（补打）") : QStringLiteral("交班单")};
     r.info = {{QStringLiteral("交班单号"), r.bizNo},
-              {QStringLiteral("收银员"), currentUserName()},
+              {QStringLiteral("收银员"), h.cashier.isEmpty() ? currentUserName() : h.cashier},
               {QStringLiteral("班次"), h.shift},
               {QStringLiteral("起始"), h.takings.from.toString(kStamp)},
               {QStringLiteral("截止"), h.takings.to.toString(kStamp)},

@@ -55,10 +55,14 @@ struct Handover
     QString shift;
     double cashFloat = 0; // 备用金 in the drawer at the start
     double counted = 0;   // cash counted at the end
+    QString cashier;      // who handed over; empty: the logged-in user
     double difference() const;
 };
 
 // Stores the handover: a row of the settle module (有差异 when the difference is not 0, else 待对账), the
 // shift's end for the next handover and the log entry, in one transaction. The row's id, or 0 and *error.
 int saveHandover(const Handover &handover, QString *error);
-Receipt handoverSlip(const Handover &handover);
+// The stored handover of a settle row, its takings read again for its period; false for a row that is no
+// handover (a 日结 row or one typed by hand).
+bool loadHandover(int settleRowId, Handover *handover);
+Receipt handoverSlip(const Handover &handover, bool reprint = false);

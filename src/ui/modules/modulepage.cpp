@@ -601,6 +601,16 @@ void ModulePage::runCommand(const QString &command, int id)
         printOrderReceipt(id, this);
         return;
     }
+    if (command == QStringLiteral("handover_slip")) {
+        Handover handover;
+        if (!loadHandover(id, &handover)) {
+            niceMsg(NiceDialog::Warning, QStringLiteral("提示"), QStringLiteral("选中的记录不是交班记录"), this);
+            return;
+        }
+        const Receipt slip = handoverSlip(handover);
+        printReceiptPreview(handoverSlip(handover, printedBefore(slip.docType, slip.bizNo)), this);
+        return;
+    }
     if (command == QStringLiteral("handover")) {
         HandoverDialog dialog(this);
         if (dialog.exec() == QDialog::Accepted)
