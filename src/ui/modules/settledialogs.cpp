@@ -182,7 +182,11 @@ void HandoverDialog::confirm()
             std::fabs(diff) < 0.005 ? QStringLiteral("现金无差异，交班记录已保存。")
                                     : QStringLiteral("现金差异 %1，已记为有差异。").arg(money(diff)),
             this);
-    printReceiptPreview(handoverSlip(h), this);
+    // The slip goes to the receipt printer as the shop's receipts do: at once, or through the preview.
+    if (receiptMode() == QStringLiteral("直接打印"))
+        printReceiptNow(handoverSlip(h), this);
+    else
+        printReceiptPreview(handoverSlip(h), this);
     accept();
 }
 
