@@ -421,6 +421,18 @@ private slots:
         // Days read as MM-dd under the bars; the months run from the oldest to the newest of the last six.
         const ChartWidget::Points days = charts.at(0)->points();
         QVERIFY(!days.isEmpty());
+        // The fourteen days are the local calendar's, not UTC's (this test runs where the two differ).
+        const QDate today = QDate::currentDate();
+        QStringList expectedDays;
+        for (const QJsonObject &row :
+             queryRows(QStringLiteral("SELECT DISTINCT f_date FROM m_orders WHERE f_date>=%1 AND f_date<=%2 AND "
+                                      "IFNULL(f_status,'') NOT IN ('已作废','已退款') ORDER BY f_date")
+                           .arg(q(today.addDays(-13).toString(Qt::ISODate)), q(today.toString(Qt::ISODate)))))
+            expectedDays.append(row.value(QStringLiteral("f_date")).toString());
+        QStringList shownDays;
+        for (const auto &point : days)
+            shownDays.append(point.first);
+        QCOMPARE(shownDays, expectedDays);
         for (const auto &point : days)
             QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d-\\d\\d$"))
                          .match(ChartWidget::shortLabel(point.first))
