@@ -3,6 +3,7 @@
 #include "engine/clock.h"
 #include "engine/records.h"
 #include "engine/serviceclock.h"
+#include "engine/statementvars.h"
 #include "tests/testutil.h"
 
 #include <QtTest>
@@ -196,6 +197,20 @@ private slots:
             << "T1:轮钟:15:32:已下钟 T3:点钟:45:96:进行中 T3:加钟:60:128:进行中"
             << "256:2:120:待付款:T1、T3"
             << "T1:轮钟:32:10:3.20";
+        QTest::newRow("a second change still moves the waiting added clock")
+            << QStringList{s, QStringLiteral("add 101"), QStringLiteral("14:15 change 101 T2"),
+                           QStringLiteral("14:30 change 101 T3")}
+            << "T1 T2 T3*"
+            << "使用中,空闲,空闲"
+            << "T1:轮钟:15:32:已下钟 T2:轮钟:15:32:已下钟 T3:轮钟:30:64:进行中 T3:加钟:60:128:进行中"
+            << "256:2:120:待付款:T1、T2、T3"
+            << "T1:轮钟:32:10:3.20 T2:轮钟:32:10:3.20";
+        QTest::newRow("a change during the added clock closes the first one")
+            << QStringList{s, QStringLiteral("add 101"), QStringLiteral("15:30 change 101 T2")} << "T3 T1 T2*"
+            << "使用中,空闲,空闲"
+            << "T1:轮钟:60:128:已下钟 T1:加钟:30:64:已下钟 T2:加钟:30:64:进行中"
+            << "256:2:120:待付款:T1、T2"
+            << "T1:轮钟:128:10:12.80 T1:加钟:64:20:13.80";
         QTest::newRow("end: commission per clock type, room to cleaning, technician to the end")
             << QStringList{s, QStringLiteral("add 101"), QStringLiteral("16:00 end 101")} << "T2 T3 T1"
             << "清洁中,空闲,空闲"
@@ -296,7 +311,7 @@ private slots:
         QCOMPARE(rowsText(QStringLiteral("SELECT f_tech a, f_start_at b, f_plan_end c, f_end_at d FROM m_clock_log "
                                          "ORDER BY f_start_at, id")),
                  QStringLiteral("T1:2026-03-06 14:00:00:2026-03-06 15:00:00:2026-03-06 14:50:00 "
-                                "T2:2026-03-06 14:50:00:2026-03-06 15:00:00:2026-03-06 16:10:00 "
+                                "T2:2026-03-06 14:50:00:2026-03-06 15:00:00:2026-03-06 15:00:00 "
                                 "T2:2026-03-06 15:00:00:2026-03-06 15:45:00:2026-03-06 16:10:00"));
         // Each operation is one log entry.
         QCOMPARE(rowsText(QStringLiteral("SELECT f_action FROM sys_logs ORDER BY id")),
@@ -449,6 +464,50 @@ private slots:
         QVERIFY(techQueue().isEmpty());
         QCOMPARE(runStep(QStringLiteral("start 101 T1")), QStringLiteral("房态看板未配置钟数记录"));
         QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_orders")), 0);
+    }
+
+    void reportsAgainstHandCounts()
+    {
+        // T1: 轮钟 + 加钟 in 101 from 14:00 to 16:00; T2: 点钟 in 102 from 14:00 to 15:00; T3: voided in 103.
+        for (const char *step :
+             {"14:00 start 101 T1", "add 101", "start 102 T2 point", "start 103 T3", "15:00 end 102", "16:00 end 101"})
+            QVERIFY(runStep(QString::fromUtf8(step)).isEmpty());
+        execSql(QStringLiteral("UPDATE m_orders SET f_status='已作废' WHERE f_room='103'"));
+        QCOMPARE(releaseVoidedClocks(), 1);
+        // Yesterday's clock lies outside the range.
+        execSql(QStringLiteral("INSERT INTO m_clock_log(f_tech,f_room,f_clock_type,f_state,f_date,f_start_at,f_end_at) "
+                               "VALUES('T1','101','点钟','已下钟','2026-03-05','2026-03-05 10:00:00',"
+                               "'2026-03-05 11:00:00')"));
+        setCfg(QStringLiteral("open_hours"), QStringLiteral("10"));
+        auto report = [](const QString &name) {
+            for (const QJsonValue &r : reports()) {
+                if (r.toObject().value(QStringLiteral("n")).toString() == name) {
+                    QString sql = bindVars(r.toObject().value(QStringLiteral("sql")).toString());
+                    sql.replace(QStringLiteral(":from"), QStringLiteral("'2026-03-06'"));
+                    sql.replace(QStringLiteral(":to"), QStringLiteral("'2026-03-06'"));
+                    QStringList lines;
+                    for (const QJsonObject &row : queryRows(sql)) {
+                        QStringList cells;
+                        for (const QString &key : row.keys())
+                            cells << key + QLatin1Char('=') +
+                                         (row.value(key).isDouble() ? numText(row.value(key).toDouble())
+                                                                    : row.value(key).toVariant().toString());
+                        lines << cells.join(QLatin1Char(','));
+                    }
+                    return lines;
+                }
+            }
+            return QStringList{QStringLiteral("no report ") + name};
+        };
+        QCOMPARE(report(QStringLiteral("技师钟数与提成")),
+                 QStringList({QStringLiteral("上钟技师=T1,加钟=1,加钟率(%)=100,总钟数=2,提成金额=40.40,服务分钟=120,"
+                                             "点钟=0,点钟率(%)=0,轮钟=1"),
+                              QStringLiteral("上钟技师=T2,加钟=0,加钟率(%)=0,总钟数=1,提成金额=19.20,服务分钟=60,"
+                                             "点钟=1,点钟率(%)=100,轮钟=0")}));
+        QCOMPARE(report(QStringLiteral("包间使用率")),
+                 QStringList({QStringLiteral("包间=101,单据数=1,占用小时=2,占营业时长(%)=20,营业小时=10"),
+                              QStringLiteral("包间=102,单据数=1,占用小时=1,占营业时长(%)=10,营业小时=10"),
+                              QStringLiteral("包间=103,单据数=0,占用小时=0,占营业时长(%)=0,营业小时=10")}));
     }
 
     void olderDatabaseGetsTheClockColumns()

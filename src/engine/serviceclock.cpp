@@ -154,7 +154,7 @@ QList<ServiceClock> openClocksOfRoom(const ClockSetup &setup, const QString &roo
 {
     QList<ServiceClock> list;
     const QList<QJsonObject> rows =
-        queryRows(QStringLiteral("SELECT * FROM %1 WHERE f_room=%2 AND f_state=%3 ORDER BY id")
+        queryRows(QStringLiteral("SELECT * FROM %1 WHERE f_room=%2 AND f_state=%3 ORDER BY f_start_at, id")
                       .arg(clocksTable(setup), q(room), q(kRunning)));
     for (const QJsonObject &row : rows)
         list.append(clockFrom(row));
@@ -287,6 +287,16 @@ bool closeClock(const ClockSetup &setup, const ServiceClock &clock, const QStrin
                                    "WHERE id=?")
                         .arg(clocksTable(setup)),
                     {state, stamp(at), at.toString(QStringLiteral("HH:mm")), nowStr(), currentUserName(), clock.id});
+}
+
+// Clocks of a room run one after another: one that has a successor ended when the successor began (or ends
+// now, if that is earlier); the last one ends now, never before it began.
+QDateTime endOf(const QList<ServiceClock> &open, int i, const QDateTime &now)
+{
+    const QDateTime start = open.at(i).start;
+    if (i + 1 < open.size())
+        return std::min(now, std::max(start, open.at(i + 1).start));
+    return std::max(now, start);
 }
 
 QString techList(const QList<ServiceClock> &clocks)
@@ -680,8 +690,15 @@ QString changeTech(const QString &room, const QString &newTech, bool pointed)
     if (!techs.contains(tech))
         techs.append(tech);
 
+    // Clocks before the running one are over: they end when their successor began, with their commission.
+    bool written = true;
+    for (int i = 0; i < current; ++i)
+        written = written && closeClock(setup, open.at(i), kEnded, endOf(open, i, now)) &&
+                  writeCommission(setup, open.at(i), open.at(i).amount, S(order.value(QStringLiteral("f_service"))),
+                                  num(order.value(QStringLiteral("f_price"))));
     // The new clock keeps the old planned end, so the customer's time does not change.
-    bool written =
+    written =
+        written &&
         runBound(QStringLiteral("UPDATE %1 SET f_state=?, f_end_at=?, f_end_time=?, f_minutes=?, f_amount=?, "
                                 "sys_utime=?, sys_operator=? WHERE id=?")
                      .arg(clocksTable(setup)),
@@ -691,9 +708,9 @@ QString changeTech(const QString &room, const QString &newTech, bool pointed)
                         num(order.value(QStringLiteral("f_price")))) &&
         insertClock(setup, running.orderNo, room, tech, type, now, std::max(running.planEnd, now), rest,
                     num(order.value(QStringLiteral("f_price"))), 0, running.amount - kept) &&
-        runBound(QStringLiteral("UPDATE %1 SET f_tech=?, sys_utime=? WHERE f_room=? AND f_state=? AND id>?")
+        runBound(QStringLiteral("UPDATE %1 SET f_tech=?, sys_utime=? WHERE f_room=? AND f_state=? AND f_start_at>?")
                      .arg(clocksTable(setup)),
-                 {tech, nowStr(), room, kRunning, running.id}) &&
+                 {tech, nowStr(), room, kRunning, stamp(now)}) &&
         runBound(QStringLiteral("UPDATE %1 SET f_tech=?, sys_utime=?, sys_operator=? WHERE f_no=?")
                      .arg(tableName(setup.orders)),
                  {techs.join(QStringLiteral("、")), nowStr(), currentUserName(), running.orderNo});
@@ -732,7 +749,8 @@ QString endClocks(const QString &room)
     QHash<QString, double> prices;
     bool written = true;
     QStringList orders;
-    for (const ServiceClock &clock : open) {
+    for (int i = 0; i < open.size(); ++i) {
+        const ServiceClock &clock = open.at(i);
         if (!services.contains(clock.orderNo)) {
             const QJsonObject order = orderByNo(setup, clock.orderNo);
             services.insert(clock.orderNo, S(order.value(QStringLiteral("f_service"))));
@@ -740,7 +758,7 @@ QString endClocks(const QString &room)
             orders.append(clock.orderNo);
         }
         written =
-            written && closeClock(setup, clock, kEnded, std::max(now, clock.start)) &&
+            written && closeClock(setup, clock, kEnded, endOf(open, i, now)) &&
             writeCommission(setup, clock, clock.amount, services.value(clock.orderNo), prices.value(clock.orderNo));
     }
     QSet<QString> freed;
