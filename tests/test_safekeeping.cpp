@@ -550,6 +550,7 @@ private slots:
         QTest::newRow("action") << "action";
         QTest::newRow("shop settings") << "shop";
         QTest::newRow("clear log") << "log";
+        QTest::newRow("backup") << "backup";
     }
     void heldDatabaseWhileWorking()
     {
@@ -583,6 +584,10 @@ private slots:
                 line->setText(QStringLiteral("改了"));
             answerer.accept();
             button(&tab, QStringLiteral("保存设置"))->click();
+        } else if (operation == QStringLiteral("backup")) {
+            DataTab tab;
+            answerer.accept();
+            button(&tab, QStringLiteral("立即备份"))->click();
         } else {
             LogTab tab;
             answerer.accept();

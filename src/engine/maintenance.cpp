@@ -40,7 +40,13 @@ std::function<void(const QString &)> &showFolderHook()
 bool checkpointDatabase()
 {
     const QList<QJsonObject> rows = queryRows(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-    return !rows.isEmpty() && rows.first().value(QStringLiteral("busy")).toDouble() == 0.0;
+    if (!rows.isEmpty() && rows.first().value(QStringLiteral("busy")).toDouble() != 0.0) {
+        // Another program kept the log open: reported like any other busy statement.
+        noteSqlError(
+            QSqlError(QStringLiteral("database is locked"), QString(), QSqlError::StatementError, QStringLiteral("5")));
+        return false;
+    }
+    return !rows.isEmpty();
 }
 
 // After the connection closed, a log that still holds pages means the file alone is not the whole database.

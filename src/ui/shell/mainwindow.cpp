@@ -520,7 +520,8 @@ void MainWindow::changePassword()
         return;
     }
     if (!changeOwnPassword(newPassword)) {
-        niceMsg(NiceDialog::Warning, QStringLiteral("修改失败"), QStringLiteral("密码未能保存，请稍后重试"), this);
+        niceMsg(NiceDialog::Warning, QStringLiteral("修改失败"),
+                failureMessage(QStringLiteral("密码未能保存，请稍后重试")), this);
         return;
     }
     if (auto *dashboard = qobject_cast<Dashboard *>(pages.value(0)))
