@@ -2,6 +2,7 @@
 // read from the database and the rule that an enabled administrator always remains.
 #include "engine/accounts.h"
 #include "engine/clock.h"
+#include "engine/maintenance.h"
 #include "tests/testutil.h"
 
 #include <QFileInfo>
@@ -196,6 +197,17 @@ private slots:
             QVERIFY2(file.exists(), qPrintable(file.fileName()));
             QCOMPARE(int(file.permissions() & others), 0);
         }
+    }
+
+    void restoredFileIsOwnerOnlyToo()
+    {
+        const QString backup = dir->path() + QStringLiteral("/copy.db");
+        QVERIFY(backupDatabase(backup));
+        // A backup carried over on a stick or from another user is readable by everyone.
+        QVERIFY(
+            QFile::setPermissions(backup, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        QCOMPARE(int(restoreDatabaseFrom(backup)), int(RestoreResult::Restored));
+        QCOMPARE(int(QFileInfo(databasePath()).permissions() & (QFile::ReadGroup | QFile::ReadOther)), 0);
     }
 
     void waitGrowsAfterFiveFailures_data()

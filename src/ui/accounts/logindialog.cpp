@@ -97,20 +97,20 @@ LoginDialog::LoginDialog(QWidget *parent) : QDialog(parent)
     box->addWidget(loginButton);
     box->addSpacing(14);
 
+    hint = new QLabel(QStringLiteral("初始账号：管理员 admin　收银员 user"), form);
+    hint->setObjectName(QStringLiteral("hint"));
+    hint->setAlignment(Qt::AlignCenter);
+    box->addWidget(hint);
+    // The wait takes the hint's place, so the fixed-size form keeps its layout.
     waitLabel = new QLabel(form);
     waitLabel->setObjectName(QStringLiteral("loginWait"));
     waitLabel->setAlignment(Qt::AlignCenter);
-    waitLabel->setStyleSheet(QStringLiteral("color:#B45309;font-weight:bold;"));
+    waitLabel->setStyleSheet(QStringLiteral("color:#B45309;font-weight:bold;font-size:9pt;"));
     waitLabel->hide();
     box->addWidget(waitLabel);
     waitTimer = new QTimer(this);
     waitTimer->setInterval(250);
     connect(waitTimer, &QTimer::timeout, this, [this] { showWait(); });
-
-    auto *hint = new QLabel(QStringLiteral("初始账号：管理员 admin　收银员 user"), form);
-    hint->setObjectName(QStringLiteral("hint"));
-    hint->setAlignment(Qt::AlignCenter);
-    box->addWidget(hint);
     box->addStretch(2);
 
     settings = new QSettings(configFilePath(), QSettings::IniFormat, this);
@@ -189,6 +189,7 @@ void LoginDialog::showWait()
     if (seconds <= 0) {
         waitTimer->stop();
         waitLabel->hide();
+        hint->show();
         loginButton->setEnabled(true);
         if (answerWhenReady) {
             answerWhenReady = false;
@@ -199,6 +200,7 @@ void LoginDialog::showWait()
     }
     waitLabel->setText(
         QStringLiteral("该账号已连续 %1 次登录失败，请等待 %2 秒后再试").arg(loginFailures(user)).arg(seconds));
+    hint->hide();
     waitLabel->show();
     loginButton->setEnabled(false);
     if (!waitTimer->isActive())

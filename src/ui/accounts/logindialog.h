@@ -30,6 +30,7 @@ private:
     QCheckBox *rememberBox;
     QSettings *settings;
     QPushButton *loginButton = nullptr;
+    QLabel *hint = nullptr;
     QLabel *waitLabel = nullptr;
     QTimer *waitTimer = nullptr;
     bool answerWhenReady = false;
