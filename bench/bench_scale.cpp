@@ -752,6 +752,8 @@ void runSize(int orders, int members)
             QElapsedTimer pdf;
             pdf.start();
             writePdfFile(pdfPath, headers, rows, QStringLiteral("服务收银单"));
+            if (n == 1000 && !qEnvironmentVariableIsEmpty("BENCH_KEEP_PDF"))
+                QFile::copy(pdfPath, qEnvironmentVariable("BENCH_KEEP_PDF"));
             report(QStringLiteral("PDF of %1 list rows").arg(n), double(pdf.nsecsElapsed()) / 1e6,
                    n == 10000 ? csvMs : -1,
                    n == 10000 ? QStringLiteral("reference: CSV of the 10,000 rows") : QString());

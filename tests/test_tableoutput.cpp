@@ -7,6 +7,7 @@
 #include "engine/tableoutput.h"
 #include "ui/widgets/tableprint.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -281,6 +282,28 @@ private slots:
         // Every row is printed once: none lost at a page break, none twice.
         QCOMPARE(found.size(), rows.size());
         QVERIFY(pageText(pages + 1).isEmpty());
+    }
+
+    // A CSV written from a source in pieces is the CSV of the rows; stopped part way, an older file of the
+    // same name stays as it was and nothing half-written is left beside it.
+    void csvFromASourceAndStopped()
+    {
+        TableRows rows;
+        for (int i = 1; i <= 4500; ++i)
+            rows.append({QStringLiteral("R%1").arg(i), QStringLiteral("a\"b,%1").arg(i)});
+        const QString whole = dir->filePath(QStringLiteral("whole.csv"));
+        const QString pieces = dir->filePath(QStringLiteral("pieces.csv"));
+        QVERIFY(writeCsvFile(whole, {QStringLiteral("号"), QStringLiteral("值")}, rows));
+        QVERIFY(writeCsvFileFrom(pieces, {QStringLiteral("号"), QStringLiteral("值")}, tableSource(rows), {}));
+        QFile a(whole), b(pieces);
+        QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        QCOMPARE(b.readAll(), a.readAll());
+        QVERIFY(!writeCsvFileFrom(pieces, {QStringLiteral("号")}, tableSource(rows),
+                                  [](qint64 done, qint64) { return done < 2000; }));
+        b.seek(0);
+        a.seek(0);
+        QCOMPARE(b.readAll(), a.readAll());
+        QCOMPARE(QDir(dir->path()).entryList({QStringLiteral("*.partial")}, QDir::Files), QStringList());
     }
 
     // Stopping a PDF part way leaves no file.

@@ -196,19 +196,23 @@ void ensureAccessPaths(const QJsonObject &module)
         return;
 
     const qint64 rows = countSql(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table));
-    const QString label = QStringLiteral("正在为“%1”建立索引…").arg(S(module.value(QStringLiteral("name"))));
     const int steps = int(work.size()) + (ftsInStep ? 0 : 1);
-    const bool show = rows > 20000;
+    // Building cannot stop half-way; on a large table the user sees why the start takes a while.
+    const WorkProgress progress =
+        rows > 20000 ? startProgress(QStringLiteral("正在启动"),
+                                     QStringLiteral("正在为“%1”建立索引…").arg(S(module.value(QStringLiteral("name")))),
+                                     false, nullptr)
+                     : WorkProgress();
     int done = 0;
-    if (show)
-        reportProgress(label, 0, steps);
+    if (progress)
+        progress(0, steps);
     // One transaction: a start-up cut short leaves the table with its old structures, never half of them.
     SqlTransaction build;
     bool ok = true;
     for (const QString &statement : std::as_const(work)) {
         ok = execSql(statement) && ok;
-        if (show)
-            reportProgress(label, ++done, steps);
+        if (progress)
+            progress(++done, steps);
     }
     if (!ftsInStep) {
         for (const QString &suffix : {QStringLiteral("_ai"), QStringLiteral("_ad"), QStringLiteral("_au")})
@@ -225,13 +229,13 @@ void ensureAccessPaths(const QJsonObject &module)
                 execSql(QStringLiteral("DROP TABLE IF EXISTS ") + ftsTable);
             }
         }
-        if (show)
-            reportProgress(label, ++done, steps);
+        if (progress)
+            progress(++done, steps);
     }
     if (!ok || !build.commit())
         build.rollback();
-    if (show)
-        reportProgress(label, steps, steps);
+    if (progress)
+        progress(steps, steps);
 }
 
 void suspendSearchIndex(const QJsonObject &module)

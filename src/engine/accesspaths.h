@@ -15,7 +15,7 @@ QString searchIndexTable(const QJsonObject &module);
 bool hasSearchIndex(const QJsonObject &module);
 
 // Creates what is missing and replaces what no longer matches the schema, in one transaction; building on
-// a large table reports its progress through reportProgress (engine/prompts.h).
+// a large table shows its progress through startProgress (engine/prompts.h).
 void ensureAccessPaths(const QJsonObject &module);
 
 // A bulk insert suspends the search index's row-by-row upkeep; resuming (inside the same transaction)

@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QUrl>
 #include <QUuid>
 #include <algorithm>
@@ -98,13 +99,18 @@ bool replaceFile(const QString &from, const QString &to)
 #endif
 }
 
-QString exportCell(const QJsonValue &value)
+QString exportCell(const QVariant &value)
 {
-    if (value.isDouble())
+    if (value.isNull())
+        return QString();
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
         return QString::number(value.toDouble(), 'f', 2);
-    if (value.isString())
+    default:
         return value.toString();
-    return QString();
+    }
 }
 
 } // namespace
@@ -344,24 +350,39 @@ int exportAllTables(const QString &dir, const WorkProgress &progress)
         if (progress && !progress(i, all.size()))
             break;
         const QJsonObject module = all.at(i).toObject();
-        const QList<QJsonObject> rows = queryRows(QStringLiteral("SELECT * FROM %1").arg(tableName(module)));
-        if (rows.isEmpty())
+        // Read and written a piece at a time: a table of a million rows costs no more memory than a small one.
+        QSqlQuery query(DB());
+        query.setForwardOnly(true);
+        if (!query.exec(QStringLiteral("SELECT * FROM %1").arg(tableName(module))) || !query.next())
             continue;
-        QStringList columns = rows.first().keys();
-        std::sort(columns.begin(), columns.end());
-        TableRows cells;
-        cells.reserve(rows.size());
-        for (const QJsonObject &row : rows) {
-            QStringList line;
-            line.reserve(columns.size());
-            for (const QString &column : columns)
-                line.append(exportCell(row.value(column)));
-            cells.append(line);
-        }
+        const QSqlRecord record = query.record();
+        QList<int> order;
+        for (int c = 0; c < record.count(); ++c)
+            order.append(c);
+        std::sort(order.begin(), order.end(),
+                  [&record](int a, int b) { return record.fieldName(a) < record.fieldName(b); });
+        QStringList columns;
+        for (const int c : std::as_const(order))
+            columns.append(record.fieldName(c));
+        bool pending = true;
+        TableSource source;
+        source.rows = countSql(QStringLiteral("SELECT COUNT(*) FROM %1").arg(tableName(module)));
+        source.next = [&query, &pending, &order](int count) {
+            TableRows rows;
+            while (pending && rows.size() < count) {
+                QStringList line;
+                line.reserve(order.size());
+                for (const int c : std::as_const(order))
+                    line.append(exportCell(query.value(c)));
+                rows.append(line);
+                pending = query.next();
+            }
+            return rows;
+        };
         QString name = S(module.value(QStringLiteral("name")));
         name.replace(QLatin1Char('/'), QLatin1Char('_'));
         const QString path = QStringLiteral("%1/%2_%3.csv").arg(dir, S(module.value(QStringLiteral("id"))), name);
-        if (writeCsvFile(path, columns, cells))
+        if (writeCsvFileFrom(path, columns, source, WorkProgress()))
             ++written;
     }
     return written;

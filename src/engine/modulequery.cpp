@@ -1,6 +1,7 @@
 #include "engine/modulequery.h"
 
 #include "engine/accesspaths.h"
+#include "engine/globals.h"
 #include "engine/records.h"
 #include "engine/sql.h"
 #include "engine/statementvars.h"
@@ -201,6 +202,32 @@ QList<QJsonObject> ModuleQuery::pageRows(int total) const
 QList<QJsonObject> ModuleQuery::allRows() const
 {
     return queryRows(allRowsStatement());
+}
+
+TableSource ModuleQuery::allRowsSource(const std::function<QStringList(const QJsonObject &row)> &cells) const
+{
+    auto query = std::make_shared<QSqlQuery>(DB());
+    auto started = std::make_shared<bool>(false);
+    const QString statement = allRowsStatement();
+    TableSource source;
+    source.rows = count();
+    source.rewind = [query, started, statement] {
+        query->setForwardOnly(true);
+        query->exec(statement);
+        *started = true;
+    };
+    source.next = [query, started, statement, cells](int n) {
+        if (!*started) {
+            query->setForwardOnly(true);
+            query->exec(statement);
+            *started = true;
+        }
+        TableRows rows;
+        while (rows.size() < n && query->next())
+            rows.append(cells(currentRow(*query)));
+        return rows;
+    };
+    return source;
 }
 
 QString ModuleQuery::sumsText() const

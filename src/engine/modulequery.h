@@ -8,6 +8,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+#include "engine/tableoutput.h"
 
 class ModuleQuery
 {
@@ -54,6 +57,8 @@ public:
     // With the matching count known, a page in the far half is read from the other end of the order.
     QList<QJsonObject> pageRows(int total = -1) const;
     QList<QJsonObject> allRows() const;
+    // The same rows read a piece at a time for output, each turned into cells by `cells`.
+    TableSource allRowsSource(const std::function<QStringList(const QJsonObject &row)> &cells) const;
     // "金额合计: ¥ 12.00    数量合计: 3" for the current conditions.
     QString sumsText() const;
 

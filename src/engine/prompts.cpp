@@ -32,12 +32,6 @@ QString choose(FileDialogKind kind, QObject *parent, const QString &caption, con
     return QString();
 }
 
-ProgressHook &progressHandler()
-{
-    static ProgressHook handler;
-    return handler;
-}
-
 ProgressFactory &progressFactory()
 {
     static ProgressFactory factory;
@@ -45,16 +39,6 @@ ProgressFactory &progressFactory()
 }
 
 } // namespace
-
-bool reportProgress(const QString &label, qint64 done, qint64 total, bool cancellable)
-{
-    return progressHandler() ? progressHandler()(label, done, total, cancellable) : true;
-}
-
-void installProgressHandler(ProgressHook handler)
-{
-    progressHandler() = std::move(handler);
-}
 
 bool showMessage(MessageKind kind, const QString &title, const QString &text, QObject *parent)
 {

@@ -30,12 +30,6 @@ using FileDialogHook = std::function<QString(FileDialogKind kind, const QString 
 using ParentedFileDialogHook = std::function<QString(FileDialogKind kind, const QString &caption,
                                                      const QString &suggested, const QString &filter, QObject *parent)>;
 
-// Long work reports how far it got; done == total ends the report. Cancellable work learns from a false
-// result that the user asked to stop.
-using ProgressHook = std::function<bool(const QString &label, qint64 done, qint64 total, bool cancellable)>;
-bool reportProgress(const QString &label, qint64 done, qint64 total, bool cancellable = false);
-void installProgressHandler(ProgressHook handler);
-
 // Shows a message; for MessageKind::Question, true when the user agreed.
 bool showMessage(MessageKind kind, const QString &title, const QString &text, QObject *parent = nullptr);
 

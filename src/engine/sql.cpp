@@ -60,6 +60,15 @@ static QJsonValue cellValue(const QVariant &value)
     }
 }
 
+QJsonObject currentRow(const QSqlQuery &query)
+{
+    const QSqlRecord record = query.record();
+    QJsonObject row;
+    for (int i = 0; i < record.count(); ++i)
+        row.insert(record.fieldName(i), cellValue(query.value(i)));
+    return row;
+}
+
 QList<QJsonObject> queryRows(const QString &sql)
 {
     return queryRowsOn(DB(), sql);

@@ -6,6 +6,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 
 class QSqlError;
@@ -19,6 +20,8 @@ bool execSql(const QString &sql);
 QList<QJsonObject> queryRows(const QString &sql);
 // The same on another connection (a reader of its own thread); failures are only written to the debug output.
 QList<QJsonObject> queryRowsOn(const QSqlDatabase &db, const QString &sql);
+// The current row of an executed query, as queryRows gives it.
+QJsonObject currentRow(const QSqlQuery &query);
 QString scalar(const QString &sql, const QString &def = QString());
 int countSql(const QString &sql);
 // scalar and countSql of rows already read.

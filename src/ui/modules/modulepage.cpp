@@ -673,24 +673,40 @@ void ModulePage::importCsv()
     refresh();
 }
 
+TableSource ModulePage::outputSource()
+{
+    applyChoices();
+    const QJsonArray columns = listCols;
+    return query.allRowsSource([columns](const QJsonObject &row) {
+        QStringList cells;
+        cells.reserve(columns.size());
+        for (const QJsonValue &value : columns) {
+            const QJsonObject field = value.toObject();
+            cells.append(displayText(recVal(row, field), fieldType(field)));
+        }
+        return cells;
+    });
+}
+
 void ModulePage::exportData()
 {
-    const QList<QStringList> rows = allRows();
-    if (rows.isEmpty()) {
+    // Read from the database while the file is written, never all at once.
+    const TableSource rows = outputSource();
+    if (rows.rows == 0) {
         niceMsg(NiceDialog::Warning, QStringLiteral("提示"), QStringLiteral("没有可导出的数据"), this);
         return;
     }
-    exportCsv(headers(), rows, moduleName(QStringLiteral("数据")), this);
+    exportCsvFrom(headers(), rows, moduleName(QStringLiteral("数据")), this);
     logAct(QStringLiteral("导出数据"), moduleName(QString()));
 }
 
 void ModulePage::printData()
 {
-    const QList<QStringList> rows = allRows();
-    if (rows.isEmpty()) {
+    const TableSource rows = outputSource();
+    if (rows.rows == 0) {
         niceMsg(NiceDialog::Warning, QStringLiteral("提示"), QStringLiteral("没有可打印的数据"), this);
         return;
     }
-    printTable(headers(), rows, moduleName(QStringLiteral("数据报表")), this);
+    printTableFrom(headers(), rows, moduleName(QStringLiteral("数据报表")), this);
     logAct(QStringLiteral("打印数据"), moduleName(QString()));
 }

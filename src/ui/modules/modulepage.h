@@ -30,6 +30,8 @@ public:
     QString searchHint() const;
     QStringList headers() const;
     QList<QStringList> allRows();
+    // allRows() as output reads it: a piece at a time.
+    TableSource outputSource();
     int selectedId() const;
 
     void editRec();

@@ -249,15 +249,15 @@ QWidget *ReportPage::buildResultColumn()
     connect(runButton, &QPushButton::clicked, this, [this] { run(); });
     connect(csvButton, &QPushButton::clicked, this, [this] {
         if (hasResult())
-            exportCsv(result->headers(), outputRows(), QStringLiteral("报表"), this);
+            exportCsvFrom(result->headers(), outputSource(), QStringLiteral("报表"), this);
     });
     connect(printButton, &QPushButton::clicked, this, [this] {
         if (hasResult())
-            printTable(result->headers(), outputRows(), outputTitle(), this);
+            printTableFrom(result->headers(), outputSource(), outputTitle(), this);
     });
     connect(pdfButton, &QPushButton::clicked, this, [this] {
         if (hasResult())
-            exportPdf(result->headers(), outputRows(), outputTitle(), this);
+            exportPdfFrom(result->headers(), outputSource(), outputTitle(), this);
     });
     return column;
 }
@@ -295,12 +295,24 @@ QList<QStringList> ReportPage::resultRows() const
     return result->rows(0, int(result->rowCount()));
 }
 
-QList<QStringList> ReportPage::outputRows() const
+TableSource ReportPage::outputSource() const
 {
-    TableRows all = resultRows();
-    if (!result->totals().isEmpty())
-        all.append(result->totals());
-    return all;
+    // The rows are read back from where the result is kept, a piece at a time, then the totals row.
+    const ReportResult *kept = result.get();
+    auto at = std::make_shared<qint64>(0);
+    TableSource source;
+    source.rows = kept->rowCount() + (kept->totals().isEmpty() ? 0 : 1);
+    source.rewind = [at] { *at = 0; };
+    source.next = [kept, at](int count) {
+        TableRows rows = kept->rows(*at, count);
+        *at += rows.size();
+        if (rows.size() < count && *at == kept->rowCount() && !kept->totals().isEmpty()) {
+            rows.append(kept->totals());
+            ++*at;
+        }
+        return rows;
+    };
+    return source;
 }
 
 QString ReportPage::statusText() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/reporttable.h"
+#include "engine/tableoutput.h"
 
 #include <QList>
 #include <QString>
@@ -39,7 +40,7 @@ private:
     bool hasResult();
     QString outputTitle() const;
     // What the output commands hand on: the rows and the totals row under them.
-    QList<QStringList> outputRows() const;
+    TableSource outputSource() const;
 
     QListWidget *reportList = nullptr;
     QDateEdit *fromDate = nullptr;

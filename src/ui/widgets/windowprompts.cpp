@@ -78,27 +78,6 @@ void installWindowPrompts()
         auto window = std::make_shared<ProgressWindow>(title, label, cancellable, qobject_cast<QWidget *>(parent));
         return WorkProgress([window](qint64 done, qint64 total) { return window->update(done, total); });
     });
-    // One progress dialog at a time, shown only when the work lasts (the toolkit's minimum duration).
-    installProgressHandler([](const QString &label, qint64 done, qint64 total, bool cancellable) {
-        static QPointer<QProgressDialog> dialog;
-        if (done >= total) {
-            delete dialog.data();
-            return true;
-        }
-        if (!dialog) {
-            dialog = new QProgressDialog(label, cancellable ? QStringLiteral("取消") : QString(), 0, 1000,
-                                         QApplication::activeWindow());
-            dialog->setWindowTitle(QStringLiteral("请稍候"));
-            dialog->setWindowModality(Qt::ApplicationModal);
-            dialog->setMinimumDuration(400);
-            dialog->setAutoClose(false);
-            dialog->setAutoReset(false);
-        }
-        dialog->setLabelText(label);
-        dialog->setValue(total > 0 ? int(done * 1000 / total) : 0);
-        QApplication::processEvents();
-        return !dialog->wasCanceled();
-    });
     installMessageHandler([](MessageKind kind, const QString &title, const QString &text, QObject *parent) {
         NiceDialog dialog(NiceDialog::Kind(int(kind)), title, text, qobject_cast<QWidget *>(parent));
         return dialog.exec() == QDialog::Accepted;
