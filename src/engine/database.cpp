@@ -6,6 +6,7 @@
 #include "engine/dayclose.h"
 #include "engine/globals.h"
 #include "engine/maintenance.h"
+#include "engine/overview.h"
 #include "engine/prompts.h"
 #include "engine/records.h"
 #include "engine/sql.h"
@@ -291,6 +292,7 @@ void initDatabase(const QString &dataDir)
     DB().setDatabaseName(path);
     DB().setConnectOptions(QLatin1String(connectOptions));
     // Opening is lazy in SQLite: a first statement shows whether the file really is a database.
+    noteDatabaseOpened();
     bool opened = DB().open();
     QString error = DB().lastError().text();
     if (opened) {

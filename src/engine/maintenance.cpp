@@ -3,6 +3,7 @@
 #include "engine/config.h"
 #include "engine/database.h"
 #include "engine/globals.h"
+#include "engine/overview.h"
 #include "engine/records.h"
 #include "engine/sql.h"
 #include "engine/tableoutput.h"
@@ -59,6 +60,7 @@ bool walIsEmpty(const QString &databaseFile)
 
 bool reopenDatabase()
 {
+    noteDatabaseOpened();
     // A restored file brings the mode of its source.
     protectDatabaseFiles();
     if (!DB().open()) {

@@ -2,6 +2,7 @@
 
 #include "engine/accesspaths.h"
 #include "engine/globals.h"
+#include "engine/overview.h"
 #include "engine/records.h"
 #include "engine/sql.h"
 #include "engine/statementvars.h"
@@ -233,8 +234,12 @@ TableSource ModuleQuery::allRowsSource(const std::function<QStringList(const QJs
 QString ModuleQuery::sumsText() const
 {
     QStringList parts;
+    QString stamp;
     for (const auto &[field, statement] : sumStatements()) {
-        const QString sum = scalar(statement, QStringLiteral("0"));
+        // A sum over a whole large table takes a scan of its index; while nothing changed it stays as it was.
+        if (stamp.isEmpty())
+            stamp = dataStamp();
+        const QString sum = cachedScalar(statement, QStringLiteral("0"), stamp);
         const QString type = S(field.value(QStringLiteral("t")), QStringLiteral("money"));
         QString shown = sum;
         if (type == QStringLiteral("money"))
