@@ -279,6 +279,16 @@ private slots:
         QVERIFY(!all.contains(right));
     }
 
+    void failuresCountAfterRestoringAnOlderFile()
+    {
+        // A file from before the failure table, restored while the program runs.
+        QVERIFY(execSql(QStringLiteral("DROP TABLE sys_login_fails")));
+        for (int i = 0; i < 5; ++i)
+            attemptLogin(QStringLiteral("admin"), QStringLiteral("x"));
+        QCOMPARE(loginWaitSeconds(QStringLiteral("admin")), 5);
+        QCOMPARE(testutil::logCount(QStringLiteral("登录失败")), 5);
+    }
+
     void unknownNamesAndClockChanges()
     {
         for (int i = 0; i < 5; ++i)

@@ -138,6 +138,7 @@ int recordFailure(const QString &loginName, const QString &reason)
 {
     const QString key = loginKey(loginName);
     int failures = 0;
+    createLoginFailTable();
     inTransaction([&] {
         if (!bound(QStringLiteral("INSERT INTO sys_login_fails(f_user,f_count,f_last) VALUES(?,1,?) "
                                   "ON CONFLICT(f_user) DO UPDATE SET f_count=f_count+1,f_last=excluded.f_last"),
@@ -244,6 +245,12 @@ bool verifyPassword(const QString &password, const QString &stored)
 bool isInitialPassword(const QString &password)
 {
     return password == initialAdminPassword() || password == initialCashierPassword();
+}
+
+bool createLoginFailTable()
+{
+    return execSql(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS sys_login_fails(f_user TEXT PRIMARY KEY, f_count INTEGER DEFAULT 0, f_last TEXT)"));
 }
 
 int waitAfterFailures(int failures)

@@ -53,6 +53,8 @@ int loginFailures(const QString &loginName);
 int loginWaitSeconds(const QString &loginName);
 // The wait after the given number of failures in a row: none below five, then growing.
 int waitAfterFailures(int failures);
+// The table of failures in a row per login name (start-up; again before counting, for a restored older file).
+bool createLoginFailTable();
 
 // ---- The session.
 

@@ -333,8 +333,7 @@ void initDatabase(const QString &dataDir)
                            "f_val TEXT, f_note TEXT)"));
     execSql(QStringLiteral("CREATE TABLE IF NOT EXISTS sys_notes(id INTEGER PRIMARY KEY AUTOINCREMENT, f_time TEXT, "
                            "f_user TEXT, f_text TEXT, f_done INTEGER DEFAULT 0)"));
-    execSql(QStringLiteral("CREATE TABLE IF NOT EXISTS sys_login_fails(f_user TEXT PRIMARY KEY, f_count INTEGER "
-                           "DEFAULT 0, f_last TEXT)"));
+    createLoginFailTable();
 
     const QJsonArray list = modules();
     for (const QJsonValue &module : list) {
