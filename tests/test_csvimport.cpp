@@ -235,6 +235,43 @@ private slots:
         QCOMPARE(logCount(QStringLiteral("导入数据"), QStringLiteral("服务收银单 成功9条")), 1);
     }
 
+    // Thousands commas are read only where they group digits by three; a decimal comma or a stray comma
+    // or blank inside the number is refused, never read as another number.
+    void numbersWithCommasAndBlanks_data()
+    {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<double>("amount");
+        QTest::newRow("shown money") << QStringLiteral("¥ 1,200.50") << true << 1200.5;
+        QTest::newRow("full-width yuan") << QStringLiteral("￥88") << true << 88.0;
+        QTest::newRow("millions") << QStringLiteral("1,234,567") << true << 1234567.0;
+        QTest::newRow("negative grouped") << QStringLiteral("-1,000.25") << true << -1000.25;
+        QTest::newRow("blanks around") << QStringLiteral(" 12 ") << true << 12.0;
+        QTest::newRow("decimal comma") << QStringLiteral("12,50") << false << 0.0;
+        QTest::newRow("one digit after comma") << QStringLiteral("1,2") << false << 0.0;
+        QTest::newRow("european grouping") << QStringLiteral("1.234,56") << false << 0.0;
+        QTest::newRow("four digits in a group") << QStringLiteral("1,0000") << false << 0.0;
+        QTest::newRow("leading comma") << QStringLiteral(",100") << false << 0.0;
+        QTest::newRow("comma after point") << QStringLiteral("1.200,5") << false << 0.0;
+        QTest::newRow("blank inside") << QStringLiteral("1 2") << false << 0.0;
+    }
+    void numbersWithCommasAndBlanks()
+    {
+        QFETCH(QString, cell);
+        QFETCH(bool, accepted);
+        QFETCH(double, amount);
+        ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
+        const QString csv = QStringLiteral("单号,客户/会员,金额\nD1,张三,\"%1\"\n").arg(cell);
+        if (accepted) {
+            QCOMPARE(importBytes(page, csv.toUtf8()), QStringLiteral("导入完成|成功导入 1 条，跳过/失败 0 条"));
+            QCOMPARE(toNum(scalar(QStringLiteral("SELECT f_amount FROM m_orders WHERE f_no='D1'"))), amount);
+        } else {
+            QCOMPARE(importBytes(page, csv.toUtf8()),
+                     QStringLiteral("导入完成|成功导入 0 条，跳过/失败 1 条\n不是数字 1 条：第 2 行"));
+            QCOMPARE(orderCount(), 0);
+        }
+    }
+
     void reasonsListTheFirstFiveLines()
     {
         QString csv = QStringLiteral("单号,客户/会员\n");

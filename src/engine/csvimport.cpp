@@ -211,15 +211,18 @@ private:
     int lineNumber = 1;
 };
 
-// Money as the page shows it ("¥ 1,200.50") reads as the number it shows.
+// Money as the page shows it ("¥ 1,200.50") reads as the number it shows. Commas count only as thousands
+// separators: "12,50" or "1 2" is refused, never read as 1250 or 12.
 bool readImportNumber(QString *text)
 {
-    static const QRegularExpression decoration(QStringLiteral("[\\s,¥￥]"));
-    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)$"));
+    static const QRegularExpression currency(QStringLiteral("[¥￥]"));
+    static const QRegularExpression number(QStringLiteral("^[+-]?((\\d{1,3}(,\\d{3})+|\\d+)(\\.\\d*)?|\\.\\d+)$"));
     QString plain = *text;
-    plain.remove(decoration);
+    plain.remove(currency);
+    plain = plain.trimmed();
     if (!number.match(plain).hasMatch())
         return false;
+    plain.remove(QLatin1Char(','));
     *text = plain;
     return true;
 }
