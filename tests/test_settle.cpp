@@ -312,6 +312,45 @@ private slots:
         QVERIFY(!loadHandover(id + 1000, &none));
     }
 
+    // A reprint shows what was handed over, even when lines of that shift were changed afterwards.
+    void reprintKeepsTheHandedOverFigures()
+    {
+        shiftFixture();
+        setNowForTests(at(QStringLiteral("2024-05-01 18:00:00")));
+        Handover h;
+        h.takings = computeTakings(at(QStringLiteral("2024-05-01 09:00:00")), nowTime());
+        h.shift = QStringLiteral("中班");
+        h.cashFloat = 200;
+        h.counted = 745.5;
+        QString error;
+        const int id = saveHandover(h, &error);
+        QVERIFY2(id > 0, qPrintable(error));
+        QVERIFY(execSql(QStringLiteral("UPDATE m_cashflow SET f_amount=10 WHERE f_related='DJ1'")));
+        QVERIFY(execSql(QStringLiteral("UPDATE m_orders SET f_status='已作废' WHERE f_no='DJ5'")));
+        Handover stored;
+        QVERIFY(loadHandover(id, &stored));
+        QCOMPARE(stored.takings.cash, h.takings.cash);
+        QCOMPARE(stored.takings.total, h.takings.total);
+        QCOMPARE(stored.takings.orders, h.takings.orders);
+        QCOMPARE(stored.takings.voided, h.takings.voided);
+        QCOMPARE(stored.takings.voidedAmount, h.takings.voidedAmount);
+        QCOMPARE(stored.takings.byPayType.size(), h.takings.byPayType.size());
+        for (int i = 0; i < h.takings.byPayType.size(); ++i) {
+            QCOMPARE(stored.takings.byPayType.at(i).payType, h.takings.byPayType.at(i).payType);
+            QCOMPARE(stored.takings.byPayType.at(i).amount, h.takings.byPayType.at(i).amount);
+            QCOMPARE(stored.takings.byPayType.at(i).lines, h.takings.byPayType.at(i).lines);
+        }
+        QCOMPARE(stored.difference(), -4.5);
+        QCOMPARE(stored.takings.from, h.takings.from);
+        QCOMPARE(stored.takings.to, h.takings.to);
+
+        // A handover stored before the figures were kept is read again from its period.
+        QVERIFY(execSql(QStringLiteral("UPDATE sys_handover SET f_takings=NULL")));
+        Handover old;
+        QVERIFY(loadHandover(id, &old));
+        QCOMPARE(old.takings.cash, h.takings.cash - 90);
+    }
+
     void closingNeedsAnEnabledAdministrator_data()
     {
         QTest::addColumn<int>("account");

@@ -51,6 +51,9 @@ void installSettleTables()
     // Handovers stored before the float was kept.
     if (countSql(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('sys_handover') WHERE name='f_float'")) == 0)
         execSql(QStringLiteral("ALTER TABLE sys_handover ADD COLUMN f_float REAL DEFAULT 0"));
+    // The figures handed over, so that a reprint shows them even after the shift's lines were changed.
+    if (countSql(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('sys_handover') WHERE name='f_takings'")) == 0)
+        execSql(QStringLiteral("ALTER TABLE sys_handover ADD COLUMN f_takings TEXT"));
     createTakingsIndexes();
     // The triggers follow the schema: those of modules no longer locked, or locked by another field, go.
     for (const QJsonObject &row :

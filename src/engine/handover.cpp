@@ -8,6 +8,8 @@
 #include "engine/transaction.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSet>
 #include <cmath>
 
@@ -73,6 +75,35 @@ double num(const QJsonObject &row, const QString &column)
 double cents(double x)
 {
     return std::round(x * 100.0) / 100.0;
+}
+
+QString takingsText(const Takings &t)
+{
+    QJsonArray pay;
+    for (const PayTotal &p : t.byPayType)
+        pay.append(QJsonArray{p.payType, p.amount, p.lines});
+    const QJsonObject o{{QStringLiteral("pay"), pay},         {QStringLiteral("orders"), t.orders},
+                        {QStringLiteral("total"), t.total},   {QStringLiteral("cash"), t.cash},
+                        {QStringLiteral("voided"), t.voided}, {QStringLiteral("voidedAmount"), t.voidedAmount}};
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+bool readTakings(const QString &text, Takings *t)
+{
+    const QJsonObject o = QJsonDocument::fromJson(text.toUtf8()).object();
+    if (!o.value(QStringLiteral("pay")).isArray())
+        return false;
+    t->byPayType.clear();
+    for (const QJsonValue &v : o.value(QStringLiteral("pay")).toArray()) {
+        const QJsonArray p = v.toArray();
+        t->byPayType.append({p.at(0).toString(), p.at(1).toDouble(), p.at(2).toInt()});
+    }
+    t->orders = o.value(QStringLiteral("orders")).toInt();
+    t->total = o.value(QStringLiteral("total")).toDouble();
+    t->cash = o.value(QStringLiteral("cash")).toDouble();
+    t->voided = o.value(QStringLiteral("voided")).toInt();
+    t->voidedAmount = o.value(QStringLiteral("voidedAmount")).toDouble();
+    return true;
 }
 
 } // namespace
@@ -283,10 +314,11 @@ int saveHandover(const Handover &h, QString *error)
     if (failure.isEmpty()) {
         id = countSql(QStringLiteral("SELECT last_insert_rowid()"));
         if (!execSql(QStringLiteral("INSERT INTO sys_handover(f_from,f_to,f_user,f_settle_id,f_counted,f_diff,"
-                                    "f_float) VALUES(%1,%2,%3,%4,%5,%6,%7)")
+                                    "f_float,f_takings) VALUES(%1,%2,%3,%4,%5,%6,%7,%8)")
                          .arg(q(h.takings.from.toString(kStamp)), q(h.takings.to.toString(kStamp)),
                               q(currentUserName()), QString::number(id), QString::number(h.counted, 'f', 2),
-                              QString::number(diff, 'f', 2), QString::number(h.cashFloat, 'f', 2))))
+                              QString::number(diff, 'f', 2), QString::number(h.cashFloat, 'f', 2),
+                              q(takingsText(h.takings)))))
             failure = QStringLiteral("无法保存交班记录");
     }
     if (failure.isEmpty()) {
@@ -304,16 +336,21 @@ int saveHandover(const Handover &h, QString *error)
 
 bool loadHandover(int settleRowId, Handover *h)
 {
-    const QList<QJsonObject> rows = queryRows(
-        QStringLiteral("SELECT f_from, f_to, f_user, f_counted, f_float FROM sys_handover WHERE f_settle_id=%1 "
-                       "ORDER BY id DESC LIMIT 1")
-            .arg(settleRowId));
+    const QList<QJsonObject> rows =
+        queryRows(QStringLiteral("SELECT f_from, f_to, f_user, f_counted, f_float, f_takings FROM sys_handover WHERE "
+                                 "f_settle_id=%1 ORDER BY id DESC LIMIT 1")
+                      .arg(settleRowId));
     const QJsonObject settle = settleModule();
     if (rows.isEmpty() || settle.isEmpty())
         return false;
     const QJsonObject &row = rows.first();
-    h->takings = computeTakings(QDateTime::fromString(S(row.value(QStringLiteral("f_from"))), kStamp),
-                                QDateTime::fromString(S(row.value(QStringLiteral("f_to"))), kStamp));
+    const QDateTime from = QDateTime::fromString(S(row.value(QStringLiteral("f_from"))), kStamp);
+    const QDateTime to = QDateTime::fromString(S(row.value(QStringLiteral("f_to"))), kStamp);
+    // Handovers stored before their figures were kept are read again from their period.
+    if (!readTakings(S(row.value(QStringLiteral("f_takings"))), &h->takings))
+        h->takings = computeTakings(from, to);
+    h->takings.from = from;
+    h->takings.to = to;
     h->shift = scalar(QStringLiteral("SELECT f_shift FROM %1 WHERE id=%2").arg(tableName(settle)).arg(settleRowId));
     h->counted = num(row, QStringLiteral("f_counted"));
     h->cashFloat = num(row, QStringLiteral("f_float"));

@@ -62,7 +62,8 @@ struct Handover
 // Stores the handover: a row of the settle module (有差异 when the difference is not 0, else 待对账), the
 // shift's end for the next handover and the log entry, in one transaction. The row's id, or 0 and *error.
 int saveHandover(const Handover &handover, QString *error);
-// The stored handover of a settle row, its takings read again for its period; false for a row that is no
-// handover (a 日结 row or one typed by hand).
+// The stored handover of a settle row with the figures handed over (read again from its period for a
+// handover stored before they were kept); false for a row that is no handover (a 日结 row or one typed by
+// hand).
 bool loadHandover(int settleRowId, Handover *handover);
 Receipt handoverSlip(const Handover &handover, bool reprint = false);
