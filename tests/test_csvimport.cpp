@@ -272,6 +272,35 @@ private slots:
         }
     }
 
+    // Dates are stored the one way the lists, reports and the day lock read them; a date that cannot be read
+    // is refused rather than stored as text.
+    void datesAreStoredInOneForm_data()
+    {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("stored"); // empty: refused
+        QTest::newRow("iso") << QStringLiteral("2024-05-01") << QStringLiteral("2024-05-01");
+        QTest::newRow("slashes") << QStringLiteral("2024/5/1") << QStringLiteral("2024-05-01");
+        QTest::newRow("dots") << QStringLiteral("2024.5.1") << QStringLiteral("2024-05-01");
+        QTest::newRow("digits") << QStringLiteral("20240501") << QStringLiteral("2024-05-01");
+        QTest::newRow("words") << QStringLiteral("昨天") << QString();
+        QTest::newRow("no such day") << QStringLiteral("2024-02-30") << QString();
+    }
+    void datesAreStoredInOneForm()
+    {
+        QFETCH(QString, cell);
+        QFETCH(QString, stored);
+        ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
+        const QString csv = QStringLiteral("单号,客户/会员,单据日期\nD1,张三,%1\n").arg(cell);
+        if (stored.isEmpty()) {
+            QCOMPARE(importBytes(page, csv.toUtf8()),
+                     QStringLiteral("导入完成|成功导入 0 条，跳过/失败 1 条\n不是日期 1 条：第 2 行"));
+            QCOMPARE(orderCount(), 0);
+        } else {
+            QCOMPARE(importBytes(page, csv.toUtf8()), QStringLiteral("导入完成|成功导入 1 条，跳过/失败 0 条"));
+            QCOMPARE(scalar(QStringLiteral("SELECT f_date FROM m_orders WHERE f_no='D1'")), stored);
+        }
+    }
+
     void reasonsListTheFirstFiveLines()
     {
         QString csv = QStringLiteral("单号,客户/会员\n");

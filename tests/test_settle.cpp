@@ -351,6 +351,24 @@ private slots:
         QCOMPARE(old.takings.cash, h.takings.cash - 90);
     }
 
+    // A closed day written another way in an imported file is still the closed day.
+    void importOfAClosedDayWrittenAnotherWay()
+    {
+        QString error;
+        QVERIFY2(closeDay(QDate(2024, 5, 1), &error), qPrintable(error));
+        const QString file = dir->filePath(QStringLiteral("in.csv"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("no,date,member,service,amount\nC1,2024/5/1,a,x,1\nC2,20240501,b,y,2\nC3,2024/5/2,c,z,3\n");
+        f.close();
+        const CsvImportResult result = importCsvFile(moduleNamed(QStringLiteral("orders")), file);
+        QCOMPARE(result.imported, 1);
+        QCOMPARE(result.reasons.size(), 1);
+        QCOMPARE(result.reasons.first().text, dayClosedMessage());
+        QCOMPARE(result.reasons.first().lines, (QList<int>{2, 3}));
+        QCOMPARE(scalar(QStringLiteral("SELECT group_concat(f_date) FROM m_orders")), QStringLiteral("2024-05-02"));
+    }
+
     void closingNeedsAnEnabledAdministrator_data()
     {
         QTest::addColumn<int>("account");

@@ -227,6 +227,31 @@ bool readImportNumber(QString *text)
     return true;
 }
 
+// Dates and times are stored the way the form writes them ("yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss", "HH:mm"),
+// because lists, reports and the day lock compare them as text; other field types are left alone.
+bool readImportDate(const QString &type, QString *text)
+{
+    if (type == QStringLiteral("date")) {
+        const QDate d = readDate(*text);
+        if (!d.isValid())
+            return false;
+        *text = d.toString(QStringLiteral("yyyy-MM-dd"));
+    } else if (type == QStringLiteral("datetime")) {
+        QDateTime dt = readDateTime(*text);
+        if (!dt.isValid() && readDate(*text).isValid())
+            dt = QDateTime(readDate(*text), QTime(0, 0));
+        if (!dt.isValid())
+            return false;
+        *text = dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    } else if (type == QStringLiteral("time")) {
+        const QTime t = readTime(*text);
+        if (!t.isValid())
+            return false;
+        *text = t.toString(t.second() == 0 ? QStringLiteral("HH:mm") : QStringLiteral("HH:mm:ss"));
+    }
+    return true;
+}
+
 bool startsFormula(const QString &cell)
 {
     qsizetype i = 0;
@@ -401,6 +426,7 @@ CsvImportResult importCsvFile(const QJsonObject &module, const QString &path, co
         }
         QJsonObject record;
         bool numbersOk = true;
+        bool datesOk = true;
         for (const auto &column : std::as_const(columnMap)) {
             if (column.first >= cells.size())
                 continue;
@@ -408,6 +434,8 @@ CsvImportResult importCsvFile(const QJsonObject &module, const QString &path, co
             const QString type = fieldType(column.second);
             if ((type == QStringLiteral("money") || type == QStringLiteral("num")) && !cell.isEmpty())
                 numbersOk = numbersOk && readImportNumber(&cell);
+            else if (!cell.isEmpty())
+                datesOk = datesOk && readImportDate(type, &cell);
             record.insert(S(column.second.value(QStringLiteral("k"))), cell);
         }
         if (record.isEmpty()) {
@@ -416,6 +444,10 @@ CsvImportResult importCsvFile(const QJsonObject &module, const QString &path, co
         }
         if (!numbersOk) {
             tally.add(QStringLiteral("不是数字"), line);
+            continue;
+        }
+        if (!datesOk) {
+            tally.add(QStringLiteral("不是日期"), line);
             continue;
         }
         bool requiredOk = true;
