@@ -92,7 +92,7 @@ const ModuleCase kModules[] = {
     {"services", "项目与套餐价目", "g2", 7, ""},
     {"bookings", "包间与技师预约", "g2", 13, "确认到店|取消预约"},
     {"rooms", "包间与床位管理", "g2", 5, ""},
-    {"orders", "服务收银单", "g4", 16, "收款结账|单据作废|打印小票"},
+    {"orders", "服务收银单", "g4", 16, "收款结账|部分收款|单据作废|单据退款|打印小票"},
     {"tech_sched", "技师排班与点钟", "g2", 15, ""},
     {"clock_log", "钟数与加钟记录", "g4", 17, ""},
     {"tech_comm", "点钟提成与业绩", "g4", 10, ""},
@@ -171,7 +171,6 @@ const ActionCase kUpdateActions[] = {
     {"customers", "解冻启用", "f_status", "正常", "会员卡已恢复正常使用", ""},
     {"bookings", "确认到店", "f_status", "已到店", "", ""},
     {"bookings", "取消预约", "f_status", "已取消", "", "确定取消该预约吗？"},
-    {"orders", "单据作废", "f_status", "已作废", "单据已作废", "确定作废该单据吗？作废后建议不再修改。"},
     {"fx_receipt", "作废收据", "f_status", "已作废", "", ""},
     {"fx_print_job", "标记已补打", "f_status", "已补打", "", ""},
     {"fx_prepay", "确认已核销", "f_status", "已核销", "", ""},
@@ -463,9 +462,9 @@ void TestContent::parameterActionsAsGiven()
         }
     }
     QCOMPARE(commands, kCommandActions);
-    QCOMPARE(total, 62);
-    QCOMPARE(withParameters, 4);
-    QCOMPARE(static_cast<int>(std::size(kUpdateActions)), 58);
+    QCOMPARE(total, 64);
+    QCOMPARE(withParameters, 5);
+    QCOMPARE(static_cast<int>(std::size(kUpdateActions)), 57);
 
     // The nine payment kinds and the times card.
     const QStringList payKinds = optValues(fields(moduleById(QStringLiteral("orders"))).at(5).toObject());
@@ -507,8 +506,29 @@ void TestContent::parameterActionsAsGiven()
     QCOMPARE(
         checkout.value(QStringLiteral("checks")).toArray().at(0).toObject().value(QStringLiteral("msg")).toString(),
         QStringLiteral("该单据已结账或已作废，不能重复收款"));
-    for (const QJsonObject &a : {recharge, debit, adjust, checkout})
+    // A part payment asks for an empty amount and never takes a times card or credit; voiding and refunding
+    // ask first and give the money back (tested case by case in test_money).
+    const QJsonObject orders = moduleById(QStringLiteral("orders"));
+    const QJsonObject part = actionByName(orders, QStringLiteral("部分收款"));
+    const QJsonArray partParams = part.value(QStringLiteral("params")).toArray();
+    QCOMPARE(partParams.size(), 2);
+    QVERIFY(!partParams.at(0).toObject().contains(QStringLiteral("def")));
+    QVERIFY(!optValues(partParams.at(1).toObject()).contains(QStringLiteral("次卡")));
+    QVERIFY(!optValues(partParams.at(1).toObject()).contains(QStringLiteral("挂账")));
+    const QJsonObject voiding = actionByName(orders, QStringLiteral("单据作废"));
+    const QJsonObject refund = actionByName(orders, QStringLiteral("单据退款"));
+    for (const QJsonObject &a : {voiding, refund}) {
+        QVERIFY(a.value(QStringLiteral("confirm")).toString().contains(QStringLiteral("退回")));
+        QVERIFY(a.value(QStringLiteral("params")).toArray().isEmpty());
+    }
+    for (const QJsonObject &a : {recharge, debit, adjust, checkout, part, refund})
         QVERIFY(!a.value(QStringLiteral("info")).toString().isEmpty());
+    // The order's status and pay type are written by these actions only.
+    for (const QJsonValue &f : fields(orders)) {
+        const QString key = f.toObject().value(QStringLiteral("k")).toString();
+        if (key == QStringLiteral("status") || key == QStringLiteral("pay_type"))
+            QVERIFY2(isFlag(f.toObject().value(QStringLiteral("ro"))), qPrintable(key));
+    }
 }
 
 // Every linked field names a module and fields that exist, fills fields of its own module, and every

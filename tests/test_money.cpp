@@ -5,6 +5,7 @@
 #include "engine/actions.h"
 #include "engine/clock.h"
 #include "engine/config.h"
+#include "engine/handover.h"
 #include "engine/lookup.h"
 #include "engine/sql.h"
 
@@ -89,6 +90,38 @@ private:
     {
         const QJsonObject module = findModule(QStringLiteral("customers"));
         return executeAction(module, findAction(module, name), memberId(), params);
+    }
+
+    ActionOutcome runOrderAction(const QString &name, const QJsonObject &params = QJsonObject())
+    {
+        const QJsonObject module = findModule(QStringLiteral("orders"));
+        const QJsonObject action = findAction(module, name);
+        if (action.isEmpty())
+            return ActionOutcome();
+        return executeAction(module, action, orderId(), params);
+    }
+    ActionOutcome payPart(const QString &amount, const QString &payType)
+    {
+        return runOrderAction(QStringLiteral("部分收款"),
+                              QJsonObject{{QStringLiteral("p_amt"), amount}, {QStringLiteral("p_pay_type"), payType}});
+    }
+    // The order's cash-flow lines, "收入 微信 30" each, in booking order.
+    QString orderLines()
+    {
+        QStringList lines;
+        for (const QJsonObject &row : queryRows(QStringLiteral(
+                 "SELECT f_type, f_pay_type, f_amount FROM m_cashflow WHERE f_related='DJ001' ORDER BY id")))
+            lines.append(QStringLiteral("%1 %2 %3")
+                             .arg(row.value(QStringLiteral("f_type")).toString(),
+                                  row.value(QStringLiteral("f_pay_type")).toString(),
+                                  numText(row.value(QStringLiteral("f_amount")).toDouble())));
+        return lines.join(QStringLiteral(", "));
+    }
+    // What the member's ledger says the balance moved by.
+    double ledgerSum()
+    {
+        return number(
+            QStringLiteral("SELECT IFNULL(SUM(f_amount),0) FROM m_fx_balance_log WHERE f_member='张美玲 / HY001'"));
     }
 
 private slots:
@@ -228,6 +261,319 @@ private slots:
         const ActionOutcome again = checkoutOrder(orderId(), payType);
         QCOMPARE(int(again.kind), int(ActionOutcome::Refused));
         QCOMPARE(snapshot(), settled);
+    }
+
+    // Paying the order (a part, then the rest, or all at checkout), then voiding or refunding it: what was
+    // taken goes back the way it came, nothing else moves.
+    void reverseOrder_data()
+    {
+        QTest::addColumn<QString>("status");
+        // Payments before the reversal: "pay type" for a checkout, "pay type:amount" for a part payment.
+        QTest::addColumn<QStringList>("payments");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<double>("balanceAfter");
+        QTest::addColumn<int>("timesLeftAfter");
+        QTest::addColumn<QString>("lines");
+
+        const QString void_ = QStringLiteral("单据作废");
+        const QString refund = QStringLiteral("单据退款");
+        QTest::newRow("void unpaid") << "待付款" << QStringList() << void_ << "" << 100.0 << 3 << "";
+        QTest::newRow("void owed") << "挂账" << QStringList() << void_ << "" << 100.0 << 3 << "";
+        QTest::newRow("void settled by 微信") << "待付款" << QStringList{QStringLiteral("微信")} << void_ << "" << 100.0
+                                              << 3 << "收入 微信 88, 支出 微信 88";
+        QTest::newRow("void settled by balance") << "待付款" << QStringList{QStringLiteral("会员卡余额")} << void_ << ""
+                                                 << 100.0 << 3 << "收入 会员卡余额 88, 支出 会员卡余额 88";
+        QTest::newRow("void settled by times card") << "待付款" << QStringList{QStringLiteral("次卡")} << void_ << ""
+                                                    << 100.0 << 3 << "收入 次卡 88, 支出 次卡 88";
+        QTest::newRow("void part paid") << "待付款"
+                                        << QStringList{QStringLiteral("会员卡余额:30"), QStringLiteral("现金:8")}
+                                        << void_ << "" << 100.0 << 3
+                                        << "收入 会员卡余额 30, 收入 现金 8, 支出 会员卡余额 30, 支出 现金 8";
+        QTest::newRow("void balance and cash")
+            << "待付款" << QStringList{QStringLiteral("会员卡余额:60"), QStringLiteral("现金")} << void_ << "" << 100.0
+            << 3 << "收入 会员卡余额 60, 收入 现金 28, 支出 会员卡余额 60, 支出 现金 28";
+        QTest::newRow("refund settled by balance") << "待付款" << QStringList{QStringLiteral("会员卡余额")} << refund
+                                                   << "" << 100.0 << 3 << "收入 会员卡余额 88, 支出 会员卡余额 88";
+        QTest::newRow("refund settled by times card") << "待付款" << QStringList{QStringLiteral("次卡")} << refund << ""
+                                                      << 100.0 << 3 << "收入 次卡 88, 支出 次卡 88";
+        QTest::newRow("refund unpaid") << "待付款" << QStringList() << refund
+                                       << "该单据尚未收款，不能退款；未收款的单据请使用单据作废" << 100.0 << 3 << "";
+        QTest::newRow("void voided") << "已作废" << QStringList() << void_ << "该单据已作废，不能重复作废" << 100.0 << 3
+                                     << "";
+        QTest::newRow("void refunded") << "已退款" << QStringList() << void_ << "该单据已退款，不能再作废" << 100.0 << 3
+                                       << "";
+        QTest::newRow("refund refunded") << "已退款" << QStringList() << refund << "该单据已退款，不能再退款" << 100.0
+                                         << 3 << "";
+    }
+    void reverseOrder()
+    {
+        QFETCH(QString, status);
+        QFETCH(QStringList, payments);
+        QFETCH(QString, action);
+        QFETCH(QString, refusal);
+        QFETCH(double, balanceAfter);
+        QFETCH(int, timesLeftAfter);
+        QFETCH(QString, lines);
+        seed(status, 100, QStringLiteral("正常"));
+        addTimesCard(QStringLiteral("张美玲"), 3, QStringLiteral("有效"), day(30));
+        for (const QString &payment : std::as_const(payments)) {
+            const QString payType = payment.section(QLatin1Char(':'), 0, 0);
+            const QString amount = payment.section(QLatin1Char(':'), 1);
+            const ActionOutcome paid = amount.isEmpty() ? checkoutOrder(orderId(), payType) : payPart(amount, payType);
+            QVERIFY2(paid.ok(), qPrintable(payment + QLatin1Char(' ') + paid.text));
+        }
+        const QString before = snapshot();
+
+        testutil::WarningCatcher catcher;
+        const ActionOutcome result = runOrderAction(action);
+        QCOMPARE(catcher.sqlErrors(), 0);
+        if (!refusal.isEmpty()) {
+            QCOMPARE(int(result.kind), int(ActionOutcome::Refused));
+            QCOMPARE(result.text, refusal);
+            QCOMPARE(snapshot(), before);
+            return;
+        }
+        QVERIFY2(result.ok(), qPrintable(result.text));
+        QCOMPARE(scalar(QStringLiteral("SELECT f_status FROM m_orders")),
+                 action == QStringLiteral("单据退款") ? QStringLiteral("已退款") : QStringLiteral("已作废"));
+        QCOMPARE(balance(), balanceAfter);
+        QCOMPARE(balance(), 100.0 + ledgerSum());
+        QCOMPARE(countSql(QStringLiteral("SELECT f_left FROM m_fx_times_card")), timesLeftAfter);
+        QCOMPARE(countSql(QStringLiteral("SELECT f_used + f_left FROM m_fx_times_card")), 10);
+        QCOMPARE(scalar(QStringLiteral("SELECT f_status FROM m_fx_times_card")), QStringLiteral("有效"));
+        QCOMPARE(orderLines(), lines);
+        // The ledger's last balance is the member's balance.
+        if (rows(QStringLiteral("m_fx_balance_log")) > 0)
+            QCOMPARE(number(QStringLiteral("SELECT f_balance FROM m_fx_balance_log ORDER BY id DESC LIMIT 1")),
+                     balanceAfter);
+        QCOMPARE(testutil::logCount(action), 1);
+
+        // Once reversed, nothing more can be reversed or taken.
+        const QString reversed = snapshot();
+        QCOMPARE(int(runOrderAction(QStringLiteral("单据作废")).kind), int(ActionOutcome::Refused));
+        QCOMPARE(int(runOrderAction(QStringLiteral("单据退款")).kind), int(ActionOutcome::Refused));
+        QCOMPARE(int(checkoutOrder(orderId(), QStringLiteral("现金")).kind), int(ActionOutcome::Refused));
+        QCOMPARE(snapshot(), reversed);
+    }
+
+    // A balance payment whose member cannot be found again, or a times card that is gone, is not voided
+    // halfway.
+    void reversalThatCannotGiveBackIsRefused()
+    {
+        seed(QStringLiteral("待付款"), 100, QStringLiteral("正常"));
+        QVERIFY(checkoutOrder(orderId(), QStringLiteral("会员卡余额")).ok());
+        execSql(QStringLiteral("DELETE FROM m_customers WHERE f_card_no='HY001'"));
+        QString before = snapshot();
+        ActionOutcome result = runOrderAction(QStringLiteral("单据作废"));
+        QCOMPARE(result.text, QStringLiteral("找不到该单据扣款的会员档案，不能退回会员卡余额"));
+        QCOMPARE(snapshot(), before);
+
+        seed(QStringLiteral("待付款"), 100, QStringLiteral("正常"));
+        addTimesCard(QStringLiteral("张美玲"), 3, QStringLiteral("有效"), day(30));
+        QVERIFY(checkoutOrder(orderId(), QStringLiteral("次卡")).ok());
+        execSql(QStringLiteral("DELETE FROM m_fx_times_card"));
+        before = snapshot();
+        result = runOrderAction(QStringLiteral("单据退款"));
+        QCOMPARE(result.text, QStringLiteral("找不到该单据使用的次卡，不能退回次数"));
+        QCOMPARE(snapshot(), before);
+    }
+
+    // A part now and the rest at checkout: the order is taken once in all.
+    void partPayment_data()
+    {
+        QTest::addColumn<double>("balance");
+        QTest::addColumn<QString>("partPay");
+        QTest::addColumn<QString>("partAmount");
+        QTest::addColumn<QString>("partRefusal");
+        QTest::addColumn<QString>("checkoutPay");
+        QTest::addColumn<QString>("checkoutRefusal");
+        QTest::addColumn<double>("balanceAfter");
+        QTest::addColumn<QString>("lines");
+
+        QTest::newRow("微信 then 现金") << 100.0 << "微信"
+                                        << "30"
+                                        << ""
+                                        << "现金"
+                                        << "" << 100.0 << "收入 微信 30, 收入 现金 58";
+        QTest::newRow("what the balance has, then 现金") << 50.0 << "会员卡余额"
+                                                         << "50"
+                                                         << ""
+                                                         << "现金"
+                                                         << "" << 0.0 << "收入 会员卡余额 50, 收入 现金 38";
+        QTest::newRow("rest by balance") << 100.0 << "现金"
+                                         << "40.5"
+                                         << ""
+                                         << "会员卡余额"
+                                         << "" << 52.5 << "收入 现金 40.50, 收入 会员卡余额 47.50";
+        QTest::newRow("balance short of the rest")
+            << 60.0 << "现金"
+            << "20"
+            << ""
+            << "会员卡余额"
+            << "会员卡余额不足，不能使用会员卡余额支付" << 60.0 << "收入 现金 20";
+        QTest::newRow("rest by times card") << 100.0 << "现金"
+                                            << "20"
+                                            << ""
+                                            << "次卡"
+                                            << "该单据已部分收款，不能再使用次卡支付" << 100.0 << "收入 现金 20";
+        QTest::newRow("part above the balance") << 20.0 << "会员卡余额"
+                                                << "30"
+                                                << "会员卡余额不足，不能使用会员卡余额支付"
+                                                << "现金"
+                                                << "" << 20.0 << "收入 现金 88";
+        QTest::newRow("part of all of it") << 100.0 << "现金"
+                                           << "88"
+                                           << "收款金额须小于待收金额，付清请使用收款结账"
+                                           << "现金"
+                                           << "" << 100.0 << "收入 现金 88";
+        QTest::newRow("part of nothing") << 100.0 << "现金"
+                                         << "0"
+                                         << "收款金额必须大于0"
+                                         << "微信"
+                                         << "" << 100.0 << "收入 微信 88";
+        QTest::newRow("part of text") << 100.0 << "现金"
+                                      << "abc"
+                                      << "收款金额必须大于0"
+                                      << "微信"
+                                      << "" << 100.0 << "收入 微信 88";
+    }
+    void partPayment()
+    {
+        QFETCH(double, balance);
+        QFETCH(QString, partPay);
+        QFETCH(QString, partAmount);
+        QFETCH(QString, partRefusal);
+        QFETCH(QString, checkoutPay);
+        QFETCH(QString, checkoutRefusal);
+        QFETCH(double, balanceAfter);
+        QFETCH(QString, lines);
+        seed(QStringLiteral("待付款"), balance, QStringLiteral("正常"));
+        addTimesCard(QStringLiteral("张美玲"), 3, QStringLiteral("有效"), day(30));
+        QString before = snapshot();
+        testutil::WarningCatcher catcher;
+        const ActionOutcome part = payPart(partAmount, partPay);
+        if (!partRefusal.isEmpty()) {
+            QCOMPARE(int(part.kind), int(ActionOutcome::Refused));
+            QCOMPARE(part.text, partRefusal);
+            QCOMPARE(snapshot(), before);
+        } else {
+            QVERIFY2(part.ok(), qPrintable(part.text));
+            QCOMPARE(scalar(QStringLiteral("SELECT f_status FROM m_orders")), QStringLiteral("部分付款"));
+        }
+        before = snapshot();
+        const ActionOutcome checkout = checkoutOrder(orderId(), checkoutPay);
+        QCOMPARE(catcher.sqlErrors(), 0);
+        if (!checkoutRefusal.isEmpty()) {
+            QCOMPARE(int(checkout.kind), int(ActionOutcome::Refused));
+            QCOMPARE(checkout.text, checkoutRefusal);
+            QCOMPARE(snapshot(), before);
+        } else {
+            QVERIFY2(checkout.ok(), qPrintable(checkout.text));
+            QCOMPARE(scalar(QStringLiteral("SELECT f_status FROM m_orders")), QStringLiteral("已结账"));
+            QCOMPARE(number(QStringLiteral("SELECT SUM(f_amount) FROM m_cashflow WHERE f_related='DJ001'")), 88.0);
+        }
+        QCOMPARE(orderLines(), lines);
+        QCOMPARE(this->balance(), balanceAfter);
+        QCOMPARE(this->balance(), balance + ledgerSum());
+        QCOMPARE(countSql(QStringLiteral("SELECT f_left FROM m_fx_times_card")), 3);
+    }
+
+    // An order put back to 待付款 by hand after it was paid is not taken a second time.
+    void paidOrderReopenedByHandIsNotTakenTwice()
+    {
+        seed(QStringLiteral("待付款"), 100, QStringLiteral("正常"));
+        QVERIFY(checkoutOrder(orderId(), QStringLiteral("会员卡余额")).ok());
+        execSql(QStringLiteral("UPDATE m_orders SET f_status='待付款'"));
+        QVERIFY(checkoutOrder(orderId(), QStringLiteral("会员卡余额")).ok());
+        QCOMPARE(orderLines(), QStringLiteral("收入 会员卡余额 88"));
+        QCOMPARE(balance(), 12.0);
+        QCOMPARE(rows(QStringLiteral("m_fx_balance_log")), 1);
+    }
+
+    // A long day at the desk: after every step the balance is what its ledger says, and what the order
+    // lines say was taken is what the orders are worth.
+    void balanceFollowsItsLedger()
+    {
+        seed(QStringLiteral("待付款"), 100, QStringLiteral("正常"));
+        const auto check = [this](const char *step) {
+            QVERIFY2(qAbs(balance() - (100.0 + ledgerSum())) < 0.001, step);
+            if (rows(QStringLiteral("m_fx_balance_log")) > 0)
+                QVERIFY2(
+                    qAbs(number(QStringLiteral("SELECT f_balance FROM m_fx_balance_log ORDER BY id DESC LIMIT 1")) -
+                         balance()) < 0.001,
+                    step);
+        };
+        const auto order = [](const QString &no, double amount) {
+            execSql(QStringLiteral("INSERT INTO m_orders(f_no,f_date,f_member,f_phone,f_amount,f_status,f_service) "
+                                   "VALUES(%1,%2,'HY001','',%3,'待付款','足疗')")
+                        .arg(q(no), q(day(0)), QString::number(amount)));
+            return countSql(QStringLiteral("SELECT id FROM m_orders WHERE f_no=%1").arg(q(no)));
+        };
+        const QJsonObject orders = findModule(QStringLiteral("orders"));
+        QVERIFY(runCustomerAction(QStringLiteral("会员充值"), {{QStringLiteral("p_amt"), QStringLiteral("500.10")},
+                                                               {QStringLiteral("p_pay_type"), QStringLiteral("现金")}})
+                    .ok());
+        check("top-up");
+        QVERIFY(runCustomerAction(QStringLiteral("余额扣款"), {{QStringLiteral("p_amt"), QStringLiteral("0.1")},
+                                                               {QStringLiteral("p_note"), QString()}})
+                    .ok());
+        check("deduction");
+        QVERIFY(runCustomerAction(QStringLiteral("余额调整"), {{QStringLiteral("p_dir"), QStringLiteral("减少")},
+                                                               {QStringLiteral("p_amt"), QStringLiteral("33.33")},
+                                                               {QStringLiteral("p_reason"), QStringLiteral("冲正")}})
+                    .ok());
+        check("adjustment");
+        const int a = order(QStringLiteral("DJ101"), 128.8);
+        QVERIFY(checkoutOrder(a, QStringLiteral("会员卡余额")).ok());
+        check("checkout");
+        const int b = order(QStringLiteral("DJ102"), 99.99);
+        QVERIFY(executeAction(orders, findAction(orders, QStringLiteral("部分收款")), b,
+                              {{QStringLiteral("p_amt"), QStringLiteral("50")},
+                               {QStringLiteral("p_pay_type"), QStringLiteral("会员卡余额")}})
+                    .ok());
+        check("part");
+        QVERIFY(checkoutOrder(b, QStringLiteral("会员卡余额")).ok());
+        check("rest");
+        QVERIFY(executeAction(orders, findAction(orders, QStringLiteral("单据作废")), a, {}).ok());
+        check("void");
+        QVERIFY(executeAction(orders, findAction(orders, QStringLiteral("单据退款")), b, {}).ok());
+        check("refund");
+        QCOMPARE(balance(), 566.67);
+        // Voided and refunded: each order's lines come to nothing.
+        QCOMPARE(number(QStringLiteral("SELECT IFNULL(SUM(CASE f_type WHEN '收入' THEN f_amount ELSE -f_amount END),0) "
+                                       "FROM m_cashflow WHERE f_related IN ('DJ101','DJ102')")),
+                 0.0);
+    }
+
+    // The handover reads the reversal lines: a void in the shift after gives the money back there, a void
+    // in the same shift nets to nothing, and nothing is given back twice.
+    void reversalsAddUpInTheHandover()
+    {
+        seed(QStringLiteral("待付款"), 500, QStringLiteral("正常"));
+        execSql(QStringLiteral("INSERT INTO m_orders(f_no,f_date,f_member,f_phone,f_amount,f_status,f_service) "
+                               "VALUES('DJ002',%1,'HY001','',50,'待付款','足疗')")
+                    .arg(q(day(0))));
+        const int second = countSql(QStringLiteral("SELECT id FROM m_orders WHERE f_no='DJ002'"));
+        const QJsonObject orders = findModule(QStringLiteral("orders"));
+        const QDate today = todayDate();
+        setNowForTests(QDateTime(today, QTime(10, 0)));
+        QVERIFY(checkoutOrder(orderId(), QStringLiteral("现金")).ok());
+        QVERIFY(checkoutOrder(second, QStringLiteral("会员卡余额")).ok());
+        setNowForTests(QDateTime(today, QTime(11, 0)));
+        QVERIFY(executeAction(orders, findAction(orders, QStringLiteral("单据作废")), second, {}).ok());
+        setNowForTests(QDateTime(today, QTime(14, 0)));
+        QVERIFY(runOrderAction(QStringLiteral("单据退款")).ok());
+        const Takings morning = computeTakings(QDateTime(today, QTime(9, 0)), QDateTime(today, QTime(12, 0)));
+        const Takings afternoon = computeTakings(QDateTime(today, QTime(12, 0)), QDateTime(today, QTime(18, 0)));
+        setNowForTests(QDateTime());
+        QCOMPARE(takingsOf(morning, QStringLiteral("现金")), 88.0);
+        QCOMPARE(takingsOf(morning, QStringLiteral("会员卡余额")), 0.0);
+        QCOMPARE(morning.total, 88.0);
+        QCOMPARE(morning.orders, 0);
+        QCOMPARE(takingsOf(afternoon, QStringLiteral("现金")), -88.0);
+        QCOMPARE(afternoon.total, -88.0);
+        QCOMPARE(balance(), 500.0);
     }
 
     void checkoutOfUnknownMemberByBalanceRefused()
