@@ -3,6 +3,7 @@
 // on raw SQLite over a database as the set-up alone builds it (no extra access structures), their ratio,
 // and whether counts, sums and the rows shown are the same. Run by hand: bench_scale [orders ...]
 #include "engine/config.h"
+#include "engine/csvimport.h"
 #include "engine/database.h"
 #include "engine/globals.h"
 #include "engine/maintenance.h"
@@ -460,6 +461,7 @@ void runSize(int orders, int members)
         }
         return QJsonObject();
     }();
+    const bool onlyImport = !qEnvironmentVariableIsEmpty("BENCH_ONLY_IMPORT");
     auto page = std::make_unique<ModulePage>(module, nullptr);
     page->resize(1400, 860);
     page->show();
@@ -481,296 +483,313 @@ void runSize(int orders, int members)
     };
 
     ListState s;
-    step(
-        QStringLiteral("orders page refresh (count, 60 rows, sum)"), [&] { page->refresh(); }, s);
-    s.pageIndex = 1;
-    step(
-        QStringLiteral("next page"),
-        [&] {
-            button(page.get(), QStringLiteral("首页"))->click();
-            button(page.get(), QStringLiteral("下一页 ›"))->click();
-        },
-        s);
-    s.pageIndex = (orders - 1) / 60;
-    step(
-        QStringLiteral("last page"), [&] { button(page.get(), QStringLiteral("末页"))->click(); }, s);
-    s = ListState();
-    button(page.get(), QStringLiteral("首页"))->click();
-
-    const QList<QPair<QString, QString>> keywords{
-        {QStringLiteral("search phone"), m.phones.at(4321)},
-        {QStringLiteral("search name"), m.names.at(1234).size() >= 3 ? m.names.at(1234) : m.names.at(1235)},
-        {QStringLiteral("search order no"), QStringLiteral("DJ") +
-                                                QDate::currentDate().addDays(-40).toString(QStringLiteral("yyyyMMdd")) +
-                                                QStringLiteral("0007")},
-        {QStringLiteral("search part of a phone (5 digits)"), m.phones.at(77).mid(4, 5)},
-        {QStringLiteral("search two characters"), m.names.at(99).left(2)},
-    };
-    for (const auto &kw : keywords) {
-        s = ListState();
-        s.keyword = kw.second;
-        search->setText(kw.second);
+    if (!onlyImport) {
         step(
-            kw.first + QStringLiteral(" ") + kw.second, [&] { button(page.get(), QStringLiteral("查询"))->click(); },
+            QStringLiteral("orders page refresh (count, 60 rows, sum)"), [&] { page->refresh(); }, s);
+        s.pageIndex = 1;
+        step(
+            QStringLiteral("next page"),
+            [&] {
+                button(page.get(), QStringLiteral("首页"))->click();
+                button(page.get(), QStringLiteral("下一页 ›"))->click();
+            },
             s);
-    }
-    resetPage();
-
-    s = ListState();
-    s.payType = QStringLiteral("微信");
-    step(
-        QStringLiteral("pay-type filter 微信"),
-        [&] {
-            statusBox->setCurrentIndex(0);
-            statusBox->setCurrentText(QStringLiteral("微信"));
-        },
-        s);
-    s.pageIndex = (plainList(plain, s).count - 1) / 60;
-    step(
-        QStringLiteral("  its last page"), [&] { button(page.get(), QStringLiteral("末页"))->click(); }, s);
-    resetPage();
-    s = ListState();
-    s.status = QStringLiteral("挂账");
-    step(
-        QStringLiteral("status filter 挂账"),
-        [&] {
-            categoryBox->setCurrentIndex(0);
-            categoryBox->setCurrentText(QStringLiteral("挂账"));
-        },
-        s);
-    s.payType = QStringLiteral("现金");
-    step(
-        QStringLiteral("both filters 现金 + 挂账"),
-        [&] {
-            statusBox->setCurrentIndex(0);
-            statusBox->setCurrentText(QStringLiteral("现金"));
-        },
-        s);
-    resetPage();
-
-    const QStringList listKeys{QStringLiteral("no"),     QStringLiteral("date"),    QStringLiteral("member"),
-                               QStringLiteral("phone"),  QStringLiteral("amount"),  QStringLiteral("pay_type"),
-                               QStringLiteral("status"), QStringLiteral("operator")};
-    QHeaderView *header = view->horizontalHeader();
-    for (int i = 0; i < listKeys.size(); ++i) {
-        // Each click flips the order; the timed clicks alternate, the check runs on the ascending one.
-        const double programMs = timeMs([&] { emit header->sectionClicked(i); });
-        s = ListState();
-        s.sortColumn = QStringLiteral("f_") + listKeys.at(i);
-        // Ends ascending: an odd number of clicks from the first.
-        ListResult expected;
-        const double rawMs = timeMs([&] { expected = plainList(plain, s); });
-        const QString caption = view->model()->headerData(i, Qt::Horizontal).toString();
-        QString check;
-        for (int tries = 0; tries < 2; ++tries) {
-            check = comparePage(*page, expected, s);
-            if (check == QStringLiteral("same"))
-                break;
-            emit header->sectionClicked(i);
-        }
-        report(QStringLiteral("sort by ") + caption, programMs, rawMs, check);
         s.pageIndex = (orders - 1) / 60;
         step(
-            QStringLiteral("  its last page"), [&] { button(page.get(), QStringLiteral("末页"))->click(); }, s);
-    }
-    button(page.get(), QStringLiteral("清空"))->click();
-    // Back to the module's own order: a new page.
-    page = std::make_unique<ModulePage>(module, nullptr);
-    page->show();
-    sizeBox = page->findChild<QComboBox *>(QStringLiteral("pageSizeBox"));
-    s = ListState();
-    s.pageSize = 200;
-    step(
-        QStringLiteral("page size 200"),
-        [&] {
-            sizeBox->setCurrentText(QStringLiteral("60"));
-            sizeBox->setCurrentText(QStringLiteral("200"));
-        },
-        s);
-    page.reset();
+            QStringLiteral("last page"), [&] { button(page.get(), QStringLiteral("末页"))->click(); }, s);
+        s = ListState();
+        button(page.get(), QStringLiteral("首页"))->click();
 
-    // ---- home overview ----
-    {
-        const QStringList statements = [] {
-            QStringList list{
-                QStringLiteral("SELECT COUNT(*) FROM m_orders WHERE f_date=:today"),
-                QStringLiteral("SELECT IFNULL(ROUND(SUM(f_amount),2),0) FROM m_orders WHERE f_date=:today"),
-                QStringLiteral("SELECT IFNULL(ROUND(SUM(f_amount),2),0) FROM m_orders WHERE "
-                               "substr(f_date,1,7)=:month"),
-                QStringLiteral("SELECT COUNT(*) FROM m_orders")};
-            for (const char *key : {"cards", "charts", "todos"}) {
-                const QJsonArray a = SCHEMA().value(QString::fromLatin1(key)).toArray();
-                for (int i = 0; i < a.size() && (qstrcmp(key, "charts") != 0 || i < 2); ++i)
-                    list.append(S(a.at(i).toObject().value(QStringLiteral("sql"))));
-            }
-            list.append(QStringLiteral("SELECT * FROM m_rooms ORDER BY id LIMIT 24"));
-            const QJsonArray mods = modules();
-            for (int i = 0; i < mods.size() && i < 12; ++i)
-                list.append(QStringLiteral("SELECT COUNT(*) FROM m_") +
-                            S(mods.at(i).toObject().value(QStringLiteral("id"))));
-            return list;
-        }();
-        QStringList plainValues;
-        const double rawMs = timeMs([&] {
-            plainValues.clear();
-            for (const QString &sql : statements) {
-                const QList<QStringList> rows = plain.rows(bindVars(sql));
-                plainValues.append(rows.isEmpty() ? QString() : rows.first().join(QLatin1Char('|')));
-            }
-        });
-        Dashboard *dash = nullptr;
-        QElapsedTimer first;
-        first.start();
-        auto holder = std::make_unique<Dashboard>(nullptr);
-        dash = holder.get();
-        dash->show();
-        QCoreApplication::processEvents();
-        report(QStringLiteral("home overview: first visit"), double(first.nsecsElapsed()) / 1e6, rawMs);
-        // Values that a worker delivers arrive through the event loop.
-        QElapsedTimer wait;
-        wait.start();
-        while (wait.elapsed() < 60000 && dash->property("busy").toBool())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        const double settled = double(wait.nsecsElapsed()) / 1e6;
-        const double revisit = timeMs([&] { dash->reload(); });
-        report(QStringLiteral("home overview: revisit, nothing changed"), revisit, rawMs);
-        const QStringList kpis = [&] {
-            QStringList v;
-            const auto labels = dash->findChildren<QLabel *>(QStringLiteral("bigNum"));
-            for (QLabel *l : labels)
-                v.append(l->text());
-            return v;
-        }();
-        // The cards against the plain statements, formatted as the SQL layer formats them.
-        QStringList faults;
-        const QJsonArray cards = SCHEMA().value(QStringLiteral("cards")).toArray();
-        for (int i = 0; i < cards.size() && i < kpis.size(); ++i) {
-            const QString expected = numText(toNum(plainValues.at(4 + i)));
-            if (kpis.at(i) != expected)
-                faults.append(QStringLiteral("%1: %2 vs %3")
-                                  .arg(S(cards.at(i).toObject().value(QStringLiteral("n"))), kpis.at(i), expected));
+        const QList<QPair<QString, QString>> keywords{
+            {QStringLiteral("search phone"), m.phones.at(4321)},
+            {QStringLiteral("search name"), m.names.at(1234).size() >= 3 ? m.names.at(1234) : m.names.at(1235)},
+            {QStringLiteral("search order no"),
+             QStringLiteral("DJ") + QDate::currentDate().addDays(-40).toString(QStringLiteral("yyyyMMdd")) +
+                 QStringLiteral("0007")},
+            {QStringLiteral("search part of a phone (5 digits)"), m.phones.at(77).mid(4, 5)},
+            {QStringLiteral("search two characters"), m.names.at(99).left(2)},
+        };
+        for (const auto &kw : keywords) {
+            s = ListState();
+            s.keyword = kw.second;
+            search->setText(kw.second);
+            step(
+                kw.first + QStringLiteral(" ") + kw.second,
+                [&] { button(page.get(), QStringLiteral("查询"))->click(); }, s);
         }
-        report(QStringLiteral("  cards settled after first visit"), settled, -1,
-               faults.isEmpty() ? QStringLiteral("cards same") : faults.join(QStringLiteral("; ")));
-        execSql(QStringLiteral("UPDATE m_orders SET f_amount=f_amount WHERE id=1"));
-        const double changed = timeMs([&] {
-            execSql(QStringLiteral("UPDATE m_orders SET f_amount=f_amount WHERE id=1"));
-            dash->reload();
-            QElapsedTimer w;
-            w.start();
-            while (w.elapsed() < 60000 && dash->property("busy").toBool())
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        });
-        report(QStringLiteral("home overview: revisit after a change"), changed, rawMs);
-    }
+        resetPage();
 
-    // ---- reports ----
-    {
-        auto reportPage = std::make_unique<ReportPage>(nullptr);
-        reportPage->resize(1400, 860);
-        reportPage->show();
-        auto *list = reportPage->findChild<QListWidget *>(QStringLiteral("reportList"));
-        auto *from = reportPage->findChild<QDateEdit *>(QStringLiteral("fromDate"));
-        auto *to = reportPage->findChild<QDateEdit *>(QStringLiteral("toDate"));
-        const QJsonArray all = reports();
-        auto runReport = [&](const QString &name, int days) {
-            for (int i = 0; i < all.size(); ++i) {
-                if (S(all.at(i).toObject().value(QStringLiteral("n"))) == name)
-                    list->setCurrentRow(i);
+        s = ListState();
+        s.payType = QStringLiteral("微信");
+        step(
+            QStringLiteral("pay-type filter 微信"),
+            [&] {
+                statusBox->setCurrentIndex(0);
+                statusBox->setCurrentText(QStringLiteral("微信"));
+            },
+            s);
+        s.pageIndex = (plainList(plain, s).count - 1) / 60;
+        step(
+            QStringLiteral("  its last page"), [&] { button(page.get(), QStringLiteral("末页"))->click(); }, s);
+        resetPage();
+        s = ListState();
+        s.status = QStringLiteral("挂账");
+        step(
+            QStringLiteral("status filter 挂账"),
+            [&] {
+                categoryBox->setCurrentIndex(0);
+                categoryBox->setCurrentText(QStringLiteral("挂账"));
+            },
+            s);
+        s.payType = QStringLiteral("现金");
+        step(
+            QStringLiteral("both filters 现金 + 挂账"),
+            [&] {
+                statusBox->setCurrentIndex(0);
+                statusBox->setCurrentText(QStringLiteral("现金"));
+            },
+            s);
+        resetPage();
+
+        const QStringList listKeys{QStringLiteral("no"),     QStringLiteral("date"),    QStringLiteral("member"),
+                                   QStringLiteral("phone"),  QStringLiteral("amount"),  QStringLiteral("pay_type"),
+                                   QStringLiteral("status"), QStringLiteral("operator")};
+        QHeaderView *header = view->horizontalHeader();
+        for (int i = 0; i < listKeys.size(); ++i) {
+            // Each click flips the order; the timed clicks alternate, the check runs on the ascending one.
+            const double programMs = timeMs([&] { emit header->sectionClicked(i); });
+            s = ListState();
+            s.sortColumn = QStringLiteral("f_") + listKeys.at(i);
+            // Ends ascending: an odd number of clicks from the first.
+            ListResult expected;
+            const double rawMs = timeMs([&] { expected = plainList(plain, s); });
+            const QString caption = view->model()->headerData(i, Qt::Horizontal).toString();
+            QString check;
+            for (int tries = 0; tries < 2; ++tries) {
+                check = comparePage(*page, expected, s);
+                if (check == QStringLiteral("same"))
+                    break;
+                emit header->sectionClicked(i);
             }
-            from->setDate(QDate::currentDate().addDays(-(days - 1)));
-            to->setDate(QDate::currentDate());
-            button(reportPage.get(), QStringLiteral("生成报表"))->click();
+            report(QStringLiteral("sort by ") + caption, programMs, rawMs, check);
+            s.pageIndex = (orders - 1) / 60;
+            step(
+                QStringLiteral("  its last page"), [&] { button(page.get(), QStringLiteral("末页"))->click(); }, s);
+        }
+        button(page.get(), QStringLiteral("清空"))->click();
+        // Back to the module's own order: a new page.
+        page = std::make_unique<ModulePage>(module, nullptr);
+        page->show();
+        sizeBox = page->findChild<QComboBox *>(QStringLiteral("pageSizeBox"));
+        s = ListState();
+        s.pageSize = 200;
+        step(
+            QStringLiteral("page size 200"),
+            [&] {
+                sizeBox->setCurrentText(QStringLiteral("60"));
+                sizeBox->setCurrentText(QStringLiteral("200"));
+            },
+            s);
+        page.reset();
+
+        // ---- home overview ----
+        {
+            const QStringList statements = [] {
+                QStringList list{
+                    QStringLiteral("SELECT COUNT(*) FROM m_orders WHERE f_date=:today"),
+                    QStringLiteral("SELECT IFNULL(ROUND(SUM(f_amount),2),0) FROM m_orders WHERE f_date=:today"),
+                    QStringLiteral("SELECT IFNULL(ROUND(SUM(f_amount),2),0) FROM m_orders WHERE "
+                                   "substr(f_date,1,7)=:month"),
+                    QStringLiteral("SELECT COUNT(*) FROM m_orders")};
+                for (const char *key : {"cards", "charts", "todos"}) {
+                    const QJsonArray a = SCHEMA().value(QString::fromLatin1(key)).toArray();
+                    for (int i = 0; i < a.size() && (qstrcmp(key, "charts") != 0 || i < 2); ++i)
+                        list.append(S(a.at(i).toObject().value(QStringLiteral("sql"))));
+                }
+                list.append(QStringLiteral("SELECT * FROM m_rooms ORDER BY id LIMIT 24"));
+                const QJsonArray mods = modules();
+                for (int i = 0; i < mods.size() && i < 12; ++i)
+                    list.append(QStringLiteral("SELECT COUNT(*) FROM m_") +
+                                S(mods.at(i).toObject().value(QStringLiteral("id"))));
+                return list;
+            }();
+            QStringList plainValues;
+            const double rawMs = timeMs([&] {
+                plainValues.clear();
+                for (const QString &sql : statements) {
+                    const QList<QStringList> rows = plain.rows(bindVars(sql));
+                    plainValues.append(rows.isEmpty() ? QString() : rows.first().join(QLatin1Char('|')));
+                }
+            });
+            Dashboard *dash = nullptr;
+            QElapsedTimer first;
+            first.start();
+            auto holder = std::make_unique<Dashboard>(nullptr);
+            dash = holder.get();
+            dash->show();
             QCoreApplication::processEvents();
-        };
-        auto rawReport = [&](const QString &name, int days) {
-            for (const QJsonValue &v : all) {
-                if (S(v.toObject().value(QStringLiteral("n"))) != name)
-                    continue;
-                const QJsonObject range{
-                    {QStringLiteral("from"),
-                     QDate::currentDate().addDays(-(days - 1)).toString(QStringLiteral("yyyy-MM-dd"))},
-                    {QStringLiteral("to"), dayStr()}};
-                return plain.rows(bindVars(S(v.toObject().value(QStringLiteral("sql"))), range));
+            report(QStringLiteral("home overview: first visit"), double(first.nsecsElapsed()) / 1e6, rawMs);
+            // Values that a worker delivers arrive through the event loop.
+            QElapsedTimer wait;
+            wait.start();
+            while (wait.elapsed() < 60000 && dash->property("busy").toBool())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            const double settled = double(wait.nsecsElapsed()) / 1e6;
+            const double revisit = timeMs([&] { dash->reload(); });
+            report(QStringLiteral("home overview: revisit, nothing changed"), revisit, rawMs);
+            const QStringList kpis = [&] {
+                QStringList v;
+                const auto labels = dash->findChildren<QLabel *>(QStringLiteral("bigNum"));
+                for (QLabel *l : labels)
+                    v.append(l->text());
+                return v;
+            }();
+            // The cards against the plain statements, formatted as the SQL layer formats them.
+            QStringList faults;
+            const QJsonArray cards = SCHEMA().value(QStringLiteral("cards")).toArray();
+            for (int i = 0; i < cards.size() && i < kpis.size(); ++i) {
+                const QString expected = numText(toNum(plainValues.at(4 + i)));
+                if (kpis.at(i) != expected)
+                    faults.append(QStringLiteral("%1: %2 vs %3")
+                                      .arg(S(cards.at(i).toObject().value(QStringLiteral("n"))), kpis.at(i), expected));
             }
-            return QList<QStringList>();
-        };
-        auto *tableView = reportPage->findChild<QTableView *>(QStringLiteral("reportTable"));
-        for (int days : {30, 365}) {
-            const QString name = QStringLiteral("营业单据明细");
+            report(QStringLiteral("  cards settled after first visit"), settled, -1,
+                   faults.isEmpty() ? QStringLiteral("cards same") : faults.join(QStringLiteral("; ")));
+            execSql(QStringLiteral("UPDATE m_orders SET f_amount=f_amount WHERE id=1"));
+            const double changed = timeMs([&] {
+                execSql(QStringLiteral("UPDATE m_orders SET f_amount=f_amount WHERE id=1"));
+                dash->reload();
+                QElapsedTimer w;
+                w.start();
+                while (w.elapsed() < 60000 && dash->property("busy").toBool())
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            });
+            report(QStringLiteral("home overview: revisit after a change"), changed, rawMs);
+        }
+
+        // ---- reports ----
+        {
+            auto reportPage = std::make_unique<ReportPage>(nullptr);
+            reportPage->resize(1400, 860);
+            reportPage->show();
+            auto *list = reportPage->findChild<QListWidget *>(QStringLiteral("reportList"));
+            auto *from = reportPage->findChild<QDateEdit *>(QStringLiteral("fromDate"));
+            auto *to = reportPage->findChild<QDateEdit *>(QStringLiteral("toDate"));
+            const QJsonArray all = reports();
+            auto runReport = [&](const QString &name, int days) {
+                for (int i = 0; i < all.size(); ++i) {
+                    if (S(all.at(i).toObject().value(QStringLiteral("n"))) == name)
+                        list->setCurrentRow(i);
+                }
+                from->setDate(QDate::currentDate().addDays(-(days - 1)));
+                to->setDate(QDate::currentDate());
+                button(reportPage.get(), QStringLiteral("生成报表"))->click();
+                QCoreApplication::processEvents();
+            };
+            auto rawReport = [&](const QString &name, int days) {
+                for (const QJsonValue &v : all) {
+                    if (S(v.toObject().value(QStringLiteral("n"))) != name)
+                        continue;
+                    const QJsonObject range{
+                        {QStringLiteral("from"),
+                         QDate::currentDate().addDays(-(days - 1)).toString(QStringLiteral("yyyy-MM-dd"))},
+                        {QStringLiteral("to"), dayStr()}};
+                    return plain.rows(bindVars(S(v.toObject().value(QStringLiteral("sql"))), range));
+                }
+                return QList<QStringList>();
+            };
+            auto *tableView = reportPage->findChild<QTableView *>(QStringLiteral("reportTable"));
+            for (int days : {30, 365}) {
+                const QString name = QStringLiteral("营业单据明细");
+                resetPeakMemory();
+                const qint64 before = memoryKb("VmRSS:");
+                runReport(QStringLiteral("单据状态统计"), 30);
+                const double programMs = timeMs([&] { runReport(name, days); });
+                const qint64 peak = memoryKb("VmHWM:");
+                QList<QStringList> expected;
+                const double rawMs = timeMs([&] { expected = rawReport(name, days); });
+                QAbstractItemModel *model = tableView->model();
+                QString check = reportPage->resultRowCount() == expected.size()
+                                    ? QStringLiteral("same rows (%1)").arg(expected.size())
+                                    : QStringLiteral("DIFFERENT rows %1 vs %2")
+                                          .arg(reportPage->resultRowCount())
+                                          .arg(expected.size());
+                // Compared by the order number column, found by its header.
+                int noColumn = -1;
+                for (int j = 0; j < model->columnCount(); ++j) {
+                    if (model->headerData(j, Qt::Horizontal).toString() == QStringLiteral("单号"))
+                        noColumn = j;
+                }
+                for (int r : {0, int(expected.size()) / 2, int(expected.size()) - 1}) {
+                    if (r >= 0 && r < model->rowCount() && noColumn >= 0 &&
+                        model->index(r, noColumn).data().toString() != expected.at(r).at(0))
+                        check = QStringLiteral("DIFFERENT row %1").arg(r);
+                }
+                if (reportPage->resultRowCount() != expected.size()) {
+                    const QString range =
+                        QStringLiteral(" WHERE f_date>=%1 AND f_date<=%2")
+                            .arg(q(QDate::currentDate().addDays(-(days - 1)).toString(QStringLiteral("yyyy-MM-dd"))),
+                                 q(dayStr()));
+                    check +=
+                        QStringLiteral(" (orders in range: program file %1, plain copy %2; newest program order %3)")
+                            .arg(countSql(QStringLiteral("SELECT COUNT(*) FROM m_orders") + range))
+                            .arg(plain.value(QStringLiteral("SELECT COUNT(*) FROM m_orders") + range))
+                            .arg(scalar(
+                                QStringLiteral("SELECT f_no||' '||IFNULL(f_date,'')||' '||IFNULL(sys_operator,'') "
+                                               "FROM m_orders ORDER BY id DESC LIMIT 1")));
+                }
+                report(QStringLiteral("report %1, %2 days").arg(name).arg(days), programMs, rawMs,
+                       check + QStringLiteral(", memory +%1 MB").arg((peak - before) / 1024));
+                QElapsedTimer scroll;
+                scroll.start();
+                for (int k = 0; k < 40; ++k) {
+                    tableView->verticalScrollBar();
+                    tableView->scrollTo(model->index(int(qint64(expected.size()) * k / 40), 0));
+                    tableView->viewport()->repaint();
+                }
+                report(QStringLiteral("  40 scroll jumps with repaint"), double(scroll.nsecsElapsed()) / 1e6, -1);
+                const double switchMs = timeMs([&] { runReport(QStringLiteral("单据状态统计"), 30); });
+                report(QStringLiteral("  switching to a small report"), switchMs, -1);
+            }
+        }
+
+        // ---- output ----
+        {
+            ListState all;
+            const QList<QStringList> raw10k = plain.rows(
+                QStringLiteral("SELECT f_no,f_date,f_member,f_phone,f_amount,f_pay_type,f_status,f_operator FROM "
+                               "m_orders ORDER BY id DESC LIMIT 10000"));
+            const QStringList headers{QStringLiteral("单号"),      QStringLiteral("单据日期"),
+                                      QStringLiteral("客户/会员"), QStringLiteral("联系电话"),
+                                      QStringLiteral("金额"),      QStringLiteral("支付方式"),
+                                      QStringLiteral("状态"),      QStringLiteral("经办人")};
+            const QString csvPath = dir.filePath(QStringLiteral("list.csv"));
+            const double csvMs = timeMs([&] { writeCsvFile(csvPath, headers, raw10k); });
+            for (int n : {1000, 5000, 10000}) {
+                const QList<QStringList> rows = raw10k.mid(0, n);
+                const QString pdfPath = dir.filePath(QStringLiteral("list.pdf"));
+                QElapsedTimer pdf;
+                pdf.start();
+                writePdfFile(pdfPath, headers, rows, QStringLiteral("服务收银单"));
+                if (n == 1000 && !qEnvironmentVariableIsEmpty("BENCH_KEEP_PDF"))
+                    QFile::copy(pdfPath, qEnvironmentVariable("BENCH_KEEP_PDF"));
+                report(QStringLiteral("PDF of %1 list rows").arg(n), double(pdf.nsecsElapsed()) / 1e6,
+                       n == 10000 ? csvMs : -1,
+                       n == 10000 ? QStringLiteral("reference: CSV of the 10,000 rows") : QString());
+            }
+        }
+        {
             resetPeakMemory();
             const qint64 before = memoryKb("VmRSS:");
-            runReport(QStringLiteral("单据状态统计"), 30);
-            const double programMs = timeMs([&] { runReport(name, days); });
-            const qint64 peak = memoryKb("VmHWM:");
-            QList<QStringList> expected;
-            const double rawMs = timeMs([&] { expected = rawReport(name, days); });
-            QAbstractItemModel *model = tableView->model();
-            QString check = model->rowCount() == expected.size()
-                                ? QStringLiteral("same rows (%1)").arg(expected.size())
-                                : QStringLiteral("DIFFERENT rows %1 vs %2").arg(model->rowCount()).arg(expected.size());
-            // Compared by the order number column, found by its header.
-            int noColumn = -1;
-            for (int j = 0; j < model->columnCount(); ++j) {
-                if (model->headerData(j, Qt::Horizontal).toString() == QStringLiteral("单号"))
-                    noColumn = j;
-            }
-            for (int r : {0, int(expected.size()) / 2, int(expected.size()) - 1}) {
-                if (r >= 0 && r < model->rowCount() && noColumn >= 0 &&
-                    model->index(r, noColumn).data().toString() != expected.at(r).at(0))
-                    check = QStringLiteral("DIFFERENT row %1").arg(r);
-            }
-            report(QStringLiteral("report %1, %2 days").arg(name).arg(days), programMs, rawMs,
-                   check + QStringLiteral(", memory +%1 MB").arg((peak - before) / 1024));
-            QElapsedTimer scroll;
-            scroll.start();
-            for (int k = 0; k < 40; ++k) {
-                tableView->verticalScrollBar();
-                tableView->scrollTo(model->index(int(qint64(expected.size()) * k / 40), 0));
-                tableView->viewport()->repaint();
-            }
-            report(QStringLiteral("  40 scroll jumps with repaint"), double(scroll.nsecsElapsed()) / 1e6, -1);
-            const double switchMs = timeMs([&] { runReport(QStringLiteral("单据状态统计"), 30); });
-            report(QStringLiteral("  switching to a small report"), switchMs, -1);
+            const QString target = dir.filePath(QStringLiteral("export"));
+            QDir().mkpath(target);
+            QElapsedTimer ex;
+            ex.start();
+            const int files = exportAllTables(target);
+            report(QStringLiteral("export of every table (数据维护)"), double(ex.nsecsElapsed()) / 1e6, -1,
+                   QStringLiteral("%1 files, peak memory +%2 MB").arg(files).arg((memoryKb("VmHWM:") - before) / 1024));
         }
     }
-
-    // ---- output ----
-    {
-        ListState all;
-        const QList<QStringList> raw10k = plain.rows(
-            QStringLiteral("SELECT f_no,f_date,f_member,f_phone,f_amount,f_pay_type,f_status,f_operator FROM "
-                           "m_orders ORDER BY id DESC LIMIT 10000"));
-        const QStringList headers{QStringLiteral("单号"),     QStringLiteral("单据日期"), QStringLiteral("客户/会员"),
-                                  QStringLiteral("联系电话"), QStringLiteral("金额"),     QStringLiteral("支付方式"),
-                                  QStringLiteral("状态"),     QStringLiteral("经办人")};
-        const QString csvPath = dir.filePath(QStringLiteral("list.csv"));
-        const double csvMs = timeMs([&] { writeCsvFile(csvPath, headers, raw10k); });
-        for (int n : {1000, 5000, 10000}) {
-            const QList<QStringList> rows = raw10k.mid(0, n);
-            const QString pdfPath = dir.filePath(QStringLiteral("list.pdf"));
-            QElapsedTimer pdf;
-            pdf.start();
-            writePdfFile(pdfPath, headers, rows, QStringLiteral("服务收银单"));
-            if (n == 1000 && !qEnvironmentVariableIsEmpty("BENCH_KEEP_PDF"))
-                QFile::copy(pdfPath, qEnvironmentVariable("BENCH_KEEP_PDF"));
-            report(QStringLiteral("PDF of %1 list rows").arg(n), double(pdf.nsecsElapsed()) / 1e6,
-                   n == 10000 ? csvMs : -1,
-                   n == 10000 ? QStringLiteral("reference: CSV of the 10,000 rows") : QString());
-        }
-    }
-    {
-        resetPeakMemory();
-        const qint64 before = memoryKb("VmRSS:");
-        const QString target = dir.filePath(QStringLiteral("export"));
-        QDir().mkpath(target);
-        QElapsedTimer ex;
-        ex.start();
-        const int files = exportAllTables(target);
-        report(QStringLiteral("export of every table (数据维护)"), double(ex.nsecsElapsed()) / 1e6, -1,
-               QStringLiteral("%1 files, peak memory +%2 MB").arg(files).arg((memoryKb("VmHWM:") - before) / 1024));
-    }
-
     // ---- import ----
     if (qEnvironmentVariableIsEmpty("BENCH_NO_IMPORT")) {
         const int importRows = 100000;
@@ -819,16 +838,23 @@ void runSize(int orders, int members)
         statementCounter = 0;
         QElapsedTimer t;
         t.start();
-        importPage->importCsv();
+        // The page's import is this call between its file dialog and its summary message.
+        if (!qEnvironmentVariableIsEmpty("BENCH_ONLY_IMPORT")) {
+            out << "import starts\n";
+            out.flush();
+        }
+        const CsvImportResult imported = importCsvFile(module, csv);
+        importPage->refresh();
         const double ms = double(t.nsecsElapsed()) / 1e6;
         const int added = countSql(QStringLiteral("SELECT COUNT(*) FROM m_orders")) - before;
         const double rate = added / (ms / 1000);
         report(QStringLiteral("CSV import of %1 orders").arg(importRows), ms, importRows / plainRate * 1000,
-               QStringLiteral("%1 added, %2 rows/s (plain way %3 rows/s), %4 statements")
+               QStringLiteral("%1 added (%5 reported), %2 rows/s (plain way %3 rows/s), %4 statements")
                    .arg(added)
                    .arg(qRound(rate))
                    .arg(qRound(plainRate))
-                   .arg(statementCounter));
+                   .arg(statementCounter)
+                   .arg(imported.imported));
         // Everything still answers the same after the import.
         ListState after;
         search = importPage->findChild<QLineEdit *>(QStringLiteral("searchBox"));

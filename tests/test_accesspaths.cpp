@@ -99,8 +99,9 @@ private slots:
         // No second index where the set-up's unique or date index already serves the column.
         QCOMPARE(objectsOf(QStringLiteral("index")),
                  (QStringList{QStringLiteral("ap_m_orders_amount"), QStringLiteral("ap_m_orders_member"),
-                              QStringLiteral("ap_m_orders_pay"), QStringLiteral("ap_m_orders_pay_sums"),
-                              QStringLiteral("ap_m_orders_state"), QStringLiteral("ap_m_orders_state_sums")}));
+                              QStringLiteral("ap_m_orders_pay"), QStringLiteral("ap_m_orders_pay_state_sums"),
+                              QStringLiteral("ap_m_orders_pay_sums"), QStringLiteral("ap_m_orders_state"),
+                              QStringLiteral("ap_m_orders_state_sums")}));
         QCOMPARE(objectsOf(QStringLiteral("trigger")),
                  (QStringList{QStringLiteral("ap_fts_m_orders_ad"), QStringLiteral("ap_fts_m_orders_ai"),
                               QStringLiteral("ap_fts_m_orders_au")}));
@@ -172,7 +173,7 @@ private slots:
             execSql(QStringLiteral("DROP INDEX ") + i);
         QVERIFY(!hasSearchIndex(orders()));
         testutil::openDatabase(dir);
-        QCOMPARE(objectsOf(QStringLiteral("index")).size(), 6);
+        QCOMPARE(objectsOf(QStringLiteral("index")).size(), 7);
         QCOMPARE(objectsOf(QStringLiteral("trigger")).size(), 3);
         QVERIFY(hasSearchIndex(orders()));
         QCOMPARE(queryIds(QStringLiteral("钱多多")).size(), 1);

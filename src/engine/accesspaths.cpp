@@ -99,6 +99,10 @@ Statements wantedIndexes(const QJsonObject &module, const QHash<QString, QString
         if (!sums.isEmpty())
             add(QStringLiteral("ap_%1_%2_sums").arg(table, fieldKey), QStringList{column} + sums);
     }
+    // Both filters at once.
+    if (!query.statusColumn().isEmpty() && !query.categoryColumn().isEmpty() && !sums.isEmpty())
+        add(QStringLiteral("ap_%1_%2_%3_sums").arg(table, query.statusColumn().mid(2), query.categoryColumn().mid(2)),
+            QStringList{query.statusColumn(), query.categoryColumn()} + sums);
     return wanted;
 }
 
