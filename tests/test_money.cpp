@@ -10,6 +10,8 @@
 #include "engine/sql.h"
 
 #include <QDate>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 namespace {
 
@@ -574,6 +576,88 @@ private slots:
         QCOMPARE(takingsOf(afternoon, QStringLiteral("现金")), -88.0);
         QCOMPARE(afternoon.total, -88.0);
         QCOMPARE(balance(), 500.0);
+    }
+
+    // 挂账 puts the order on account: owed, nothing taken, listed as 挂账 until money comes in.
+    void checkoutOnAccount()
+    {
+        seed(QStringLiteral("待付款"), 100, QStringLiteral("正常"));
+        QVERIFY(payPart(QStringLiteral("30"), QStringLiteral("微信")).ok());
+        const ActionOutcome owed = checkoutOrder(orderId(), QStringLiteral("挂账"));
+        QVERIFY2(owed.ok(), qPrintable(owed.text));
+        QCOMPARE(owed.text, QStringLiteral("已挂账，未登记收入；收回欠款时再次收款结账"));
+        QCOMPARE(scalar(QStringLiteral("SELECT f_status||'/'||f_pay_type FROM m_orders")), QStringLiteral("挂账/挂账"));
+        QCOMPARE(orderLines(), QStringLiteral("收入 微信 30"));
+        // The customer has left: the room is to be cleaned.
+        QCOMPARE(scalar(QStringLiteral("SELECT f_room_status FROM m_rooms WHERE f_room='A01'")),
+                 QStringLiteral("清洁中"));
+
+        const QString before = snapshot();
+        const ActionOutcome again = checkoutOrder(orderId(), QStringLiteral("挂账"));
+        QCOMPARE(again.text, QStringLiteral("该单据已挂账，收回欠款请选择实际的支付方式"));
+        QCOMPARE(snapshot(), before);
+
+        const ActionOutcome collected = checkoutOrder(orderId(), QStringLiteral("现金"));
+        QCOMPARE(collected.text, QStringLiteral("结账成功，已自动登记收入流水"));
+        QCOMPARE(scalar(QStringLiteral("SELECT f_status||'/'||f_pay_type FROM m_orders")),
+                 QStringLiteral("已结账/现金"));
+        QCOMPARE(orderLines(), QStringLiteral("收入 微信 30, 收入 现金 58"));
+    }
+
+    // An order on account with part paid can be refunded; one with nothing paid can only be voided.
+    void refundOfAnOrderOnAccount()
+    {
+        seed(QStringLiteral("待付款"), 100, QStringLiteral("正常"));
+        QVERIFY(checkoutOrder(orderId(), QStringLiteral("挂账")).ok());
+        QCOMPARE(runOrderAction(QStringLiteral("单据退款")).text,
+                 QStringLiteral("该单据尚未收款，不能退款；未收款的单据请使用单据作废"));
+        QVERIFY(payPart(QStringLiteral("20"), QStringLiteral("会员卡余额")).ok());
+        QCOMPARE(scalar(QStringLiteral("SELECT f_status FROM m_orders")), QStringLiteral("部分付款"));
+        QVERIFY(checkoutOrder(orderId(), QStringLiteral("挂账")).ok());
+        QVERIFY(runOrderAction(QStringLiteral("单据退款")).ok());
+        QCOMPARE(orderLines(), QStringLiteral("收入 会员卡余额 20, 支出 会员卡余额 20"));
+        QCOMPARE(balance(), 100.0);
+    }
+
+    // The success text of a run may follow what was done (`msgs`); without them it is `msg`.
+    void successTextFollowsTheRun_data()
+    {
+        QTest::addColumn<QString>("msgs");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << ""
+                              << "10"
+                              << "扣款成功";
+        QTest::newRow("first that holds") << "[{\"sql\":\"SELECT CAST(:p_amt AS REAL)>5\",\"msg\":\"大额\"},"
+                                             "{\"sql\":\"SELECT 1\",\"msg\":\"其他\"}]"
+                                          << "10"
+                                          << "大额";
+        QTest::newRow("a later one") << "[{\"sql\":\"SELECT CAST(:p_amt AS REAL)>5\",\"msg\":\"大额\"},"
+                                        "{\"sql\":\"SELECT 1\",\"msg\":\"其他\"}]"
+                                     << "1"
+                                     << "其他";
+        QTest::newRow("none holds") << "[{\"sql\":\"SELECT 0\",\"msg\":\"不会\"}]"
+                                    << "10"
+                                    << "扣款成功";
+        QTest::newRow("reads the balance after") << "[{\"sql\":\"SELECT f_balance=0 FROM m_customers WHERE id=:id\","
+                                                    "\"msg\":\"余额已用完\"}]"
+                                                 << "100"
+                                                 << "余额已用完";
+    }
+    void successTextFollowsTheRun()
+    {
+        QFETCH(QString, msgs);
+        QFETCH(QString, amount);
+        QFETCH(QString, text);
+        seed(QStringLiteral("待付款"), 100, QStringLiteral("正常"));
+        const QJsonObject module = findModule(QStringLiteral("customers"));
+        QJsonObject action = findAction(module, QStringLiteral("余额扣款"));
+        if (!msgs.isEmpty())
+            action.insert(QStringLiteral("msgs"), QJsonDocument::fromJson(msgs.toUtf8()).array());
+        const ActionOutcome result = executeAction(
+            module, action, memberId(), {{QStringLiteral("p_amt"), amount}, {QStringLiteral("p_note"), QString()}});
+        QVERIFY(result.ok());
+        QCOMPARE(result.text, text);
     }
 
     void checkoutOfUnknownMemberByBalanceRefused()

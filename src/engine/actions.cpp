@@ -207,11 +207,20 @@ ActionOutcome executeAction(const QJsonObject &module, const QJsonObject &action
         if (!execSql(bindRun(statement, context, vars)))
             return failed();
     }
+    // What was done may depend on the parameters (an order put on account is not paid): read it before
+    // the commit, from the same values.
+    QString message = S(action.value(QStringLiteral("msg")), QStringLiteral("操作已完成"));
+    for (const QJsonValue &v : action.value(QStringLiteral("msgs")).toArray()) {
+        const QJsonObject when = v.toObject();
+        if (toNum(scalar(bindRun(S(when.value(QStringLiteral("sql"))), context, vars), QStringLiteral("0"))) != 0.0) {
+            message = S(when.value(QStringLiteral("msg")), message);
+            break;
+        }
+    }
     if (!logAct(name, S(module.value(QStringLiteral("name"))) + QStringLiteral(" #") + QString::number(id)) ||
         !scope.commit())
         return failed();
-    return outcome(ActionOutcome::Done, QStringLiteral("操作成功"),
-                   S(action.value(QStringLiteral("msg")), QStringLiteral("操作已完成")));
+    return outcome(ActionOutcome::Done, QStringLiteral("操作成功"), message);
 }
 
 ActionOutcome checkoutOrder(int orderId, const QString &payType)

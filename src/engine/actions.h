@@ -33,7 +33,8 @@ QList<QPair<QString, QString>> actionInfo(const QJsonObject &action, int id);
 
 // Runs an action on record id with the entered parameters ("p_" + key -> text): the administrator
 // check, then inside one transaction the `vars`, the `checks` (the first that fails refuses the run
-// with its message), the statements and the log entry. Usable inside a caller's transaction.
+// with its message), the statements and the log entry. Usable inside a caller's transaction. The
+// success text is `msg`, or that of the first of `msgs` whose statement is true after the statements.
 ActionOutcome executeAction(const QJsonObject &module, const QJsonObject &action, int id, const QJsonObject &params);
 
 // Before the parameters are asked: the administrator check and the checks that read no parameter, so
