@@ -236,7 +236,8 @@ private slots:
     }
 
     // Thousands commas are read only where they group digits by three; a decimal comma or a stray comma
-    // or blank inside the number is refused, never read as another number.
+    // or blank inside the number is refused, never read as another number. Otherwise a cell takes what the
+    // form's number editor takes.
     void numbersWithCommasAndBlanks_data()
     {
         QTest::addColumn<QString>("cell");
@@ -254,6 +255,10 @@ private slots:
         QTest::newRow("leading comma") << QStringLiteral(",100") << false << 0.0;
         QTest::newRow("comma after point") << QStringLiteral("1.200,5") << false << 0.0;
         QTest::newRow("blank inside") << QStringLiteral("1 2") << false << 0.0;
+        // What the form would refuse on save.
+        QTest::newRow("three decimals") << QStringLiteral("1.234") << false << 0.0;
+        QTest::newRow("above the range") << QStringLiteral("2,000,000,000,000") << false << 0.0;
+        QTest::newRow("top of the range") << QStringLiteral("1000000000000") << true << 1e12;
     }
     void numbersWithCommasAndBlanks()
     {

@@ -223,6 +223,9 @@ bool readImportNumber(QString *text)
     if (!number.match(plain).hasMatch())
         return false;
     plain.remove(QLatin1Char(','));
+    // What the form's number editor would refuse (three decimals, beyond a trillion) is refused here too.
+    if (!isNumberInput(plain))
+        return false;
     *text = plain;
     return true;
 }
