@@ -391,6 +391,30 @@ CsvImportResult importCsvFile(const QJsonObject &module, const QString &path, co
             codes.append({S(field.value(QStringLiteral("k"))), AutoCodeSequence(module, field)});
     }
 
+    // Set before the transaction begins: SQLite keeps its temporary storage while one is open.
+    const bool bigFile = lines.size() > 1000 && !SqlTransaction::inProgress();
+    // Each insert of a long transaction keeps the pages it changes in a statement journal, so that a refused
+    // row can be undone alone; kept in a file, that journal is written for every row. In memory it costs
+    // only one row's pages. The page cache also grows for the run, since the rows land all over the indexes.
+    const QString cacheBefore = scalar(QStringLiteral("PRAGMA cache_size"));
+    const QString tempBefore = scalar(QStringLiteral("PRAGMA temp_store"));
+    if (bigFile) {
+        execSql(QStringLiteral("PRAGMA cache_size=-65536"));
+        execSql(QStringLiteral("PRAGMA temp_store=MEMORY"));
+    }
+    struct SettingsBack
+    {
+        QString cache;
+        QString temp;
+        bool active;
+        ~SettingsBack()
+        {
+            if (!active)
+                return;
+            execSql(QStringLiteral("PRAGMA cache_size=") + cache);
+            execSql(QStringLiteral("PRAGMA temp_store=") + temp);
+        }
+    } settingsBack{cacheBefore, tempBefore, bigFile && !cacheBefore.isEmpty() && !tempBefore.isEmpty()};
     SqlTransaction txn;
     if (!txn.isActive()) {
         result.status = Status::Failed;
@@ -410,28 +434,6 @@ CsvImportResult importCsvFile(const QJsonObject &module, const QString &path, co
     const bool bulk = lines.size() > 1000;
     if (bulk)
         suspendSearchIndex(module);
-    // Each insert of a long transaction keeps the pages it changes in a statement journal, so that a refused
-    // row can be undone alone; kept in a file, that journal is written for every row. In memory it costs
-    // only one row's pages. The page cache also grows for the run, since the rows land all over the indexes.
-    const QString cacheBefore = scalar(QStringLiteral("PRAGMA cache_size"));
-    const QString tempBefore = scalar(QStringLiteral("PRAGMA temp_store"));
-    if (bulk) {
-        execSql(QStringLiteral("PRAGMA cache_size=-65536"));
-        execSql(QStringLiteral("PRAGMA temp_store=MEMORY"));
-    }
-    struct SettingsBack
-    {
-        QString cache;
-        QString temp;
-        bool active;
-        ~SettingsBack()
-        {
-            if (!active)
-                return;
-            execSql(QStringLiteral("PRAGMA cache_size=") + cache);
-            execSql(QStringLiteral("PRAGMA temp_store=") + temp);
-        }
-    } settingsBack{cacheBefore, tempBefore, bulk && !cacheBefore.isEmpty() && !tempBefore.isEmpty()};
     RecordInserter inserter(module);
     ReasonTally tally;
     const int total = int(lines.size()) - 1;
