@@ -333,6 +333,109 @@ private slots:
         QVERIFY(!joined(layoutReceipt(orderReceipt(module, id), 32)).contains(QStringLiteral("找零")));
     }
 
+    // The card on the receipt is the order's member: a namesake's card and balance never show.
+    void memberOfTheOrderNotANamesake()
+    {
+        insert(QStringLiteral("customers"), {{QStringLiteral("card_no"), QStringLiteral("HY001")},
+                                             {QStringLiteral("name"), QStringLiteral("张伟")},
+                                             {QStringLiteral("phone"), QStringLiteral("13800000001")},
+                                             {QStringLiteral("balance"), QStringLiteral("100")}});
+        insert(QStringLiteral("customers"), {{QStringLiteral("card_no"), QStringLiteral("HY002")},
+                                             {QStringLiteral("name"), QStringLiteral("张伟")},
+                                             {QStringLiteral("phone"), QStringLiteral("13800000002")},
+                                             {QStringLiteral("balance"), QStringLiteral("900")}});
+        auto receiptOf = [](const QString &no, const QString &phone) {
+            const int id = insert(QStringLiteral("orders"), {{QStringLiteral("no"), no},
+                                                             {QStringLiteral("member"), QStringLiteral("张伟")},
+                                                             {QStringLiteral("phone"), phone},
+                                                             {QStringLiteral("amount"), QStringLiteral("50")},
+                                                             {QStringLiteral("service"), QStringLiteral("足疗")}});
+            return joined(layoutReceipt(orderReceipt(receiptModule(), id), 48));
+        };
+        const QString second = receiptOf(QStringLiteral("DJ1"), QStringLiteral("13800000002"));
+        QVERIFY2(second.contains(QStringLiteral("卡号：HY002")), qPrintable(second));
+        QVERIFY2(second.contains(QStringLiteral("¥900.00")), qPrintable(second));
+        QVERIFY2(!second.contains(QStringLiteral("¥100.00")), qPrintable(second));
+        // Only the name, and two members bear it: no card is shown rather than the wrong one.
+        const QString either = receiptOf(QStringLiteral("DJ2"), QString());
+        QVERIFY2(!either.contains(QStringLiteral("HY00")), qPrintable(either));
+        QVERIFY2(!either.contains(QStringLiteral("¥900.00")) && !either.contains(QStringLiteral("¥100.00")),
+                 qPrintable(either));
+    }
+
+    // The item line and the total agree: the count that makes the amount is shown, and an amount corrected
+    // by hand shows its difference above the total.
+    void itemLineAddsUpToTheTotal_data()
+    {
+        QTest::addColumn<QString>("qty");
+        QTest::addColumn<QString>("hours");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("adjustment"); // "label|amount", empty for none
+        QTest::newRow("by quantity") << "2"
+                                     << "0"
+                                     << "336"
+                                     << "2 × ¥168.00"
+                                     << "¥336.00"
+                                     << "";
+        QTest::newRow("by clocks") << "1"
+                                   << "1.5"
+                                   << "252"
+                                   << "1.5钟 × ¥168.00"
+                                   << "¥252.00"
+                                   << "";
+        QTest::newRow("quantity makes the amount") << "2"
+                                                   << "1"
+                                                   << "336"
+                                                   << "2 × ¥168.00"
+                                                   << "¥336.00"
+                                                   << "";
+        QTest::newRow("discount typed") << "2"
+                                        << "0"
+                                        << "300"
+                                        << "2 × ¥168.00"
+                                        << "¥336.00"
+                                        << "优惠|-¥36.00";
+        QTest::newRow("raised by hand") << "1"
+                                        << "0"
+                                        << "200"
+                                        << "1 × ¥168.00"
+                                        << "¥168.00"
+                                        << "调整|+¥32.00";
+    }
+    void itemLineAddsUpToTheTotal()
+    {
+        QFETCH(QString, qty);
+        QFETCH(QString, hours);
+        QFETCH(QString, amount);
+        QFETCH(QString, detail);
+        QFETCH(QString, line);
+        QFETCH(QString, adjustment);
+        const int id = insert(QStringLiteral("orders"), {{QStringLiteral("no"), QStringLiteral("DJ202405010009")},
+                                                         {QStringLiteral("member"), QStringLiteral("钱七")},
+                                                         {QStringLiteral("amount"), amount},
+                                                         {QStringLiteral("service"), QStringLiteral("中式推拿")},
+                                                         {QStringLiteral("price"), QStringLiteral("168")},
+                                                         {QStringLiteral("qty"), qty},
+                                                         {QStringLiteral("hours"), hours}});
+        const Receipt r = orderReceipt(receiptModule(), id);
+        QCOMPARE(r.items.size(), 1);
+        QCOMPARE(r.items.first().detail, detail);
+        QCOMPARE(r.items.first().amount, line);
+        QStringList before; // the totals above 合计
+        for (const auto &t : r.totals) {
+            if (t.first == QStringLiteral("合计"))
+                break;
+            before.append(t.first + QLatin1Char('|') + t.second);
+        }
+        QCOMPARE(before.join(QLatin1Char(',')), adjustment);
+        bool found = false;
+        for (const auto &t : r.totals)
+            found = found || (t.first == QStringLiteral("合计") && t.second == QStringLiteral("¥%1.00").arg(amount));
+        QVERIFY(found);
+    }
+
     // An order served by the room board's clocks lists each clock that was not voided.
     void clockLines()
     {

@@ -491,21 +491,32 @@ Receipt orderReceipt(const QJsonObject &module, int id, double tendered, bool re
     r.info.append({QStringLiteral("包间"), cell(row, QStringLiteral("room"))});
     r.info.append({QStringLiteral("会员"), member});
 
-    // The member's card: found by phone, else by name or card number.
+    // The member's card: by card number, else by phone (with the name when two share the phone), else by
+    // a name that only one member bears; a namesake's card and balance must never show.
     QString cardNo;
     QString balance;
     const QJsonObject members = moduleById(receiptSetting(QStringLiteral("members"), QStringLiteral("customers")));
     if (!members.isEmpty() && hasField(members, QStringLiteral("card_no")) && (!member.isEmpty() || !phone.isEmpty())) {
-        QStringList tests;
-        if (!phone.isEmpty() && hasField(members, QStringLiteral("phone")))
-            tests.append(QStringLiteral("f_phone=%1").arg(q(phone)));
-        if (!member.isEmpty()) {
-            tests.append(QStringLiteral("f_card_no=%1").arg(q(member)));
-            if (hasField(members, QStringLiteral("name")))
-                tests.append(QStringLiteral("f_name=%1").arg(q(member)));
+        const bool byPhone = !phone.isEmpty() && hasField(members, QStringLiteral("phone"));
+        const bool byName = !member.isEmpty() && hasField(members, QStringLiteral("name"));
+        QList<QStringList> tries; // each: the condition, and whether it must find exactly one member
+        if (!member.isEmpty())
+            tries.append({QStringLiteral("f_card_no=%1").arg(q(member)), QString()});
+        if (byPhone && byName)
+            tries.append({QStringLiteral("f_phone=%1 AND f_name=%2").arg(q(phone), q(member)), QString()});
+        if (byPhone)
+            tries.append({QStringLiteral("f_phone=%1").arg(q(phone)), QStringLiteral("one")});
+        if (byName)
+            tries.append({QStringLiteral("f_name=%1").arg(q(member)), QStringLiteral("one")});
+        QList<QJsonObject> found;
+        for (const QStringList &test : std::as_const(tries)) {
+            found = queryRows(
+                QStringLiteral("SELECT * FROM %1 WHERE %2 ORDER BY id LIMIT 2").arg(tableName(members), test.first()));
+            if (found.size() > 1 && !test.last().isEmpty())
+                found.clear();
+            if (!found.isEmpty())
+                break;
         }
-        const QList<QJsonObject> found = queryRows(QStringLiteral("SELECT * FROM %1 WHERE %2 ORDER BY id LIMIT 1")
-                                                       .arg(tableName(members), tests.join(QStringLiteral(" OR "))));
         if (!found.isEmpty()) {
             cardNo = cell(found.first(), QStringLiteral("card_no"));
             if (hasField(members, QStringLiteral("balance")))
@@ -526,18 +537,23 @@ Receipt orderReceipt(const QJsonObject &module, int id, double tendered, bool re
     const QString tech = cell(row, QStringLiteral("tech"));
     if (!tech.isEmpty())
         detail.append(QStringLiteral("技师 ") + tech);
-    const double clocks = hours > 0 ? hours : (qty > 0 ? qty : 1);
+    // The count shown is the one that makes the order's amount (quantity or clocks); failing both, the
+    // clocks, else the quantity.
+    const auto makes = [&](double count) { return count > 0 && std::fabs(price * count - amount) < 0.005; };
+    const bool byClocks = makes(qty) ? false : (makes(hours) || hours > 0);
+    const double clocks = byClocks ? hours : (qty > 0 ? qty : 1);
+    double lineTotal = amount;
     if (price > 0) {
-        detail.append((hours > 0 ? plainNumber(hours) + QStringLiteral("钟") : plainNumber(clocks)) +
+        detail.append((byClocks ? plainNumber(hours) + QStringLiteral("钟") : plainNumber(clocks)) +
                       QStringLiteral(" × ") + money(price));
-        item.amount = money(price * clocks);
-    } else {
-        item.amount = money(amount);
+        lineTotal = price * clocks;
     }
+    item.amount = money(lineTotal);
     item.detail = detail.join(QStringLiteral("  "));
     r.items.append(item);
 
     // Orders served by the room board's clocks show one line per clock (technician, type, minutes).
+    bool clockLinesShown = false;
     const QJsonObject clockModule =
         moduleById(S(appInfo().value(QStringLiteral("room_board")).toObject().value(QStringLiteral("clocks"))));
     if (!clockModule.isEmpty() && !no.isEmpty() && hasField(clockModule, QStringLiteral("order_no")) &&
@@ -555,6 +571,7 @@ Receipt orderReceipt(const QJsonObject &module, int id, double tendered, bool re
         const bool matches = !served.isEmpty() && std::fabs(servedTotal - amount) < 0.005;
         if (matches)
             r.items.clear();
+        clockLinesShown = matches;
         for (const QJsonObject &clock : matches ? served : QList<QJsonObject>()) {
             ReceiptItem line;
             const QString type = cell(clock, QStringLiteral("clock_type"));
@@ -572,6 +589,11 @@ Receipt orderReceipt(const QJsonObject &module, int id, double tendered, bool re
 
     const QString payType = cell(row, QStringLiteral("pay_type"));
     const QString status = cell(row, QStringLiteral("status"));
+    // An amount corrected by hand: the difference stands above the total, so that the lines add up to it.
+    const double adjustment = amount - lineTotal;
+    if (!clockLinesShown && std::fabs(adjustment) >= 0.005)
+        r.totals.append({adjustment < 0 ? QStringLiteral("优惠") : QStringLiteral("调整"),
+                         (adjustment < 0 ? QStringLiteral("-") : QStringLiteral("+")) + money(std::fabs(adjustment))});
     r.totals.append({QStringLiteral("合计"), money(amount)});
     if (!status.isEmpty() && status != QStringLiteral("已结账"))
         r.totals.append({QStringLiteral("状态"), status});
