@@ -288,13 +288,17 @@ RecordInserter::RecordInserter(const QJsonObject &module)
     : module(module), all(fields(module)), insertQuery(DB()), lockKey(dayLockField(module)),
       operatorName(currentUserName())
 {
-    QStringList columns;
-    for (const QJsonValue &value : std::as_const(all))
-        columns.append(QStringLiteral("f_") + fieldKey(value.toObject()));
-    columns << QStringLiteral("sys_ctime") << QStringLiteral("sys_utime") << QStringLiteral("sys_operator");
-    const QStringList marks(columns.size(), QStringLiteral("?"));
+    QStringList names;
+    for (const QJsonValue &value : std::as_const(all)) {
+        const QJsonObject field = value.toObject();
+        names.append(QStringLiteral("f_") + fieldKey(field));
+        // Only the type decides how a text is bound.
+        columns.append({fieldKey(field), QJsonObject{{QStringLiteral("t"), fieldType(field)}}});
+    }
+    names << QStringLiteral("sys_ctime") << QStringLiteral("sys_utime") << QStringLiteral("sys_operator");
+    const QStringList marks(names.size(), QStringLiteral("?"));
     insertSql = QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
-                    .arg(tableName(module), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+                    .arg(tableName(module), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     insertPrepared = insertQuery.prepare(insertSql);
     for (const QJsonValue &value : std::as_const(all)) {
         const QJsonObject field = value.toObject();
@@ -351,10 +355,8 @@ QString RecordInserter::insert(const QJsonObject &record)
     if (!insertPrepared)
         return failure(insertQuery, insertSql);
     int i = 0;
-    for (const QJsonValue &value : std::as_const(all)) {
-        const QJsonObject field = value.toObject();
-        insertQuery.bindValue(i++, boundValue(field, S(record.value(fieldKey(field)))));
-    }
+    for (const auto &[key, field] : std::as_const(columns))
+        insertQuery.bindValue(i++, boundValue(field, S(record.value(key))));
     const QString now = nowStr();
     insertQuery.bindValue(i++, now);
     insertQuery.bindValue(i++, now);

@@ -52,6 +52,8 @@ private:
 
     QJsonObject module;
     QJsonArray all;
+    // Each field's key and type, read from the schema once rather than for every row.
+    QList<QPair<QString, QJsonObject>> columns;
     QString insertSql;
     QSqlQuery insertQuery;
     bool insertPrepared = false;
