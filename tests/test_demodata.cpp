@@ -59,6 +59,7 @@ private slots:
     void autoCodesContinueAfterTheDemoCodes_data();
     void autoCodesContinueAfterTheDemoCodes();
     void todaysTurnoverIsTheFirstOrder();
+    void demoOrdersHaveNoStrayMoney();
     void committedScriptIsTheGeneratorOutput();
     void scriptShape();
 
@@ -265,6 +266,15 @@ void TestDemoData::todaysTurnoverIsTheFirstOrder()
     const double amount = todays.first().value(QStringLiteral("f_amount")).toDouble();
     QVERIFY(amount > 0);
     QCOMPARE(scalar(bindVars(card.value(QStringLiteral("sql")).toString())), numText(amount));
+}
+
+// A cash-flow line naming an order counts as that order's money: a demo rent line naming an unpaid order
+// would make its checkout take the rent as well.
+void TestDemoData::demoOrdersHaveNoStrayMoney()
+{
+    seedDemoData();
+    QVERIFY(countSql(QStringLiteral("SELECT COUNT(*) FROM m_cashflow")) > 0);
+    QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_cashflow c JOIN m_orders o ON c.f_related=o.f_no")), 0);
 }
 
 void TestDemoData::committedScriptIsTheGeneratorOutput()

@@ -2,6 +2,7 @@
 // the order's content, the paper choice and the print log.
 #include "tests/testutil.h"
 
+#include "engine/actions.h"
 #include "engine/clock.h"
 #include "engine/fonts.h"
 #include "engine/receipt.h"
@@ -599,6 +600,54 @@ private slots:
         text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
         QVERIFY(text.contains(QStringLiteral("补打")));
         QVERIFY(text.contains(QRegularExpression(QStringLiteral("找零\\s+¥80.00"))));
+    }
+
+    // Paid in parts: the cash prompt asks for the rest only, the slip lists each payment and the change is
+    // counted against the cash handed over for the rest.
+    void partPaidCheckoutAsksForTheRest()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("poppler-utils not installed");
+        setCfg(QStringLiteral("receipt_mode"), QStringLiteral("询问"));
+        const int id = insert(QStringLiteral("orders"), {{QStringLiteral("no"), QStringLiteral("DJ202405010012")},
+                                                         {QStringLiteral("member"), QStringLiteral("散客")},
+                                                         {QStringLiteral("amount"), QStringLiteral("120")},
+                                                         {QStringLiteral("status"), QStringLiteral("待付款")},
+                                                         {QStringLiteral("service"), QStringLiteral("推拿")}});
+        const QJsonObject module = moduleNamed(QStringLiteral("orders"));
+        QVERIFY(executeAction(module, findAction(module, QStringLiteral("部分收款")), id,
+                              {{QStringLiteral("p_amt"), QStringLiteral("50")},
+                               {QStringLiteral("p_pay_type"), QStringLiteral("微信")}})
+                    .ok());
+        const QString pdf = dir->filePath(QStringLiteral("part.pdf"));
+        setReceiptOutputFileForTest(pdf);
+        ModulePage page(module);
+        page.findChild<QTableWidget *>(QStringLiteral("moduleGrid"))->setCurrentCell(0, 0);
+        testutil::ModalAnswerer answerer;
+        answerer.push([](QDialog *d) {
+            d->findChild<QComboBox *>(QStringLiteral("param_pay_type"))->setCurrentText(QStringLiteral("现金"));
+            d->accept();
+        });
+        answerer.accept(); // 操作成功
+        QString asked;
+        QString change;
+        answerer.push([&](QDialog *d) {
+            auto *edit = d->findChild<QLineEdit *>(QStringLiteral("tendered"));
+            asked = edit->text();
+            edit->setText(QStringLiteral("100"));
+            change = d->findChild<QLabel *>(QStringLiteral("change"))->text();
+            testutil::buttonWithText(d, QStringLiteral("打印小票"))->click();
+        });
+        page.runAction(findAction(module, QStringLiteral("收款结账")));
+        QVERIFY(answerer.idle());
+        setReceiptOutputFileForTest(QString());
+        QCOMPARE(asked, QStringLiteral("70.00"));
+        QCOMPARE(change, QStringLiteral("¥ 30.00"));
+        const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        for (const QString &line : {QStringLiteral("合计\\s+¥120.00"), QStringLiteral("收款 微信\\s+¥50.00"),
+                                    QStringLiteral("收款 现金\\s+¥70.00"), QStringLiteral("实收现金\\s+¥100.00"),
+                                    QStringLiteral("找零\\s+¥30.00")})
+            QVERIFY2(text.contains(QRegularExpression(line)), qPrintable(line + QLatin1Char('\n') + text));
     }
 
     void afterCheckout_data()

@@ -368,8 +368,11 @@ QString specialText(const Row &row, const QJsonObject &field)
         return codeExpr(QStringLiteral("YH"), i % kDemoRowsPerModule + 1);
     if (key == QLatin1String("related") || key == QLatin1String("biz_no") || key == QLatin1String("order_no") ||
         (key == QLatin1String("no") && S(field.value(QStringLiteral("auto"))).isEmpty())) {
-        const QString prefix =
-            row.module == QLatin1String("stock_ledger") ? QStringLiteral("CG") : QStringLiteral("DJ");
+        // A cash-flow line that names an order is that order's money (paid so far, given back on a void), so
+        // demo lines name ledger numbers, not orders whose amounts they do not match.
+        const QString prefix = row.module == QLatin1String("stock_ledger") ? QStringLiteral("CG")
+                               : row.module == QLatin1String("cashflow")   ? QStringLiteral("YE")
+                                                                           : QStringLiteral("DJ");
         return codeExpr(prefix, (i * 7) % kDemoRowsPerModule + 1);
     }
     if (key == QLatin1String("balance")) {

@@ -468,6 +468,39 @@ int receiptPaperMm()
     return paper.trimmed().startsWith(QStringLiteral("58")) ? 58 : 80;
 }
 
+QList<QPair<QString, double>> orderTakings(const QString &orderNo)
+{
+    QList<QPair<QString, double>> takings;
+    QString cashflowId = QStringLiteral("cashflow");
+    for (const QJsonValue &value : modules()) {
+        const QJsonValue settle = value.toObject().value(QStringLiteral("settle"));
+        if (settle.isObject()) {
+            cashflowId = S(settle.toObject().value(QStringLiteral("cashflow")), cashflowId);
+            break;
+        }
+    }
+    const QJsonObject cashflow = moduleById(cashflowId);
+    if (orderNo.isEmpty() || cashflow.isEmpty() || !hasField(cashflow, QStringLiteral("related")) ||
+        !hasField(cashflow, QStringLiteral("type")))
+        return takings;
+    for (const QJsonObject &line : queryRows(
+             QStringLiteral("SELECT f_pay_type, f_amount FROM %1 WHERE f_related=%2 AND f_type='收入' ORDER BY id")
+                 .arg(tableName(cashflow), q(orderNo))))
+        takings.append({cell(line, QStringLiteral("pay_type")), number(line, QStringLiteral("amount"))});
+    return takings;
+}
+
+double cashDue(const QJsonObject &module, int id)
+{
+    const QJsonObject row = loadRecord(module, id);
+    const QList<QPair<QString, double>> takings = orderTakings(cell(row, QStringLiteral("no")));
+    for (auto it = takings.crbegin(); it != takings.crend(); ++it) {
+        if (it->first == QStringLiteral("现金"))
+            return it->second;
+    }
+    return number(row, QStringLiteral("amount"));
+}
+
 Receipt orderReceipt(const QJsonObject &module, int id, double tendered, bool reprint)
 {
     Receipt r;
@@ -598,9 +631,15 @@ Receipt orderReceipt(const QJsonObject &module, int id, double tendered, bool re
     if (!status.isEmpty() && status != QStringLiteral("已结账"))
         r.totals.append({QStringLiteral("状态"), status});
     r.totals.append({QStringLiteral("支付方式"), payType});
+    // Paid in parts: each payment, and the change counted against the cash of the last one.
+    const QList<QPair<QString, double>> takings = orderTakings(no);
+    if (takings.size() > 1) {
+        for (const auto &taking : takings)
+            r.totals.append({QStringLiteral("收款 ") + taking.first, money(taking.second)});
+    }
     if (payType == QStringLiteral("现金") && tendered >= 0) {
         r.totals.append({QStringLiteral("实收现金"), money(tendered)});
-        r.totals.append({QStringLiteral("找零"), money(qMax(0.0, tendered - amount))});
+        r.totals.append({QStringLiteral("找零"), money(qMax(0.0, tendered - cashDue(module, id)))});
     }
     r.totals.append({QStringLiteral("卡内余额"), balance});
 

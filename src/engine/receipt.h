@@ -64,6 +64,12 @@ QJsonObject receiptModule();
 // The receipt of one order. tendered is the cash handed over (below 0: not known, no change line);
 // a reprint is marked as such.
 Receipt orderReceipt(const QJsonObject &module, int id, double tendered = -1, bool reprint = false);
+// The order's income lines in the cash-flow module (the settle module's `cashflow`, else "cashflow"), as
+// pay type and amount in booking order: a part payment, then the rest.
+QList<QPair<QString, double>> orderTakings(const QString &orderNo);
+// The cash the last checkout of an order asked for: its last cash income line, else (no line booked) the
+// order's amount.
+double cashDue(const QJsonObject &module, int id);
 // Whether this document has been printed before (so printing it again is a reprint).
 bool printedBefore(const QString &docType, const QString &bizNo);
 // Cash tendered at the first print of this document, or -1.

@@ -147,8 +147,8 @@ void offerReceiptAfterCheckout(int orderId, QWidget *parent, double tendered)
     const bool cash = S(order.value(QStringLiteral("f_pay_type"))) == QStringLiteral("现金");
     // Cash paid: the cash handed over is asked, so that the receipt shows the change.
     if (cash && tendered < 0) {
-        const QJsonValue amount = order.value(QStringLiteral("f_amount"));
-        if (!askTendered(amount.isDouble() ? amount.toDouble() : toNum(S(amount)), parent, &tendered))
+        // An order paid in parts asks only for the cash of its last payment.
+        if (!askTendered(cashDue(module, orderId), parent, &tendered))
             return;
     } else if (mode != QStringLiteral("直接打印")) {
         NiceDialog question(NiceDialog::Question, QStringLiteral("打印小票"),
