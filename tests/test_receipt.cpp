@@ -365,7 +365,7 @@ private slots:
     }
 
     // The item line and the total agree: the count that makes the amount is shown, and an amount corrected
-    // by hand shows its difference above the total.
+    // by hand shows its difference as a line of its own.
     void itemLineAddsUpToTheTotal_data()
     {
         QTest::addColumn<QString>("qty");
@@ -374,36 +374,19 @@ private slots:
         QTest::addColumn<QString>("detail");
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("adjustment"); // "label|amount", empty for none
-        QTest::newRow("by quantity") << "2"
-                                     << "0"
-                                     << "336"
-                                     << "2 × ¥168.00"
-                                     << "¥336.00"
-                                     << "";
-        QTest::newRow("by clocks") << "1"
-                                   << "1.5"
-                                   << "252"
-                                   << "1.5钟 × ¥168.00"
-                                   << "¥252.00"
-                                   << "";
-        QTest::newRow("quantity makes the amount") << "2"
-                                                   << "1"
-                                                   << "336"
-                                                   << "2 × ¥168.00"
-                                                   << "¥336.00"
-                                                   << "";
-        QTest::newRow("discount typed") << "2"
-                                        << "0"
-                                        << "300"
-                                        << "2 × ¥168.00"
-                                        << "¥336.00"
-                                        << "优惠|-¥36.00";
-        QTest::newRow("raised by hand") << "1"
-                                        << "0"
-                                        << "200"
-                                        << "1 × ¥168.00"
-                                        << "¥168.00"
-                                        << "调整|+¥32.00";
+        const auto row = [](const char *name, const char *qty, const char *hours, const char *amount,
+                            const char *detail, const char *line, const char *adjustment) {
+            QTest::newRow(name) << QString::fromUtf8(qty) << QString::fromUtf8(hours) << QString::fromUtf8(amount)
+                                << QString::fromUtf8(detail) << QString::fromUtf8(line)
+                                << QString::fromUtf8(adjustment);
+        };
+        row("by quantity", "2", "0", "336", "2 × ¥168.00", "¥336.00", "");
+        row("by clocks", "1", "1.5", "252", "1.5钟 × ¥168.00", "¥252.00", "");
+        row("quantity makes the amount", "2", "1", "336", "2 × ¥168.00", "¥336.00", "");
+        row("discount typed", "2", "0", "300", "2 × ¥168.00", "¥336.00", "优惠|-¥36.00");
+        row("raised by hand", "1", "0", "200", "1 × ¥168.00", "¥168.00", "调整|+¥32.00");
+        row("neither makes it", "2", "1", "300", "2 × ¥168.00", "¥336.00", "优惠|-¥36.00");
+        row("clocks only", "0", "2", "300", "2钟 × ¥168.00", "¥336.00", "优惠|-¥36.00");
     }
     void itemLineAddsUpToTheTotal()
     {
@@ -421,20 +404,21 @@ private slots:
                                                          {QStringLiteral("qty"), qty},
                                                          {QStringLiteral("hours"), hours}});
         const Receipt r = orderReceipt(receiptModule(), id);
-        QCOMPARE(r.items.size(), 1);
+        QCOMPARE(r.items.size(), adjustment.isEmpty() ? 1 : 2);
         QCOMPARE(r.items.first().detail, detail);
         QCOMPARE(r.items.first().amount, line);
-        QStringList before; // the totals above 合计
-        for (const auto &t : r.totals) {
-            if (t.first == QStringLiteral("合计"))
-                break;
-            before.append(t.first + QLatin1Char('|') + t.second);
+        if (!adjustment.isEmpty()) {
+            QCOMPARE(r.items.at(1).name + QLatin1Char('|') + r.items.at(1).amount, adjustment);
+            // On paper the difference takes one line, its amount at the right edge.
+            const QStringList parts = adjustment.split(QLatin1Char('|'));
+            bool oneLine = false;
+            for (const ReceiptLine &l : layoutReceipt(r, 32))
+                oneLine = oneLine || (l.text.startsWith(parts.first()) && l.text.endsWith(parts.last()) &&
+                                      textColumns(l.text) == 32);
+            QVERIFY(oneLine);
         }
-        QCOMPARE(before.join(QLatin1Char(',')), adjustment);
-        bool found = false;
-        for (const auto &t : r.totals)
-            found = found || (t.first == QStringLiteral("合计") && t.second == QStringLiteral("¥%1.00").arg(amount));
-        QVERIFY(found);
+        QCOMPARE(r.totals.first().first, QStringLiteral("合计"));
+        QCOMPARE(r.totals.first().second, QStringLiteral("¥%1.00").arg(amount));
     }
 
     // An order served by the room board's clocks lists each clock that was not voided.

@@ -321,12 +321,20 @@ QList<ReceiptLine> layoutReceipt(const Receipt &receipt, int columns)
     if (!receipt.items.isEmpty()) {
         add({rule});
         for (const ReceiptItem &item : receipt.items) {
-            add(wrapColumns(item.name, columns));
+            const int aw = textColumns(item.amount);
+            QStringList names = wrapColumns(item.name, columns);
+            // A line without details (a discount, say) has its amount beside its name when it fits.
+            if (item.detail.trimmed().isEmpty() && aw > 0 && !names.isEmpty() &&
+                textColumns(names.last()) + 1 + aw <= columns) {
+                names.last() += spaces(columns - textColumns(names.last()) - aw) + item.amount;
+                add(names);
+                continue;
+            }
+            add(names);
             // Details are indented by two; the amount goes at the right of their last line or below it.
             QStringList details;
             for (const QString &d : wrapColumns(item.detail, columns - 2))
                 details.append(QStringLiteral("  ") + d);
-            const int aw = textColumns(item.amount);
             if (!item.amount.isEmpty()) {
                 if (!details.isEmpty() && textColumns(details.last()) + 1 + aw <= columns)
                     details.last() += spaces(columns - textColumns(details.last()) - aw) + item.amount;
@@ -571,9 +579,9 @@ Receipt orderReceipt(const QJsonObject &module, int id, double tendered, bool re
     if (!tech.isEmpty())
         detail.append(QStringLiteral("技师 ") + tech);
     // The count shown is the one that makes the order's amount (quantity or clocks); failing both, the
-    // clocks, else the quantity.
+    // quantity, as the form computes the amount from it, else the clocks.
     const auto makes = [&](double count) { return count > 0 && std::fabs(price * count - amount) < 0.005; };
-    const bool byClocks = makes(qty) ? false : (makes(hours) || hours > 0);
+    const bool byClocks = !makes(qty) && (makes(hours) || (qty <= 0 && hours > 0));
     const double clocks = byClocks ? hours : (qty > 0 ? qty : 1);
     double lineTotal = amount;
     if (price > 0) {
@@ -622,11 +630,11 @@ Receipt orderReceipt(const QJsonObject &module, int id, double tendered, bool re
 
     const QString payType = cell(row, QStringLiteral("pay_type"));
     const QString status = cell(row, QStringLiteral("status"));
-    // An amount corrected by hand: the difference stands above the total, so that the lines add up to it.
+    // An amount corrected by hand: the difference is a line of its own, so that the lines add up to the total.
     const double adjustment = amount - lineTotal;
     if (!clockLinesShown && std::fabs(adjustment) >= 0.005)
-        r.totals.append({adjustment < 0 ? QStringLiteral("优惠") : QStringLiteral("调整"),
-                         (adjustment < 0 ? QStringLiteral("-") : QStringLiteral("+")) + money(std::fabs(adjustment))});
+        r.items.append({adjustment < 0 ? QStringLiteral("优惠") : QStringLiteral("调整"), QString(),
+                        (adjustment < 0 ? QStringLiteral("-") : QStringLiteral("+")) + money(std::fabs(adjustment))});
     r.totals.append({QStringLiteral("合计"), money(amount)});
     if (!status.isEmpty() && status != QStringLiteral("已结账"))
         r.totals.append({QStringLiteral("状态"), status});
