@@ -109,6 +109,9 @@ private slots:
                                         << lines({{"a", "b", "c"}, {"1", "2", "3"}});
         QTest::newRow("CR LF") << QStringLiteral("a,b\r\n1,2\r\n") << lines({{"a", "b"}, {"1", "2"}});
         QTest::newRow("no final break") << QStringLiteral("a\n1") << lines({{"a"}, {"1"}});
+        // Saved as "CSV (Macintosh)": lines end with CR alone.
+        QTest::newRow("CR alone") << QStringLiteral("a,b\r1,2\r\"x\ry\",3\r")
+                                  << lines({{"a", "b"}, {"1", "2"}, {"x\ny", "3"}});
         QTest::newRow("empty cells kept") << QStringLiteral("a,,b,\n") << lines({{"a", "", "b", ""}});
         QTest::newRow("blank line is a line") << QStringLiteral("a\n\n1\n") << lines({{"a"}, {""}, {"1"}});
         QTest::newRow("quoted comma") << QStringLiteral("\"1,200\",x\n") << lines({{"1,200", "x"}});
@@ -287,6 +290,7 @@ private slots:
         QTest::newRow("slashes") << QStringLiteral("2024/5/1") << QStringLiteral("2024-05-01");
         QTest::newRow("dots") << QStringLiteral("2024.5.1") << QStringLiteral("2024-05-01");
         QTest::newRow("digits") << QStringLiteral("20240501") << QStringLiteral("2024-05-01");
+        QTest::newRow("with its midnight") << QStringLiteral("2024/5/1 0:00") << QStringLiteral("2024-05-01");
         QTest::newRow("words") << QStringLiteral("昨天") << QString();
         QTest::newRow("no such day") << QStringLiteral("2024-02-30") << QString();
     }

@@ -235,7 +235,8 @@ bool readImportNumber(QString *text)
 bool readImportDate(const QString &type, QString *text)
 {
     if (type == QStringLiteral("date")) {
-        const QDate d = readDate(*text);
+        // A spreadsheet may write a date with its midnight ("2024/5/1 0:00").
+        const QDate d = readDate(*text).isValid() ? readDate(*text) : readDateTime(*text).date();
         if (!d.isValid())
             return false;
         *text = d.toString(QStringLiteral("yyyy-MM-dd"));
@@ -328,7 +329,13 @@ QList<QStringList> parseCsv(const QString &text, QList<int> *lineNumbers)
 {
     if (lineNumbers)
         lineNumbers->clear();
-    return CsvReader(text).lines(lineNumbers);
+    // Lines may end with CR LF, LF or (a spreadsheet's "CSV (Macintosh)") CR alone; read them all as LF.
+    if (!text.contains(QLatin1Char('\r')))
+        return CsvReader(text).lines(lineNumbers);
+    QString plain = text;
+    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return CsvReader(plain).lines(lineNumbers);
 }
 
 QString escapeFormulaCell(const QString &cell)
