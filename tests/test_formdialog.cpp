@@ -474,6 +474,66 @@ private slots:
             QCOMPARE(form.focusWidget(), line(form, QStringLiteral("name")));
     }
 
+    // A read-only field of any kind takes no input in the form, and a new record still gets its default.
+    void readOnlyFieldsOfEveryKindTakeNoInput_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("def");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("select") << "select"
+                                << "乙"
+                                << "乙";
+        QTest::newRow("bool") << "bool"
+                              << "是"
+                              << "1";
+        QTest::newRow("date") << "date"
+                              << "2026-03-01"
+                              << "2026-03-01";
+        QTest::newRow("datetime") << "datetime"
+                                  << "2026-03-01 08:30"
+                                  << "2026-03-01 08:30:00";
+        QTest::newRow("time") << "time"
+                              << "08:30"
+                              << "08:30";
+        QTest::newRow("textarea") << "textarea"
+                                  << "说明"
+                                  << "说明";
+        QTest::newRow("text") << "text"
+                              << "固定值"
+                              << "固定值";
+    }
+    void readOnlyFieldsOfEveryKindTakeNoInput()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, def);
+        QFETCH(QString, stored);
+        QJsonObject module = kindsModule();
+        module.insert(QStringLiteral("id"), QStringLiteral("kinds_ro"));
+        module.insert(
+            QStringLiteral("fields"),
+            QJsonArray{QJsonObject{{QStringLiteral("k"), QStringLiteral("name")},
+                                   {QStringLiteral("n"), QStringLiteral("姓名")}},
+                       QJsonObject{{QStringLiteral("k"), QStringLiteral("fixed")},
+                                   {QStringLiteral("n"), QStringLiteral("固定")},
+                                   {QStringLiteral("t"), type},
+                                   {QStringLiteral("opts"), QJsonArray{QStringLiteral("甲"), QStringLiteral("乙")}},
+                                   {QStringLiteral("def"), def},
+                                   {QStringLiteral("ro"), 1}}});
+        execSql(QStringLiteral("CREATE TABLE IF NOT EXISTS m_kinds_ro(id INTEGER PRIMARY KEY AUTOINCREMENT, f_name "
+                               "TEXT, f_fixed TEXT, sys_ctime TEXT, sys_utime TEXT, sys_operator TEXT)"));
+        FormDialog form(module, 0, nullptr);
+        QWidget *fixed = form.findChild<QWidget *>(QStringLiteral("edit_fixed"));
+        QVERIFY(fixed);
+        if (auto *lineEdit = qobject_cast<QLineEdit *>(fixed))
+            QVERIFY(lineEdit->isReadOnly());
+        else
+            QVERIFY(!fixed->isEnabled());
+        line(form, QStringLiteral("name"))->setText(QStringLiteral("甲某"));
+        testutil::ModalAnswerer answerer;
+        form.doSave();
+        QCOMPARE(scalar(QStringLiteral("SELECT f_fixed FROM m_kinds_ro")), stored);
+    }
+
     void returnInAnEditorSavesInsteadOfCancelling_data()
     {
         QTest::addColumn<QString>("name");

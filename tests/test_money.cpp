@@ -481,6 +481,23 @@ private slots:
         QCOMPARE(countSql(QStringLiteral("SELECT f_left FROM m_fx_times_card")), 3);
     }
 
+    // The dialogs tell the desk what is still owed.
+    void dialogsShowWhatIsOwed()
+    {
+        seed(QStringLiteral("待付款"), 100, QStringLiteral("正常"));
+        QVERIFY(payPart(QStringLiteral("30.5"), QStringLiteral("微信")).ok());
+        const QJsonObject orders = findModule(QStringLiteral("orders"));
+        for (const QString &name :
+             {QStringLiteral("收款结账"), QStringLiteral("部分收款"), QStringLiteral("单据退款")}) {
+            QHash<QString, QString> info;
+            for (const auto &line : actionInfo(findAction(orders, name), orderId()))
+                info.insert(line.first, line.second);
+            QCOMPARE(info.value(QStringLiteral("应收金额")), QStringLiteral("88.00"));
+            QCOMPARE(info.value(QStringLiteral("已收金额")), QStringLiteral("30.50"));
+            QCOMPARE(info.value(QStringLiteral("待收金额")), QStringLiteral("57.50"));
+        }
+    }
+
     // An order put back to 待付款 by hand after it was paid is not taken a second time.
     void paidOrderReopenedByHandIsNotTakenTwice()
     {

@@ -233,6 +233,17 @@ FormDialog::FormDialog(const QJsonObject &module, int recordId, QWidget *parent)
 
 FormDialog::~FormDialog() = default;
 
+// A field the form must not change (`ro`) shows its value in an editor that takes no input, whatever its
+// kind: a choice left open would look changed and then be ignored on saving.
+static QWidget *lockedIfReadOnly(const QJsonObject &field, QWidget *editor)
+{
+    if (isFlag(field.value(QStringLiteral("ro")))) {
+        editor->setEnabled(false);
+        editor->setStyleSheet(kReadOnlyStyle);
+    }
+    return editor;
+}
+
 QWidget *FormDialog::makeEditor(const QJsonObject &field, const QJsonObject &record, QWidget *parent)
 {
     const QString type = fieldType(field);
@@ -251,7 +262,7 @@ QWidget *FormDialog::makeEditor(const QJsonObject &field, const QJsonObject &rec
             box->addItems({QStringLiteral("是"), QStringLiteral("否")});
         }
         selectExactly(box, value);
-        return box;
+        return lockedIfReadOnly(field, box);
     }
     if (type == QStringLiteral("date")) {
         auto *edit = new QDateEdit(parent);
@@ -261,7 +272,7 @@ QWidget *FormDialog::makeEditor(const QJsonObject &field, const QJsonObject &rec
         const QDate date = readDate(value);
         edit->setDate(date.isValid() ? date : QDate::currentDate());
         edit->setMinimumHeight(32);
-        return edit;
+        return lockedIfReadOnly(field, edit);
     }
     if (type == QStringLiteral("datetime")) {
         auto *edit = new QDateTimeEdit(parent);
@@ -271,7 +282,7 @@ QWidget *FormDialog::makeEditor(const QJsonObject &field, const QJsonObject &rec
         const QDateTime moment = readDateTime(value);
         edit->setDateTime(moment.isValid() ? moment : QDateTime::currentDateTime());
         edit->setMinimumHeight(32);
-        return edit;
+        return lockedIfReadOnly(field, edit);
     }
     if (type == QStringLiteral("time")) {
         auto *edit = new QTimeEdit(parent);
@@ -280,7 +291,7 @@ QWidget *FormDialog::makeEditor(const QJsonObject &field, const QJsonObject &rec
         const QTime time = readTime(value);
         edit->setTime(time.isValid() ? time : QTime::currentTime());
         edit->setMinimumHeight(32);
-        return edit;
+        return lockedIfReadOnly(field, edit);
     }
     if (type == QStringLiteral("textarea")) {
         auto *edit = new QPlainTextEdit(parent);
@@ -288,7 +299,7 @@ QWidget *FormDialog::makeEditor(const QJsonObject &field, const QJsonObject &rec
         edit->setPlainText(value);
         edit->setMinimumHeight(76);
         edit->setMaximumHeight(140);
-        return edit;
+        return lockedIfReadOnly(field, edit);
     }
     if (type == QStringLiteral("image")) {
         auto *imageRow = new QWidget(parent);
