@@ -3,7 +3,7 @@
 // "check" starts again afterwards and tells whether what was committed survived whole.
 //
 //   killdriver prepare DIR         fresh data folder with demo data, two backups and the counts to expect
-//   killdriver seed|import|actions|backup|restore|settle DIR
+//   killdriver seed|import|actions|orders|backup|restore|settle DIR
 //   killdriver check KIND DIR      prints "OK ..." or "FAIL ...", exit code 0 or 1
 #include "engine/actions.h"
 #include "engine/config.h"
@@ -155,6 +155,46 @@ int runActions(const QString &folder)
     }
 }
 
+// Orders of one member taken in parts, checked out, voided and refunded, the card topped up as it runs low.
+int runOrders(const QString &folder)
+{
+    if (!startUp(folder))
+        return 1;
+    execSql(QStringLiteral("INSERT INTO m_customers(f_card_no,f_name,f_phone,f_balance,f_points,f_status) SELECT "
+                           "'KT001','杀测会员','13900000000',0,0,'正常' WHERE NOT EXISTS(SELECT 1 FROM m_customers "
+                           "WHERE f_card_no='KT001')"));
+    const QJsonObject orders = moduleById(QStringLiteral("orders"));
+    const QJsonObject customers = moduleById(QStringLiteral("customers"));
+    const int member = count(QStringLiteral("SELECT id FROM m_customers WHERE f_card_no='KT001'"));
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const auto run = [&](const QString &name, int id, const QJsonObject &params) {
+        return executeAction(orders, findAction(orders, name), id, params).ok();
+    };
+    for (int round = count(QStringLiteral("SELECT COUNT(*) FROM m_orders WHERE f_no LIKE 'KO%'"));; ++round) {
+        if (number(QStringLiteral("SELECT f_balance FROM m_customers WHERE f_card_no='KT001'")) < 300)
+            executeAction(customers, findAction(customers, QStringLiteral("会员充值")), member,
+                          {{QStringLiteral("p_amt"), QStringLiteral("1000")},
+                           {QStringLiteral("p_pay_type"), QStringLiteral("现金")}});
+        const QString no = QStringLiteral("KO%1").arg(round, 6, 10, QLatin1Char('0'));
+        execSql(QStringLiteral("INSERT INTO m_orders(f_no,f_date,f_member,f_phone,f_amount,f_status,f_service) "
+                               "VALUES(%1,%2,'KT001','',%3,'待付款','足疗')")
+                    .arg(q(no), q(today), QString::number(50 + round % 7 + 0.25 * (round % 3))));
+        const int id = count(QStringLiteral("SELECT id FROM m_orders WHERE f_no=%1").arg(q(no)));
+        const QString part = round % 2 ? QStringLiteral("会员卡余额") : QStringLiteral("现金");
+        bool ok = run(QStringLiteral("部分收款"), id,
+                      {{QStringLiteral("p_amt"), QStringLiteral("20")}, {QStringLiteral("p_pay_type"), part}});
+        if (round % 4 != 1)
+            ok = ok && run(QStringLiteral("收款结账"), id,
+                           {{QStringLiteral("p_pay_type"),
+                             round % 3 ? QStringLiteral("会员卡余额") : QStringLiteral("微信")}});
+        if (round % 3 == 0)
+            ok = ok && run(QStringLiteral("单据作废"), id, {});
+        else if (round % 5 == 0)
+            ok = ok && run(QStringLiteral("单据退款"), id, {});
+        say(QStringLiteral("order %1 %2").arg(no, ok ? QStringLiteral("ok") : QStringLiteral("refused")));
+    }
+}
+
 int runBackups(const QString &folder)
 {
     if (!startUp(folder))
@@ -274,6 +314,37 @@ int check(const QString &kind, const QString &folder)
         if (cash != logged || ledger != logged ||
             qAbs(balance - facts.value(QStringLiteral("balance")).toDouble() - 10.0 * logged) > 0.001)
             faults << QStringLiteral("money without its log entry: ") + detail;
+    } else if (kind == QStringLiteral("orders")) {
+        // What each order's lines took agrees with its status, the card with its ledger, each reversal with
+        // its log entry.
+        const QString net = QStringLiteral("IFNULL((SELECT SUM(CASE c.f_type WHEN '收入' THEN c.f_amount ELSE "
+                                           "-c.f_amount END) FROM m_cashflow c WHERE c.f_related=o.f_no),0)");
+        const QString wrong =
+            QStringLiteral("SELECT COUNT(*) FROM m_orders o WHERE o.f_no LIKE 'KO%' AND NOT ("
+                           "(o.f_status='待付款' AND ABS(%1)<0.001) OR (o.f_status='部分付款' AND ABS(%1-20)<0.001) OR "
+                           "(o.f_status='已结账' AND ABS(%1-o.f_amount)<0.001) OR (o.f_status IN ('已作废','已退款') "
+                           "AND ABS(%1)<0.001))")
+                .arg(net);
+        const int badOrders = count(wrong);
+        const double balance = number(QStringLiteral("SELECT f_balance FROM m_customers WHERE f_card_no='KT001'"));
+        const double ledger = number(
+            QStringLiteral("SELECT IFNULL(SUM(f_amount),0) FROM m_fx_balance_log WHERE f_member='杀测会员 / KT001'"));
+        const double last = number(QStringLiteral(
+            "SELECT f_balance FROM m_fx_balance_log WHERE f_member='杀测会员 / KT001' ORDER BY id DESC LIMIT 1"));
+        const int unlogged = count(QStringLiteral(
+            "SELECT COUNT(*) FROM m_orders o WHERE o.f_no LIKE 'KO%' AND o.f_status IN ('已作废','已退款') AND NOT "
+            "EXISTS(SELECT 1 FROM sys_logs l WHERE l.f_action=CASE o.f_status WHEN '已作废' THEN '单据作废' ELSE "
+            "'单据退款' END AND l.f_detail='服务收银单 #'||o.id)"));
+        const int orderCount = count(QStringLiteral("SELECT COUNT(*) FROM m_orders WHERE f_no LIKE 'KO%'"));
+        detail = QStringLiteral("orders=%1 wrong=%2 unlogged=%3 balance=%4 ledger=%5")
+                     .arg(orderCount)
+                     .arg(badOrders)
+                     .arg(unlogged)
+                     .arg(balance)
+                     .arg(ledger);
+        if (badOrders > 0 || unlogged > 0 || qAbs(balance - ledger) > 0.001 ||
+            (orderCount > 0 && qAbs(balance - last) > 0.001))
+            faults << QStringLiteral("order money out of step: ") + detail;
     } else if (kind == QStringLiteral("backup")) {
         const QStringList names = QDir(backupFolder()).entryList({QStringLiteral("*.db")}, QDir::Files);
         int bad = 0;
@@ -340,8 +411,9 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 3) {
-        std::fprintf(stderr,
-                     "usage: killdriver prepare|seed|import|actions|backup|restore|settle DIR | check KIND DIR\n");
+        std::fprintf(
+            stderr,
+            "usage: killdriver prepare|seed|import|actions|orders|backup|restore|settle DIR | check KIND DIR\n");
         return 2;
     }
     const QString mode = args.at(1);
@@ -358,6 +430,8 @@ int main(int argc, char *argv[])
         return runImports(folder);
     if (mode == QStringLiteral("actions"))
         return runActions(folder);
+    if (mode == QStringLiteral("orders"))
+        return runOrders(folder);
     if (mode == QStringLiteral("backup"))
         return runBackups(folder);
     if (mode == QStringLiteral("restore"))
