@@ -5,6 +5,7 @@
 
 #include "engine/records.h"
 #include "engine/sql.h"
+#include "ui/modules/modulegrid.h"
 #include "ui/modules/modulepage.h"
 
 #include <QComboBox>
@@ -158,9 +159,9 @@ inline int insertRow(const QString &table, const QString &columns, const QString
     return countSql(QStringLiteral("SELECT MAX(id) FROM %1").arg(table));
 }
 
-inline QTableWidget *grid(ModulePage *page)
+inline ModuleGrid *grid(ModulePage *page)
 {
-    return page->findChild<QTableWidget *>(QStringLiteral("moduleGrid"));
+    return page->findChild<ModuleGrid *>(QStringLiteral("moduleGrid"));
 }
 
 inline QPushButton *button(QWidget *page, const QString &text)
@@ -191,7 +192,7 @@ inline QString pageText(ModulePage *page)
 inline QStringList column(ModulePage *page, int c)
 {
     QStringList texts;
-    QTableWidget *g = grid(page);
+    ModuleGrid *g = grid(page);
     for (int r = 0; r < g->rowCount(); ++r)
         texts.append(g->item(r, c) ? g->item(r, c)->text() : QString());
     return texts;
@@ -199,7 +200,7 @@ inline QStringList column(ModulePage *page, int c)
 
 inline void selectRowWithText(ModulePage *page, int c, const QString &text)
 {
-    QTableWidget *g = grid(page);
+    ModuleGrid *g = grid(page);
     for (int r = 0; r < g->rowCount(); ++r) {
         if (g->item(r, c) && g->item(r, c)->text() == text) {
             g->setCurrentCell(r, 0);

@@ -113,7 +113,7 @@ private slots:
         insertOrders(3);
         ShownPage shown(QStringLiteral("orders"));
         QVERIFY(QTest::qWaitForWindowActive(&shown.window));
-        QTableWidget *g = grid(shown.page);
+        ModuleGrid *g = grid(shown.page);
         g->setCurrentCell(1, 0);
         QWidget *target = onGrid ? static_cast<QWidget *>(g) : shown.page;
         if (onGrid)
@@ -135,7 +135,7 @@ private slots:
         testutil::loginAs(cashier, QStringLiteral("user"), QStringLiteral("收银员"), QStringLiteral("收银员"));
         ShownPage shown(QStringLiteral("orders"));
         QVERIFY(QTest::qWaitForWindowActive(&shown.window));
-        QTableWidget *g = grid(shown.page);
+        ModuleGrid *g = grid(shown.page);
         g->setCurrentCell(0, 0);
         g->setFocus();
         testutil::ModalAnswerer answerer;

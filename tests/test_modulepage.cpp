@@ -27,7 +27,7 @@ private slots:
                  (QStringList{QStringLiteral("单号"), QStringLiteral("单据日期"), QStringLiteral("客户/会员"),
                               QStringLiteral("金额"), QStringLiteral("数量"), QStringLiteral("支付方式"),
                               QStringLiteral("状态")}));
-        QTableWidget *g = grid(&page);
+        ModuleGrid *g = grid(&page);
         QCOMPARE(g->columnCount(), 7);
         QCOMPARE(g->columnWidth(0), 155);
         QCOMPARE(g->columnWidth(2), 120);
@@ -177,7 +177,7 @@ private slots:
         insertRow(QStringLiteral("m_orders"), QStringLiteral("f_no,f_amount,f_qty,f_status,f_member"),
                   QStringLiteral("'B','abc',2.5,'待确认','已作废'"));
         ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
-        QTableWidget *g = grid(&page);
+        ModuleGrid *g = grid(&page);
         // Row 0 is B (newest first).
         QCOMPARE(g->item(1, 3)->text(), QStringLiteral("¥ 12.50"));
         QCOMPARE(g->item(1, 4)->text(), QStringLiteral("3"));
@@ -312,6 +312,19 @@ private slots:
         QCOMPARE(warnings.sqlErrors(), 24);
         QCOMPARE(badgeText(&page), QStringLiteral("共 0 条记录"));
         QCOMPARE(sumText(&page), QStringLiteral("金额合计: ¥ 0.00    数量合计: 0"));
+    }
+
+    // A refresh (after an edit, an action) keeps the row the user had chosen.
+    void currentRowSurvivesARefresh()
+    {
+        insertOrders(5);
+        ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
+        grid(&page)->setCurrentCell(2, 0);
+        const int id = page.selectedId();
+        QVERIFY(id > 0);
+        page.refresh();
+        QCOMPARE(grid(&page)->currentRow(), 2);
+        QCOMPARE(page.selectedId(), id);
     }
 
     void copyRowSummary()

@@ -7,6 +7,7 @@
 #include "engine/fonts.h"
 #include "engine/receipt.h"
 #include "engine/records.h"
+#include "ui/modules/modulegrid.h"
 #include "ui/modules/modulepage.h"
 #include "ui/widgets/receiptprint.h"
 
@@ -517,7 +518,7 @@ private slots:
         const QString pdf = dir->filePath(QStringLiteral("page.pdf"));
         setReceiptOutputFileForTest(pdf);
         ModulePage page(moduleNamed(QStringLiteral("orders")));
-        auto *grid = page.findChild<QTableWidget *>(QStringLiteral("moduleGrid"));
+        auto *grid = page.findChild<ModuleGrid *>(QStringLiteral("moduleGrid"));
         QCOMPARE(grid->item(0, 0)->data(Qt::UserRole).toInt(), id);
         grid->setCurrentCell(0, 0);
         QPushButton *button = testutil::buttonWithText(&page, QStringLiteral("打印小票"));
@@ -552,7 +553,7 @@ private slots:
         setReceiptOutputFileForTest(pdf);
         const QJsonObject module = moduleNamed(QStringLiteral("orders"));
         ModulePage page(module);
-        page.findChild<QTableWidget *>(QStringLiteral("moduleGrid"))->setCurrentCell(0, 0);
+        page.findChild<ModuleGrid *>(QStringLiteral("moduleGrid"))->setCurrentCell(0, 0);
         testutil::ModalAnswerer answerer;
         answerer.push([](QDialog *d) {
             d->findChild<QComboBox *>(QStringLiteral("param_pay_type"))->setCurrentText(QStringLiteral("现金"));
@@ -606,7 +607,7 @@ private slots:
         const QString pdf = dir->filePath(QStringLiteral("part.pdf"));
         setReceiptOutputFileForTest(pdf);
         ModulePage page(module);
-        page.findChild<QTableWidget *>(QStringLiteral("moduleGrid"))->setCurrentCell(0, 0);
+        page.findChild<ModuleGrid *>(QStringLiteral("moduleGrid"))->setCurrentCell(0, 0);
         testutil::ModalAnswerer answerer;
         answerer.push([](QDialog *d) {
             d->findChild<QComboBox *>(QStringLiteral("param_pay_type"))->setCurrentText(QStringLiteral("现金"));
@@ -662,7 +663,7 @@ private slots:
         setReceiptOutputFileForTest(dir->filePath(QStringLiteral("checkout.pdf")));
         const QJsonObject module = moduleNamed(QStringLiteral("orders"));
         ModulePage page(module);
-        page.findChild<QTableWidget *>(QStringLiteral("moduleGrid"))->setCurrentCell(0, 0);
+        page.findChild<ModuleGrid *>(QStringLiteral("moduleGrid"))->setCurrentCell(0, 0);
         QJsonObject checkout;
         for (const QJsonValue &a : module.value(QStringLiteral("actions")).toArray()) {
             if (S(a.toObject().value(QStringLiteral("n"))) == QStringLiteral("收款结账"))

@@ -6,6 +6,7 @@
 #include "engine/records.h"
 #include "tests/testutil.h"
 #include "ui/accounts/logindialog.h"
+#include "ui/modules/modulegrid.h"
 #include "ui/shell/dashboard.h"
 #include "ui/shell/mainwindow.h"
 
@@ -152,7 +153,7 @@ private slots:
         window->switchPage(window->property("reportIdx").toInt() + 1);
         QWidget *settingsPage = content->currentWidget();
         QWidget *target = page == QStringLiteral("module") ? modulePage : settingsPage;
-        if (auto *grid = modulePage->findChild<QTableWidget *>())
+        if (auto *grid = modulePage->findChild<ModuleGrid *>())
             grid->setCurrentCell(0, 0);
 
         QVERIFY(execSql(change));

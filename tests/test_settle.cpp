@@ -8,6 +8,7 @@
 #include "engine/dayclose.h"
 #include "engine/handover.h"
 #include "engine/records.h"
+#include "ui/modules/modulegrid.h"
 #include "ui/modules/modulepage.h"
 #include "ui/modules/settledialogs.h"
 #include "ui/widgets/receiptprint.h"
@@ -289,7 +290,7 @@ private slots:
         const QJsonObject settle = moduleNamed(QStringLiteral("daily_settle"));
         setReceiptOutputFileForTest(dir->filePath(QStringLiteral("again.pdf")));
         ModulePage page(settle);
-        auto *grid = page.findChild<QTableWidget *>(QStringLiteral("moduleGrid"));
+        auto *grid = page.findChild<ModuleGrid *>(QStringLiteral("moduleGrid"));
         for (int r = 0; r < grid->rowCount(); ++r) {
             if (grid->item(r, 0)->data(Qt::UserRole).toInt() == id)
                 grid->setCurrentCell(r, 0);
@@ -539,7 +540,7 @@ private slots:
         QString error;
         QVERIFY(closeDay(QDate(2024, 5, 1), &error));
         ModulePage page(orders);
-        page.findChild<QTableWidget *>(QStringLiteral("moduleGrid"))->setCurrentCell(0, 0);
+        page.findChild<ModuleGrid *>(QStringLiteral("moduleGrid"))->setCurrentCell(0, 0);
         testutil::ModalAnswerer answerer;
         answerer.accept();
         page.runAction(orders.value(QStringLiteral("actions")).toArray().at(0).toObject());

@@ -7,6 +7,7 @@
 #include "engine/records.h"
 #include "engine/tableoutput.h"
 #include "ui/modules/formdialog.h"
+#include "ui/modules/modulegrid.h"
 #include "ui/modules/modulepage.h"
 
 #include <QDialog>
@@ -44,7 +45,7 @@ private slots:
         QFETCH(QJsonObject, module);
         testutil::WarningCatcher warnings;
         ModulePage page(module, nullptr);
-        auto *grid = page.findChild<QTableWidget *>(QStringLiteral("moduleGrid"));
+        auto *grid = page.findChild<ModuleGrid *>(QStringLiteral("moduleGrid"));
         const int stored = countSql(QStringLiteral("SELECT COUNT(*) FROM %1").arg(tableName(module)));
         QCOMPARE(page.findChild<QLabel *>(QStringLiteral("badge"))->text(), QStringLiteral("共 %1 条记录").arg(stored));
         QCOMPARE(grid->rowCount(), qMin(stored, 60));
@@ -89,7 +90,7 @@ private slots:
         QFETCH(QJsonObject, module);
         QFETCH(QJsonObject, action);
         ModulePage page(module, nullptr);
-        auto *grid = page.findChild<QTableWidget *>(QStringLiteral("moduleGrid"));
+        auto *grid = page.findChild<ModuleGrid *>(QStringLiteral("moduleGrid"));
         if (grid->rowCount() == 0)
             QSKIP("no demo record");
         grid->setCurrentCell(0, 0);

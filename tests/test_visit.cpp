@@ -6,6 +6,7 @@
 #include "engine/sql.h"
 #include "ui/modules/actionparamdialog.h"
 #include "ui/modules/formdialog.h"
+#include "ui/modules/modulegrid.h"
 #include "ui/modules/modulepage.h"
 #include "ui/widgets/lookupedit.h"
 
@@ -148,7 +149,7 @@ private slots:
 
         // 2. Checkout by card balance, after the service in A02 (its clock runs on the room board).
         execSql(QStringLiteral("UPDATE m_rooms SET f_room_status='使用中' WHERE f_room='A02'"));
-        auto *grid = child<QTableWidget>(&orders, QStringLiteral("moduleGrid"));
+        auto *grid = child<ModuleGrid>(&orders, QStringLiteral("moduleGrid"));
         QCOMPARE(grid->rowCount(), 1);
         desk.click(grid->viewport(), grid->visualItemRect(grid->item(0, 1)).center());
         answerer.push([&desk](QDialog *d) {
@@ -181,7 +182,7 @@ private slots:
         desk.click(search);
         desk.type(search, QStringLiteral("0001"));
         desk.press(search, Qt::Key_Return);
-        auto *memberGrid = child<QTableWidget>(&members, QStringLiteral("moduleGrid"));
+        auto *memberGrid = child<ModuleGrid>(&members, QStringLiteral("moduleGrid"));
         QTRY_COMPARE(memberGrid->rowCount(), 1);
         desk.click(memberGrid->viewport(), memberGrid->visualItemRect(memberGrid->item(0, 1)).center());
         answerer.push([&desk](QDialog *d) {

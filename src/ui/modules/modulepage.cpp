@@ -37,7 +37,6 @@
 #include <QRegularExpression>
 #include <QShortcut>
 #include <QSignalBlocker>
-#include <QTableWidget>
 #include <QVBoxLayout>
 #include <cmath>
 #include <limits>
@@ -247,15 +246,15 @@ void ModulePage::buildToolbar(QLayout *pageBox)
 
 void ModulePage::buildGrid(QLayout *pageBox)
 {
-    grid = new QTableWidget(0, int(listCols.size()), this);
+    grid = new ModuleGrid(headers(), this);
     grid->setObjectName(QStringLiteral("moduleGrid"));
-    grid->setHorizontalHeaderLabels(headers());
     for (int i = 0; i < listCols.size(); ++i) {
         const QJsonValue w = listCols.at(i).toObject().value(QStringLiteral("w"));
         grid->setColumnWidth(i, w.isDouble() && w.toDouble() >= 1 ? int(w.toDouble()) : 120);
     }
     grid->verticalHeader()->hide();
     grid->verticalHeader()->setDefaultSectionSize(33);
+    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -266,7 +265,7 @@ void ModulePage::buildGrid(QLayout *pageBox)
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
     static_cast<QVBoxLayout *>(pageBox)->addWidget(grid, 1);
 
-    connect(grid, &QTableWidget::cellDoubleClicked, this, [this](int, int) { editRec(); });
+    connect(grid, &ModuleGrid::cellDoubleClicked, this, [this](int, int) { editRec(); });
     // Enter and Delete act on the selected row only while the grid has the focus, so that they keep their
     // usual meaning in the search box.
     for (const QKeySequence &sequence : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
@@ -391,31 +390,22 @@ void ModulePage::refresh()
     totalCount = query.count();
     const QList<QJsonObject> rows = query.pageRows(totalCount);
 
-    grid->setUpdatesEnabled(false);
-    grid->clearContents();
-    grid->setRowCount(int(rows.size()));
-    for (int r = 0; r < rows.size(); ++r) {
-        const QJsonObject &row = rows.at(r);
-        const int id = int(row.value(QStringLiteral("id")).toDouble());
+    QList<GridRow> shown;
+    shown.reserve(rows.size());
+    for (const QJsonObject &row : rows) {
+        GridRow line;
+        line.id = int(row.value(QStringLiteral("id")).toDouble());
+        line.cells.reserve(listCols.size());
         for (int i = 0; i < listCols.size(); ++i) {
             const QJsonObject field = listCols.at(i).toObject();
             const QString type = fieldType(field);
             const QString value = recVal(row, field);
-            auto *item = new QTableWidgetItem(displayText(value, type));
-            item->setData(Qt::UserRole, id);
-            if (type == QStringLiteral("money") || type == QStringLiteral("num"))
-                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            const QString color = statusColor(value);
-            if (!color.isEmpty()) {
-                QColor tint(color);
-                item->setForeground(tint);
-                tint.setAlpha(26);
-                item->setBackground(tint);
-            }
-            grid->setItem(r, i, item);
+            line.cells.append({displayText(value, type), statusColor(value),
+                               type == QStringLiteral("money") || type == QStringLiteral("num")});
         }
+        shown.append(line);
     }
-    grid->setUpdatesEnabled(true);
+    grid->setRows(std::move(shown));
 
     countBadge->setText(QStringLiteral("共 %1 条记录").arg(totalCount));
     const int pages = totalCount < 1 ? 1 : (totalCount - 1) / pageSize + 1;
@@ -461,7 +451,7 @@ int ModulePage::selectedId() const
     const int row = grid->currentRow();
     if (row < 0)
         return 0;
-    const QTableWidgetItem *item = grid->item(row, 0);
+    const ModuleGrid::Cell item = grid->item(row, 0);
     return item ? item->data(Qt::UserRole).toInt() : 0;
 }
 

@@ -8,12 +8,12 @@
 #include <QWidget>
 
 #include "engine/modulequery.h"
+#include "ui/modules/modulegrid.h"
 
 class QComboBox;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
-class QTableWidget;
 
 // The generic list page of one schema module: search, filters, paging, sums and the record commands.
 class ModulePage : public QWidget
@@ -61,7 +61,7 @@ private:
 
     QJsonObject module;
     QJsonArray listCols;
-    QTableWidget *grid = nullptr;
+    ModuleGrid *grid = nullptr;
     QLineEdit *searchBox = nullptr;
     QComboBox *statusFilter = nullptr;
     QComboBox *categoryFilter = nullptr;
