@@ -3,6 +3,7 @@
 #include "engine/actions.h"
 #include "engine/clock.h"
 #include "engine/database.h"
+#include "engine/lookup.h"
 #include "engine/serviceclock.h"
 #include "tests/testutil.h"
 #include "ui/desk/roomboard.h"
@@ -12,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QSqlQuery>
@@ -202,6 +204,40 @@ private slots:
         QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_tech_comm")), 1);
         QCOMPARE(board.tileList().at(0)->roomStatus(), QStringLiteral("清洁中"));
         QVERIFY(!board.actionsFor(0).contains(QStringLiteral("结账")));
+    }
+
+    // A room whose order was part paid shows what is still owed, and only that is taken.
+    void checkoutOfAPartPaidOrderShowsWhatIsOwed()
+    {
+        QVERIFY(startClock(request(QStringLiteral("101"), QStringLiteral("T1"))).isEmpty());
+        const int order = countSql(QStringLiteral("SELECT id FROM m_orders"));
+        const double amount = toNum(scalar(QStringLiteral("SELECT f_amount FROM m_orders")));
+        const QJsonObject orders = findModule(QStringLiteral("orders"));
+        QVERIFY(executeAction(orders, findAction(orders, QStringLiteral("部分收款")), order,
+                              {{QStringLiteral("p_amt"), QStringLiteral("20")},
+                               {QStringLiteral("p_pay_type"), QStringLiteral("现金")}})
+                    .ok());
+        RoomBoard board(boardConfig());
+        board.reload();
+        ModalAnswerer answers;
+        QString paid;
+        QString owed;
+        answers.push([&](QDialog *d) {
+            for (auto [name, text] :
+                 {std::pair{QStringLiteral("paid"), &paid}, std::pair{QStringLiteral("owed"), &owed}}) {
+                if (auto *label = d->findChild<QLabel *>(name))
+                    *text = label->text();
+            }
+            d->findChild<QComboBox *>(QStringLiteral("pay_type"))->setCurrentText(QStringLiteral("微信"));
+            d->accept();
+        });
+        setNowForTests(kNoon.addSecs(3600));
+        board.runAction(0, QStringLiteral("结账"));
+        QVERIFY(answers.idle());
+        QCOMPARE(paid, QStringLiteral("¥ 20.00"));
+        QCOMPARE(owed, QStringLiteral("¥ ") + QString::number(amount - 20, 'f', 2));
+        QCOMPARE(toNum(scalar(QStringLiteral("SELECT SUM(f_amount) FROM m_cashflow WHERE f_pay_type='微信'"))),
+                 amount - 20);
     }
 
     void refusedCheckoutLeavesTheClockRunning()

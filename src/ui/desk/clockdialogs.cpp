@@ -2,6 +2,7 @@
 
 #include "engine/clock.h"
 #include "engine/lookup.h"
+#include "engine/receipt.h"
 #include "engine/records.h"
 #include "engine/sql.h"
 #include "ui/widgets/appstyle.h"
@@ -232,6 +233,18 @@ CheckoutDialog::CheckoutDialog(const RoomView &room, const QStringList &payTypes
     auto *amount = new QLabel(money(room.amount), this);
     amount->setObjectName(QStringLiteral("bigNum"));
     form->addRow(QStringLiteral("应收金额"), amount);
+    // Part paid before: only the rest is taken now.
+    double paid = 0;
+    for (const auto &taking : orderTakings(room.orderNo))
+        paid += taking.second;
+    if (paid >= 0.005) {
+        auto *paidLabel = new QLabel(money(paid), this);
+        paidLabel->setObjectName(QStringLiteral("paid"));
+        form->addRow(QStringLiteral("已收金额"), paidLabel);
+        auto *owed = new QLabel(money(room.amount - paid), this);
+        owed->setObjectName(QStringLiteral("owed"));
+        form->addRow(QStringLiteral("待收金额"), owed);
+    }
     pay = new QComboBox(this);
     pay->setObjectName(QStringLiteral("pay_type"));
     pay->addItems(payTypes);
