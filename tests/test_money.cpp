@@ -481,6 +481,21 @@ private slots:
         QCOMPARE(countSql(QStringLiteral("SELECT f_left FROM m_fx_times_card")), 3);
     }
 
+    // An amount lowered below what was already taken is not settled as if nothing were amiss.
+    void checkoutOfAnOverpaidOrderIsRefused()
+    {
+        seed(QStringLiteral("待付款"), 100, QStringLiteral("正常"));
+        QVERIFY(payPart(QStringLiteral("60"), QStringLiteral("现金")).ok());
+        execSql(QStringLiteral("UPDATE m_orders SET f_amount=50"));
+        const QString before = snapshot();
+        QCOMPARE(checkoutOrder(orderId(), QStringLiteral("现金")).text,
+                 QStringLiteral("已收金额超过单据金额，请先核对金额或办理退款"));
+        QCOMPARE(snapshot(), before);
+        // Refunding gives back what was taken, not what the order now says.
+        QVERIFY(runOrderAction(QStringLiteral("单据退款")).ok());
+        QCOMPARE(orderLines(), QStringLiteral("收入 现金 60, 支出 现金 60"));
+    }
+
     // The dialogs tell the desk what is still owed.
     void dialogsShowWhatIsOwed()
     {
