@@ -370,6 +370,31 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("SELECT group_concat(f_date) FROM m_orders")), QStringLiteral("2024-05-02"));
     }
 
+    // A handover whose period reaches back before the last one stored is refused: money is handed over once.
+    void shiftHandedOverOnlyOnce()
+    {
+        shiftFixture();
+        setNowForTests(at(QStringLiteral("2024-05-01 18:00:00")));
+        Handover first;
+        first.takings = computeTakings(shiftStart(), nowTime());
+        first.shift = QStringLiteral("中班");
+        first.counted = first.takings.cash;
+        // Read before the first was stored, so it covers the same period.
+        Handover second = first;
+        second.takings = computeTakings(shiftStart(), at(QStringLiteral("2024-05-01 18:01:00")));
+        QString error;
+        QVERIFY2(saveHandover(first, &error) > 0, qPrintable(error));
+        QCOMPARE(saveHandover(second, &error), 0);
+        QVERIFY2(error.contains(QStringLiteral("已交班")), qPrintable(error));
+        QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_handover")), 1);
+        QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_daily_settle WHERE f_remark LIKE '交班 %'")), 1);
+        QCOMPARE(testutil::logCount(QStringLiteral("交班")), 1);
+        // Opened again, it covers only what came after the first handover.
+        second.takings = computeTakings(shiftStart(), at(QStringLiteral("2024-05-01 18:01:00")));
+        QVERIFY2(saveHandover(second, &error) > 0, qPrintable(error));
+        QCOMPARE(second.takings.total, 10.0);
+    }
+
     void closingNeedsAnEnabledAdministrator_data()
     {
         QTest::addColumn<int>("account");

@@ -311,6 +311,11 @@ int saveHandover(const Handover &h, QString *error)
     }
     QString failure = saveRecord(module, record, 0);
     int id = 0;
+    // A period reaching back before the last stored handover would hand the same money over twice.
+    const QDateTime lastEnd =
+        QDateTime::fromString(scalar(QStringLiteral("SELECT MAX(f_to) FROM sys_handover")), kStamp);
+    if (failure.isEmpty() && lastEnd.isValid() && lastEnd > h.takings.from)
+        failure = QStringLiteral("本班已交班（截止 %1），请关闭后重新交班").arg(lastEnd.toString(kStamp));
     if (failure.isEmpty()) {
         id = countSql(QStringLiteral("SELECT last_insert_rowid()"));
         if (!execSql(QStringLiteral("INSERT INTO sys_handover(f_from,f_to,f_user,f_settle_id,f_counted,f_diff,"
