@@ -371,6 +371,17 @@ private slots:
         QCOMPARE(result.text, QStringLiteral("找不到该单据扣款的会员档案，不能退回会员卡余额"));
         QCOMPARE(snapshot(), before);
 
+        // Paid from two cards (the order's member changed in between): which balance gets what back is
+        // for a person to decide.
+        seed(QStringLiteral("待付款"), 100, QStringLiteral("正常"));
+        QVERIFY(payPart(QStringLiteral("30"), QStringLiteral("会员卡余额")).ok());
+        execSql(QStringLiteral("UPDATE m_orders SET f_member='HY002'"));
+        QVERIFY(checkoutOrder(orderId(), QStringLiteral("会员卡余额")).ok());
+        before = snapshot();
+        result = runOrderAction(QStringLiteral("单据作废"));
+        QCOMPARE(result.text, QStringLiteral("该单据由多张会员卡的余额支付，不能自动退回，请用余额调整逐一退回"));
+        QCOMPARE(snapshot(), before);
+
         seed(QStringLiteral("待付款"), 100, QStringLiteral("正常"));
         addTimesCard(QStringLiteral("张美玲"), 3, QStringLiteral("有效"), day(30));
         QVERIFY(checkoutOrder(orderId(), QStringLiteral("次卡")).ok());
