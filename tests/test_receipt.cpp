@@ -422,6 +422,36 @@ private slots:
         QCOMPARE(r.totals.first().second, QStringLiteral("¥%1.00").arg(amount));
     }
 
+    // A reprint shows the card's balance after this order, not after what the card did later.
+    void reprintShowsTheBalanceAfterTheOrder()
+    {
+        insert(QStringLiteral("customers"), {{QStringLiteral("card_no"), QStringLiteral("HY007")},
+                                             {QStringLiteral("name"), QStringLiteral("周八")},
+                                             {QStringLiteral("phone"), QStringLiteral("13800000007")}});
+        QVERIFY(execSql(QStringLiteral("UPDATE m_customers SET f_balance=1200 WHERE f_card_no='HY007'")));
+        const auto ledger = [](const QString &kind, double amount, double after, const QString &stamp) {
+            QVERIFY(execSql(QStringLiteral("INSERT INTO m_fx_balance_log(f_member,f_kind,f_amount,f_balance,sys_ctime,"
+                                           "sys_utime) VALUES('周八 / HY007',%1,%2,%3,%4,%4)")
+                                .arg(q(kind), QString::number(amount), QString::number(after), q(stamp))));
+        };
+        const int id = insert(QStringLiteral("orders"), {{QStringLiteral("no"), QStringLiteral("DJ202405010020")},
+                                                         {QStringLiteral("member"), QStringLiteral("周八")},
+                                                         {QStringLiteral("phone"), QStringLiteral("13800000007")},
+                                                         {QStringLiteral("amount"), QStringLiteral("300")},
+                                                         {QStringLiteral("pay_type"), QStringLiteral("会员卡余额")},
+                                                         {QStringLiteral("status"), QStringLiteral("已结账")},
+                                                         {QStringLiteral("service"), QStringLiteral("足疗")}});
+        // Paid at 10:00 from 1000, leaving 700; topped up by 500 at 11:00.
+        ledger(QStringLiteral("消费"), -300, 700, QStringLiteral("2024-05-01 10:00:00"));
+        QVERIFY(execSql(QStringLiteral("INSERT INTO m_cashflow(f_date,f_type,f_item,f_amount,f_pay_type,f_related,"
+                                       "sys_ctime,sys_utime) VALUES('2024-05-01','收入','营业收款',300,'会员卡余额',"
+                                       "'DJ202405010020','2024-05-01 10:00:00','2024-05-01 10:00:00')")));
+        ledger(QStringLiteral("充值"), 500, 1200, QStringLiteral("2024-05-01 11:00:00"));
+        const QString text = joined(layoutReceipt(orderReceipt(receiptModule(), id, -1, true), 48));
+        QVERIFY2(text.contains(QStringLiteral("¥700.00")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("¥1200.00")), qPrintable(text));
+    }
+
     // An order served by the room board's clocks lists each clock that was not voided.
     void clockLines()
     {

@@ -3,6 +3,7 @@
 #include "engine/autocode.h"
 #include "engine/config.h"
 #include "engine/globals.h"
+#include "engine/handover.h"
 #include "engine/records.h"
 #include "engine/sql.h"
 #include "engine/transaction.h"
@@ -155,6 +156,34 @@ QJsonObject jobsModule()
 }
 
 // Text of a row's column as the list shows it: numbers without a trailing ".0".
+QString cell(const QJsonObject &row, const QString &key);
+double number(const QJsonObject &row, const QString &key);
+
+// What the card's stored-value ledger moved after the order was paid (its first income line), so that a
+// reprint shows the balance after this order rather than today's. 0 when the order has no income line or
+// the schema has no ledger.
+double laterBalanceChanges(const QJsonObject &member, const QString &orderNo)
+{
+    const QJsonObject ledger = moduleById(receiptSetting(QStringLiteral("ledger"), QStringLiteral("fx_balance_log")));
+    const QJsonObject cashflow =
+        moduleById(S(settleModule().value(QStringLiteral("settle")).toObject().value(QStringLiteral("cashflow")),
+                     QStringLiteral("cashflow")));
+    const QString card = cell(member, QStringLiteral("card_no"));
+    if (ledger.isEmpty() || cashflow.isEmpty() || orderNo.isEmpty() || card.isEmpty() ||
+        !hasField(ledger, QStringLiteral("member")) || !hasField(ledger, QStringLiteral("amount")) ||
+        !hasField(cashflow, QStringLiteral("related")))
+        return 0;
+    const QString paid = scalar(QStringLiteral("SELECT MIN(sys_ctime) FROM %1 WHERE f_related=%2 AND f_type='收入'")
+                                    .arg(tableName(cashflow), q(orderNo)));
+    if (paid.isEmpty())
+        return 0;
+    // The ledger names the card as "name / card number".
+    return toNum(
+        scalar(QStringLiteral("SELECT IFNULL(SUM(f_amount),0) FROM %1 WHERE f_member IN (%2,%3) AND sys_ctime>%4")
+                   .arg(tableName(ledger), q(card),
+                        q(cell(member, QStringLiteral("name")) + QStringLiteral(" / ") + card), q(paid))));
+}
+
 QString cell(const QJsonObject &row, const QString &key)
 {
     const QJsonValue v = row.value(QStringLiteral("f_") + key);
@@ -561,7 +590,8 @@ Receipt orderReceipt(const QJsonObject &module, int id, double tendered, bool re
         if (!found.isEmpty()) {
             cardNo = cell(found.first(), QStringLiteral("card_no"));
             if (hasField(members, QStringLiteral("balance")))
-                balance = money(number(found.first(), QStringLiteral("balance")));
+                balance =
+                    money(number(found.first(), QStringLiteral("balance")) - laterBalanceChanges(found.first(), no));
         }
     }
     r.info.append({QStringLiteral("卡号"), cardNo});
