@@ -441,15 +441,21 @@ private slots:
                                                          {QStringLiteral("pay_type"), QStringLiteral("会员卡余额")},
                                                          {QStringLiteral("status"), QStringLiteral("已结账")},
                                                          {QStringLiteral("service"), QStringLiteral("足疗")}});
-        // Paid at 10:00 from 1000, leaving 700; topped up by 500 at 11:00.
-        ledger(QStringLiteral("消费"), -300, 700, QStringLiteral("2024-05-01 10:00:00"));
-        QVERIFY(execSql(QStringLiteral("INSERT INTO m_cashflow(f_date,f_type,f_item,f_amount,f_pay_type,f_related,"
-                                       "sys_ctime,sys_utime) VALUES('2024-05-01','收入','营业收款',300,'会员卡余额',"
-                                       "'DJ202405010020','2024-05-01 10:00:00','2024-05-01 10:00:00')")));
+        // Paid in two parts from 1000 (100 at 10:00, 200 at 10:30), leaving 700; topped up by 500 at 11:00.
+        const auto paid = [&ledger](double part, double after, const QString &stamp) {
+            ledger(QStringLiteral("消费"), -part, after, stamp);
+            QVERIFY(execSql(QStringLiteral("INSERT INTO m_cashflow(f_date,f_type,f_item,f_amount,f_pay_type,f_related,"
+                                           "sys_ctime,sys_utime) VALUES('2024-05-01','收入','营业收款',%1,'会员卡余额',"
+                                           "'DJ202405010020',%2,%2)")
+                                .arg(QString::number(part), q(stamp))));
+        };
+        paid(100, 900, QStringLiteral("2024-05-01 10:00:00"));
+        paid(200, 700, QStringLiteral("2024-05-01 10:30:00"));
         ledger(QStringLiteral("充值"), 500, 1200, QStringLiteral("2024-05-01 11:00:00"));
         const QString text = joined(layoutReceipt(orderReceipt(receiptModule(), id, -1, true), 48));
         QVERIFY2(text.contains(QStringLiteral("¥700.00")), qPrintable(text));
-        QVERIFY2(!text.contains(QStringLiteral("¥1200.00")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("¥1200.00")) && !text.contains(QStringLiteral("¥900.00")),
+                 qPrintable(text));
     }
 
     // An order served by the room board's clocks lists each clock that was not voided.

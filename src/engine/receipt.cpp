@@ -159,7 +159,7 @@ QJsonObject jobsModule()
 QString cell(const QJsonObject &row, const QString &key);
 double number(const QJsonObject &row, const QString &key);
 
-// What the card's stored-value ledger moved after the order was paid (its first income line), so that a
+// What the card's stored-value ledger moved after the order was paid (its last income line), so that a
 // reprint shows the balance after this order rather than today's. 0 when the order has no income line or
 // the schema has no ledger.
 double laterBalanceChanges(const QJsonObject &member, const QString &orderNo)
@@ -173,7 +173,7 @@ double laterBalanceChanges(const QJsonObject &member, const QString &orderNo)
         !hasField(ledger, QStringLiteral("member")) || !hasField(ledger, QStringLiteral("amount")) ||
         !hasField(cashflow, QStringLiteral("related")))
         return 0;
-    const QString paid = scalar(QStringLiteral("SELECT MIN(sys_ctime) FROM %1 WHERE f_related=%2 AND f_type='收入'")
+    const QString paid = scalar(QStringLiteral("SELECT MAX(sys_ctime) FROM %1 WHERE f_related=%2 AND f_type='收入'")
                                     .arg(tableName(cashflow), q(orderNo)));
     if (paid.isEmpty())
         return 0;
