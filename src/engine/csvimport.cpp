@@ -402,11 +402,12 @@ CsvImportResult importCsvFile(const QJsonObject &module, const QString &path, co
     const bool bigFile = lines.size() > 1000 && !SqlTransaction::inProgress();
     // Each insert of a long transaction keeps the pages it changes in a statement journal, so that a refused
     // row can be undone alone; kept in a file, that journal is written for every row. In memory it costs
-    // only one row's pages. The page cache also grows for the run, since the rows land all over the indexes.
+    // only one row's pages. The page cache also grows for the run (128 MB at most), since the rows land all over
+    // the indexes and a smaller cache spills every index page to the log many times over.
     const QString cacheBefore = scalar(QStringLiteral("PRAGMA cache_size"));
     const QString tempBefore = scalar(QStringLiteral("PRAGMA temp_store"));
     if (bigFile) {
-        execSql(QStringLiteral("PRAGMA cache_size=-65536"));
+        execSql(QStringLiteral("PRAGMA cache_size=-131072"));
         execSql(QStringLiteral("PRAGMA temp_store=MEMORY"));
     }
     struct SettingsBack
@@ -442,8 +443,40 @@ CsvImportResult importCsvFile(const QJsonObject &module, const QString &path, co
     if (bulk)
         suspendSearchIndex(module);
     RecordInserter inserter(module);
+    // Each mapped column's place in a record and how its cell is read, worked out once for the file.
+    enum class Read
+    {
+        Plain,
+        Number,
+        Date
+    };
+    struct Column
+    {
+        int cell;
+        int index;
+        Read read;
+        QString type;
+        bool required;
+    };
+    QList<Column> mapped;
+    for (const auto &column : std::as_const(columnMap)) {
+        const QString type = fieldType(column.second);
+        const Read read =
+            (type == QStringLiteral("money") || type == QStringLiteral("num")) ? Read::Number
+            : (type == QStringLiteral("date") || type == QStringLiteral("datetime") || type == QStringLiteral("time"))
+                ? Read::Date
+                : Read::Plain;
+        const bool required = isFlag(column.second.value(QStringLiteral("req"))) &&
+                              S(column.second.value(QStringLiteral("auto"))).isEmpty();
+        mapped.append(
+            {column.first, inserter.fieldIndex(S(column.second.value(QStringLiteral("k")))), read, type, required});
+    }
+    QList<QPair<int, AutoCodeSequence *>> codeIndexes;
+    for (auto &code : codes)
+        codeIndexes.append({inserter.fieldIndex(code.first), &code.second});
     ReasonTally tally;
     const int total = int(lines.size()) - 1;
+    const QStringList emptyRecord(inserter.fieldCount());
     for (int i = 1; i < lines.size(); ++i) {
         if (progress && (i - 1) % 200 == 0 && !progress(i - 1, total))
             return abandon(Status::Cancelled, QString());
@@ -451,28 +484,37 @@ CsvImportResult importCsvFile(const QJsonObject &module, const QString &path, co
         QStringList cells = lines.at(i);
         bool blank = true;
         for (QString &cell : cells) {
-            cell = unescapeFormulaCell(cell);
+            if (cell.startsWith(QLatin1Char('\'')))
+                cell = unescapeFormulaCell(cell);
             blank = blank && cell.isEmpty();
         }
         if (blank) {
             tally.add(QStringLiteral("空行"), line);
             continue;
         }
-        QJsonObject record;
+        // Fields with no cell in this line stay null, as absent keys did; a present cell is never null.
+        QStringList record = emptyRecord;
+        bool anyField = false;
         bool numbersOk = true;
         bool datesOk = true;
-        for (const auto &column : std::as_const(columnMap)) {
-            if (column.first >= cells.size())
+        bool requiredOk = true;
+        for (const Column &column : std::as_const(mapped)) {
+            if (column.cell >= cells.size()) {
+                requiredOk = requiredOk && !column.required;
                 continue;
-            QString cell = cells.at(column.first);
-            const QString type = fieldType(column.second);
-            if ((type == QStringLiteral("money") || type == QStringLiteral("num")) && !cell.isEmpty())
-                numbersOk = numbersOk && readImportNumber(&cell);
-            else if (!cell.isEmpty())
-                datesOk = datesOk && readImportDate(type, &cell);
-            record.insert(S(column.second.value(QStringLiteral("k"))), cell);
+            }
+            anyField = true;
+            QString cell = cells.at(column.cell);
+            if (!cell.isEmpty()) {
+                if (column.read == Read::Number)
+                    numbersOk = numbersOk && readImportNumber(&cell);
+                else if (column.read == Read::Date)
+                    datesOk = datesOk && readImportDate(column.type, &cell);
+            }
+            requiredOk = requiredOk && !(column.required && cell.isEmpty());
+            record[column.index] = cell.isNull() ? QString(QLatin1String("")) : cell;
         }
-        if (record.isEmpty()) {
+        if (!anyField) {
             tally.add(QStringLiteral("没有对应字段的列"), line);
             continue;
         }
@@ -483,13 +525,6 @@ CsvImportResult importCsvFile(const QJsonObject &module, const QString &path, co
         if (!datesOk) {
             tally.add(QStringLiteral("不是日期"), line);
             continue;
-        }
-        bool requiredOk = true;
-        for (const auto &column : std::as_const(columnMap)) {
-            const QString key = S(column.second.value(QStringLiteral("k")));
-            if (isFlag(column.second.value(QStringLiteral("req"))) &&
-                S(column.second.value(QStringLiteral("auto"))).isEmpty() && S(record.value(key)).isEmpty())
-                requiredOk = false;
         }
         if (!requiredOk) {
             tally.add(QStringLiteral("必填项为空"), line);
@@ -504,9 +539,9 @@ CsvImportResult importCsvFile(const QJsonObject &module, const QString &path, co
             tally.add(QStringLiteral("重复"), line);
             continue;
         }
-        for (auto &code : codes) {
-            if (S(record.value(code.first)).isEmpty())
-                record.insert(code.first, code.second.next());
+        for (const auto &code : std::as_const(codeIndexes)) {
+            if (code.first >= 0 && record.at(code.first).isEmpty())
+                record[code.first] = code.second->next();
         }
         const QString error = inserter.insert(record);
         if (error.isEmpty()) {

@@ -285,16 +285,19 @@ bool recordExists(const QJsonObject &module, const QJsonObject &record, int id)
 }
 
 RecordInserter::RecordInserter(const QJsonObject &module)
-    : module(module), all(fields(module)), insertQuery(DB()), lockKey(dayLockField(module)),
-      operatorName(currentUserName())
+    : module(module), all(fields(module)), insertQuery(DB()), operatorName(currentUserName())
 {
     QStringList names;
     for (const QJsonValue &value : std::as_const(all)) {
         const QJsonObject field = value.toObject();
         names.append(QStringLiteral("f_") + fieldKey(field));
-        // Only the type decides how a text is bound.
-        columns.append({fieldKey(field), QJsonObject{{QStringLiteral("t"), fieldType(field)}}});
+        const QString type = fieldType(field);
+        const Bind bind = (type == QStringLiteral("money") || type == QStringLiteral("num")) ? Bind::Number
+                          : type == QStringLiteral("bool")                                   ? Bind::Flag
+                                                                                             : Bind::Text;
+        columns.append({fieldKey(field), bind});
     }
+    lockIndex = fieldIndex(dayLockField(module));
     names << QStringLiteral("sys_ctime") << QStringLiteral("sys_utime") << QStringLiteral("sys_operator");
     const QStringList marks(names.size(), QStringLiteral("?"));
     insertSql = QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
@@ -308,14 +311,25 @@ RecordInserter::RecordInserter(const QJsonObject &module)
         query->setForwardOnly(true);
         query->prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2=? AND id<>0")
                            .arg(tableName(module), QStringLiteral("f_") + fieldKey(field)));
-        uniqueQueries.append({fieldKey(field), query});
+        uniqueQueries.append({fieldIndex(fieldKey(field)), query});
     }
 }
 
-bool RecordInserter::exists(const QJsonObject &record)
+int RecordInserter::fieldIndex(const QString &key) const
 {
-    for (auto &[key, query] : uniqueQueries) {
-        const QString text = S(record.value(key));
+    if (key.isEmpty())
+        return -1;
+    for (int i = 0; i < columns.size(); ++i) {
+        if (columns.at(i).first == key)
+            return i;
+    }
+    return -1;
+}
+
+bool RecordInserter::exists(const QStringList &values)
+{
+    for (auto &[index, query] : uniqueQueries) {
+        const QString text = values.value(index);
         if (text.isEmpty())
             continue;
         query->bindValue(0, text);
@@ -336,28 +350,49 @@ QString RecordInserter::failure(QSqlQuery &query, const QString &sql)
                                           : (error.isEmpty() ? QStringLiteral("无法执行保存语句") : error);
 }
 
-QString RecordInserter::refusal(const QJsonObject &record)
+QString RecordInserter::refusal(const QStringList &values)
 {
-    if (lockKey.isEmpty())
+    if (lockIndex < 0)
         return QString();
-    const QString day = S(record.value(lockKey));
+    const QString day = values.value(lockIndex);
     auto it = closedDays.find(day);
-    if (it == closedDays.end())
+    if (it == closedDays.end()) {
+        const QJsonObject record{{columns.at(lockIndex).first, day}};
         it = closedDays.insert(day, closedDayRefusal(module, record, 0));
+    }
     return *it;
 }
 
-QString RecordInserter::insert(const QJsonObject &record)
+QString RecordInserter::insert(const QStringList &values)
 {
-    const QString closed = refusal(record);
+    const QString closed = refusal(values);
     if (!closed.isEmpty())
         return closed;
     if (!insertPrepared)
         return failure(insertQuery, insertSql);
     int i = 0;
-    for (const auto &[key, field] : std::as_const(columns))
-        insertQuery.bindValue(i++, boundValue(field, S(record.value(key))));
-    const QString now = nowStr();
+    for (const auto &[key, bind] : std::as_const(columns)) {
+        const QString text = values.value(i);
+        // As boundValue binds them.
+        switch (bind) {
+        case Bind::Number:
+            insertQuery.bindValue(i, toNum(text));
+            break;
+        case Bind::Flag:
+            insertQuery.bindValue(
+                i, (text == QStringLiteral("是") || text == QStringLiteral("1") || text == QStringLiteral("true")) ? 1
+                                                                                                                   : 0);
+            break;
+        case Bind::Text:
+            insertQuery.bindValue(i, text.isNull() ? QString(QLatin1String("")) : text);
+            break;
+        }
+        ++i;
+    }
+    if (now.isEmpty() || ++rowsSinceClock >= 500) {
+        now = nowStr();
+        rowsSinceClock = 0;
+    }
     insertQuery.bindValue(i++, now);
     insertQuery.bindValue(i++, now);
     insertQuery.bindValue(i, operatorName);

@@ -35,30 +35,43 @@ bool deleteRecordLogged(const QJsonObject &module, int id, const QString &detail
 bool recordExists(const QJsonObject &module, const QJsonObject &record, int id);
 
 // Many new records of one module, stored as saveRecord(module, record, 0) stores each one, through
-// statements prepared once (a bulk import would otherwise spend most of its time preparing).
+// statements prepared once (a bulk import would otherwise spend most of its time preparing). A record is
+// its values in the order of the module's fields, so no row builds a keyed object.
 class RecordInserter
 {
 public:
     explicit RecordInserter(const QJsonObject &module);
+    // The position of a field key in a record, -1 when the module has no such field.
+    int fieldIndex(const QString &key) const;
+    int fieldCount() const { return int(columns.size()); }
     // recordExists(module, record, 0).
-    bool exists(const QJsonObject &record);
+    bool exists(const QStringList &values);
     // closedDayRefusal(module, record, 0), asked once per day.
-    QString refusal(const QJsonObject &record);
+    QString refusal(const QStringList &values);
     // saveRecord(module, record, 0): empty on success, else the error text.
-    QString insert(const QJsonObject &record);
+    QString insert(const QStringList &values);
 
 private:
     QString failure(QSqlQuery &query, const QString &sql);
 
     QJsonObject module;
     QJsonArray all;
-    // Each field's key and type, read from the schema once rather than for every row.
-    QList<QPair<QString, QJsonObject>> columns;
+    enum class Bind
+    {
+        Text,
+        Number,
+        Flag
+    };
+    // Each field's key and how its text is bound, read from the schema once rather than for every row.
+    QList<QPair<QString, Bind>> columns;
     QString insertSql;
     QSqlQuery insertQuery;
     bool insertPrepared = false;
-    QList<QPair<QString, std::shared_ptr<QSqlQuery>>> uniqueQueries;
-    QString lockKey;
+    QList<QPair<int, std::shared_ptr<QSqlQuery>>> uniqueQueries;
+    int lockIndex = -1;
     QHash<QString, QString> closedDays;
     QString operatorName;
+    // The clock is read every few hundred rows: reading it (and the time zone) costs more than the insert.
+    QString now;
+    int rowsSinceClock = 0;
 };
