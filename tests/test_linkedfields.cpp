@@ -237,6 +237,22 @@ private slots:
         QVERIFY(!picker.listVisible());
     }
 
+    // A keyboard user who presses Down first still gets the only match, not the typed text.
+    void pickerDownOnTheOnlyMatchKeepsIt()
+    {
+        LookupEdit picker(lookupRef(fieldNamed(QStringLiteral("orders"), QStringLiteral("member"))));
+        picker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        QSignalSpy picked(&picker, &LookupEdit::picked);
+        QTest::keyClicks(&picker, QStringLiteral("5678"));
+        QTRY_VERIFY(picker.listVisible());
+        QCOMPARE(picker.shownLabels().size(), 1);
+        QTest::keyClick(keyTarget(&picker), Qt::Key_Down);
+        QTest::keyClick(keyTarget(&picker), Qt::Key_Return);
+        QCOMPARE(picked.size(), 1);
+        QCOMPARE(picker.text(), QStringLiteral("李子涵"));
+    }
+
     void pickerDownListsWithoutTypingAndFreeTextStays()
     {
         LookupEdit picker(lookupRef(fieldNamed(QStringLiteral("orders"), QStringLiteral("room"))));

@@ -24,6 +24,8 @@ LookupEdit::LookupEdit(const LookupRef &ref, QWidget *parent) : QLineEdit(parent
     completer = new QCompleter(model, this);
     completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
     completer->setMaxVisibleItems(kLookupLimit);
+    // Down on the last line stays there: wrapping to no line would make Return keep the typed text.
+    completer->setWrapAround(false);
     // Driven by hand, not through setCompleter: the line edit must not overwrite the typed text while
     // the user moves through the list, nor filter the list a second time.
     completer->setWidget(this);
