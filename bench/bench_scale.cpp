@@ -273,6 +273,7 @@ struct ListState
     int pageSize = 60;
 };
 
+// The keywords compared below hold no % or _, so a LIKE without ESCAPE finds what the page finds.
 QString plainWhere(const ListState &s)
 {
     QStringList conditions;

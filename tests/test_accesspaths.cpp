@@ -56,13 +56,12 @@ static void insertOrder(const QString &no, const QString &member, const QString 
 // The ids a plain LIKE finds in the searched columns, newest first.
 static QList<int> plainIds(const QString &keyword)
 {
-    QString escaped = keyword;
-    escaped.replace(QLatin1Char('\''), QStringLiteral("''"));
+    const QString pattern = q(likeContains(keyword));
     QList<int> ids;
-    const QList<QJsonObject> rows =
-        queryRows(QStringLiteral("SELECT id FROM m_orders WHERE (f_no LIKE '%%1%' OR f_member LIKE '%%1%' OR "
-                                 "f_phone LIKE '%%1%') ORDER BY id DESC")
-                      .arg(escaped));
+    const QList<QJsonObject> rows = queryRows(
+        QStringLiteral("SELECT id FROM m_orders WHERE (f_no LIKE %1 ESCAPE '\\' OR f_member LIKE %1 ESCAPE '\\' OR "
+                       "f_phone LIKE %1 ESCAPE '\\') ORDER BY id DESC")
+            .arg(pattern));
     for (const QJsonObject &row : rows)
         ids.append(row.value(QStringLiteral("id")).toInt());
     return ids;
@@ -106,7 +105,8 @@ private slots:
                  (QStringList{QStringLiteral("ap_fts_m_orders_ad"), QStringLiteral("ap_fts_m_orders_ai"),
                               QStringLiteral("ap_fts_m_orders_au")}));
         QVERIFY(hasSearchIndex(orders()));
-        // Three characters or more go through the index; shorter texts and wildcards test every row.
+        // Three characters or more go through the index, % and _ among them (they are letters); shorter
+        // texts test every row.
         ModuleQuery query(orders());
         query.setKeyword(QStringLiteral("王小明"));
         QVERIFY(query.countStatement().contains(QStringLiteral("MATCH")));
@@ -114,7 +114,7 @@ private slots:
         query.setKeyword(QStringLiteral("小明"));
         QVERIFY(!query.countStatement().contains(QStringLiteral("MATCH")));
         query.setKeyword(QStringLiteral("DJ%25"));
-        QVERIFY(!query.countStatement().contains(QStringLiteral("MATCH")));
+        QVERIFY(query.countStatement().contains(QStringLiteral("MATCH")));
     }
 
     void searchGivesThePlainRows_data()
@@ -128,6 +128,8 @@ private slots:
         QTest::newRow("order number, other case") << QStringLiteral("dj2025");
         QTest::newRow("wildcard percent") << QStringLiteral("%");
         QTest::newRow("wildcard underscore") << QStringLiteral("DJ_025");
+        QTest::newRow("percent as a letter") << QStringLiteral("20%");
+        QTest::newRow("underscore as a letter") << QStringLiteral("王_芳");
         QTest::newRow("quote") << QStringLiteral("O'B");
         QTest::newRow("double quote") << QStringLiteral("a\"b");
         QTest::newRow("no match") << QStringLiteral("不存在的");
@@ -142,6 +144,8 @@ private slots:
         insertOrder(QStringLiteral("X4"), QStringLiteral("école"), QString(), 40);
         insertOrder(QStringLiteral("X5"), QStringLiteral("ÉCOLE"), QString(), 50);
         execSql(QStringLiteral("INSERT INTO m_orders(f_no) VALUES('X6')"));
+        insertOrder(QStringLiteral("X7"), QStringLiteral("王_芳"), QStringLiteral("满100减20%"), 60);
+        insertOrder(QStringLiteral("X8"), QStringLiteral("王a芳"), QStringLiteral("满100减200"), 70);
         QCOMPARE(queryIds(keyword), plainIds(keyword));
     }
 

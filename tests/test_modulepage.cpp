@@ -102,7 +102,8 @@ private slots:
         QTest::addColumn<QString>("keyword");
         QTest::addColumn<int>("matches");
         QTest::newRow("single quote") << QStringLiteral("O'Neil") << 1;
-        QTest::newRow("percent matches every non-null") << QStringLiteral("%") << 4;
+        QTest::newRow("percent is a letter, no wildcard") << QStringLiteral("%") << 0;
+        QTest::newRow("underscore is a letter, no wildcard") << QStringLiteral("A_") << 0;
         QTest::newRow("plain text") << QStringLiteral("客户") << 2;
         QTest::newRow("number part") << QStringLiteral("DJ9") << 1;
         QTest::newRow("no match") << QStringLiteral("nobody") << 0;
@@ -281,7 +282,8 @@ private slots:
         page.findChild<QLineEdit *>(QStringLiteral("searchBox"))->setText(QStringLiteral("  a'b  "));
         page.findChild<QComboBox *>(QStringLiteral("statusFilter"))->setCurrentIndex(1);
         QCOMPARE(page.whereClause(),
-                 QStringLiteral(" WHERE (f_no LIKE '%a''b%' OR f_member LIKE '%a''b%') AND f_pay_type='现金'"));
+                 QStringLiteral(" WHERE (f_no LIKE '%a''b%' ESCAPE '\\' OR f_member LIKE '%a''b%' ESCAPE '\\') AND "
+                                "f_pay_type='现金'"));
 
         ModulePage today(moduleById(QStringLiteral("today")), nullptr);
         QCOMPARE(today.whereClause(), QStringLiteral(" WHERE (f_date=%1)").arg(q(dayStr())));

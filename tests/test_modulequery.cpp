@@ -74,10 +74,16 @@ private slots:
         QTest::newRow("nothing") << QString() << QString() << QString() << QString();
         QTest::newRow("blank keyword") << QStringLiteral("   ") << QString() << QString() << QString();
         QTest::newRow("quote") << QStringLiteral(" a'b ") << QString() << QString()
-                               << QStringLiteral(" WHERE (f_no LIKE '%a''b%' OR f_member LIKE '%a''b%')");
+                               << QStringLiteral(" WHERE (f_no LIKE '%a''b%' ESCAPE '\\' OR f_member LIKE '%a''b%' "
+                                                 "ESCAPE '\\')");
+        QTest::newRow("wildcards and escape are letters")
+            << QStringLiteral("5%_\\") << QString() << QString()
+            << QStringLiteral(" WHERE (f_no LIKE '%5\\%\\_\\\\%' ESCAPE '\\' OR f_member LIKE '%5\\%\\_\\\\%' "
+                              "ESCAPE '\\')");
         // A placeholder inside the typed text is text, never read again as one.
         QTest::newRow("placeholder") << QStringLiteral("%2%1") << QString() << QString()
-                                     << QStringLiteral(" WHERE (f_no LIKE '%%2%1%' OR f_member LIKE '%%2%1%')");
+                                     << QStringLiteral(" WHERE (f_no LIKE '%\\%2\\%1%' ESCAPE '\\' OR f_member "
+                                                       "LIKE '%\\%2\\%1%' ESCAPE '\\')");
         QTest::newRow("status and category") << QString() << QStringLiteral("微信") << QStringLiteral("已结账")
                                              << QStringLiteral(" WHERE f_pay='微信' AND f_state='已结账'");
         QTest::newRow("quoted filter value")
@@ -139,6 +145,36 @@ private slots:
         QVERIFY(!query.sortByListColumn(5));
         QVERIFY(!query.sortByListColumn(-1));
         QCOMPARE(query.sortColumn(), QStringLiteral("f_amount"));
+    }
+
+    // A remark with a percent sign or a name with an underscore is searched for as typed.
+    void searchTakesWildcardsLiterally_data()
+    {
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("percent") << QStringLiteral("20%") << QStringList{QStringLiteral("X1")};
+        QTest::newRow("underscore") << QStringLiteral("王_芳") << QStringList{QStringLiteral("X2")};
+        QTest::newRow("underscore alone") << QStringLiteral("_") << QStringList{QStringLiteral("X2")};
+        QTest::newRow("backslash") << QStringLiteral("a\\b") << QStringList{QStringLiteral("X4")};
+        QTest::newRow("percent inside") << QStringLiteral("D%1") << QStringList{};
+    }
+    void searchTakesWildcardsLiterally()
+    {
+        QFETCH(QString, keyword);
+        QFETCH(QStringList, found);
+        for (const auto &[no, member] : {std::pair{"X1", "满100减20%"}, std::pair{"X2", "王_芳"},
+                                         std::pair{"X3", "王a芳"}, std::pair{"X4", "a\\b"}})
+            execSql(QStringLiteral("INSERT INTO m_orders(f_no,f_member) VALUES(%1,%2)")
+                        .arg(q(QLatin1String(no)), q(QString::fromUtf8(member))));
+        ModuleQuery query(moduleById(QStringLiteral("orders")));
+        query.setKeyword(keyword);
+        QStringList nos;
+        for (const QJsonObject &row : query.allRows())
+            nos.append(row.value(QStringLiteral("f_no")).toString());
+        const int count = query.count();
+        execSql(QStringLiteral("DELETE FROM m_orders WHERE f_no LIKE 'X%'"));
+        QCOMPARE(nos, found);
+        QCOMPARE(count, found.size());
     }
 };
 

@@ -70,15 +70,6 @@ LookupRef lookupRef(const QJsonObject &field)
     return ref;
 }
 
-static QString likePattern(const QString &typed)
-{
-    QString escaped = typed;
-    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    escaped.replace(QLatin1Char('%'), QStringLiteral("\\%"));
-    escaped.replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
-}
-
 QList<QJsonObject> lookupMatches(const LookupRef &ref, const QString &typed, int limit)
 {
     QList<QJsonObject> rows;
@@ -107,7 +98,7 @@ QList<QJsonObject> lookupMatches(const LookupRef &ref, const QString &typed, int
         return rows;
     }
     if (!text.isEmpty()) {
-        const QString pattern = likePattern(text);
+        const QString pattern = likeContains(text);
         for (int i = 0; i < ref.search.size(); ++i)
             query.addBindValue(pattern);
     }

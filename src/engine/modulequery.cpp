@@ -80,19 +80,18 @@ QString ModuleQuery::keywordCondition(bool indexed) const
 {
     if (keyword.isEmpty())
         return QString();
-    QString escaped = keyword;
-    escaped.replace(QLatin1Char('\''), QStringLiteral("''"));
+    // What is typed is found as typed: % and _ are letters here, not wildcards.
+    const QString pattern = q(likeContains(keyword));
     QStringList tests;
     for (const QJsonValue &key : searchFields(module))
-        tests.append(QStringLiteral("%1 LIKE '%%2%'").arg(QStringLiteral("f_") + S(key), escaped));
+        tests.append(QStringLiteral("%1 LIKE %2 ESCAPE '\\'").arg(QStringLiteral("f_") + S(key), pattern));
     if (tests.isEmpty())
         return QString();
     const QString like = QLatin1Char('(') + tests.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     // The trigram index finds every row holding the text in a searched column (ignoring case more widely
-    // than LIKE does), so it narrows the rows and the LIKE tests decide. It needs three characters and
-    // knows no wildcards; shorter texts and texts with % or _ are tested on every row.
-    const bool wildcard = keyword.contains(QLatin1Char('%')) || keyword.contains(QLatin1Char('_'));
-    if (!indexed || !searchIndexed || wildcard || keyword.toUcs4().size() < 3)
+    // than LIKE does), so it narrows the rows and the LIKE tests decide. It needs three characters; shorter
+    // texts are tested on every row.
+    if (!indexed || !searchIndexed || keyword.toUcs4().size() < 3)
         return like;
     QString phrase = keyword;
     phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));

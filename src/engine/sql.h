@@ -12,6 +12,8 @@
 class QSqlError;
 
 QString q(const QString &text);
+// A LIKE pattern finding `text` anywhere, its %, _ and \ taken literally; use with ESCAPE '\'.
+QString likeContains(const QString &text);
 QString S(const QJsonValue &value, const QString &def = QString());
 // A schema flag: JSON true or a non-zero number.
 bool isFlag(const QJsonValue &value);
