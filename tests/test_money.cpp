@@ -988,6 +988,24 @@ private slots:
         QCOMPARE(catcher.sqlErrors(), 1);
         QCOMPARE(snapshot(), before);
     }
+
+    // A var holding a negative amount, after a minus sign: the statement must keep its WHERE.
+    void negativeVarAfterMinusSign()
+    {
+        seed(QStringLiteral("待付款"), 100, QStringLiteral("正常"));
+        const QJsonObject module = findModule(QStringLiteral("customers"));
+        const QJsonObject var{{QStringLiteral("k"), QStringLiteral("amt")},
+                              {QStringLiteral("sql"), QStringLiteral("SELECT -5")}};
+        const QJsonObject action{{QStringLiteral("n"), QStringLiteral("退回")},
+                                 {QStringLiteral("vars"), QJsonArray{var}},
+                                 {QStringLiteral("sql"),
+                                  QStringLiteral("UPDATE m_customers SET f_points=f_points+1, f_balance=f_balance-:amt "
+                                                 "WHERE id=:id")}};
+        QVERIFY(executeAction(module, action, memberId(), {}).ok());
+        QCOMPARE(balance(), 105.0);
+        QCOMPARE(number(QStringLiteral("SELECT f_points FROM m_customers WHERE f_card_no='HY002'")), 0.0);
+        QCOMPARE(number(QStringLiteral("SELECT f_balance FROM m_customers WHERE f_card_no='HY002'")), 5000.0);
+    }
 };
 
 QTEST_MAIN(TestMoney)

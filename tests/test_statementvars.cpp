@@ -2,6 +2,8 @@
 #include "engine/statementvars.h"
 #include "tests/testutil.h"
 
+using Values = QList<QPair<QString, QString>>;
+
 class TestStatementVars : public QObject
 {
     Q_OBJECT
@@ -88,7 +90,7 @@ private slots:
                                                            << "2147483647";
         QTest::newRow("id far below held at the bottom")
             << QJsonObject{{QStringLiteral("id"), QStringLiteral("-99999999999")}} << ":id"
-            << "-2147483648";
+            << "(-2147483648)";
         QTest::newRow("longer name wins")
             << QJsonObject{{QStringLiteral("p_a"), QStringLiteral("A")}, {QStringLiteral("p_amt"), QStringLiteral("5")}}
             << ":p_a,:p_amt"
@@ -101,6 +103,8 @@ private slots:
         QTest::newRow("value holding a built-in")
             << QJsonObject{{QStringLiteral("p_a"), QStringLiteral(":today :id")}} << ":p_a"
             << "':today :id'";
+        QTest::newRow("negative number bracketed") << QJsonObject{{QStringLiteral("p_n"), -5}} << "f-:p_n"
+                                                   << "f-(-5)";
         QTest::newRow("percent signs") << QJsonObject{{QStringLiteral("p_a"), QStringLiteral("%1%2")}} << ":p_a %1"
                                        << "'%1%2' %1";
     }
@@ -116,6 +120,30 @@ private slots:
     {
         testutil::loginAs(1, QStringLiteral("admin"), QStringLiteral(":shop :today"), QStringLiteral("管理员"));
         QCOMPARE(bindVars(QStringLiteral(":user")), QStringLiteral("':shop :today'"));
+    }
+
+    // After a minus sign a bare negative number makes "--", which comments out the rest of the line.
+    void negativeNumberAfterMinusSign_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QJsonObject>("context");
+        QTest::addColumn<Values>("values");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("context number") << "SELECT 10-:n+1" << QJsonObject{{QStringLiteral("n"), -5}} << Values()
+                                        << "16";
+        QTest::newRow("id") << "SELECT 10-:id+1" << QJsonObject{{QStringLiteral("id"), -3}} << Values() << "14";
+        QTest::newRow("caller's value") << "SELECT 10-:v*2" << QJsonObject()
+                                        << Values{{QStringLiteral(":v"), QStringLiteral("-2.5")}} << "15";
+        QTest::newRow("positive stays bare")
+            << "SELECT 10-:v*2" << QJsonObject() << Values{{QStringLiteral(":v"), QStringLiteral("2.5")}} << "5";
+    }
+    void negativeNumberAfterMinusSign()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QJsonObject, context);
+        QFETCH(Values, values);
+        QFETCH(QString, expected);
+        QCOMPARE(scalar(substituteNames(sql, statementValues(sql, context) + values)), expected);
     }
 
     void boundStatementRuns()

@@ -23,7 +23,11 @@ QString substituteNames(const QString &sql, const QList<QPair<QString, QString>>
             bool replaced = false;
             for (const auto &entry : std::as_const(ordered)) {
                 if (!entry.first.isEmpty() && QStringView(sql).mid(i).startsWith(entry.first)) {
-                    out += entry.second;
+                    // A leading minus after one in the text would make "--", which comments out the rest.
+                    if (entry.second.startsWith(QLatin1Char('-')))
+                        out += QLatin1Char('(') + entry.second + QLatin1Char(')');
+                    else
+                        out += entry.second;
                     i += entry.first.size();
                     replaced = true;
                     break;
