@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QtTest>
@@ -238,6 +239,40 @@ private slots:
         QCOMPARE(owed, QStringLiteral("¥ ") + QString::number(amount - 20, 'f', 2));
         QCOMPARE(toNum(scalar(QStringLiteral("SELECT SUM(f_amount) FROM m_cashflow WHERE f_pay_type='微信'"))),
                  amount - 20);
+    }
+
+    // More taken than the order now asks (its amount lowered after a part payment): nothing to take.
+    void overpaidOrderOffersNoTaking()
+    {
+        QVERIFY(startClock(request(QStringLiteral("101"), QStringLiteral("T1"))).isEmpty());
+        const int order = countSql(QStringLiteral("SELECT id FROM m_orders"));
+        const QJsonObject orders = findModule(QStringLiteral("orders"));
+        QVERIFY(executeAction(orders, findAction(orders, QStringLiteral("部分收款")), order,
+                              {{QStringLiteral("p_amt"), QStringLiteral("50")},
+                               {QStringLiteral("p_pay_type"), QStringLiteral("现金")}})
+                    .ok());
+        execSql(QStringLiteral("UPDATE m_orders SET f_amount=30"));
+        QVERIFY(endClocks(QStringLiteral("101")).isEmpty());
+        RoomBoard board(boardConfig());
+        board.reload();
+        ModalAnswerer answers;
+        QString owed;
+        bool takeEnabled = true;
+        QStringList hints;
+        answers.push([&](QDialog *d) {
+            owed = d->findChild<QLabel *>(QStringLiteral("owed"))->text();
+            takeEnabled = d->findChild<QPushButton *>(QStringLiteral("primary"))->isEnabled();
+            for (QLabel *label : d->findChildren<QLabel *>(QStringLiteral("hint")))
+                hints.append(label->text());
+            d->reject();
+        });
+        board.runAction(0, QStringLiteral("结账"));
+        QVERIFY(answers.idle());
+        QCOMPARE(owed, QStringLiteral("¥ -20.00"));
+        QVERIFY(!takeEnabled);
+        QVERIFY2(hints.contains(QStringLiteral("已收金额超过单据金额，请先核对金额或办理退款")),
+                 qPrintable(hints.join(QLatin1Char('|'))));
+        QCOMPARE(scalar(QStringLiteral("SELECT f_status FROM m_orders")), QStringLiteral("部分付款"));
     }
 
     void refusedCheckoutLeavesTheClockRunning()

@@ -244,6 +244,14 @@ CheckoutDialog::CheckoutDialog(const RoomView &room, const QStringList &payTypes
         auto *owed = new QLabel(money(room.amount - paid), this);
         owed->setObjectName(QStringLiteral("owed"));
         form->addRow(QStringLiteral("待收金额"), owed);
+        // More taken than asked: the checkout would be refused, so it is not offered.
+        if (room.amount - paid <= -0.005) {
+            findChild<QPushButton *>(QStringLiteral("primary"))->setEnabled(false);
+            auto *note = new QLabel(QStringLiteral("已收金额超过单据金额，请先核对金额或办理退款"), this);
+            note->setObjectName(QStringLiteral("hint"));
+            note->setWordWrap(true);
+            form->addRow(QString(), note);
+        }
     }
     pay = new QComboBox(this);
     pay->setObjectName(QStringLiteral("pay_type"));
