@@ -171,12 +171,8 @@ private slots:
         RoomBoard board(boardConfig());
         board.reload();
         ModalAnswerer answers;
-        // No member: refused with a message, the dialog comes back, then it is cancelled. The same dialog is
-        // shown again, so it is marked as not yet answered.
-        answers.push([](QDialog *d) {
-            d->accept();
-            d->setProperty("_answered", false);
-        });
+        // No member: refused with a message, the same dialog comes back, then it is cancelled.
+        answers.accept();
         answers.accept();
         answers.reject();
         board.runAction(0, QStringLiteral("起钟"));

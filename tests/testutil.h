@@ -127,6 +127,9 @@ private:
 
 // Answers modal dialogs from a timer. Each queued action is applied to the next modal dialog that
 // appears; a dialog that appears with nothing queued is recorded and rejected, so no test hangs.
+// Whether a dialog was answered follows its own showing, never a delay: one closed and shown again (a
+// refused start asks again) or one still open once its action returned (a refused form) is answered
+// anew, however slowly the machine runs.
 class ModalAnswerer : public QObject
 {
 public:
@@ -175,20 +178,27 @@ private:
         if (qobject_cast<QProgressDialog *>(dialog) && dialog->objectName() == QStringLiteral("workProgress"))
             return;
         dialog->setProperty("_answered", true);
+        dialog->removeEventFilter(this);
+        dialog->installEventFilter(this);
         Seen s{dialog->windowTitle(), dialogText(dialog), queue.isEmpty()};
         seen.append(s);
         if (queue.isEmpty()) {
             dialog->reject();
             return;
         }
+        QPointer<QDialog> guard(dialog);
         Action action = queue.takeFirst();
         action(dialog);
         // A dialog that stays open after its action (a refused form) may be answered again.
-        QPointer<QDialog> guard(dialog);
-        QTimer::singleShot(20, this, [guard] {
-            if (guard && guard->isVisible())
-                guard->setProperty("_answered", false);
-        });
+        if (guard && guard->isVisible())
+            guard->setProperty("_answered", false);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide)
+            watched->setProperty("_answered", false);
+        return QObject::eventFilter(watched, event);
     }
 
     QTimer timer;
