@@ -473,10 +473,21 @@ void runSize(int orders, int members)
     auto *view = page->findChild<QTableView *>(QStringLiteral("moduleGrid"));
 
     auto step = [&](const QString &name, const std::function<void()> &action, const ListState &s) {
+        QElapsedTimer wall;
+        wall.start();
         const double programMs = timeMs(action);
+        // A count read off the window's thread: the page is shown, the figures follow.
+        auto *badge = page->findChild<QLabel *>(QStringLiteral("badge"));
+        const bool later = badge->property("busy").toBool();
+        while (badge->property("busy").toBool() ||
+               page->findChild<QLabel *>(QStringLiteral("kpiLabel"))->property("busy").toBool())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const double settledMs = double(wall.nsecsElapsed()) / 1e6;
         ListResult expected;
         const double rawMs = timeMs([&] { expected = plainList(plain, s); });
         report(name, programMs, rawMs, comparePage(*page, expected, s));
+        if (later)
+            report(QStringLiteral("  count and sum arrived (worker thread)"), settledMs, rawMs);
     };
     auto resetPage = [&] {
         search->clear();

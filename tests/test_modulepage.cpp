@@ -15,6 +15,16 @@ class TestModulePage : public QObject
 private:
     std::unique_ptr<FixtureDatabase> database;
 
+    // Over the size at which a scan of every row leaves the window's thread.
+    static void fillLargeOrders()
+    {
+        QVERIFY(execSql(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<20100) "
+            "INSERT INTO m_orders(f_no,f_date,f_member,f_amount,f_qty,f_pay_type,f_status) "
+            "SELECT printf('DJ%06d',i),'2024-05-01',CASE WHEN i%3=0 THEN 'dJ客户'||i ELSE '客户'||i END,i%50+0.5,1,"
+            "'现金','待付款' FROM n")));
+    }
+
 private slots:
     void init() { database = std::make_unique<FixtureDatabase>(); }
     void cleanup() { database.reset(); }
@@ -374,6 +384,67 @@ private slots:
         QCOMPARE(rows.last(), (QStringList{QStringLiteral("DJ000001"), QStringLiteral("2024-05-17"),
                                            QStringLiteral("客户1"), QStringLiteral("¥ 1.00"), QStringLiteral("1"),
                                            QStringLiteral("现金"), QStringLiteral("待付款")}));
+    }
+
+    // On a large table a keyword the trigram index cannot serve leaves its count and sums to a worker thread:
+    // the page shows at once, the badge waits, and the figures are those of the plain LIKE statements.
+    void shortKeywordFiguresFollowFromAWorker_data()
+    {
+        QTest::addColumn<QString>("keyword");
+        QTest::newRow("two characters") << QStringLiteral("户1");
+        QTest::newRow("ASCII case") << QStringLiteral("dj");
+        QTest::newRow("percent sign as typed") << QStringLiteral("1%");
+        QTest::newRow("none found") << QStringLiteral("无此");
+    }
+    void shortKeywordFiguresFollowFromAWorker()
+    {
+        QFETCH(QString, keyword);
+        fillLargeOrders();
+        ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
+        page.findChild<QLineEdit *>(QStringLiteral("searchBox"))->setText(keyword);
+        button(&page, QStringLiteral("查询"))->click();
+        auto *badge = page.findChild<QLabel *>(QStringLiteral("badge"));
+        QVERIFY(badge->property("busy").toBool());
+        QCOMPARE(badgeText(&page), QStringLiteral("共 … 条记录"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !badge->property("busy").toBool() &&
+                !page.findChildren<QLabel *>(QStringLiteral("kpiLabel")).value(0)->property("busy").toBool(),
+            10000);
+        const QString like =
+            QStringLiteral(" FROM m_orders WHERE (f_no LIKE %1 ESCAPE '\\' OR f_member LIKE %1 ESCAPE '\\')")
+                .arg(q(likeContains(keyword)));
+        const int expected = countSql(QStringLiteral("SELECT COUNT(*)") + like);
+        QCOMPARE(badgeText(&page), QStringLiteral("共 %1 条记录").arg(expected));
+        QCOMPARE(pageText(&page), QStringLiteral("第 1 / %1 页").arg(expected < 1 ? 1 : (expected - 1) / 60 + 1));
+        QVERIFY2(sumText(&page).startsWith(
+                     QStringLiteral("金额合计: ¥ ") +
+                     QString::number(toNum(scalar(QStringLiteral("SELECT TOTAL(f_amount)") + like)), 'f', 2)),
+                 qPrintable(sumText(&page)));
+        QCOMPARE(int(grid(&page)->rowCount()), qMin(expected, 60));
+    }
+
+    void aLateCountIsDroppedAndPagingWaitsForNone()
+    {
+        fillLargeOrders();
+        ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
+        auto *search = page.findChild<QLineEdit *>(QStringLiteral("searchBox"));
+        search->setText(QStringLiteral("户"));
+        button(&page, QStringLiteral("查询"))->click();
+        // Asked again before the first count came back: only the second one is shown.
+        search->setText(QStringLiteral("户7"));
+        button(&page, QStringLiteral("查询"))->click();
+        const int expected = countSql(
+            QStringLiteral("SELECT COUNT(*) FROM m_orders WHERE (f_no LIKE '%户7%' OR f_member LIKE '%户7%')"));
+        // The last page needs the count now and reads it itself.
+        button(&page, QStringLiteral("末页"))->click();
+        const int pages = (expected - 1) / 60 + 1;
+        QCOMPARE(pageText(&page).left(QStringLiteral("第 %1 / ").arg(pages).size()),
+                 QStringLiteral("第 %1 / ").arg(pages));
+        QTRY_VERIFY_WITH_TIMEOUT(!page.findChild<QLabel *>(QStringLiteral("badge"))->property("busy").toBool(), 10000);
+        QTest::qWait(200);
+        QCOMPARE(badgeText(&page), QStringLiteral("共 %1 条记录").arg(expected));
+        QCOMPARE(pageText(&page), QStringLiteral("第 %1 / %1 页").arg(pages));
+        QCOMPARE(int(grid(&page)->rowCount()), expected - (pages - 1) * 60);
     }
 };
 

@@ -178,6 +178,18 @@ QList<QPair<QJsonObject, QString>> ModuleQuery::sumStatements() const
     return statements;
 }
 
+QString ModuleQuery::figuresStatement() const
+{
+    QStringList columns{QStringLiteral("COUNT(*) AS n")};
+    for (const QJsonValue &value : listCols) {
+        const QJsonObject field = value.toObject();
+        if (isFlag(field.value(QStringLiteral("sum"))))
+            columns.append(
+                QStringLiteral("SUM(f_%1) AS s%2").arg(S(field.value(QStringLiteral("k")))).arg(columns.size() - 1));
+    }
+    return QStringLiteral("SELECT %1 FROM %2%3").arg(columns.join(QStringLiteral(", ")), table, conditions(true));
+}
+
 int ModuleQuery::count() const
 {
     return countSql(countStatement());
@@ -232,13 +244,23 @@ TableSource ModuleQuery::allRowsSource(const std::function<QStringList(const QJs
 
 QString ModuleQuery::sumsText() const
 {
-    QStringList parts;
+    QStringList sums;
     QString stamp;
     for (const auto &[field, statement] : sumStatements()) {
         // A sum over a whole large table takes a scan of its index; while nothing changed it stays as it was.
         if (stamp.isEmpty())
             stamp = dataStamp();
-        const QString sum = cachedScalar(statement, QStringLiteral("0"), stamp);
+        sums.append(cachedScalar(statement, QStringLiteral("0"), stamp));
+    }
+    return sumsTextOf(sums);
+}
+
+QString ModuleQuery::sumsTextOf(const QStringList &sums) const
+{
+    QStringList parts;
+    int i = 0;
+    for (const auto &[field, statement] : sumStatements()) {
+        const QString sum = sums.value(i++);
         const QString type = S(field.value(QStringLiteral("t")), QStringLiteral("money"));
         QString shown = sum;
         if (type == QStringLiteral("money"))
@@ -248,6 +270,16 @@ QString ModuleQuery::sumsText() const
         parts.append(QStringLiteral("%1合计: %2").arg(S(field.value(QStringLiteral("n"))), shown));
     }
     return parts.join(QStringLiteral("    "));
+}
+
+bool ModuleQuery::countReadsEveryRow(qint64 rows) const
+{
+    if (keyword.isEmpty())
+        return false;
+    if (searchIndexed && keyword.toUcs4().size() >= 3)
+        return false;
+    // The largest id stands in for the row count: it needs no scan.
+    return countSql(QStringLiteral("SELECT IFNULL(MAX(id),0) FROM ") + table) > rows;
 }
 
 QString ModuleQuery::wholeOrTwoDecimals(double x)

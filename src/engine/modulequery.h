@@ -49,6 +49,8 @@ public:
     QString countStatement() const;
     QString pageStatement() const;
     QString allRowsStatement() const;
+    // The count and every sum in one pass: columns n, s0, s1... (the sums in sumStatements() order).
+    QString figuresStatement() const;
     // One statement per list field marked `sum`, in list order.
     QList<QPair<QJsonObject, QString>> sumStatements() const;
 
@@ -61,6 +63,11 @@ public:
     TableSource allRowsSource(const std::function<QStringList(const QJsonObject &row)> &cells) const;
     // "金额合计: ¥ 12.00    数量合计: 3" for the current conditions.
     QString sumsText() const;
+    // The same text from the sums as read elsewhere, in sumStatements() order.
+    QString sumsTextOf(const QStringList &sums) const;
+    // True when the count and sums must test every row of a table over `rows` rows (a keyword too short for
+    // the trigram index), so a page may read them off the window's thread.
+    bool countReadsEveryRow(qint64 rows = 20000) const;
 
     // A sum or number shown whole when it is whole, else with two decimals.
     static QString wholeOrTwoDecimals(double x);

@@ -7,6 +7,7 @@
 #include "engine/dayclose.h"
 #include "engine/globals.h"
 #include "engine/modulequery.h"
+#include "engine/overview.h"
 #include "engine/prompts.h"
 #include "engine/records.h"
 #include "engine/sql.h"
@@ -331,12 +332,14 @@ void ModulePage::buildFooter(QLayout *pageBox)
         }
     });
     connect(next, &QPushButton::clicked, this, [this] {
+        settleCount();
         if (pageSize * (pageIndex + 1) < totalCount) {
             ++pageIndex;
             refresh();
         }
     });
     connect(last, &QPushButton::clicked, this, [this] {
+        settleCount();
         pageIndex = query.lastPage(totalCount);
         refresh();
     });
@@ -387,8 +390,13 @@ QString ModulePage::whereClause()
 void ModulePage::refresh()
 {
     applyChoices();
-    totalCount = query.count();
-    const QList<QJsonObject> rows = query.pageRows(totalCount);
+    ++countTicket;
+    // A short keyword tests every row for the count and sums; the page itself stops at its last row, so it is
+    // shown at once and the figures follow from a worker thread.
+    countPending = query.countReadsEveryRow();
+    if (!countPending)
+        totalCount = query.count();
+    const QList<QJsonObject> rows = query.pageRows(countPending ? -1 : totalCount);
 
     QList<GridRow> shown;
     shown.reserve(rows.size());
@@ -407,10 +415,61 @@ void ModulePage::refresh()
     }
     grid->setRows(std::move(shown));
 
+    if (!countPending) {
+        showCount();
+        sumLabel->setText(query.sumsText());
+        sumLabel->setProperty("busy", false);
+        return;
+    }
+    countBadge->setText(QStringLiteral("共 … 条记录"));
+    countBadge->setProperty("busy", true);
+    pageLabel->setText(QStringLiteral("第 %1 / … 页").arg(pageIndex + 1));
+    sumLabel->setText(QStringLiteral("…"));
+    sumLabel->setProperty("busy", true);
+    const int ticket = countTicket;
+    const int sumCount = int(query.sumStatements().size());
+    // One pass over the rows gives the count and every sum.
+    readInBackground(this, {query.figuresStatement()}, [this, ticket, sumCount](int, const QList<QJsonObject> &found) {
+        if (ticket != countTicket)
+            return;
+        const QJsonObject figures = found.value(0);
+        if (countPending) {
+            countPending = false;
+            // A reader that could not run (the file busy) leaves the count to this thread.
+            totalCount = figures.contains(QStringLiteral("n")) ? int(figures.value(QStringLiteral("n")).toDouble())
+                                                               : query.count();
+            showCount();
+        }
+        if (figures.isEmpty()) {
+            sumLabel->setText(query.sumsText());
+        } else {
+            QStringList sums;
+            for (int i = 0; i < sumCount; ++i) {
+                const QJsonValue value = figures.value(QStringLiteral("s%1").arg(i));
+                sums.append(value.isDouble() ? QString::number(value.toDouble(), 'g', 17)
+                                             : (value.isString() ? value.toString() : QStringLiteral("0")));
+            }
+            sumLabel->setText(query.sumsTextOf(sums));
+        }
+        sumLabel->setProperty("busy", false);
+    });
+}
+
+void ModulePage::settleCount()
+{
+    if (!countPending)
+        return;
+    countPending = false;
+    totalCount = query.count();
+    showCount();
+}
+
+void ModulePage::showCount()
+{
     countBadge->setText(QStringLiteral("共 %1 条记录").arg(totalCount));
+    countBadge->setProperty("busy", false);
     const int pages = totalCount < 1 ? 1 : (totalCount - 1) / pageSize + 1;
     pageLabel->setText(QStringLiteral("第 %1 / %2 页").arg(pageIndex + 1).arg(pages));
-    sumLabel->setText(query.sumsText());
 }
 
 void ModulePage::sortBy(int column)

@@ -58,6 +58,9 @@ private:
     // Hands the search box, filters and page to the query.
     void applyChoices();
     QString moduleName(const QString &def) const;
+    // The count is needed now (paging before it arrived): read it here.
+    void settleCount();
+    void showCount();
 
     QJsonObject module;
     QJsonArray listCols;
@@ -72,5 +75,8 @@ private:
     int pageIndex = 0;
     int pageSize = 60;
     int totalCount = 0;
+    // A count read off the window's thread: which refresh asked for it, and whether it is still on its way.
+    int countTicket = 0;
+    bool countPending = false;
     ModuleQuery query;
 };
