@@ -8,6 +8,8 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -280,6 +282,34 @@ private slots:
         QCOMPARE(navOf(&w)->currentItem()->data(0, Qt::UserRole).toInt(), w.property("reportIdx").toInt() + 1);
         reports->click();
         QVERIFY(dynamic_cast<ReportPage *>(currentPage(&w)));
+    }
+
+    // A very long shop name neither widens the overview past the window nor is cut mid-character in the top
+    // bar: the overview wraps it, the top bar elides it with the whole name in the tooltip.
+    void longShopNameStaysInside()
+    {
+        const QString name = QStringLiteral("超长门店名称测试").repeated(20) + QStringLiteral("END");
+        setCfg(QStringLiteral("shop_name"), name);
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto *scroll = currentPage(&w)->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(scroll);
+        QTest::qWait(50);
+        QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+        auto *desc = currentPage(&w)->findChild<QLabel *>(QStringLiteral("pageDesc"));
+        QVERIFY(desc->text().contains(name));
+        QVERIFY(w.rect().contains(rectIn(desc, &w)));
+        auto *badge = w.findChild<QLabel *>(QStringLiteral("badge"));
+        for (const QString &shown : {name, name.left(100) + QStringLiteral("二号店")}) {
+            setCfg(QStringLiteral("shop_name"), shown);
+            auto *shop = w.findChild<QLabel *>(QStringLiteral("shopName"));
+            QVERIFY2(shop->text().startsWith(shown.left(4)) && shop->text().contains(QStringLiteral("…   ·   v")),
+                     qPrintable(shop->text()));
+            QVERIFY(shop->toolTip().startsWith(shown + QStringLiteral("   ·   v")));
+            QVERIFY(shop->fontMetrics().horizontalAdvance(shop->text()) <= shop->contentsRect().width());
+            QVERIFY(rectIn(shop, &w).right() < rectIn(badge, &w).left());
+        }
     }
 
     // The header's shop name follows the shop tab; the log and data tabs follow new log entries.

@@ -122,9 +122,10 @@ QWidget *Dashboard::buildHeader(QWidget *parent)
     auto *titles = new QVBoxLayout;
     titles->addWidget(newLabel(QStringLiteral("工作台概览 · 经营统计"), QStringLiteral("pageTitle"), header));
     headerDesc = newLabel(headerText(), QStringLiteral("pageDesc"), header);
+    // Wrapped, so a long shop name cannot make the page wider than the window.
+    headerDesc->setWordWrap(true);
     titles->addWidget(headerDesc);
-    row->addLayout(titles);
-    row->addStretch();
+    row->addLayout(titles, 1);
     auto *refresh = new QPushButton(QStringLiteral("刷新数据"), header);
     refresh->setObjectName(QStringLiteral("primary"));
     connect(refresh, &QPushButton::clicked, this, [this] { reload(); });

@@ -36,6 +36,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -123,8 +124,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     connect(navSearch, &QLineEdit::returnPressed, this, [this] { openFirstNavMatch(); });
     connect(DataEvents::instance(), &DataEvents::configChanged, this, [this](const QString &key) {
         if (key == QStringLiteral("shop_name"))
-            shopName->setText(cfg(QStringLiteral("shop_name")) + QStringLiteral("   ·   v") +
-                              S(appInfo().value(QStringLiteral("version"))));
+            showShopName();
     });
     connect(nav, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *current, QTreeWidgetItem *) {
         if (!current)
@@ -195,6 +195,18 @@ void MainWindow::rememberPlacement() const
     ini.setValue(QStringLiteral("window/maximized"), maximized);
 }
 
+// The shop name shortened with "…" to the title's width, the version always shown, the whole line in the tooltip.
+void MainWindow::showShopName()
+{
+    const QString version = QStringLiteral("   ·   v") + S(appInfo().value(QStringLiteral("version")));
+    const QString name = cfg(QStringLiteral("shop_name"));
+    shopName->ensurePolished();
+    const QFontMetrics metrics = shopName->fontMetrics();
+    const int room = std::max(0, shopName->contentsRect().width() - metrics.horizontalAdvance(version));
+    shopName->setText(metrics.elidedText(name, Qt::ElideRight, room) + version);
+    shopName->setToolTip(name + version);
+}
+
 QWidget *MainWindow::buildTopBar(QWidget *parent)
 {
     const QJsonObject app = appInfo();
@@ -214,9 +226,9 @@ QWidget *MainWindow::buildTopBar(QWidget *parent)
     title->ensurePolished();
     title->setText(title->fontMetrics().elidedText(softwareTitle(), Qt::ElideRight, 420));
     titles->addWidget(title);
-    shopName = newLabel(cfg(QStringLiteral("shop_name")) + QStringLiteral("   ·   v") +
-                            S(app.value(QStringLiteral("version"))),
-                        QStringLiteral("shopName"), bar);
+    shopName = newLabel(QString(), QStringLiteral("shopName"), bar);
+    shopName->setFixedWidth(420);
+    showShopName();
     titles->addWidget(shopName);
     row->addLayout(titles);
     row->addSpacing(18);

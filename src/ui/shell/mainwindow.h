@@ -26,6 +26,7 @@ public:
 
 private:
     QWidget *buildTopBar(QWidget *parent);
+    void showShopName();
     QWidget *buildSidebar(QWidget *parent);
     void buildStatusBar();
     QTreeWidgetItem *addTopItem(const QString &text, int index);
