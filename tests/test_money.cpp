@@ -5,11 +5,14 @@
 #include "engine/actions.h"
 #include "engine/clock.h"
 #include "engine/config.h"
+#include "engine/csvimport.h"
 #include "engine/handover.h"
 #include "engine/lookup.h"
+#include "engine/records.h"
 #include "engine/sql.h"
 
 #include <QDate>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -987,6 +990,262 @@ private slots:
         QCOMPARE(result.title, QStringLiteral("操作失败"));
         QCOMPARE(catcher.sqlErrors(), 1);
         QCOMPARE(snapshot(), before);
+    }
+
+    // The order as the form sends it back: every field's text as the form showed it.
+    QJsonObject formOfOrder()
+    {
+        const QJsonObject module = findModule(QStringLiteral("orders"));
+        const QJsonObject stored = loadRecord(module, orderId());
+        QJsonObject record;
+        for (const QJsonValue &value : fields(module)) {
+            const QJsonObject field = value.toObject();
+            record.insert(S(field.value(QStringLiteral("k"))), recVal(stored, field));
+        }
+        return record;
+    }
+
+    void paidOrderKeepsWhatMadeItsAmount_data()
+    {
+        QTest::addColumn<QString>("paid");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("refused");
+        const QString checkout = QStringLiteral("checkout");
+        const QString part = QStringLiteral("part");
+        QTest::newRow("settled: amount") << checkout << "amount"
+                                         << "1" << true;
+        QTest::newRow("settled: price") << checkout << "price"
+                                        << "10" << true;
+        QTest::newRow("settled: quantity") << checkout << "qty"
+                                           << "3" << true;
+        QTest::newRow("settled: clocks") << checkout << "hours"
+                                         << "2" << true;
+        QTest::newRow("settled: member") << checkout << "member"
+                                         << "李四" << true;
+        QTest::newRow("settled: phone") << checkout << "phone"
+                                        << "13900000002" << true;
+        QTest::newRow("settled: number") << checkout << "no"
+                                         << "DJ999" << true;
+        QTest::newRow("settled: remark") << checkout << "remark"
+                                         << "加钟" << false;
+        QTest::newRow("settled: nothing changed") << checkout << "amount"
+                                                  << "88.00" << false;
+        QTest::newRow("part paid: amount") << part << "amount"
+                                           << "60" << true;
+        QTest::newRow("part paid: remark") << part << "remark"
+                                           << "改约" << false;
+        // Money taken and given back: the lines stay, so what they were taken for stays too.
+        QTest::newRow("voided after checkout: amount") << "void"
+                                                       << "amount"
+                                                       << "1" << true;
+        // The status typed back by hand does not free an order that has its income line.
+        QTest::newRow("income line, status 待付款") << "line"
+                                                    << "amount"
+                                                    << "1" << true;
+        QTest::newRow("unpaid: amount") << "none"
+                                        << "amount"
+                                        << "99.00" << false;
+        QTest::newRow("on account: amount") << "account"
+                                            << "amount"
+                                            << "99.00" << false;
+    }
+    void paidOrderKeepsWhatMadeItsAmount()
+    {
+        QFETCH(QString, paid);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(bool, refused);
+        seed(QStringLiteral("待付款"), 100, QStringLiteral("正常"));
+        const QJsonObject pay{{QStringLiteral("p_pay_type"), QStringLiteral("微信")}};
+        if (paid == QStringLiteral("checkout") || paid == QStringLiteral("void") || paid == QStringLiteral("line"))
+            QVERIFY(runOrderAction(QStringLiteral("收款结账"), pay).ok());
+        if (paid == QStringLiteral("void"))
+            QVERIFY(runOrderAction(QStringLiteral("单据作废")).ok());
+        if (paid == QStringLiteral("line"))
+            execSql(QStringLiteral("UPDATE m_orders SET f_status='待付款'"));
+        if (paid == QStringLiteral("part"))
+            QVERIFY(payPart(QStringLiteral("30"), QStringLiteral("现金")).ok());
+        if (paid == QStringLiteral("account"))
+            QVERIFY(runOrderAction(QStringLiteral("收款结账"), {{QStringLiteral("p_pay_type"), QStringLiteral("挂账")}})
+                        .ok());
+        QJsonObject record = formOfOrder();
+        record.insert(key, value);
+        const QString before = snapshot();
+        const QJsonObject module = findModule(QStringLiteral("orders"));
+        const QString error =
+            saveRecordLogged(module, record, orderId(), QStringLiteral("编辑记录"), QStringLiteral("服务收银单"));
+        if (refused) {
+            QVERIFY2(error.startsWith(QStringLiteral("该单据已收款")), qPrintable(error));
+            QCOMPARE(snapshot(), before);
+        } else {
+            QCOMPARE(error, QString());
+            QCOMPARE(recVal(loadRecord(module, orderId()), findField(module, key)), record.value(key).toString());
+        }
+    }
+
+    static QJsonObject findField(const QJsonObject &module, const QString &key)
+    {
+        for (const QJsonValue &value : fields(module)) {
+            if (S(value.toObject().value(QStringLiteral("k"))) == key)
+                return value.toObject();
+        }
+        return QJsonObject();
+    }
+
+    // The money is counted against whoever took it, not whoever wrote the order.
+    void incomeLineNamesTheCashier()
+    {
+        seed(QStringLiteral("待付款"), 100, QStringLiteral("正常"));
+        execSql(QStringLiteral("UPDATE m_orders SET f_operator='陈思雨'"));
+        testutil::loginAs(2, QStringLiteral("user"), QStringLiteral("收银员"), QStringLiteral("收银员"));
+        QVERIFY(payPart(QStringLiteral("30"), QStringLiteral("现金")).ok());
+        QVERIFY(
+            runOrderAction(QStringLiteral("收款结账"), {{QStringLiteral("p_pay_type"), QStringLiteral("微信")}}).ok());
+        const QList<QJsonObject> lines = queryRows(
+            QStringLiteral("SELECT f_operator, sys_operator FROM m_cashflow WHERE f_related='DJ001' ORDER BY id"));
+        QCOMPARE(lines.size(), 2);
+        for (const QJsonObject &line : lines) {
+            QCOMPARE(line.value(QStringLiteral("f_operator")).toString(), QStringLiteral("收银员"));
+            QCOMPARE(line.value(QStringLiteral("sys_operator")).toString(), QStringLiteral("收银员"));
+        }
+        // The order keeps its own 经办人.
+        QCOMPARE(scalar(QStringLiteral("SELECT f_operator FROM m_orders WHERE f_no='DJ001'")),
+                 QStringLiteral("陈思雨"));
+    }
+
+    CsvImportResult importMembers(const QByteArray &csv)
+    {
+        const QString path = dir.filePath(QStringLiteral("members.csv"));
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(csv);
+        file.close();
+        return importCsvFile(findModule(QStringLiteral("customers")), path);
+    }
+
+    // Balances brought over from another system start the card's ledger.
+    void importedBalanceOpensTheLedger()
+    {
+        clearTables();
+        const CsvImportResult result = importMembers(QStringLiteral("会员卡号,姓名,手机号,账户余额,累计积分,状态\n"
+                                                                    "HY9001,Anna,13900000001,\"1,200.50\",300,正常\n"
+                                                                    "HY9002,Bo,13900000002,0,10,正常\n"
+                                                                    "HY9003,Cai,13900000003,,,正常\n"
+                                                                    "HY9004,Dai,13900000004,-20,,正常\n")
+                                                         .toUtf8());
+        QCOMPARE(int(result.status), int(CsvImportResult::Status::Done));
+        QCOMPARE(result.imported, 4);
+        const QList<QJsonObject> ledger =
+            queryRows(QStringLiteral("SELECT f_member, f_kind, f_amount, f_balance, f_operator, f_date, f_no FROM "
+                                     "m_fx_balance_log ORDER BY id"));
+        QCOMPARE(ledger.size(), 2);
+        QCOMPARE(ledger.at(0).value(QStringLiteral("f_member")).toString(), QStringLiteral("Anna / HY9001"));
+        QCOMPARE(ledger.at(0).value(QStringLiteral("f_kind")).toString(), QStringLiteral("期初"));
+        QCOMPARE(ledger.at(0).value(QStringLiteral("f_amount")).toDouble(), 1200.5);
+        QCOMPARE(ledger.at(0).value(QStringLiteral("f_balance")).toDouble(), 1200.5);
+        QCOMPARE(ledger.at(0).value(QStringLiteral("f_operator")).toString(), QStringLiteral("系统管理员"));
+        QCOMPARE(ledger.at(0).value(QStringLiteral("f_date")).toString(), day(0));
+        QVERIFY(!ledger.at(0).value(QStringLiteral("f_no")).toString().isEmpty());
+        QCOMPARE(ledger.at(1).value(QStringLiteral("f_member")).toString(), QStringLiteral("Dai / HY9004"));
+        QCOMPARE(ledger.at(1).value(QStringLiteral("f_amount")).toDouble(), -20.0);
+        // Every card's balance is what its ledger adds up to; no income is booked for money taken elsewhere.
+        QCOMPARE(
+            countSql(QStringLiteral(
+                "SELECT COUNT(*) FROM m_customers c WHERE ROUND(IFNULL(c.f_balance,0),2) <> ROUND((SELECT "
+                "IFNULL(SUM(f_amount),0) FROM m_fx_balance_log l WHERE l.f_member=c.f_name||' / '||c.f_card_no),2)")),
+            0);
+        QCOMPARE(rows(QStringLiteral("m_cashflow")), 0);
+        QCOMPARE(testutil::logCount(QStringLiteral("导入数据")), 1);
+    }
+
+    void importIntoLedgeredModuleOnlyForAnEnabledAdministrator_data()
+    {
+        QTest::addColumn<int>("account");
+        QTest::addColumn<QString>("roleNow");
+        QTest::addColumn<QString>("statusNow");
+        QTest::newRow("cashier") << 2 << "收银员"
+                                 << "启用";
+        QTest::newRow("demoted since login") << 1 << "收银员"
+                                             << "启用";
+        QTest::newRow("disabled since login") << 1 << "管理员"
+                                              << "停用";
+    }
+    void importIntoLedgeredModuleOnlyForAnEnabledAdministrator()
+    {
+        QFETCH(int, account);
+        QFETCH(QString, roleNow);
+        QFETCH(QString, statusNow);
+        clearTables();
+        testutil::loginAs(account, QStringLiteral("someone"), QStringLiteral("某人"), QStringLiteral("管理员"));
+        execSql(QStringLiteral("UPDATE sys_users SET f_role=%1, f_status=%2 WHERE id=%3")
+                    .arg(q(roleNow), q(statusNow), QString::number(account)));
+        const QString before = snapshot();
+        // Even a file without a balance column: the module takes money, so the rule is the module's.
+        const CsvImportResult withBalance =
+            importMembers(QStringLiteral("会员卡号,姓名,账户余额\nHY9001,Anna,500\n").toUtf8());
+        const CsvImportResult without = importMembers(QStringLiteral("会员卡号,姓名\nHY9002,Bo\n").toUtf8());
+        // A new member typed with a balance is refused the same way.
+        const QString typed = saveRecord(findModule(QStringLiteral("customers")),
+                                         QJsonObject{{QStringLiteral("card_no"), QStringLiteral("HY9003")},
+                                                     {QStringLiteral("name"), QStringLiteral("Cai")},
+                                                     {QStringLiteral("balance"), QStringLiteral("50")}},
+                                         0);
+        execSql(QStringLiteral("UPDATE sys_users SET f_role='管理员', f_status='启用' WHERE id=1"));
+        execSql(QStringLiteral("UPDATE sys_users SET f_role='收银员', f_status='启用' WHERE id=2"));
+        QCOMPARE(int(withBalance.status), int(CsvImportResult::Status::Failed));
+        QCOMPARE(withBalance.error, importAdminRefusal(findModule(QStringLiteral("customers"))));
+        QCOMPARE(int(without.status), int(CsvImportResult::Status::Failed));
+        QCOMPARE(typed, QStringLiteral("仅管理员可录入期初余额"));
+        QCOMPARE(snapshot(), before);
+        // Other modules import for every role as before.
+        testutil::loginAs(2, QStringLiteral("user"), QStringLiteral("收银员"), QStringLiteral("收银员"));
+        const QString path = dir.filePath(QStringLiteral("orders.csv"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QStringLiteral("单号,金额\nDJ777,10\n").toUtf8());
+        file.close();
+        QCOMPARE(importCsvFile(findModule(QStringLiteral("orders")), path).imported, 1);
+    }
+
+    // A member typed by an administrator with a balance gets the same opening row, in the save's transaction.
+    void typedBalanceOfANewMemberOpensTheLedger()
+    {
+        clearTables();
+        const QJsonObject module = findModule(QStringLiteral("customers"));
+        QCOMPARE(saveRecordLogged(module,
+                                  QJsonObject{{QStringLiteral("card_no"), QStringLiteral("HY9005")},
+                                              {QStringLiteral("name"), QStringLiteral("Eva")},
+                                              {QStringLiteral("balance"), QStringLiteral("88.8")}},
+                                  0, QStringLiteral("新增记录"), QStringLiteral("会员/顾客档案")),
+                 QString());
+        QCOMPARE(number(QStringLiteral("SELECT f_balance FROM m_fx_balance_log WHERE f_member='Eva / HY9005' AND "
+                                       "f_kind='期初'")),
+                 88.8);
+        // Without a balance no ledger row is written.
+        QCOMPARE(saveRecord(module,
+                            QJsonObject{{QStringLiteral("card_no"), QStringLiteral("HY9006")},
+                                        {QStringLiteral("name"), QStringLiteral("Fan")},
+                                        {QStringLiteral("balance"), QStringLiteral("0")}},
+                            0),
+                 QString());
+        QCOMPARE(rows(QStringLiteral("m_fx_balance_log")), 1);
+    }
+
+    // A ledger row that cannot be written takes its record and the whole import with it.
+    void failingOpeningRowUndoesTheImport()
+    {
+        clearTables();
+        execSql(QStringLiteral("CREATE TRIGGER no_opening BEFORE INSERT ON m_fx_balance_log WHEN NEW.f_kind='期初' "
+                               "BEGIN SELECT RAISE(FAIL, 'disk gone'); END"));
+        testutil::WarningCatcher catcher;
+        const CsvImportResult result =
+            importMembers(QStringLiteral("会员卡号,姓名,账户余额\nHY9001,Anna,0\nHY9002,Bo,500\n").toUtf8());
+        execSql(QStringLiteral("DROP TRIGGER no_opening"));
+        QCOMPARE(int(result.status), int(CsvImportResult::Status::Failed));
+        QCOMPARE(rows(QStringLiteral("m_customers")), 0);
+        QCOMPARE(rows(QStringLiteral("m_fx_balance_log")), 0);
+        QCOMPARE(testutil::logCount(QStringLiteral("导入数据")), 0);
     }
 
     // A var holding a negative amount, after a minus sign: the statement must keep its WHERE.

@@ -1,6 +1,7 @@
 #include "engine/csvimport.h"
 
 #include "engine/accesspaths.h"
+#include "engine/accounts.h"
 
 #include "engine/autocode.h"
 #include "engine/config.h"
@@ -348,10 +349,22 @@ QString unescapeFormulaCell(const QString &cell)
     return cell.startsWith(QLatin1Char('\'')) && startsFormula(cell) ? cell.mid(1) : cell;
 }
 
+QString importAdminRefusal(const QJsonObject &module)
+{
+    return QStringLiteral("仅管理员可导入【%1】：导入的余额将记入储值余额变动流水")
+        .arg(S(module.value(QStringLiteral("name"))));
+}
+
 CsvImportResult importCsvFile(const QJsonObject &module, const QString &path, const ImportProgress &progress)
 {
     using Status = CsvImportResult::Status;
     CsvImportResult result;
+    // Balances brought in from another system are money on cards: only an administrator books them.
+    if (hasOpeningLedger(module) && !isEnabledAdminNow()) {
+        result.status = Status::Failed;
+        result.error = importAdminRefusal(module);
+        return result;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         result.status = Status::Unreadable;

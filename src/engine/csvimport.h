@@ -53,10 +53,12 @@ struct CsvImportResult
 using ImportProgress = std::function<bool(int done, int total)>;
 
 // Imports the data lines of a CSV file as new records of the module, in one transaction together with its
-// "导入数据" log entry: every accepted line and the entry, or nothing. Lines that are blank, name no
-// field, hold a non-number for a number field, leave a required field empty or duplicate a unique field
-// are skipped and counted by reason. Empty cells, or missing columns, of fields with an "auto" pattern get
-// the next code.
+// "导入数据" log entry: every accepted line, its opening ledger rows and the entry, or nothing. Lines that are blank,
+// name no field, hold a non-number for a number field, leave a required field empty or duplicate a unique field are
+// skipped and counted by reason. Empty cells, or missing columns, of fields with an "auto" pattern get the next code.
+// A module with an "opening_ledger" is imported by an enabled administrator only; other roles get this
+// text as a Failed result and nothing is read.
+QString importAdminRefusal(const QJsonObject &module);
 CsvImportResult importCsvFile(const QJsonObject &module, const QString &path, const ImportProgress &progress = {});
 
 // The user's summary of a finished import: "成功导入 %1 条，跳过/失败 %2 条" and a line per reason.

@@ -6,12 +6,14 @@
 #include "engine/globals.h"
 #include "engine/prompts.h"
 #include "engine/sql.h"
+#include "engine/statementvars.h"
 #include "engine/transaction.h"
 
 #include <QDebug>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <cmath>
+#include <optional>
 
 QJsonArray modules()
 {
@@ -166,8 +168,83 @@ static QVariant boundValue(const QJsonObject &field, const QString &text)
     return text.isNull() ? QString(QLatin1String("")) : text;
 }
 
+// Whether the form's text for a field is what it showed for the stored record (a money value as "88.00", an
+// empty number as its default).
+static bool sameValue(const QJsonObject &field, const QJsonObject &stored, const QString &text)
+{
+    const QString before = recVal(stored, field);
+    const QString type = fieldType(field);
+    if (type == QStringLiteral("money") || type == QStringLiteral("num"))
+        return std::fabs(toNum(before) - toNum(text)) < 0.005;
+    return before == text;
+}
+
+static bool savedOnUpdate(const QJsonObject &field)
+{
+    return !isFlag(field.value(QStringLiteral("ro"))) || fieldType(field) == QStringLiteral("readonly");
+}
+
+QString moneyLockRefusal(const QJsonObject &module, const QJsonObject &record, int id)
+{
+    const QJsonObject lock = module.value(QStringLiteral("money_lock")).toObject();
+    const QString sql = S(lock.value(QStringLiteral("sql")));
+    if (id <= 0 || sql.isEmpty())
+        return QString();
+    const QJsonObject stored = loadRecord(module, id);
+    if (stored.isEmpty())
+        return QString();
+    QStringList keys;
+    for (const QJsonValue &key : lock.value(QStringLiteral("fields")).toArray())
+        keys.append(S(key));
+    bool changed = false;
+    for (const QJsonValue &value : fields(module)) {
+        const QJsonObject field = value.toObject();
+        const QString key = fieldKey(field);
+        if (keys.contains(key) && savedOnUpdate(field) && !sameValue(field, stored, S(record.value(key))))
+            changed = true;
+    }
+    if (!changed || countSql(bindVars(sql, QJsonObject{{QStringLiteral("id"), id}})) <= 0)
+        return QString();
+    return S(lock.value(QStringLiteral("msg")), QStringLiteral("该记录已收款，相关金额字段不能再修改"));
+}
+
+bool hasOpeningLedger(const QJsonObject &module)
+{
+    return !module.value(QStringLiteral("opening_ledger")).toArray().isEmpty();
+}
+
+// The opening statements a new record needs: one for each ledgered field holding a non-zero amount.
+static QStringList openingStatements(const QJsonObject &module, const QJsonObject &record)
+{
+    QStringList statements;
+    for (const QJsonValue &value : module.value(QStringLiteral("opening_ledger")).toArray()) {
+        const QJsonObject entry = value.toObject();
+        if (std::fabs(toNum(S(record.value(S(entry.value(QStringLiteral("field"))))))) >= 0.005)
+            statements.append(S(entry.value(QStringLiteral("sql"))));
+    }
+    return statements;
+}
+
+static QString openingRefusal()
+{
+    return QStringLiteral("仅管理员可录入期初余额");
+}
+
 QString saveRecord(const QJsonObject &module, const QJsonObject &record, int id)
 {
+    const QString locked = moneyLockRefusal(module, record, id);
+    if (!locked.isEmpty())
+        return locked;
+    const QStringList opening = id <= 0 ? openingStatements(module, record) : QStringList();
+    if (!opening.isEmpty() && !isEnabledAdminNow())
+        return openingRefusal();
+    // The record and its opening ledger rows land together.
+    std::optional<SqlTransaction> guard;
+    if (!opening.isEmpty()) {
+        guard.emplace();
+        if (!guard->isActive())
+            return guard->errorText();
+    }
     const QString closed = closedDayRefusal(module, record, id);
     if (!closed.isEmpty())
         return closed;
@@ -176,7 +253,7 @@ QString saveRecord(const QJsonObject &module, const QJsonObject &record, int id)
     const QJsonArray all = fields(module);
     for (const QJsonValue &value : all) {
         const QJsonObject field = value.toObject();
-        if (id > 0 && isFlag(field.value(QStringLiteral("ro"))) && fieldType(field) != QStringLiteral("readonly"))
+        if (id > 0 && !savedOnUpdate(field))
             continue;
         const QString key = fieldKey(field);
         columns.append(QStringLiteral("f_") + key);
@@ -217,6 +294,15 @@ QString saveRecord(const QJsonObject &module, const QJsonObject &record, int id)
         qWarning().noquote() << "[SQL ERROR]" << error + QStringLiteral("\nSQL: ") + sql.left(300);
         return isBusyError(query.lastError()) ? busyMessage()
                                               : (error.isEmpty() ? QStringLiteral("无法执行保存语句") : error);
+    }
+    if (guard) {
+        const QJsonObject context{{QStringLiteral("id"), query.lastInsertId().toInt()}};
+        for (const QString &statement : opening) {
+            if (!execSql(bindVars(statement, context)))
+                return sqlFailureText(lastSqlError());
+        }
+        if (!guard->commit())
+            return guard->errorText();
     }
     return QString();
 }
@@ -303,6 +389,12 @@ RecordInserter::RecordInserter(const QJsonObject &module)
     insertSql = QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
                     .arg(tableName(module), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     insertPrepared = insertQuery.prepare(insertSql);
+    for (const QJsonValue &value : module.value(QStringLiteral("opening_ledger")).toArray()) {
+        const QJsonObject entry = value.toObject();
+        const int index = fieldIndex(S(entry.value(QStringLiteral("field"))));
+        if (index >= 0)
+            openings.append({index, S(entry.value(QStringLiteral("sql")))});
+    }
     for (const QJsonValue &value : std::as_const(all)) {
         const QJsonObject field = value.toObject();
         if (!isFlag(field.value(QStringLiteral("uniq"))))
@@ -398,5 +490,16 @@ QString RecordInserter::insert(const QStringList &values)
     insertQuery.bindValue(i, operatorName);
     if (!insertQuery.exec())
         return failure(insertQuery, insertSql);
+    for (const auto &[index, statement] : std::as_const(openings)) {
+        if (std::fabs(toNum(values.value(index))) < 0.005)
+            continue;
+        const int newId = insertQuery.lastInsertId().toInt();
+        if (!execSql(bindVars(statement, QJsonObject{{QStringLiteral("id"), newId}}))) {
+            // A record whose money has no ledger row is not kept.
+            const QString error = sqlFailureText(lastSqlError());
+            execSql(QStringLiteral("DELETE FROM %1 WHERE id=%2").arg(tableName(module)).arg(newId));
+            return error;
+        }
+    }
     return QString();
 }

@@ -24,6 +24,12 @@ QString fieldDefault(const QJsonObject &field);
 QString fieldType(const QJsonObject &field);
 
 QJsonObject loadRecord(const QJsonObject &module, int id);
+// A module's "money_lock" ({fields, sql, msg}): once its sql (":id" the stored record) counts a row, a save
+// that changes any of the fields is refused with msg. Empty when the save may go ahead.
+QString moneyLockRefusal(const QJsonObject &module, const QJsonObject &record, int id);
+// A module's "opening_ledger" ([{field, sql}]): a new record with a non-zero value in one of those fields runs
+// its sql (":id" the new record) in the same transaction, and only an enabled administrator may write one.
+bool hasOpeningLedger(const QJsonObject &module);
 QString saveRecord(const QJsonObject &module, const QJsonObject &record, int id);
 bool deleteRecord(const QJsonObject &module, int id);
 // saveRecord and its log entry in one transaction: both land or neither does. Empty on success, else
@@ -71,6 +77,8 @@ private:
     int lockIndex = -1;
     QHash<QString, QString> closedDays;
     QString operatorName;
+    // Ledgered fields (their place in a record) and the opening statement each runs for a non-zero amount.
+    QList<QPair<int, QString>> openings;
     // The clock is read every few hundred rows: reading it (and the time zone) costs more than the insert.
     QString now;
     int rowsSinceClock = 0;

@@ -680,6 +680,8 @@ void ModulePage::runCommand(const QString &command, int id)
 
 void ModulePage::importCsv()
 {
+    if (hasOpeningLedger(module) && !requireAdmin(importAdminRefusal(module), this))
+        return;
     const QString path = chooseOpenFile(this, QStringLiteral("导入CSV数据"), QString(),
                                         QStringLiteral("CSV 文件 (*.csv);;所有文件 (*.*)"));
     if (path.isEmpty())
