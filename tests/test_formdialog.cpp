@@ -59,6 +59,11 @@ QList<int> placement(FormDialog &form, const QString &key)
     return {row, col, colSpan};
 }
 
+double number(const QString &sql)
+{
+    return toNum(scalar(sql));
+}
+
 int rows(const QString &table)
 {
     return countSql(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table));
@@ -532,6 +537,41 @@ private slots:
         testutil::ModalAnswerer answerer;
         form.doSave();
         QCOMPARE(scalar(QStringLiteral("SELECT f_fixed FROM m_kinds_ro")), stored);
+    }
+
+    // A record that has taken money shows what made its amount locked, and the rest stays open.
+    void moneyLockedFieldsShowLockedInTheForm_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("paid") << "paid" << true;
+        QTest::newRow("unpaid") << "open" << false;
+    }
+    void moneyLockedFieldsShowLockedInTheForm()
+    {
+        QFETCH(QString, state);
+        QFETCH(bool, locked);
+        const QJsonObject module = QJsonDocument::fromJson(R"json({"id": "paid", "name": "收款单",
+            "money_lock": {"fields": ["amount"], "sql": "SELECT COUNT(*) FROM m_paid WHERE id=:id AND f_state='paid'",
+                           "msg": "已收款，金额不能修改"},
+            "fields": [{"k": "amount", "n": "金额", "t": "money"}, {"k": "state", "n": "状态"},
+                       {"k": "note", "n": "备注", "t": "textarea"}]})json")
+                                       .object();
+        execSql(QStringLiteral("CREATE TABLE IF NOT EXISTS m_paid(id INTEGER PRIMARY KEY AUTOINCREMENT, f_amount REAL, "
+                               "f_state TEXT, f_note TEXT, sys_ctime TEXT, sys_utime TEXT, sys_operator TEXT)"));
+        execSql(QStringLiteral("INSERT INTO m_paid(f_amount,f_state,f_note) VALUES(88,%1,'')").arg(q(state)));
+        const int id = countSql(QStringLiteral("SELECT MAX(id) FROM m_paid"));
+        FormDialog form(module, id, nullptr);
+        QCOMPARE(line(form, QStringLiteral("amount"))->isReadOnly(), locked);
+        QVERIFY(!line(form, QStringLiteral("state"))->isReadOnly());
+        QCOMPARE(form.findChild<QLabel *>(QStringLiteral("hint"))->text().startsWith(QStringLiteral("已收款")), locked);
+        if (!locked)
+            line(form, QStringLiteral("amount"))->setText(QStringLiteral("99"));
+        editor<QPlainTextEdit>(form, QStringLiteral("note"))->setPlainText(QStringLiteral("加钟"));
+        testutil::ModalAnswerer answerer;
+        form.doSave();
+        QCOMPARE(scalar(QStringLiteral("SELECT f_note FROM m_paid WHERE id=%1").arg(id)), QStringLiteral("加钟"));
+        QCOMPARE(number(QStringLiteral("SELECT f_amount FROM m_paid WHERE id=%1").arg(id)), locked ? 88.0 : 99.0);
     }
 
     void returnInAnEditorSavesInsteadOfCancelling_data()

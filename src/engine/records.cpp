@@ -208,6 +208,18 @@ QString moneyLockRefusal(const QJsonObject &module, const QJsonObject &record, i
     return S(lock.value(QStringLiteral("msg")), QStringLiteral("该记录已收款，相关金额字段不能再修改"));
 }
 
+QStringList moneyLockedFields(const QJsonObject &module, int id)
+{
+    const QJsonObject lock = module.value(QStringLiteral("money_lock")).toObject();
+    const QString sql = S(lock.value(QStringLiteral("sql")));
+    if (id <= 0 || sql.isEmpty() || countSql(bindVars(sql, QJsonObject{{QStringLiteral("id"), id}})) <= 0)
+        return QStringList();
+    QStringList keys;
+    for (const QJsonValue &key : lock.value(QStringLiteral("fields")).toArray())
+        keys.append(S(key));
+    return keys;
+}
+
 bool hasOpeningLedger(const QJsonObject &module)
 {
     return !module.value(QStringLiteral("opening_ledger")).toArray().isEmpty();

@@ -27,6 +27,9 @@ QJsonObject loadRecord(const QJsonObject &module, int id);
 // A module's "money_lock" ({fields, sql, msg}): once its sql (":id" the stored record) counts a row, a save
 // that changes any of the fields is refused with msg. Empty when the save may go ahead.
 QString moneyLockRefusal(const QJsonObject &module, const QJsonObject &record, int id);
+// The fields of record `id` that its module's "money_lock" holds now (empty when none does), for the form to
+// show them locked.
+QStringList moneyLockedFields(const QJsonObject &module, int id);
 // A module's "opening_ledger" ([{field, sql}]): a new record with a non-zero value in one of those fields runs
 // its sql (":id" the new record) in the same transaction, and only an enabled administrator may write one.
 bool hasOpeningLedger(const QJsonObject &module);

@@ -103,6 +103,8 @@ FormDialog::FormDialog(const QJsonObject &module, int recordId, QWidget *parent)
     resize(820, 620);
     const QJsonObject record = recordId >= 1 ? loadRecord(module, recordId) : QJsonObject();
     stored = record;
+    // What made the amount of a record that has taken money is shown locked; saving would refuse it anyway.
+    const QStringList locked = moneyLockedFields(module, recordId);
 
     auto *dialogBox = new QVBoxLayout(this);
     dialogBox->setContentsMargins(0, 0, 0, 0);
@@ -120,8 +122,10 @@ FormDialog::FormDialog(const QJsonObject &module, int recordId, QWidget *parent)
                                    QStringLiteral("  ·  ") + moduleName,
                                header);
     heading->setObjectName(QStringLiteral("cardTitle"));
-    auto *hint = new QLabel(
-        S(module.value(QStringLiteral("hint")), QStringLiteral("带 * 为必填项，保存后可在列表中修改")), header);
+    auto *hint = new QLabel(locked.isEmpty() ? S(module.value(QStringLiteral("hint")),
+                                                 QStringLiteral("带 * 为必填项，保存后可在列表中修改"))
+                                             : QStringLiteral("已收款：灰色的金额相关字段不能再修改，其他内容仍可修改"),
+                            header);
     hint->setObjectName(QStringLiteral("hint"));
     titles->addWidget(heading);
     titles->addWidget(hint);
@@ -147,7 +151,9 @@ FormDialog::FormDialog(const QJsonObject &module, int recordId, QWidget *parent)
     int row = 0;
     int slot = 0;
     for (const QJsonValue &value : fields(module)) {
-        const QJsonObject field = value.toObject();
+        QJsonObject field = value.toObject();
+        if (locked.contains(fieldKey(field)))
+            field.insert(QStringLiteral("ro"), 1);
         const bool fullWidth = isFullWidth(fieldType(field));
         if (fullWidth && slot == 1) {
             ++row;
