@@ -10,6 +10,7 @@
 #include "ui/widgets/roomtile.h"
 
 #include <QCursor>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -73,22 +74,31 @@ RoomBoard::RoomBoard(const QJsonObject &boardConfig, QWidget *parent) : QFrame(p
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(16, 14, 16, 14);
     box->setSpacing(10);
-    box->addWidget(newLabel(S(config.value(QStringLiteral("title")), QStringLiteral("房态实时看板")),
-                            QStringLiteral("cardTitle"), this));
-
-    auto *legend = new QHBoxLayout;
-    legend->setSpacing(8);
-    legend->addWidget(chip(THEME(), QStringLiteral("#FFFFFF"), QStringLiteral("亮色 · 使用中"), this));
-    legend->addWidget(
-        chip(QStringLiteral("#E9EEF5"), QStringLiteral("#3B4A63"), QStringLiteral("灰色 · 空闲/清洁中"), this));
-    legend->addWidget(
-        chip(QStringLiteral("#2C3A52"), QStringLiteral("#E6EDF7"), QStringLiteral("暗色 · 预订/维修"), this));
-    legend->addWidget(chip(QStringLiteral("#F59E0B"), QStringLiteral("#FFFFFF"), QStringLiteral("琥珀 · 到钟"), this));
-    legend->addWidget(chip(QStringLiteral("#DC2626"), QStringLiteral("#FFFFFF"), QStringLiteral("红色 · 超时"), this));
-    legend->addStretch();
+    // The counts beside the title, so the legend's row stays narrow enough for a small screen.
+    auto *titleRow = new QHBoxLayout;
+    titleRow->addWidget(newLabel(S(config.value(QStringLiteral("title")), QStringLiteral("房态实时看板")),
+                                 QStringLiteral("cardTitle"), this));
+    titleRow->addStretch();
     hint = newLabel(QString(), QStringLiteral("hint"), this);
-    legend->addWidget(hint);
-    box->addLayout(legend);
+    titleRow->addWidget(hint);
+    box->addLayout(titleRow);
+
+    // The legend wraps onto a second line on a narrow page, as the tiles do.
+    auto *legendHolder = new QWidget(this);
+    legend = new QGridLayout(legendHolder);
+    legend->setContentsMargins(0, 0, 0, 0);
+    legend->setHorizontalSpacing(8);
+    legend->setVerticalSpacing(6);
+    legendHolder->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    legendHolder->installEventFilter(this);
+    chips = {
+        chip(THEME(), QStringLiteral("#FFFFFF"), QStringLiteral("亮色 · 使用中"), legendHolder),
+        chip(QStringLiteral("#E9EEF5"), QStringLiteral("#3B4A63"), QStringLiteral("灰色 · 空闲/清洁中"), legendHolder),
+        chip(QStringLiteral("#2C3A52"), QStringLiteral("#E6EDF7"), QStringLiteral("暗色 · 预订/维修"), legendHolder),
+        chip(QStringLiteral("#F59E0B"), QStringLiteral("#FFFFFF"), QStringLiteral("琥珀 · 到钟"), legendHolder),
+        chip(QStringLiteral("#DC2626"), QStringLiteral("#FFFFFF"), QStringLiteral("红色 · 超时"), legendHolder)};
+    placeChips(int(chips.size()));
+    box->addWidget(legendHolder);
 
     auto *body = new QHBoxLayout;
     body->setSpacing(12);
@@ -97,6 +107,9 @@ RoomBoard::RoomBoard(const QJsonObject &boardConfig, QWidget *parent) : QFrame(p
     grid->setSpacing(10);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setAlignment(Qt::AlignTop);
+    // The width is the board's to give; the tiles wrap into fewer columns rather than widen the page.
+    tilesHolder->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    tilesHolder->installEventFilter(this);
     body->addWidget(tilesHolder, 1);
 
     auto *strip = new QFrame(this);
@@ -188,9 +201,55 @@ void RoomBoard::rebuildTiles()
         tile->setObjectName(QStringLiteral("roomTile"));
         tile->setClock(faceOf(v));
         tile->setOnClick([this, i] { openMenu(i); });
-        grid->addWidget(tile, i / 6, i % 6);
         tiles.append(tile);
     }
+    placeTiles();
+}
+
+void RoomBoard::placeTiles()
+{
+    for (RoomTile *tile : std::as_const(tiles))
+        grid->removeWidget(tile);
+    for (int i = 0; i < tiles.size(); ++i)
+        grid->addWidget(tiles.at(i), i / columns, i % columns);
+}
+
+void RoomBoard::placeChips(int perRow)
+{
+    for (QWidget *c : std::as_const(chips))
+        legend->removeWidget(c);
+    for (int i = 0; i < chips.size(); ++i)
+        legend->addWidget(chips.at(i), i / perRow, i % perRow);
+    legend->setColumnStretch(int(chips.size()), 1);
+    chipsPerRow = perRow;
+}
+
+bool RoomBoard::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize && watched == legend->parentWidget()) {
+        // As many chips a line as fit, the widest setting the step so the columns line up.
+        int step = 0;
+        for (QWidget *c : std::as_const(chips))
+            step = qMax(step, c->sizeHint().width() + legend->horizontalSpacing());
+        const int fit = qBound(1, (legend->parentWidget()->width() + legend->horizontalSpacing()) / qMax(1, step),
+                               int(chips.size()));
+        // All in one line when they fit side by side at their own widths.
+        int oneLine = -legend->horizontalSpacing();
+        for (QWidget *c : std::as_const(chips))
+            oneLine += c->sizeHint().width() + legend->horizontalSpacing();
+        const int perRow = oneLine <= legend->parentWidget()->width() ? int(chips.size()) : fit;
+        if (perRow != chipsPerRow)
+            placeChips(perRow);
+    }
+    if (event->type() == QEvent::Resize && watched == grid->parentWidget()) {
+        const int step = (tiles.isEmpty() ? 142 : tiles.first()->minimumWidth()) + grid->horizontalSpacing();
+        const int fit = qBound(1, (grid->parentWidget()->width() + grid->horizontalSpacing()) / step, 6);
+        if (fit != columns) {
+            columns = fit;
+            placeTiles();
+        }
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 void RoomBoard::loadQueue()

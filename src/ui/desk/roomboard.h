@@ -34,8 +34,14 @@ public:
     QList<RoomTile *> tileList() const { return tiles; }
     const QList<RoomView> &roomViews() const { return views; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void rebuildTiles();
+    // Puts the tiles in as many columns as the holder's width takes (at most six).
+    void placeTiles();
+    void placeChips(int perRow);
     void loadQueue();
     void openMenu(int index);
     void queueAction(const QString &tech, const QString &action);
@@ -45,6 +51,10 @@ private:
     QJsonObject config;
     QString label;
     QGridLayout *grid = nullptr;
+    int columns = 6;
+    QGridLayout *legend = nullptr;
+    QList<QWidget *> chips;
+    int chipsPerRow = 0;
     QLabel *hint = nullptr;
     QVBoxLayout *queueBox = nullptr;
     QLabel *queueHint = nullptr;

@@ -19,6 +19,7 @@
 #include <QDateTimeEdit>
 #include <QFrame>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QLabel>
@@ -26,6 +27,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTimeEdit>
 #include <QTimer>
@@ -99,8 +101,13 @@ FormDialog::FormDialog(const QJsonObject &module, int recordId, QWidget *parent)
     const QString moduleName = S(module.value(QStringLiteral("name")));
     setWindowTitle((recordId > 0 ? QStringLiteral("编辑 - ") : QStringLiteral("新增 - ")) +
                    S(module.value(QStringLiteral("name")), QStringLiteral("记录")));
-    setMinimumSize(760, 420);
-    resize(820, 620);
+    // Never taller or wider than the screen leaves room for, with a title bar above: the fields scroll and
+    // the buttons stay in reach on a small screen.
+    const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const QSize room =
+        screen ? (screen->availableGeometry().size() - QSize(16, 48)).expandedTo(QSize(320, 240)) : QSize(820, 620);
+    setMinimumSize(QSize(760, 420).boundedTo(room));
+    resize(QSize(820, 620).boundedTo(room));
     const QJsonObject record = recordId >= 1 ? loadRecord(module, recordId) : QJsonObject();
     stored = record;
     // What made the amount of a record that has taken money is shown locked; saving would refuse it anyway.

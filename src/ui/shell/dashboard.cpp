@@ -22,6 +22,7 @@
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -341,6 +342,16 @@ QWidget *Dashboard::buildStatCard(QWidget *parent)
     return card;
 }
 
+void Dashboard::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int columns = width() >= 900 ? 4 : 3;
+    if (columns != statColumns) {
+        statColumns = columns;
+        loadStats();
+    }
+}
+
 Dashboard::~Dashboard()
 {
     waitForBackgroundReaders();
@@ -496,7 +507,7 @@ void Dashboard::loadStats()
         line->addStretch();
         QLabel *badge = newLabel(QStringLiteral("… 条"), QStringLiteral("badge"), row);
         line->addWidget(badge);
-        grid->addWidget(row, i / 4, i % 4);
+        grid->addWidget(row, i / statColumns, i % statColumns);
         QPointer<QLabel> count = badge;
         compute(QStringLiteral("SELECT COUNT(*) FROM m_%1").arg(S(module.value(QStringLiteral("id")))),
                 [count](const QList<QJsonObject> &rows) {

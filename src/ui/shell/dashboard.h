@@ -32,6 +32,9 @@ public:
 signals:
     void changePasswordRequested();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     QWidget *buildPasswordNotice(QWidget *parent);
     using Show = std::function<void(const QList<QJsonObject> &rows)>;
@@ -61,6 +64,8 @@ private:
     QList<ChartWidget *> charts;
     QVBoxLayout *todoBox = nullptr;
     QVBoxLayout *statBox = nullptr;
+    // Four module counts a line on a wide page, three on a small screen's.
+    int statColumns = 4;
     QGridLayout *roomGrid = nullptr;
     QLabel *roomHint = nullptr;
     RoomBoard *liveBoard = nullptr; // the live board, when the schema has clock records
