@@ -1,6 +1,8 @@
 #pragma once
 // Reading CSV files for the module import: text decoding, splitting, and the import itself.
 
+#include "engine/prompts.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
@@ -49,8 +51,9 @@ struct CsvImportResult
     QString error;         // for Failed: what went wrong, for the user
 };
 
-// Called now and then with the data lines done and their total; returning false cancels the import.
-using ImportProgress = std::function<bool(int done, int total)>;
+// The shared progress of long work, called now and then with the data lines done and their total;
+// returning false cancels the import.
+using ImportProgress = WorkProgress;
 
 // Imports the data lines of a CSV file as new records of the module, in one transaction together with its
 // "导入数据" log entry: every accepted line, its opening ledger rows and the entry, or nothing. Lines that are blank,

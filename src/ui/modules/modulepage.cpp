@@ -33,7 +33,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QShortcut>
@@ -686,20 +685,13 @@ void ModulePage::importCsv()
                                         QStringLiteral("CSV 文件 (*.csv);;所有文件 (*.*)"));
     if (path.isEmpty())
         return;
-    // Large files take a while: a progress dialog appears after a second and can cancel the whole run.
-    QProgressDialog progressDialog(QStringLiteral("正在导入数据..."), QStringLiteral("取消"), 0, 100, this);
-    progressDialog.setWindowTitle(QStringLiteral("导入CSV数据"));
-    progressDialog.setWindowModality(Qt::WindowModal);
-    progressDialog.setMinimumDuration(1000);
-    progressDialog.setAutoClose(false);
-    progressDialog.setAutoReset(false);
-    progressDialog.setValue(0);
-    const CsvImportResult result = importCsvFile(module, path, [&progressDialog](int done, int total) {
-        progressDialog.setMaximum(qMax(1, total));
-        progressDialog.setValue(done);
-        return !progressDialog.wasCanceled();
-    });
-    progressDialog.close();
+    // Large files take a while: the shared progress display, which can cancel the whole run.
+    CsvImportResult result;
+    {
+        const WorkProgress progress =
+            startProgress(QStringLiteral("导入CSV数据"), QStringLiteral("正在导入数据..."), true, this);
+        result = importCsvFile(module, path, progress);
+    }
     using Status = CsvImportResult::Status;
     switch (result.status) {
     case Status::Unreadable:
