@@ -723,7 +723,8 @@ QString changeTech(const QString &room, const QString &newTech, bool pointed)
     return txn.commit() ? QString() : failureMessage(kWriteFailed);
 }
 
-QString endClocks(const QString &room)
+// One board operation in one transaction with its log entry: committed when `work` refuses nothing.
+template <typename Work> QString inClockRun(Work work)
 {
     const ClockSetup setup = clockSetup();
     if (!setup.live)
@@ -731,86 +732,87 @@ QString endClocks(const QString &room)
     SqlTransaction txn;
     if (!txn.isActive())
         return failureMessage(kWriteFailed);
-    const QString status = roomStatus(setup, room);
-    if (status.isNull())
-        return QStringLiteral("找不到包间：") + room;
-    const QList<ServiceClock> open = openClocksOfRoom(setup, room);
-    if (open.isEmpty()) {
-        // A room marked in use by hand, without clocks, is simply released.
-        if (status != kInUse)
-            return QStringLiteral("该包间没有进行中的钟");
-        if (!setRoomStatus(setup, room, kCleaning))
-            return failureMessage(kWriteFailed);
-        logAct(QStringLiteral("下钟"), room);
-        return txn.commit() ? QString() : failureMessage(kWriteFailed);
-    }
-    const QDateTime now = nowTime();
-    QHash<QString, QString> services;
-    QHash<QString, double> prices;
-    bool written = true;
-    QStringList orders;
-    for (int i = 0; i < open.size(); ++i) {
-        const ServiceClock &clock = open.at(i);
-        if (!services.contains(clock.orderNo)) {
-            const QJsonObject order = orderByNo(setup, clock.orderNo);
-            services.insert(clock.orderNo, S(order.value(QStringLiteral("f_service"))));
-            prices.insert(clock.orderNo, num(order.value(QStringLiteral("f_price"))));
-            orders.append(clock.orderNo);
-        }
-        written =
-            written && closeClock(setup, clock, kEnded, endOf(open, i, now)) &&
-            writeCommission(setup, clock, clock.amount, services.value(clock.orderNo), prices.value(clock.orderNo));
-    }
-    QSet<QString> freed;
-    for (const ServiceClock &clock : open) {
-        if (freed.contains(clock.tech))
-            continue;
-        freed.insert(clock.tech);
-        written = written && freeTech(setup, clock.tech, clock.orderNo, false);
-    }
-    written = written && setRoomStatus(setup, room, kCleaning);
-    if (!written)
-        return failureMessage(kWriteFailed);
-    logAct(QStringLiteral("下钟"),
-           QStringLiteral("%1 · %2 · %3 个钟 · %4")
-               .arg(room, techList(open), QString::number(open.size()), orders.join(QStringLiteral("、"))));
+    const QString refusal = work(setup);
+    if (!refusal.isEmpty())
+        return refusal;
     return txn.commit() ? QString() : failureMessage(kWriteFailed);
+}
+
+QString endClocks(const QString &room)
+{
+    return inClockRun([&room](const ClockSetup &setup) -> QString {
+        const QString status = roomStatus(setup, room);
+        if (status.isNull())
+            return QStringLiteral("找不到包间：") + room;
+        const QList<ServiceClock> open = openClocksOfRoom(setup, room);
+        if (open.isEmpty()) {
+            // A room marked in use by hand, without clocks, is simply released.
+            if (status != kInUse)
+                return QStringLiteral("该包间没有进行中的钟");
+            if (!setRoomStatus(setup, room, kCleaning))
+                return failureMessage(kWriteFailed);
+            logAct(QStringLiteral("下钟"), room);
+            return QString();
+        }
+        const QDateTime now = nowTime();
+        QHash<QString, QString> services;
+        QHash<QString, double> prices;
+        bool written = true;
+        QStringList orders;
+        for (int i = 0; i < open.size(); ++i) {
+            const ServiceClock &clock = open.at(i);
+            if (!services.contains(clock.orderNo)) {
+                const QJsonObject order = orderByNo(setup, clock.orderNo);
+                services.insert(clock.orderNo, S(order.value(QStringLiteral("f_service"))));
+                prices.insert(clock.orderNo, num(order.value(QStringLiteral("f_price"))));
+                orders.append(clock.orderNo);
+            }
+            written =
+                written && closeClock(setup, clock, kEnded, endOf(open, i, now)) &&
+                writeCommission(setup, clock, clock.amount, services.value(clock.orderNo), prices.value(clock.orderNo));
+        }
+        QSet<QString> freed;
+        for (const ServiceClock &clock : open) {
+            if (freed.contains(clock.tech))
+                continue;
+            freed.insert(clock.tech);
+            written = written && freeTech(setup, clock.tech, clock.orderNo, false);
+        }
+        written = written && setRoomStatus(setup, room, kCleaning);
+        if (!written)
+            return failureMessage(kWriteFailed);
+        logAct(QStringLiteral("下钟"),
+               QStringLiteral("%1 · %2 · %3 个钟 · %4")
+                   .arg(room, techList(open), QString::number(open.size()), orders.join(QStringLiteral("、"))));
+        return QString();
+    });
 }
 
 QString checkoutRoom(const QString &room, int orderId, const QString &payType)
 {
-    const ClockSetup setup = clockSetup();
-    if (!setup.live)
-        return kNotLive;
-    SqlTransaction txn;
-    if (!txn.isActive())
-        return failureMessage(kWriteFailed);
-    if (!openClocksOfRoom(setup, room).isEmpty()) {
-        const QString refused = endClocks(room);
-        if (!refused.isEmpty())
-            return refused;
-    }
-    const ActionOutcome paid = checkoutOrder(orderId, payType);
-    if (!paid.ok())
-        return paid.text.isEmpty() ? kWriteFailed : paid.text;
-    return txn.commit() ? QString() : failureMessage(kWriteFailed);
+    return inClockRun([&](const ClockSetup &setup) -> QString {
+        if (!openClocksOfRoom(setup, room).isEmpty()) {
+            const QString refused = endClocks(room);
+            if (!refused.isEmpty())
+                return refused;
+        }
+        const ActionOutcome paid = checkoutOrder(orderId, payType);
+        if (!paid.ok())
+            return paid.text.isEmpty() ? kWriteFailed : paid.text;
+        return QString();
+    });
 }
 
 QString finishCleaning(const QString &room)
 {
-    const ClockSetup setup = clockSetup();
-    if (!setup.live)
-        return kNotLive;
-    SqlTransaction txn;
-    if (!txn.isActive())
-        return failureMessage(kWriteFailed);
-    const QString status = roomStatus(setup, room);
-    if (status != kCleaning)
-        return QStringLiteral("该包间不在清洁中");
-    if (!setRoomStatus(setup, room, kFree))
-        return failureMessage(kWriteFailed);
-    logAct(QStringLiteral("清洁完成"), room);
-    return txn.commit() ? QString() : failureMessage(kWriteFailed);
+    return inClockRun([&room](const ClockSetup &setup) -> QString {
+        if (roomStatus(setup, room) != kCleaning)
+            return QStringLiteral("该包间不在清洁中");
+        if (!setRoomStatus(setup, room, kFree))
+            return failureMessage(kWriteFailed);
+        logAct(QStringLiteral("清洁完成"), room);
+        return QString();
+    });
 }
 
 QString setRoomHold(const QString &room, const QString &hold)
