@@ -199,16 +199,6 @@ QString str(const char *text)
     return QString::fromUtf8(text);
 }
 
-QJsonObject moduleById(const QString &id)
-{
-    const QJsonArray all = modules();
-    for (const QJsonValue &m : all) {
-        if (m.toObject().value(QStringLiteral("id")).toString() == id)
-            return m.toObject();
-    }
-    return QJsonObject();
-}
-
 QJsonObject actionByName(const QJsonObject &module, const QString &name)
 {
     const QJsonArray actions = module.value(QStringLiteral("actions")).toArray();
@@ -428,7 +418,7 @@ void TestContent::updateActions()
     QFETCH(QString, text);
     QFETCH(QString, message);
     QFETCH(QString, confirm);
-    const QJsonObject a = actionByName(moduleById(module), action);
+    const QJsonObject a = actionByName(findModule(module), action);
     QVERIFY(!a.isEmpty());
     QCOMPARE(
         actionStatements(a),
@@ -467,13 +457,13 @@ void TestContent::parameterActionsAsGiven()
     QCOMPARE(static_cast<int>(std::size(kUpdateActions)), 57);
 
     // The nine payment kinds and the times card.
-    const QStringList payKinds = optValues(fields(moduleById(QStringLiteral("orders"))).at(5).toObject());
+    const QStringList payKinds = optValues(fields(findModule(QStringLiteral("orders"))).at(5).toObject());
     QCOMPARE(payKinds.size(), 10);
     QCOMPARE(payKinds.last(), QStringLiteral("次卡"));
 
     // The money actions: amounts start empty, every statement is guarded or ledgered (the behaviour is
     // tested case by case with the engine in test_money).
-    const QJsonObject customers = moduleById(QStringLiteral("customers"));
+    const QJsonObject customers = findModule(QStringLiteral("customers"));
     const QJsonObject recharge = actionByName(customers, QStringLiteral("会员充值"));
     QCOMPARE(recharge.value(QStringLiteral("msg")).toString(), QStringLiteral("充值成功，余额与积分已同步更新"));
     const QJsonArray rechargeParams = recharge.value(QStringLiteral("params")).toArray();
@@ -500,7 +490,7 @@ void TestContent::parameterActionsAsGiven()
     QVERIFY(!actionAdminOnly(recharge));
     QVERIFY(!actionAdminOnly(debit));
 
-    const QJsonObject checkout = actionByName(moduleById(QStringLiteral("orders")), QStringLiteral("收款结账"));
+    const QJsonObject checkout = actionByName(findModule(QStringLiteral("orders")), QStringLiteral("收款结账"));
     QCOMPARE(checkout.value(QStringLiteral("msg")).toString(), QStringLiteral("结账成功，已自动登记收入流水"));
     QCOMPARE(optValues(checkout.value(QStringLiteral("params")).toArray().at(0).toObject()), payKinds);
     QCOMPARE(
@@ -508,7 +498,7 @@ void TestContent::parameterActionsAsGiven()
         QStringLiteral("该单据已结账或已作废，不能重复收款"));
     // A part payment asks for an empty amount and never takes a times card or credit; voiding and refunding
     // ask first and give the money back (tested case by case in test_money).
-    const QJsonObject orders = moduleById(QStringLiteral("orders"));
+    const QJsonObject orders = findModule(QStringLiteral("orders"));
     const QJsonObject part = actionByName(orders, QStringLiteral("部分收款"));
     const QJsonArray partParams = part.value(QStringLiteral("params")).toArray();
     QCOMPARE(partParams.size(), 2);
@@ -689,7 +679,7 @@ void TestContent::actionRunsOnDemoRecord()
 {
     QFETCH(QString, module);
     QFETCH(QString, action);
-    const QJsonObject mod = moduleById(module);
+    const QJsonObject mod = findModule(module);
     const QJsonObject act = actionByName(mod, action);
     const int id = countSql(QStringLiteral("SELECT MAX(id) FROM %1").arg(tableName(mod)));
     QVERIFY(id > 0);

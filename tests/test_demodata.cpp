@@ -1,6 +1,7 @@
 // Demo data: the one-time seeding decision, the rows of the shipped script and the committed script itself.
 #include "engine/autocode.h"
 #include "engine/demodata.h"
+#include "engine/lookup.h"
 #include "engine/records.h"
 #include "engine/statementvars.h"
 #include "tests/testutil.h"
@@ -25,15 +26,6 @@ int moduleRows()
     for (const QJsonValue &m : modules())
         total += countSql(QStringLiteral("SELECT COUNT(*) FROM %1").arg(tableName(m.toObject())));
     return total;
-}
-
-QJsonObject moduleById(const QString &id)
-{
-    for (const QJsonValue &m : modules()) {
-        if (m.toObject().value(QStringLiteral("id")).toString() == id)
-            return m.toObject();
-    }
-    return QJsonObject();
 }
 
 // SQLite's 'now' is UTC; around midnight the demo dates differ from the local ones by a day.
@@ -240,7 +232,7 @@ void TestDemoData::autoCodesContinueAfterTheDemoCodes()
     if (!localAndUtcDatesAgree())
         QSKIP("local and UTC dates differ");
     seedDemoData();
-    const QJsonObject mod = moduleById(module);
+    const QJsonObject mod = findModule(module);
     QJsonObject field;
     for (const QJsonValue &f : fields(mod)) {
         if (f.toObject().value(QStringLiteral("k")).toString() == key)

@@ -71,11 +71,6 @@ QStringList words(const char *text)
     return QString::fromUtf8(text).split(QLatin1Char('|'), Qt::SkipEmptyParts);
 }
 
-QJsonObject moduleNamed(const QString &id)
-{
-    return findModule(id);
-}
-
 QJsonObject fieldNamed(const QString &module, const QString &key)
 {
     for (const QJsonValue &f : fields(findModule(module))) {
@@ -269,7 +264,7 @@ private slots:
 
     void formFillsLinkedAndComputedFields()
     {
-        FormDialog form(moduleNamed(QStringLiteral("orders")), 0, nullptr);
+        FormDialog form(findModule(QStringLiteral("orders")), 0, nullptr);
         auto *member = editor<LookupEdit>(form, QStringLiteral("member"));
         auto *service = editor<LookupEdit>(form, QStringLiteral("service"));
         QVERIFY(member);
@@ -301,7 +296,7 @@ private slots:
 
     void computedFieldLeavesNonNumbersAlone()
     {
-        FormDialog form(moduleNamed(QStringLiteral("orders")), 0, nullptr);
+        FormDialog form(findModule(QStringLiteral("orders")), 0, nullptr);
         auto *amount = editor<QLineEdit>(form, QStringLiteral("amount"));
         editor<QLineEdit>(form, QStringLiteral("price"))->setText(QStringLiteral("20"));
         QCOMPARE(amount->text(), QStringLiteral("20.00"));
@@ -316,7 +311,7 @@ private slots:
         execSql(QStringLiteral("INSERT INTO m_orders(f_no,f_member,f_price,f_qty,f_amount,f_operator) "
                                "VALUES('DJ1','张美玲',100,2,150,'')"));
         const int id = countSql(QStringLiteral("SELECT MAX(id) FROM m_orders"));
-        FormDialog form(moduleNamed(QStringLiteral("orders")), id, nullptr);
+        FormDialog form(findModule(QStringLiteral("orders")), id, nullptr);
         QCOMPARE(editor<QLineEdit>(form, QStringLiteral("amount"))->text(), QStringLiteral("150.00"));
         // The logged-in user is no default for a stored record.
         QCOMPARE(editor<QLineEdit>(form, QStringLiteral("operator"))->text(), QString());
@@ -325,7 +320,7 @@ private slots:
 
     void newRecordStartsWithLoginDefaults()
     {
-        FormDialog form(moduleNamed(QStringLiteral("orders")), 0, nullptr);
+        FormDialog form(findModule(QStringLiteral("orders")), 0, nullptr);
         QCOMPARE(editor<QLineEdit>(form, QStringLiteral("operator"))->text(), QStringLiteral("林晓燕"));
         QCOMPARE(editor<QComboBox>(form, QStringLiteral("status"))->currentText(), QStringLiteral("待付款"));
         QCOMPARE(editor<QDateEdit>(form, QStringLiteral("date"))->date(), QDate(2026, 3, 9));
@@ -339,7 +334,7 @@ private slots:
     {
         execSql(QStringLiteral("UPDATE m_customers SET f_balance=300, f_points=30 WHERE f_card_no='HY001'"));
         const int id = countSql(QStringLiteral("SELECT id FROM m_customers WHERE f_card_no='HY001'"));
-        FormDialog form(moduleNamed(QStringLiteral("customers")), id, nullptr);
+        FormDialog form(findModule(QStringLiteral("customers")), id, nullptr);
         auto *balance = editor<QLineEdit>(form, QStringLiteral("balance"));
         QVERIFY(balance->isReadOnly());
         QVERIFY(editor<QLineEdit>(form, QStringLiteral("points"))->isReadOnly());
@@ -358,7 +353,7 @@ private slots:
         execSql(QStringLiteral("UPDATE m_customers SET f_balance=99999 WHERE f_card_no='HY001'"));
         const int id = countSql(QStringLiteral("SELECT id FROM m_customers WHERE f_card_no='HY001'"));
         const QJsonObject action =
-            moduleNamed(QStringLiteral("customers")).value(QStringLiteral("actions")).toArray().at(0).toObject();
+            findModule(QStringLiteral("customers")).value(QStringLiteral("actions")).toArray().at(0).toObject();
         ActionParamDialog dialog(action, nullptr, id);
         QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("info_会员卡号"))->text(), QStringLiteral("HY001"));
         QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("info_姓名"))->text(), QStringLiteral("张美玲"));

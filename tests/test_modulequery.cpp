@@ -1,4 +1,5 @@
 // The module list query without a window: conditions, filters, sort, paging and sums.
+#include "engine/lookup.h"
 #include "engine/modulequery.h"
 #include "engine/records.h"
 #include "tests/testutil.h"
@@ -23,15 +24,6 @@ static const char *querySchema = R"({
   ]
 })";
 
-static QJsonObject moduleById(const QString &id)
-{
-    for (const QJsonValue &m : modules()) {
-        if (m.toObject().value(QStringLiteral("id")).toString() == id)
-            return m.toObject();
-    }
-    return QJsonObject();
-}
-
 class TestModuleQuery : public QObject
 {
     Q_OBJECT
@@ -55,11 +47,11 @@ private slots:
 
     void filterColumns()
     {
-        const ModuleQuery orders(moduleById(QStringLiteral("orders")));
+        const ModuleQuery orders(findModule(QStringLiteral("orders")));
         QCOMPARE(orders.statusColumn(), QStringLiteral("f_pay"));
         QCOMPARE(orders.statusOptions(), QStringList({QStringLiteral("现金"), QStringLiteral("微信")}));
         QCOMPARE(orders.categoryColumn(), QStringLiteral("f_state"));
-        const ModuleQuery tagged(moduleById(QStringLiteral("tagged")));
+        const ModuleQuery tagged(findModule(QStringLiteral("tagged")));
         QCOMPARE(tagged.statusColumn(), QStringLiteral("f_state"));
         QCOMPARE(tagged.categoryColumn(), QStringLiteral("f_group"));
         QCOMPARE(tagged.categoryOptions(), QStringList({QStringLiteral("一组"), QStringLiteral("二组")}));
@@ -96,7 +88,7 @@ private slots:
         QFETCH(QString, status);
         QFETCH(QString, category);
         QFETCH(QString, where);
-        ModuleQuery query(moduleById(QStringLiteral("orders")));
+        ModuleQuery query(findModule(QStringLiteral("orders")));
         query.setKeyword(keyword);
         query.setStatus(status);
         query.setCategory(category);
@@ -105,7 +97,7 @@ private slots:
 
     void moduleConditionIsBound()
     {
-        ModuleQuery query(moduleById(QStringLiteral("tagged")));
+        ModuleQuery query(findModule(QStringLiteral("tagged")));
         query.setStatus(QStringLiteral("甲"));
         QCOMPARE(query.whereClause(), QStringLiteral(" WHERE f_state='甲' AND (f_no<>'管理员')"));
         QCOMPARE(query.sortColumn(), QStringLiteral("f_no"));
@@ -113,7 +105,7 @@ private slots:
 
     void countPageAndSums()
     {
-        ModuleQuery query(moduleById(QStringLiteral("orders")));
+        ModuleQuery query(findModule(QStringLiteral("orders")));
         query.setStatus(QStringLiteral("现金"));
         query.setPage(1, 5);
         QCOMPARE(query.count(), 13);
@@ -132,7 +124,7 @@ private slots:
 
     void sortToggles()
     {
-        ModuleQuery query(moduleById(QStringLiteral("orders")));
+        ModuleQuery query(findModule(QStringLiteral("orders")));
         query.setPage(3, 5);
         QVERIFY(query.sortByListColumn(2));
         QCOMPARE(query.sortColumn(), QStringLiteral("f_amount"));
@@ -166,7 +158,7 @@ private slots:
                                          std::pair{"X3", "王a芳"}, std::pair{"X4", "a\\b"}})
             execSql(QStringLiteral("INSERT INTO m_orders(f_no,f_member) VALUES(%1,%2)")
                         .arg(q(QLatin1String(no)), q(QString::fromUtf8(member))));
-        ModuleQuery query(moduleById(QStringLiteral("orders")));
+        ModuleQuery query(findModule(QStringLiteral("orders")));
         query.setKeyword(keyword);
         QStringList nos;
         for (const QJsonObject &row : query.allRows())

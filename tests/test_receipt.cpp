@@ -1,5 +1,6 @@
 // Receipts on roll paper: column widths, wrapping, the layout on 58 and 80 mm, the PDF text and page size,
 // the order's content, the paper choice and the print log.
+#include "engine/lookup.h"
 #include "tests/testutil.h"
 
 #include "engine/actions.h"
@@ -39,18 +40,9 @@ QString joined(const QList<ReceiptLine> &lines)
     return texts.join(QLatin1Char('\n'));
 }
 
-QJsonObject moduleNamed(const QString &id)
-{
-    for (const QJsonValue &v : modules()) {
-        if (S(v.toObject().value(QStringLiteral("id"))) == id)
-            return v.toObject();
-    }
-    return QJsonObject();
-}
-
 int insert(const QString &moduleId, const QJsonObject &record)
 {
-    const QJsonObject module = moduleNamed(moduleId);
+    const QJsonObject module = findModule(moduleId);
     const QString error = saveRecord(module, record, 0);
     if (!error.isEmpty())
         qWarning() << error;
@@ -553,7 +545,7 @@ private slots:
                                                          {QStringLiteral("service"), QStringLiteral("头疗")}});
         const QString pdf = dir->filePath(QStringLiteral("page.pdf"));
         setReceiptOutputFileForTest(pdf);
-        ModulePage page(moduleNamed(QStringLiteral("orders")));
+        ModulePage page(findModule(QStringLiteral("orders")));
         auto *grid = page.findChild<ModuleGrid *>(QStringLiteral("moduleGrid"));
         QCOMPARE(grid->item(0, 0)->data(Qt::UserRole).toInt(), id);
         grid->setCurrentCell(0, 0);
@@ -587,7 +579,7 @@ private slots:
                                           {QStringLiteral("service"), QStringLiteral("推拿")}});
         const QString pdf = dir->filePath(QStringLiteral("cash.pdf"));
         setReceiptOutputFileForTest(pdf);
-        const QJsonObject module = moduleNamed(QStringLiteral("orders"));
+        const QJsonObject module = findModule(QStringLiteral("orders"));
         ModulePage page(module);
         page.findChild<ModuleGrid *>(QStringLiteral("moduleGrid"))->setCurrentCell(0, 0);
         testutil::ModalAnswerer answerer;
@@ -635,7 +627,7 @@ private slots:
                                                          {QStringLiteral("amount"), QStringLiteral("120")},
                                                          {QStringLiteral("status"), QStringLiteral("待付款")},
                                                          {QStringLiteral("service"), QStringLiteral("推拿")}});
-        const QJsonObject module = moduleNamed(QStringLiteral("orders"));
+        const QJsonObject module = findModule(QStringLiteral("orders"));
         QVERIFY(executeAction(module, findAction(module, QStringLiteral("部分收款")), id,
                               {{QStringLiteral("p_amt"), QStringLiteral("50")},
                                {QStringLiteral("p_pay_type"), QStringLiteral("微信")}})
@@ -697,7 +689,7 @@ private slots:
                                           {QStringLiteral("status"), QStringLiteral("待付款")},
                                           {QStringLiteral("service"), QStringLiteral("推拿")}});
         setReceiptOutputFileForTest(dir->filePath(QStringLiteral("checkout.pdf")));
-        const QJsonObject module = moduleNamed(QStringLiteral("orders"));
+        const QJsonObject module = findModule(QStringLiteral("orders"));
         ModulePage page(module);
         page.findChild<ModuleGrid *>(QStringLiteral("moduleGrid"))->setCurrentCell(0, 0);
         QJsonObject checkout;

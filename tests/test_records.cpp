@@ -1,4 +1,5 @@
 // Schema accessors and the record operations.
+#include "engine/lookup.h"
 #include "engine/records.h"
 #include "tests/testutil.h"
 
@@ -33,16 +34,6 @@ static const char *fixtureSchema = R"({
   ]
 })";
 
-static QJsonObject moduleById(const QString &id)
-{
-    const QJsonArray list = modules();
-    for (const QJsonValue &m : list) {
-        if (m.toObject().value(QStringLiteral("id")).toString() == id)
-            return m.toObject();
-    }
-    return QJsonObject();
-}
-
 static QStringList keysOf(const QJsonArray &array)
 {
     QStringList keys;
@@ -72,7 +63,7 @@ private slots:
     {
         testutil::useSchema(fixtureSchema);
         testutil::openDatabase(dir);
-        orders = moduleById(QStringLiteral("orders"));
+        orders = findModule(QStringLiteral("orders"));
     }
     void init()
     {
@@ -88,16 +79,16 @@ private slots:
         QCOMPARE(tableName(QJsonObject()), QStringLiteral("m_"));
         QVERIFY(fields(QJsonObject{{QStringLiteral("fields"), 3}}).isEmpty());
         QCOMPARE(keysOf(listFields(orders)), (QStringList{QStringLiteral("no"), QStringLiteral("date")}));
-        QCOMPARE(keysOf(listFields(moduleById(QStringLiteral("plain")))),
+        QCOMPARE(keysOf(listFields(findModule(QStringLiteral("plain")))),
                  (QStringList{QStringLiteral("note"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
                               QStringLiteral("s"), QStringLiteral("d")}));
-        const QStringList wide = keysOf(listFields(moduleById(QStringLiteral("wide"))));
+        const QStringList wide = keysOf(listFields(findModule(QStringLiteral("wide"))));
         QCOMPARE(wide.size(), 14);
         QCOMPARE(wide.first(), QStringLiteral("f1"));
         QCOMPARE(wide.at(1), QStringLiteral("f3"));
         QCOMPARE(wide.last(), QStringLiteral("f15"));
         QCOMPARE(keysOf(searchFields(orders)), (QStringList{QStringLiteral("no"), QStringLiteral("member")}));
-        QCOMPARE(keysOf(searchFields(moduleById(QStringLiteral("plain")))),
+        QCOMPARE(keysOf(searchFields(findModule(QStringLiteral("plain")))),
                  (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("s")}));
         QCOMPARE(optValues(fieldByKey(orders, QStringLiteral("level"))),
                  (QStringList{QStringLiteral("a"), QStringLiteral("b"), QString(), QString()}));

@@ -1,5 +1,6 @@
 // Shift handover and day close: takings per pay type against a hand count, the stored handover, and the
 // closed day refused on every path until it is reopened.
+#include "engine/lookup.h"
 #include "tests/testutil.h"
 
 #include "engine/actions.h"
@@ -19,15 +20,6 @@
 #include <QTableWidget>
 
 namespace {
-
-QJsonObject moduleNamed(const QString &id)
-{
-    for (const QJsonValue &v : modules()) {
-        if (S(v.toObject().value(QStringLiteral("id"))) == id)
-            return v.toObject();
-    }
-    return QJsonObject();
-}
 
 // An order row as a checkout leaves it: created at `created`, last changed at `changed`.
 void order(const QString &no, const QString &status, const QString &payType, double amount, const QString &created,
@@ -159,7 +151,7 @@ private slots:
         QStringList kinds;
         for (const PayTotal &p : t.byPayType)
             kinds.append(p.payType);
-        const QStringList options = optValues(fields(moduleNamed(QStringLiteral("orders"))).at(5).toObject());
+        const QStringList options = optValues(fields(findModule(QStringLiteral("orders"))).at(5).toObject());
         QCOMPARE(kinds.mid(0, options.size()), options);
 
         // The shift before saw DJ8 and DJ9's cash.
@@ -200,7 +192,7 @@ private slots:
         QString error;
         const int id = saveHandover(h, &error);
         QVERIFY2(id > 0, qPrintable(error));
-        const QJsonObject row = loadRecord(moduleNamed(QStringLiteral("daily_settle")), id);
+        const QJsonObject row = loadRecord(findModule(QStringLiteral("daily_settle")), id);
         QCOMPARE(S(row.value(QStringLiteral("f_date"))), QStringLiteral("2024-05-01"));
         QCOMPARE(S(row.value(QStringLiteral("f_shift"))), QStringLiteral("中班"));
         QCOMPARE(row.value(QStringLiteral("f_orders")).toDouble(), 4.0);
@@ -287,7 +279,7 @@ private slots:
         QCOMPARE(stored.shift, QStringLiteral("中班"));
         QCOMPARE(stored.takings.total, 960.0);
 
-        const QJsonObject settle = moduleNamed(QStringLiteral("daily_settle"));
+        const QJsonObject settle = findModule(QStringLiteral("daily_settle"));
         setReceiptOutputFileForTest(dir->filePath(QStringLiteral("again.pdf")));
         ModulePage page(settle);
         auto *grid = page.findChild<ModuleGrid *>(QStringLiteral("moduleGrid"));
@@ -362,7 +354,7 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write("no,date,member,service,amount\nC1,2024/5/1,a,x,1\nC2,20240501,b,y,2\nC3,2024/5/2,c,z,3\n");
         f.close();
-        const CsvImportResult result = importCsvFile(moduleNamed(QStringLiteral("orders")), file);
+        const CsvImportResult result = importCsvFile(findModule(QStringLiteral("orders")), file);
         QCOMPARE(result.imported, 1);
         QCOMPARE(result.reasons.size(), 1);
         QCOMPARE(result.reasons.first().text, dayClosedMessage());
@@ -460,7 +452,7 @@ private slots:
     {
         QFETCH(QString, module);
         QFETCH(QString, path);
-        const QJsonObject mod = moduleNamed(module);
+        const QJsonObject mod = findModule(module);
         const QString table = tableName(mod);
         auto record = [&module](const QString &day, const QString &name) {
             return module == QStringLiteral("orders") ? QJsonObject{{QStringLiteral("no"), name},
@@ -553,7 +545,7 @@ private slots:
     // An action on an order of a closed day is refused before it asks anything.
     void actionOnClosedDay()
     {
-        const QJsonObject orders = moduleNamed(QStringLiteral("orders"));
+        const QJsonObject orders = findModule(QStringLiteral("orders"));
         QVERIFY(saveRecord(orders,
                            {{QStringLiteral("no"), QStringLiteral("A1")},
                             {QStringLiteral("date"), QStringLiteral("2024-05-01")},
@@ -580,7 +572,7 @@ private slots:
     void actionRefusedByTheLock()
     {
         setNowForTests(at(QStringLiteral("2024-05-01 20:00:00")));
-        const QJsonObject customers = moduleNamed(QStringLiteral("customers"));
+        const QJsonObject customers = findModule(QStringLiteral("customers"));
         QVERIFY(saveRecord(customers,
                            {{QStringLiteral("card_no"), QStringLiteral("HY1")},
                             {QStringLiteral("name"), QStringLiteral("张三")},
@@ -628,7 +620,7 @@ private slots:
         QCOMPARE(testutil::logCount(QStringLiteral("反日结")), 1);
 
         // The closed day's handover rows are locked with it, and no handover is added to it.
-        const QJsonObject settle = moduleNamed(QStringLiteral("daily_settle"));
+        const QJsonObject settle = findModule(QStringLiteral("daily_settle"));
         const int handoverRow = countSql(QStringLiteral("SELECT f_settle_id FROM sys_handover"));
         QCOMPARE(saveRecord(settle,
                             {{QStringLiteral("date"), QStringLiteral("2024-05-01")},

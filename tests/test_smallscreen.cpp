@@ -2,6 +2,7 @@
 // downwards instead of sideways.
 #include "engine/demodata.h"
 #include "engine/fonts.h"
+#include "engine/lookup.h"
 #include "engine/records.h"
 #include "tests/testutil.h"
 #include "ui/modules/formdialog.h"
@@ -17,15 +18,6 @@
 #include <QStyleFactory>
 
 namespace {
-
-QJsonObject moduleNamed(const QString &id)
-{
-    for (const QJsonValue &m : modules()) {
-        if (m.toObject().value(QStringLiteral("id")).toString() == id)
-            return m.toObject();
-    }
-    return QJsonObject();
-}
 
 QRect rectIn(const QWidget *child, const QWidget *ancestor)
 {
@@ -62,7 +54,7 @@ private slots:
     void recordFormFitsWithItsButtons()
     {
         QFETCH(QString, module);
-        const QJsonObject found = moduleNamed(module);
+        const QJsonObject found = findModule(module);
         QVERIFY(!found.isEmpty());
         FormDialog form(found, 0, nullptr);
         form.show();
