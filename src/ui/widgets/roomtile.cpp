@@ -77,6 +77,54 @@ void RoomTile::mouseReleaseEvent(QMouseEvent *event)
     QWidget::mouseReleaseEvent(event);
 }
 
+namespace {
+
+struct TilePalette
+{
+    QColor start;
+    QColor end;
+    QColor text;
+    QColor muted;
+};
+
+// Busy tiles take the theme (or the clock's accent), free ones are light, the rest dark.
+TilePalette tilePalette(bool busy, bool free, const QColor &accent, const QColor &accentEnd)
+{
+    if (busy) {
+        const QColor start = accent.isValid() ? accent : QColor(THEME());
+        const QColor end = accent.isValid() ? accentEnd : start.lighter(138);
+        return {start, end, QColor(QStringLiteral("#FFFFFF")), QColor(255, 255, 255, 220)};
+    }
+    if (free)
+        return {QColor(QStringLiteral("#EFF3F9")), QColor(QStringLiteral("#DDE5F0")), QColor(QStringLiteral("#3B4A63")),
+                QColor(QStringLiteral("#7A879C"))};
+    return {QColor(QStringLiteral("#35445F")), QColor(QStringLiteral("#24324A")), QColor(QStringLiteral("#E8EEF7")),
+            QColor(QStringLiteral("#AAB9CE"))};
+}
+
+// The rounded body, its border and the small bed-and-door glyph.
+void paintTileBody(QPainter &p, int w, int h, const TilePalette &colours, bool light)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect body(2, 2, w - 4, h - 4);
+    QLinearGradient gradient(2, 2, w - 2, h - 2);
+    gradient.setColorAt(0, colours.start);
+    gradient.setColorAt(1, colours.end);
+    p.setPen(Qt::NoPen);
+    p.setBrush(gradient);
+    p.drawRoundedRect(body, 10, 10);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(light ? QColor(QStringLiteral("#C6D3E6")) : QColor(255, 255, 255, 55), 1));
+    p.drawRoundedRect(body, 10, 10);
+
+    p.setPen(QPen(colours.muted, 1.6));
+    p.drawRoundedRect(QRect(12, 12, 26, 20), 3, 3);
+    p.drawLine(20, 32, 20, 20);
+    p.drawLine(20, 20, 28, 20);
+}
+
+} // namespace
+
 int RoomTile::stateOf(const QString &status)
 {
     if (status == QStringLiteral("使用中"))
@@ -95,42 +143,12 @@ void RoomTile::paintEvent(QPaintEvent *)
     }
     const int w = width();
     const int h = height();
-    QColor c0, c1, c2, c3;
-    if (state == InUse) {
-        c0 = QColor(THEME());
-        c1 = c0.lighter(138);
-        c2 = QColor(QStringLiteral("#FFFFFF"));
-        c3 = QColor(255, 255, 255, 220);
-    } else if (state == Free) {
-        c0 = QColor(QStringLiteral("#EFF3F9"));
-        c1 = QColor(QStringLiteral("#DDE5F0"));
-        c2 = QColor(QStringLiteral("#3B4A63"));
-        c3 = QColor(QStringLiteral("#7A879C"));
-    } else {
-        c0 = QColor(QStringLiteral("#35445F"));
-        c1 = QColor(QStringLiteral("#24324A"));
-        c2 = QColor(QStringLiteral("#E8EEF7"));
-        c3 = QColor(QStringLiteral("#AAB9CE"));
-    }
+    const TilePalette colours = tilePalette(state == InUse, state == Free, QColor(), QColor());
+    const QColor c2 = colours.text;
+    const QColor c3 = colours.muted;
 
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRect body(2, 2, w - 4, h - 4);
-    QLinearGradient gradient(2, 2, w - 2, h - 2);
-    gradient.setColorAt(0, c0);
-    gradient.setColorAt(1, c1);
-    p.setPen(Qt::NoPen);
-    p.setBrush(gradient);
-    p.drawRoundedRect(body, 10, 10);
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(state == Free ? QColor(QStringLiteral("#C6D3E6")) : QColor(255, 255, 255, 55), 1));
-    p.drawRoundedRect(body, 10, 10);
-
-    // A small bed-and-door glyph.
-    p.setPen(QPen(c3, 1.6));
-    p.drawRoundedRect(QRect(12, 12, 26, 20), 3, 3);
-    p.drawLine(20, 32, 20, 20);
-    p.drawLine(20, 20, 28, 20);
+    paintTileBody(p, w, h, colours, state == Free);
 
     p.setPen(Qt::NoPen);
     p.setBrush(state == Free ? QColor(QStringLiteral("#94A3B8")) : QColor(QStringLiteral("#FFFFFF")));
@@ -167,50 +185,19 @@ void RoomTile::paintLive(QPainter &p)
     const int w = width();
     const int h = height();
     const bool running = clock.planEnd.isValid();
-    QColor c0, c1, c2, c3;
+    QColor accent, accentEnd;
     if (running && clockPhase == Over) {
-        c0 = QColor(QStringLiteral("#DC2626"));
-        c1 = QColor(QStringLiteral("#EF5350"));
+        accent = QColor(QStringLiteral("#DC2626"));
+        accentEnd = QColor(QStringLiteral("#EF5350"));
     } else if (running && clockPhase == Due) {
-        c0 = QColor(QStringLiteral("#D97706"));
-        c1 = QColor(QStringLiteral("#F59E0B"));
+        accent = QColor(QStringLiteral("#D97706"));
+        accentEnd = QColor(QStringLiteral("#F59E0B"));
     }
-    if (running || state == InUse) {
-        if (!c0.isValid()) {
-            c0 = QColor(THEME());
-            c1 = c0.lighter(138);
-        }
-        c2 = QColor(QStringLiteral("#FFFFFF"));
-        c3 = QColor(255, 255, 255, 220);
-    } else if (state == Free) {
-        c0 = QColor(QStringLiteral("#EFF3F9"));
-        c1 = QColor(QStringLiteral("#DDE5F0"));
-        c2 = QColor(QStringLiteral("#3B4A63"));
-        c3 = QColor(QStringLiteral("#7A879C"));
-    } else {
-        c0 = QColor(QStringLiteral("#35445F"));
-        c1 = QColor(QStringLiteral("#24324A"));
-        c2 = QColor(QStringLiteral("#E8EEF7"));
-        c3 = QColor(QStringLiteral("#AAB9CE"));
-    }
+    const TilePalette colours = tilePalette(running || state == InUse, state == Free, accent, accentEnd);
+    const QColor c2 = colours.text;
+    const QColor c3 = colours.muted;
     const bool light = !running && state == Free;
-
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRect body(2, 2, w - 4, h - 4);
-    QLinearGradient gradient(2, 2, w - 2, h - 2);
-    gradient.setColorAt(0, c0);
-    gradient.setColorAt(1, c1);
-    p.setPen(Qt::NoPen);
-    p.setBrush(gradient);
-    p.drawRoundedRect(body, 10, 10);
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(light ? QColor(QStringLiteral("#C6D3E6")) : QColor(255, 255, 255, 55), 1));
-    p.drawRoundedRect(body, 10, 10);
-
-    p.setPen(QPen(c3, 1.6));
-    p.drawRoundedRect(QRect(12, 12, 26, 20), 3, 3);
-    p.drawLine(20, 32, 20, 20);
-    p.drawLine(20, 20, 28, 20);
+    paintTileBody(p, w, h, colours, light);
 
     QFont font = p.font();
     if (running) {
