@@ -3,7 +3,7 @@
 // "check" starts again afterwards and tells whether what was committed survived whole.
 //
 //   killdriver prepare DIR         fresh data folder with demo data, two backups and the counts to expect
-//   killdriver seed|import|actions|orders|backup|restore|settle DIR
+//   killdriver seed|import|members|actions|orders|backup|restore|settle DIR
 //   killdriver check KIND DIR      prints "OK ..." or "FAIL ...", exit code 0 or 1
 #include "engine/actions.h"
 #include "engine/config.h"
@@ -138,6 +138,29 @@ int runImports(const QString &folder)
         file.close();
         const CsvImportResult result = importCsvFile(module, csv);
         say(QStringLiteral("import %1 %2").arg(round).arg(result.imported));
+    }
+}
+
+// Members with balances: each imported balance must arrive with its opening ledger row, or neither.
+int runMemberImports(const QString &folder)
+{
+    if (!startUp(folder))
+        return 1;
+    const QJsonObject module = moduleById(QStringLiteral("customers"));
+    const QString csv = folder + QStringLiteral("/members.csv");
+    for (int round = 0;; ++round) {
+        QByteArray text = "会员卡号,姓名,账户余额,备注\n";
+        const QString batch = QStringLiteral("%1_%2").arg(QCoreApplication::applicationPid()).arg(round);
+        for (int i = 0; i < rowsPerImport; ++i)
+            text +=
+                QStringLiteral("KM-%1-%2,会员%2,%3,导入%1\n").arg(batch).arg(i).arg(i % 4 == 0 ? 0 : i + 0.5).toUtf8();
+        QFile file(csv);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 1;
+        file.write(text);
+        file.close();
+        const CsvImportResult result = importCsvFile(module, csv);
+        say(QStringLiteral("members %1 %2").arg(round).arg(result.imported));
     }
 }
 
@@ -301,6 +324,34 @@ int check(const QString &kind, const QString &folder)
             count(QStringLiteral("SELECT COUNT(DISTINCT f_remark) FROM m_cashflow WHERE f_item LIKE 'KT-%'"));
         if (rounds != logged)
             faults << QStringLiteral("part of an import: ") + QString::number(rounds);
+    } else if (kind == QStringLiteral("members")) {
+        const int rows = count(QStringLiteral("SELECT COUNT(*) FROM m_customers WHERE f_card_no LIKE 'KM-%'"));
+        const int logged = count(QStringLiteral("SELECT COUNT(*) FROM sys_logs WHERE f_action='导入数据' AND f_detail "
+                                                "LIKE '会员/顾客档案%成功%1条'")
+                                     .arg(rowsPerImport));
+        const int opened = count(QStringLiteral("SELECT COUNT(*) FROM m_fx_balance_log WHERE f_kind='期初' AND "
+                                                "f_member LIKE '% / KM-%'"));
+        const int funded = count(QStringLiteral("SELECT COUNT(*) FROM m_customers WHERE f_card_no LIKE 'KM-%' AND "
+                                                "f_balance<>0"));
+        // Set differences both ways: a balance with no matching opening row, an opening row with no member.
+        const int unmatched = count(QStringLiteral(
+            "SELECT COUNT(*) FROM (SELECT f_name||' / '||f_card_no, ROUND(f_balance,2) FROM m_customers WHERE "
+            "f_card_no "
+            "LIKE 'KM-%' AND f_balance<>0 EXCEPT SELECT f_member, ROUND(f_amount,2) FROM m_fx_balance_log WHERE "
+            "f_kind='期初' AND ROUND(f_balance,2)=ROUND(f_amount,2))"));
+        const int stray = count(
+            QStringLiteral("SELECT COUNT(*) FROM (SELECT f_member FROM m_fx_balance_log WHERE f_kind='期初' AND "
+                           "f_member LIKE '% / KM-%' "
+                           "EXCEPT SELECT f_name||' / '||f_card_no FROM m_customers WHERE f_card_no LIKE 'KM-%')"));
+        detail = QStringLiteral("imports=%1 members=%2 opening=%3").arg(logged).arg(rows).arg(opened);
+        if (rows != logged * rowsPerImport)
+            faults << QStringLiteral("members without their log entry: ") + detail;
+        if (opened != funded || unmatched != 0 || stray != 0)
+            faults << QStringLiteral("balances without their opening row: funded=%1 opened=%2 unmatched=%3 stray=%4")
+                          .arg(funded)
+                          .arg(opened)
+                          .arg(unmatched)
+                          .arg(stray);
     } else if (kind == QStringLiteral("actions")) {
         const int logged = count(QStringLiteral("SELECT COUNT(*) FROM sys_logs WHERE f_action='会员充值'")) -
                            facts.value(QStringLiteral("topups")).toInt();
@@ -411,9 +462,8 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 3) {
-        std::fprintf(
-            stderr,
-            "usage: killdriver prepare|seed|import|actions|orders|backup|restore|settle DIR | check KIND DIR\n");
+        std::fprintf(stderr, "usage: killdriver prepare|seed|import|members|actions|orders|backup|restore|settle DIR | "
+                             "check KIND DIR\n");
         return 2;
     }
     const QString mode = args.at(1);
@@ -428,6 +478,8 @@ int main(int argc, char *argv[])
     }
     if (mode == QStringLiteral("import"))
         return runImports(folder);
+    if (mode == QStringLiteral("members"))
+        return runMemberImports(folder);
     if (mode == QStringLiteral("actions"))
         return runActions(folder);
     if (mode == QStringLiteral("orders"))
