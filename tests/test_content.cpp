@@ -540,9 +540,9 @@ void TestContent::linksAndCalcsAreWellFormed()
                 ++links;
                 const LookupRef ref = lookupRef(field);
                 QVERIFY2(ref.isValid(), qPrintable(where));
-                const QJsonObject spec = field.value(QStringLiteral("ref")).toObject();
-                QCOMPARE(ref.search.size(), spec.value(QStringLiteral("search")).toArray().size());
-                QCOMPARE(ref.fill.size(), spec.value(QStringLiteral("fill")).toObject().size());
+                const QJsonObject linked = field.value(QStringLiteral("ref")).toObject();
+                QCOMPARE(ref.search.size(), linked.value(QStringLiteral("search")).toArray().size());
+                QCOMPARE(ref.fill.size(), linked.value(QStringLiteral("fill")).toObject().size());
                 for (const auto &pair : ref.fill)
                     QVERIFY2(keys.contains(pair.first), qPrintable(where + QLatin1Char(' ') + pair.first));
                 testutil::WarningCatcher catcher;

@@ -45,28 +45,28 @@ static QStringList knownKeys(const QJsonObject &module, const QJsonValue &list)
 LookupRef lookupRef(const QJsonObject &field)
 {
     LookupRef ref;
-    const QJsonObject spec = field.value(QStringLiteral("ref")).toObject();
-    const QJsonObject module = findModule(S(spec.value(QStringLiteral("mod"))));
+    const QJsonObject linked = field.value(QStringLiteral("ref")).toObject();
+    const QJsonObject module = findModule(S(linked.value(QStringLiteral("mod"))));
     if (module.isEmpty())
         return ref;
-    const QString show = S(spec.value(QStringLiteral("show")));
+    const QString show = S(linked.value(QStringLiteral("show")));
     if (fieldOf(module, show).isEmpty())
         return ref;
     ref.module = module;
     ref.show = show;
-    ref.search = knownKeys(module, spec.value(QStringLiteral("search")));
+    ref.search = knownKeys(module, linked.value(QStringLiteral("search")));
     if (ref.search.isEmpty())
         ref.search = QStringList{show};
-    ref.cols = knownKeys(module, spec.value(QStringLiteral("cols")));
+    ref.cols = knownKeys(module, linked.value(QStringLiteral("cols")));
     ref.cols.removeAll(show);
-    const QJsonObject fill = spec.value(QStringLiteral("fill")).toObject();
+    const QJsonObject fill = linked.value(QStringLiteral("fill")).toObject();
     for (auto it = fill.begin(); it != fill.end(); ++it) {
         const QString source = S(it.value());
         if (!it.key().isEmpty() && !fieldOf(module, source).isEmpty())
             ref.fill.append({it.key(), source});
     }
-    ref.where = S(spec.value(QStringLiteral("where")));
-    ref.order = S(spec.value(QStringLiteral("order")));
+    ref.where = S(linked.value(QStringLiteral("where")));
+    ref.order = S(linked.value(QStringLiteral("order")));
     return ref;
 }
 
