@@ -1,6 +1,7 @@
 // The order money actions at shop scale: a year of orders, cash-flow lines and balance-ledger lines (by
 // default 1,000,000 of each), then a part payment, the checkout of the rest and a void of a balance-paid
 // order, each timed as the desk runs it (one transaction with its log entry). Run by hand: bench_money [rows]
+#include "bench/benchutil.h"
 #include "engine/actions.h"
 #include "engine/database.h"
 #include "engine/globals.h"
@@ -18,14 +19,6 @@ namespace {
 
 QTextStream out(stdout);
 
-template <typename F> double timed(F f)
-{
-    QElapsedTimer t;
-    t.start();
-    f();
-    return t.nsecsElapsed() / 1e6;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -33,15 +26,8 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 1000000;
     QTemporaryDir dir;
-    SCHEMA() = QJsonDocument::fromJson(schemaText()).object();
-    APP_ID() = QStringLiteral("bench");
-    EXE_DIR() = dir.path();
-    initDatabase(dir.path() + QStringLiteral("/data"));
-    CUR_USER() = QJsonObject{{QStringLiteral("id"), 1},
-                             {QStringLiteral("user"), QStringLiteral("admin")},
-                             {QStringLiteral("name"), QStringLiteral("admin")},
-                             {QStringLiteral("role"), QStringLiteral("管理员")}};
-    const double fill = timed([&] {
+    benchutil::openShippedDatabase(dir);
+    const double fill = benchutil::timed([&] {
         DB().transaction();
         for (int i = 0; i < rows; ++i) {
             const QString no = q(QStringLiteral("B%1").arg(i));
@@ -66,16 +52,16 @@ int main(int argc, char *argv[])
     const int fresh = countSql(QStringLiteral("SELECT id FROM m_orders WHERE f_no='BNEW'"));
     const int old = countSql(QStringLiteral("SELECT id FROM m_orders WHERE f_no='B%1'").arg(rows / 2));
     bool ok = true;
-    const double part = timed([&] {
+    const double part = benchutil::timed([&] {
         ok = executeAction(orders, findAction(orders, QStringLiteral("部分收款")), fresh,
                            {{QStringLiteral("p_amt"), QStringLiteral("88")},
                             {QStringLiteral("p_pay_type"), QStringLiteral("会员卡余额")}})
                  .ok() &&
              ok;
     });
-    const double rest = timed([&] { ok = checkoutOrder(fresh, QStringLiteral("现金")).ok() && ok; });
-    const double voided =
-        timed([&] { ok = executeAction(orders, findAction(orders, QStringLiteral("单据作废")), old, {}).ok() && ok; });
+    const double rest = benchutil::timed([&] { ok = checkoutOrder(fresh, QStringLiteral("现金")).ok() && ok; });
+    const double voided = benchutil::timed(
+        [&] { ok = executeAction(orders, findAction(orders, QStringLiteral("单据作废")), old, {}).ok() && ok; });
     out << "part payment " << part << " ms, checkout of the rest " << rest << " ms, void of a paid order " << voided
         << " ms" << (ok ? "" : " (an action was refused)") << "\n";
     return ok ? 0 : 1;

@@ -1,12 +1,14 @@
 // Handover and day close at shop scale: a year of orders and cash-flow lines (by default 1,000,000 of
 // each), then the takings of one shift, of one day and closing that day, each timed; and the cost the
 // day lock adds to saving a record. Run by hand: bench_settle [rows]
+#include "bench/benchutil.h"
 #include "engine/clock.h"
 #include "engine/config.h"
 #include "engine/database.h"
 #include "engine/dayclose.h"
 #include "engine/globals.h"
 #include "engine/handover.h"
+#include "engine/lookup.h"
 #include "engine/records.h"
 #include "engine/resources.h"
 #include "engine/sql.h"
@@ -21,23 +23,6 @@ namespace {
 
 QTextStream out(stdout);
 
-QJsonObject moduleById(const QString &id)
-{
-    for (const QJsonValue &m : modules()) {
-        if (S(m.toObject().value(QStringLiteral("id"))) == id)
-            return m.toObject();
-    }
-    return QJsonObject();
-}
-
-template <typename F> double timed(F f)
-{
-    QElapsedTimer t;
-    t.start();
-    f();
-    return t.nsecsElapsed() / 1e6;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -45,18 +30,11 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 1000000;
     QTemporaryDir dir;
-    SCHEMA() = QJsonDocument::fromJson(schemaText()).object();
-    APP_ID() = QStringLiteral("bench");
-    EXE_DIR() = dir.path();
-    initDatabase(dir.path() + QStringLiteral("/data"));
-    CUR_USER() = QJsonObject{{QStringLiteral("id"), 1},
-                             {QStringLiteral("user"), QStringLiteral("admin")},
-                             {QStringLiteral("name"), QStringLiteral("admin")},
-                             {QStringLiteral("role"), QStringLiteral("管理员")}};
+    benchutil::openShippedDatabase(dir);
     const QStringList pays{QStringLiteral("现金"), QStringLiteral("微信"), QStringLiteral("支付宝"),
                            QStringLiteral("银行卡")};
     const QDateTime first(QDate(2024, 1, 1), QTime(9, 0));
-    const double fill = timed([&] {
+    const double fill = benchutil::timed([&] {
         DB().transaction();
         for (int i = 0; i < rows; ++i) {
             // Spread over a year, 9:00 to 23:00.
@@ -79,17 +57,17 @@ int main(int argc, char *argv[])
     const QDate day(2024, 6, 1);
     Takings shift;
     const double shiftMs =
-        timed([&] { shift = computeTakings(QDateTime(day, QTime(9, 0)), QDateTime(day, QTime(17, 0))); });
+        benchutil::timed([&] { shift = computeTakings(QDateTime(day, QTime(9, 0)), QDateTime(day, QTime(17, 0))); });
     out << "takings of one shift (" << shift.orders << " orders, total " << shift.total << "): " << shiftMs << " ms\n";
     Takings whole;
-    const double dayMs =
-        timed([&] { whole = computeTakings(QDateTime(day, QTime(0, 0)), QDateTime(day.addDays(1), QTime(0, 0))); });
+    const double dayMs = benchutil::timed(
+        [&] { whole = computeTakings(QDateTime(day, QTime(0, 0)), QDateTime(day.addDays(1), QTime(0, 0))); });
     out << "takings of one day (" << whole.orders << " orders): " << dayMs << " ms\n";
     QString error;
-    const double closeMs = timed([&] { closeDay(day, &error); });
+    const double closeMs = benchutil::timed([&] { closeDay(day, &error); });
     out << "closing the day: " << closeMs << " ms " << error << "\n";
-    const QJsonObject orders = moduleById(QStringLiteral("orders"));
-    const double saves = timed([&] {
+    const QJsonObject orders = findModule(QStringLiteral("orders"));
+    const double saves = benchutil::timed([&] {
         for (int i = 0; i < 1000; ++i)
             saveRecord(orders,
                        {{QStringLiteral("no"), QStringLiteral("S%1").arg(i)},
