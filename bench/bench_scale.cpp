@@ -842,6 +842,11 @@ void runSize(int orders, int members)
             }
             plainRate = sample / (double(t.nsecsElapsed()) / 1e9);
         }
+        if (!qEnvironmentVariableIsEmpty("BENCH_KEEP_DB")) {
+            execSql(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            QFile::copy(path, qEnvironmentVariable("BENCH_KEEP_DB"));
+            QFile::copy(csv, qEnvironmentVariable("BENCH_KEEP_DB") + QStringLiteral(".csv"));
+        }
         setFileDialogHook([csv](FileDialogKind, const QString &, const QString &, const QString &) { return csv; });
         installMessageHandler([](MessageKind, const QString &, const QString &, QObject *) { return true; });
         auto importPage = std::make_unique<ModulePage>(module, nullptr);

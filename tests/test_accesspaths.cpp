@@ -98,9 +98,8 @@ private slots:
         // No second index where the set-up's unique or date index already serves the column.
         QCOMPARE(objectsOf(QStringLiteral("index")),
                  (QStringList{QStringLiteral("ap_m_orders_amount"), QStringLiteral("ap_m_orders_member"),
-                              QStringLiteral("ap_m_orders_pay"), QStringLiteral("ap_m_orders_pay_state_sums"),
-                              QStringLiteral("ap_m_orders_pay_sums"), QStringLiteral("ap_m_orders_state"),
-                              QStringLiteral("ap_m_orders_state_sums")}));
+                              QStringLiteral("ap_m_orders_pay"), QStringLiteral("ap_m_orders_pay_state"),
+                              QStringLiteral("ap_m_orders_state")}));
         QCOMPARE(objectsOf(QStringLiteral("trigger")),
                  (QStringList{QStringLiteral("ap_fts_m_orders_ad"), QStringLiteral("ap_fts_m_orders_ai"),
                               QStringLiteral("ap_fts_m_orders_au")}));
@@ -177,7 +176,7 @@ private slots:
             execSql(QStringLiteral("DROP INDEX ") + i);
         QVERIFY(!hasSearchIndex(orders()));
         testutil::openDatabase(dir);
-        QCOMPARE(objectsOf(QStringLiteral("index")).size(), 7);
+        QCOMPARE(objectsOf(QStringLiteral("index")).size(), 5);
         QCOMPARE(objectsOf(QStringLiteral("trigger")).size(), 3);
         QVERIFY(hasSearchIndex(orders()));
         QCOMPARE(queryIds(QStringLiteral("钱多多")).size(), 1);
@@ -199,6 +198,49 @@ private slots:
         const QString before = scalar(QStringLiteral("SELECT group_concat(name||sql) FROM sqlite_master"));
         testutil::openDatabase(dir);
         QCOMPARE(scalar(QStringLiteral("SELECT group_concat(name||sql) FROM sqlite_master")), before);
+    }
+
+    // Each statement of a filtered or sorted page reads an index in the order it needs: no table scan under a
+    // filter and no sort of the rows found (on a large table either takes seconds).
+    void filtersAndSortsReadAnIndex_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<int>("sortColumn");
+        QTest::newRow("status") << QStringLiteral("现金") << QString() << -1;
+        QTest::newRow("category") << QString() << QStringLiteral("已结账") << -1;
+        QTest::newRow("both") << QStringLiteral("现金") << QStringLiteral("已结账") << -1;
+        QTest::newRow("sort by status") << QString() << QString() << 4;
+        QTest::newRow("sort by status under its filter") << QStringLiteral("现金") << QString() << 4;
+        QTest::newRow("sort by category under the status") << QStringLiteral("现金") << QString() << 5;
+        QTest::newRow("sort by member") << QString() << QString() << 2;
+        QTest::newRow("sort by amount") << QString() << QString() << 3;
+    }
+    void filtersAndSortsReadAnIndex()
+    {
+        QFETCH(QString, status);
+        QFETCH(QString, category);
+        QFETCH(int, sortColumn);
+        ModuleQuery query(orders());
+        query.setStatus(status);
+        query.setCategory(category);
+        if (sortColumn >= 0)
+            query.sortByListColumn(sortColumn);
+        query.setPage(3, 60);
+        QStringList statements{query.countStatement(), query.pageStatement()};
+        for (const auto &sum : query.sumStatements())
+            statements.append(sum.second);
+        const bool filtered = !status.isEmpty() || !category.isEmpty();
+        for (const QString &statement : std::as_const(statements)) {
+            for (const QJsonObject &step : queryRows(QStringLiteral("EXPLAIN QUERY PLAN ") + statement)) {
+                const QString detail = S(step.value(QStringLiteral("detail")));
+                QVERIFY2(!detail.contains(QStringLiteral("TEMP B-TREE")),
+                         qPrintable(statement + QStringLiteral(" / ") + detail));
+                QVERIFY2(!filtered || !detail.startsWith(QStringLiteral("SCAN")) ||
+                             detail.contains(QStringLiteral("INDEX")),
+                         qPrintable(statement + QStringLiteral(" / ") + detail));
+            }
+        }
     }
 
     void bulkInsertCatchesUp()

@@ -361,6 +361,43 @@ private slots:
                                      QStringLiteral("HY") + day + QStringLiteral("0003")}));
     }
 
+    // Duplicates of a field the database keeps unique are found by the insert itself, in large files as in
+    // small ones, with the same reasons; a line refused that way gives back the code drawn for it.
+    void duplicatesOfAUniqueIndexedField_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::newRow("small file") << 10;
+        QTest::newRow("large file") << 1500;
+    }
+    void duplicatesOfAUniqueIndexedField()
+    {
+        QFETCH(int, lines);
+        testutil::closeDatabase();
+        testutil::useSchema(R"({"app": {"id": "fx"}, "modules": [{"id": "cards", "name": "卡", "fields": [
+            {"k": "code", "n": "编号", "uniq": 1, "auto": "K{N4}"},
+            {"k": "phone", "n": "手机号", "uniq": 1},
+            {"k": "name", "n": "姓名"}]}]})");
+        testutil::openDatabase(*dir);
+        QVERIFY(execSql(QStringLiteral("INSERT INTO m_cards(f_code,f_phone) VALUES('OLD','p0')")));
+        QString csv = QStringLiteral("手机号,姓名\n");
+        for (int n = 1; n <= lines; ++n)
+            csv += QStringLiteral("p%1,第%1行\n").arg(n % 3 == 0 ? 0 : n); // every third line repeats p0
+        const QString path = dir->filePath(QStringLiteral("cards.csv"));
+        writeFile(path, csv.toUtf8());
+        testutil::WarningCatcher warnings;
+        const CsvImportResult result = importCsvFile(modules().first().toObject(), path);
+        const int repeats = lines / 3;
+        QCOMPARE(result.imported, lines - repeats);
+        QCOMPARE(result.reasons.size(), 1);
+        QCOMPARE(result.reasons.first().text, QStringLiteral("重复"));
+        QCOMPARE(result.reasons.first().count, repeats);
+        QCOMPARE(result.reasons.first().lines.first(), 4); // the header is line 1
+        // The codes run on without gaps where lines were refused.
+        QCOMPARE(scalar(QStringLiteral("SELECT f_code FROM m_cards ORDER BY id DESC LIMIT 1")),
+                 QStringLiteral("K%1").arg(lines - repeats, 4, 10, QLatin1Char('0')));
+        QCOMPARE(warnings.sqlErrors(), 0);
+    }
+
     void filesThatAreNotText_data()
     {
         QTest::addColumn<QByteArray>("bytes");

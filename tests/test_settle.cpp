@@ -362,6 +362,48 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("SELECT group_concat(f_date) FROM m_orders")), QStringLiteral("2024-05-02"));
     }
 
+    // A large import sets the database's own guard aside while its lines go in and checks each day itself;
+    // whether it finishes or is cancelled, the guard is back as it was and still refuses a closed day.
+    void bulkImportKeepsTheClosedDayGuard_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("finished") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void bulkImportKeepsTheClosedDayGuard()
+    {
+        QFETCH(bool, cancel);
+        QString error;
+        QVERIFY2(closeDay(QDate(2024, 5, 1), &error), qPrintable(error));
+        const QString guard = QStringLiteral("SELECT sql FROM sqlite_master WHERE name='dayclose_m_orders_insert'");
+        const QString before = scalar(guard);
+        QVERIFY(before.contains(QStringLiteral("RAISE")));
+        QByteArray csv("no,date,member,service,amount\n");
+        for (int n = 0; n < 3000; ++n)
+            csv += QStringLiteral("B%1,2024-05-0%2,m,s,1\n").arg(n).arg(1 + n % 2).toUtf8();
+        const QString file = dir->filePath(QStringLiteral("big.csv"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(csv);
+        f.close();
+        const CsvImportResult result = importCsvFile(findModule(QStringLiteral("orders")), file,
+                                                     [cancel](int done, int) { return !cancel || done < 2000; });
+        if (cancel) {
+            QCOMPARE(int(result.status), int(CsvImportResult::Status::Cancelled));
+            QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_orders")), 0);
+        } else {
+            QCOMPARE(result.imported, 1500);
+            QCOMPARE(result.reasons.size(), 1);
+            QCOMPARE(result.reasons.first().text, dayClosedMessage());
+            QCOMPARE(result.reasons.first().count, 1500);
+            QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_orders WHERE f_date='2024-05-01'")), 0);
+        }
+        QCOMPARE(scalar(guard), before);
+        testutil::WarningCatcher warnings;
+        QVERIFY(!execSql(QStringLiteral("INSERT INTO m_orders(f_no,f_date) VALUES('X','2024-05-01')")));
+        QVERIFY(execSql(QStringLiteral("INSERT INTO m_orders(f_no,f_date) VALUES('Y','2024-05-02')")));
+    }
+
     // A handover whose period reaches back before the last one stored is refused: money is handed over once.
     void shiftHandedOverOnlyOnce()
     {

@@ -83,26 +83,25 @@ Statements wantedIndexes(const QJsonObject &module, const QHash<QString, QString
         if (isFlag(field.toObject().value(QStringLiteral("sum"))))
             sums.append(QStringLiteral("f_") + key(field));
     }
+    // A filter: its rows in id order for the page and for a sort by it, with the summed columns after the id,
+    // so that the count and sums read the index alone. With the id before the sums a new row lands at the
+    // end of its value's range instead of anywhere in it, which keeps a large import from touching a page of
+    // the index for every row.
+    const ModuleQuery query(module);
+    const QStringList idAndSums = sums.isEmpty() ? QStringList() : QStringList{QStringLiteral("id")} + sums;
+    for (const QString &column : {query.statusColumn(), query.categoryColumn()}) {
+        if (!column.isEmpty() && (!sums.isEmpty() || !servedBySetup(objects, table, column.mid(2))))
+            add(QStringLiteral("ap_%1_%2").arg(table, column.mid(2)), QStringList{column} + idAndSums);
+    }
+    // Both filters at once.
+    if (!query.statusColumn().isEmpty() && !query.categoryColumn().isEmpty() && !sums.isEmpty())
+        add(QStringLiteral("ap_%1_%2_%3").arg(table, query.statusColumn().mid(2), query.categoryColumn().mid(2)),
+            QStringList{query.statusColumn(), query.categoryColumn()} + idAndSums);
     // Sorting by any list column reads its index in order, from either end.
     for (const QJsonValue &field : list) {
         if (!servedBySetup(objects, table, key(field)))
             add(QStringLiteral("ap_%1_%2").arg(table, key(field)), {QStringLiteral("f_") + key(field)});
     }
-    // A filter: its rows in id order for the page, and with the summed columns for the count and sums.
-    const ModuleQuery query(module);
-    for (const QString &column : {query.statusColumn(), query.categoryColumn()}) {
-        if (column.isEmpty())
-            continue;
-        const QString fieldKey = column.mid(2);
-        if (!servedBySetup(objects, table, fieldKey))
-            add(QStringLiteral("ap_%1_%2").arg(table, fieldKey), {column});
-        if (!sums.isEmpty())
-            add(QStringLiteral("ap_%1_%2_sums").arg(table, fieldKey), QStringList{column} + sums);
-    }
-    // Both filters at once.
-    if (!query.statusColumn().isEmpty() && !query.categoryColumn().isEmpty() && !sums.isEmpty())
-        add(QStringLiteral("ap_%1_%2_%3_sums").arg(table, query.statusColumn().mid(2), query.categoryColumn().mid(2)),
-            QStringList{query.statusColumn(), query.categoryColumn()} + sums);
     return wanted;
 }
 

@@ -455,6 +455,8 @@ CsvImportResult importCsvFile(const QJsonObject &module, const QString &path, co
     const bool bulk = lines.size() > 1000;
     if (bulk)
         suspendSearchIndex(module);
+    // Each line's day is checked below, so the database's own guard can wait until the lines are in.
+    const QString dayLock = bulk ? suspendInsertDayLock(module) : QString();
     RecordInserter inserter(module);
     // Each mapped column's place in a record and how its cell is read, worked out once for the file.
     enum class Read
@@ -552,9 +554,16 @@ CsvImportResult importCsvFile(const QJsonObject &module, const QString &path, co
             tally.add(QStringLiteral("重复"), line);
             continue;
         }
+        // A row refused as a duplicate gives its codes back, as when it was found before they were drawn.
+        QList<AutoCodeSequence> drawn;
         for (const auto &code : std::as_const(codeIndexes)) {
-            if (code.first >= 0 && record.at(code.first).isEmpty())
+            if (code.first >= 0 && record.at(code.first).isEmpty()) {
+                if (drawn.isEmpty()) {
+                    for (const auto &c : std::as_const(codes))
+                        drawn.append(c.second);
+                }
                 record[code.first] = code.second->next();
+            }
         }
         const QString error = inserter.insert(record);
         if (error.isEmpty()) {
@@ -564,6 +573,8 @@ CsvImportResult importCsvFile(const QJsonObject &module, const QString &path, co
         // A refused row leaves the transaction intact; anything else (a full disk, an I/O error) may have
         // ended it, so the run stops and nothing stays.
         if (error.contains(QStringLiteral("UNIQUE constraint"), Qt::CaseInsensitive)) {
+            for (int c = 0; c < drawn.size(); ++c)
+                codes[c].second = drawn.at(c);
             tally.add(QStringLiteral("重复"), line);
         } else if (error.contains(QStringLiteral("constraint"), Qt::CaseInsensitive)) {
             tally.add(QStringLiteral("保存失败"), line);
@@ -578,6 +589,8 @@ CsvImportResult importCsvFile(const QJsonObject &module, const QString &path, co
         progress(total, total);
     if (bulk)
         resumeSearchIndex(module, lastIdBefore);
+    if (!dayLock.isEmpty() && !execSql(dayLock))
+        return abandon(Status::Failed, QStringLiteral("无法恢复日结保护，") + kUndone);
     result.reasons = tally.reasons;
     for (const CsvImportResult::Reason &reason : std::as_const(result.reasons))
         result.skipped += reason.count;

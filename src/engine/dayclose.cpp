@@ -79,6 +79,18 @@ void installSettleTables()
     }
 }
 
+QString suspendInsertDayLock(const QJsonObject &module)
+{
+    if (dayLockField(module).isEmpty() || !SqlTransaction::inProgress())
+        return QString();
+    const QString name = QStringLiteral("dayclose_%1_insert").arg(tableName(module));
+    const QString statement =
+        scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type='trigger' AND name=%1").arg(q(name)));
+    if (statement.isEmpty() || !execSql(QStringLiteral("DROP TRIGGER ") + name))
+        return QString();
+    return statement;
+}
+
 bool isDayClosed(const QString &day)
 {
     const QString d = day.trimmed().left(10);

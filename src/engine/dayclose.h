@@ -16,6 +16,12 @@ QString dayClosedMessage();
 // start-up.
 void installSettleTables();
 
+// A bulk insert that refuses closed days itself may, inside its transaction, set a table's insert trigger
+// aside: while a table has any insert trigger, every insert keeps a copy of each page it changes in case the
+// trigger refuses the row. The text returned recreates the trigger and must run before the commit; empty
+// when there is nothing to set aside, or outside a transaction.
+QString suspendInsertDayLock(const QJsonObject &module);
+
 bool isDayClosed(const QString &day);
 QStringList closedDays();
 // The date field key that locks a module's records, or empty for a module that is not day-locked.

@@ -382,6 +382,23 @@ bool recordExists(const QJsonObject &module, const QJsonObject &record, int id)
     return false;
 }
 
+namespace {
+
+// Columns a unique index of the table holds alone (not as part of a longer key, not for some rows only).
+QStringList uniqueIndexedColumns(const QString &table)
+{
+    QStringList columns;
+    const QList<QJsonObject> rows = queryRows(
+        QStringLiteral("SELECT (SELECT name FROM pragma_index_info(l.name)) AS col FROM pragma_index_list(%1) l "
+                       "WHERE l.\"unique\"=1 AND l.partial=0 AND (SELECT COUNT(*) FROM pragma_index_info(l.name))=1")
+            .arg(q(table)));
+    for (const QJsonObject &row : rows)
+        columns.append(S(row.value(QStringLiteral("col"))));
+    return columns;
+}
+
+} // namespace
+
 RecordInserter::RecordInserter(const QJsonObject &module)
     : module(module), all(fields(module)), insertQuery(DB()), operatorName(currentUserName())
 {
@@ -407,9 +424,10 @@ RecordInserter::RecordInserter(const QJsonObject &module)
         if (index >= 0)
             openings.append({index, S(entry.value(QStringLiteral("sql")))});
     }
+    const QStringList heldUnique = uniqueIndexedColumns(tableName(module));
     for (const QJsonValue &value : std::as_const(all)) {
         const QJsonObject field = value.toObject();
-        if (!isFlag(field.value(QStringLiteral("uniq"))))
+        if (!isFlag(field.value(QStringLiteral("uniq"))) || heldUnique.contains(QStringLiteral("f_") + fieldKey(field)))
             continue;
         auto query = std::make_shared<QSqlQuery>(DB());
         query->setForwardOnly(true);
@@ -500,8 +518,12 @@ QString RecordInserter::insert(const QStringList &values)
     insertQuery.bindValue(i++, now);
     insertQuery.bindValue(i++, now);
     insertQuery.bindValue(i, operatorName);
-    if (!insertQuery.exec())
-        return failure(insertQuery, insertSql);
+    if (!insertQuery.exec()) {
+        const QString error = insertQuery.lastError().text();
+        return error.contains(QStringLiteral("UNIQUE constraint"), Qt::CaseInsensitive)
+                   ? error
+                   : failure(insertQuery, insertSql);
+    }
     for (const auto &[index, statement] : std::as_const(openings)) {
         if (std::fabs(toNum(values.value(index))) < 0.005)
             continue;

@@ -53,11 +53,12 @@ public:
     // The position of a field key in a record, -1 when the module has no such field.
     int fieldIndex(const QString &key) const;
     int fieldCount() const { return int(columns.size()); }
-    // recordExists(module, record, 0).
+    // recordExists(module, record, 0) for the unique fields the database does not hold unique itself; for
+    // those with a unique index the insert is the check, and fails with a "UNIQUE constraint" error.
     bool exists(const QStringList &values);
     // closedDayRefusal(module, record, 0), asked once per day.
     QString refusal(const QStringList &values);
-    // saveRecord(module, record, 0): empty on success, else the error text.
+    // saveRecord(module, record, 0): empty on success, else the error text (a refused duplicate is not logged).
     QString insert(const QStringList &values);
 
 private:
