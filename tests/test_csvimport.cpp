@@ -262,6 +262,10 @@ private slots:
         QTest::newRow("three decimals") << QStringLiteral("1.234") << false << 0.0;
         QTest::newRow("above the range") << QStringLiteral("2,000,000,000,000") << false << 0.0;
         QTest::newRow("top of the range") << QStringLiteral("1000000000000") << true << 1e12;
+        QTest::newRow("twelve plain digits") << QStringLiteral("999999999999") << true << 999999999999.0;
+        QTest::newRow("leading zeros") << QStringLiteral("007") << true << 7.0;
+        QTest::newRow("thirteen digits above the range") << QStringLiteral("1000000000001") << false << 0.0;
+        QTest::newRow("full-width digits") << QStringLiteral("１２") << false << 0.0;
     }
     void numbersWithCommasAndBlanks()
     {
@@ -293,6 +297,10 @@ private slots:
         QTest::newRow("with its midnight") << QStringLiteral("2024/5/1 0:00") << QStringLiteral("2024-05-01");
         QTest::newRow("words") << QStringLiteral("昨天") << QString();
         QTest::newRow("no such day") << QStringLiteral("2024-02-30") << QString();
+        QTest::newRow("leap day") << QStringLiteral("2024-02-29") << QStringLiteral("2024-02-29");
+        QTest::newRow("no leap day") << QStringLiteral("2023-02-29") << QString();
+        QTest::newRow("year nought") << QStringLiteral("0000-01-01") << QString();
+        QTest::newRow("short month") << QStringLiteral("2024-5-01") << QStringLiteral("2024-05-01");
     }
     void datesAreStoredInOneForm()
     {

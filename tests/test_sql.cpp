@@ -1,6 +1,8 @@
 // Value rules of the SQL layer, the configuration store and the operation log.
 #include "tests/testutil.h"
 
+#include "engine/sqlitestatement.h"
+
 #include <QJsonArray>
 #include <QRegularExpression>
 
@@ -182,6 +184,58 @@ private slots:
         execSql(longSql);
         QVERIFY(testutil::WarningCatcher::lines().last().endsWith(longSql.left(300)));
         QVERIFY(execSql(QStringLiteral("CREATE TABLE IF NOT EXISTS t1(a)")));
+    }
+
+    // The bulk statement binds straight to SQLite: values land as the Qt driver would store them, and a
+    // failed run says why in the driver's terms and leaves the statement ready for the next values.
+    void directStatementStoresWhatItIsGiven_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("null text is empty text") << QString() << QString();
+        QTest::newRow("quote") << QStringLiteral("O'Neil") << QStringLiteral("O'Neil");
+        QTest::newRow("placeholders stay text") << QStringLiteral("%1 :name ?") << QStringLiteral("%1 :name ?");
+        QTest::newRow("beyond the basic plane") << QStringLiteral("足疗\U0001F600") << QStringLiteral("足疗\U0001F600");
+    }
+    void directStatementStoresWhatItIsGiven()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, stored);
+        QVERIFY(execSql(QStringLiteral("CREATE TABLE IF NOT EXISTS direct(id INTEGER PRIMARY KEY, t TEXT, n REAL)")));
+        QVERIFY(execSql(QStringLiteral("DELETE FROM direct")));
+        SqliteStatement insert(QStringLiteral("INSERT INTO direct(t, n) VALUES(?, ?)"));
+        QVERIFY(insert.isValid());
+        insert.bindText(0, text);
+        insert.bindNumber(1, 12.5);
+        QVERIFY(insert.run());
+        const qint64 id = insert.lastInsertId();
+        QCOMPARE(scalar(QStringLiteral("SELECT typeof(t) || ' ' || n FROM direct WHERE id=%1").arg(id)),
+                 QStringLiteral("text 12.5"));
+        QCOMPARE(scalar(QStringLiteral("SELECT t FROM direct WHERE id=%1").arg(id)), stored);
+        QCOMPARE(scalar(QStringLiteral("SELECT length(t) FROM direct WHERE id=%1").arg(id)),
+                 QString::number(stored.toUcs4().size()));
+    }
+    void directStatementFailures()
+    {
+        QVERIFY(execSql(QStringLiteral("CREATE TABLE IF NOT EXISTS once(k TEXT UNIQUE)")));
+        SqliteStatement insert(QStringLiteral("INSERT INTO once(k) VALUES(?)"));
+        const QString first = QStringLiteral("A");
+        insert.bindText(0, first);
+        QVERIFY(insert.run());
+        insert.bindText(0, first);
+        QVERIFY(!insert.run());
+        QVERIFY2(insert.error().text().contains(QStringLiteral("UNIQUE constraint failed: once.k")),
+                 qPrintable(insert.error().text()));
+        QCOMPARE(insert.error().nativeErrorCode(), QStringLiteral("2067"));
+        const QString second = QStringLiteral("B");
+        insert.bindText(0, second);
+        QVERIFY(insert.run());
+        QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM once")), 2);
+
+        const SqliteStatement broken(QStringLiteral("INSERT INTO nowhere VALUES(?)"));
+        QVERIFY(!broken.isValid());
+        QVERIFY2(broken.error().text().contains(QStringLiteral("no such table: nowhere")),
+                 qPrintable(broken.error().text()));
     }
 
     void digestsAndClock()

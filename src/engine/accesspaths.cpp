@@ -255,8 +255,14 @@ void resumeSearchIndex(const QJsonObject &module, qint64 lastIdBefore)
     if (!hasSearchIndex(module))
         return;
     const QString cols = columns.join(QLatin1Char(','));
+    // Merging as it writes would go over the new rows' index pieces again and again within this one pass;
+    // FTS5 still merges a level that reaches its crisis size, and later writes merge as they go.
+    const QString merge = scalar(QStringLiteral("SELECT v FROM %1_config WHERE k='automerge'").arg(ftsTable));
+    execSql(QStringLiteral("INSERT INTO %1(%1, rank) VALUES('automerge', 0)").arg(ftsTable));
     execSql(QStringLiteral("INSERT INTO %1(rowid,%2) SELECT id,%2 FROM %3 WHERE id>%4")
                 .arg(ftsTable, cols, table, QString::number(lastIdBefore)));
+    execSql(QStringLiteral("INSERT INTO %1(%1, rank) VALUES('automerge', %2)")
+                .arg(ftsTable, merge.isEmpty() ? QStringLiteral("4") : QString::number(merge.toInt())));
     const Statements triggers = ftsTriggers(ftsTable, table, columns);
     execSql(triggers.first().second);
 }

@@ -212,10 +212,36 @@ private:
     int lineNumber = 1;
 };
 
+// Plain digits, the cells of most files, are a number as they stand (twelve stay within a trillion).
+bool isPlainDigits(const QString &text)
+{
+    if (text.isEmpty() || text.size() > 12)
+        return false;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+// "yyyy-MM-dd" of a real day is already the stored form.
+bool isStoredDay(const QString &text)
+{
+    if (text.size() != 10 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-'))
+        return false;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        if (text.at(i) < QLatin1Char('0') || text.at(i) > QLatin1Char('9'))
+            return false;
+    }
+    return QDate(text.left(4).toInt(), text.mid(5, 2).toInt(), text.mid(8, 2).toInt()).isValid();
+}
+
 // Money as the page shows it ("¥ 1,200.50") reads as the number it shows. Commas count only as thousands
 // separators: "12,50" or "1 2" is refused, never read as 1250 or 12.
 bool readImportNumber(QString *text)
 {
+    if (isPlainDigits(*text))
+        return true;
     static const QRegularExpression currency(QStringLiteral("[¥￥]"));
     static const QRegularExpression number(QStringLiteral("^[+-]?((\\d{1,3}(,\\d{3})+|\\d+)(\\.\\d*)?|\\.\\d+)$"));
     QString plain = *text;
@@ -236,6 +262,8 @@ bool readImportNumber(QString *text)
 bool readImportDate(const QString &type, QString *text)
 {
     if (type == QStringLiteral("date")) {
+        if (isStoredDay(*text))
+            return true;
         // A spreadsheet may write a date with its midnight ("2024/5/1 0:00").
         const QDate d = readDate(*text).isValid() ? readDate(*text) : readDateTime(*text).date();
         if (!d.isValid())

@@ -400,7 +400,7 @@ QStringList uniqueIndexedColumns(const QString &table)
 } // namespace
 
 RecordInserter::RecordInserter(const QJsonObject &module)
-    : module(module), all(fields(module)), insertQuery(DB()), operatorName(currentUserName())
+    : module(module), all(fields(module)), operatorName(currentUserName())
 {
     QStringList names;
     for (const QJsonValue &value : std::as_const(all)) {
@@ -417,7 +417,7 @@ RecordInserter::RecordInserter(const QJsonObject &module)
     const QStringList marks(names.size(), QStringLiteral("?"));
     insertSql = QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
                     .arg(tableName(module), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-    insertPrepared = insertQuery.prepare(insertSql);
+    insertStatement = std::make_unique<SqliteStatement>(insertSql);
     for (const QJsonValue &value : module.value(QStringLiteral("opening_ledger")).toArray()) {
         const QJsonObject entry = value.toObject();
         const int index = fieldIndex(S(entry.value(QStringLiteral("field"))));
@@ -463,13 +463,12 @@ bool RecordInserter::exists(const QStringList &values)
     return false;
 }
 
-QString RecordInserter::failure(QSqlQuery &query, const QString &sql)
+QString RecordInserter::failure(const QSqlError &sqlError, const QString &sql)
 {
-    noteSqlError(query.lastError());
-    const QString error = query.lastError().text();
+    noteSqlError(sqlError);
+    const QString error = sqlError.text();
     qWarning().noquote() << "[SQL ERROR]" << error + QStringLiteral("\nSQL: ") + sql.left(300);
-    return isBusyError(query.lastError()) ? busyMessage()
-                                          : (error.isEmpty() ? QStringLiteral("无法执行保存语句") : error);
+    return isBusyError(sqlError) ? busyMessage() : (error.isEmpty() ? QStringLiteral("无法执行保存语句") : error);
 }
 
 QString RecordInserter::refusal(const QStringList &values)
@@ -490,23 +489,25 @@ QString RecordInserter::insert(const QStringList &values)
     const QString closed = refusal(values);
     if (!closed.isEmpty())
         return closed;
-    if (!insertPrepared)
-        return failure(insertQuery, insertSql);
+    SqliteStatement &insert = *insertStatement;
+    if (!insert.isValid())
+        return failure(insert.error(), insertSql);
+    static const QString none;
     int i = 0;
     for (const auto &[key, bind] : std::as_const(columns)) {
-        const QString text = values.value(i);
+        const QString &text = i < values.size() ? values.at(i) : none;
         // As boundValue binds them.
         switch (bind) {
         case Bind::Number:
-            insertQuery.bindValue(i, toNum(text));
+            insert.bindNumber(i, toNum(text));
             break;
         case Bind::Flag:
-            insertQuery.bindValue(
+            insert.bindInteger(
                 i, (text == QStringLiteral("是") || text == QStringLiteral("1") || text == QStringLiteral("true")) ? 1
                                                                                                                    : 0);
             break;
         case Bind::Text:
-            insertQuery.bindValue(i, text.isNull() ? QString(QLatin1String("")) : text);
+            insert.bindText(i, text);
             break;
         }
         ++i;
@@ -515,19 +516,19 @@ QString RecordInserter::insert(const QStringList &values)
         now = nowStr();
         rowsSinceClock = 0;
     }
-    insertQuery.bindValue(i++, now);
-    insertQuery.bindValue(i++, now);
-    insertQuery.bindValue(i, operatorName);
-    if (!insertQuery.exec()) {
-        const QString error = insertQuery.lastError().text();
-        return error.contains(QStringLiteral("UNIQUE constraint"), Qt::CaseInsensitive)
-                   ? error
-                   : failure(insertQuery, insertSql);
+    insert.bindText(i++, now);
+    insert.bindText(i++, now);
+    insert.bindText(i, operatorName);
+    if (!insert.run()) {
+        const QSqlError error = insert.error();
+        return error.text().contains(QStringLiteral("UNIQUE constraint"), Qt::CaseInsensitive)
+                   ? error.text()
+                   : failure(error, insertSql);
     }
     for (const auto &[index, statement] : std::as_const(openings)) {
         if (std::fabs(toNum(values.value(index))) < 0.005)
             continue;
-        const int newId = insertQuery.lastInsertId().toInt();
+        const qint64 newId = insert.lastInsertId();
         if (!execSql(bindVars(statement, QJsonObject{{QStringLiteral("id"), newId}}))) {
             // A record whose money has no ledger row is not kept.
             const QString error = sqlFailureText(lastSqlError());

@@ -1,6 +1,8 @@
 #pragma once
 // Schema accessors and the operations on one record of a module table.
 
+#include "engine/sqlitestatement.h"
+
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -62,7 +64,7 @@ public:
     QString insert(const QStringList &values);
 
 private:
-    QString failure(QSqlQuery &query, const QString &sql);
+    QString failure(const QSqlError &error, const QString &sql);
 
     QJsonObject module;
     QJsonArray all;
@@ -75,8 +77,7 @@ private:
     // Each field's key and how its text is bound, read from the schema once rather than for every row.
     QList<QPair<QString, Bind>> columns;
     QString insertSql;
-    QSqlQuery insertQuery;
-    bool insertPrepared = false;
+    std::unique_ptr<SqliteStatement> insertStatement;
     QList<QPair<int, std::shared_ptr<QSqlQuery>>> uniqueQueries;
     int lockIndex = -1;
     QHash<QString, QString> closedDays;

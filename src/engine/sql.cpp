@@ -11,6 +11,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 #include <cmath>
 
 QString q(const QString &text)
@@ -175,7 +176,11 @@ double toNum(const QString &text)
 {
     static const QRegularExpression notNumeric(QStringLiteral("[^0-9.\\-]"));
     QString digits = text;
-    digits.remove(notNumeric);
+    const bool plain = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') || c == QLatin1Char('-');
+    });
+    if (!plain)
+        digits.remove(notNumeric);
     bool ok = false;
     const double value = QLocale::c().toDouble(digits, &ok);
     return ok && std::isfinite(value) ? value : 0.0;

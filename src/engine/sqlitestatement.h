@@ -1,0 +1,38 @@
+#pragma once
+// A statement prepared once on the program's connection and run many times, binding values straight to
+// SQLite: for bulk writes, where wrapping every value costs as much as storing it. The Qt driver of this
+// program uses the same system SQLite library, so its connection handle is used as it is.
+
+#include <QSqlError>
+#include <QString>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class SqliteStatement
+{
+public:
+    // Prepared on DB(); isValid() is false when it did not prepare, and error() says why.
+    explicit SqliteStatement(const QString &sql);
+    ~SqliteStatement();
+    SqliteStatement(const SqliteStatement &) = delete;
+    SqliteStatement &operator=(const SqliteStatement &) = delete;
+
+    bool isValid() const { return statement != nullptr; }
+    // Parameters count from 0. A text must stay alive and unchanged until run() returns.
+    void bindText(int index, const QString &text);
+    void bindNumber(int index, double value);
+    void bindInteger(int index, qint64 value);
+    // Runs the statement once and makes it ready for the next values; false on failure, see error().
+    bool run();
+    // As the Qt driver reports a failed statement: the database's words, the driver's, the result code.
+    QSqlError error() const { return failure; }
+    qint64 lastInsertId() const;
+
+private:
+    void fail(int code);
+
+    sqlite3 *connection = nullptr;
+    sqlite3_stmt *statement = nullptr;
+    QSqlError failure;
+};
