@@ -842,8 +842,11 @@ void runSize(int orders, int members)
             }
             plainRate = sample / (double(t.nsecsElapsed()) / 1e9);
         }
+        // The program's database as the import finds it, for the structures' cost on writes below.
+        execSql(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        const QString structured = dir.filePath(QStringLiteral("structured.db"));
+        QFile::copy(path, structured);
         if (!qEnvironmentVariableIsEmpty("BENCH_KEEP_DB")) {
-            execSql(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
             QFile::copy(path, qEnvironmentVariable("BENCH_KEEP_DB"));
             QFile::copy(csv, qEnvironmentVariable("BENCH_KEEP_DB") + QStringLiteral(".csv"));
         }
@@ -872,6 +875,47 @@ void runSize(int orders, int members)
                    .arg(qRound(plainRate))
                    .arg(statementCounter)
                    .arg(imported.imported));
+        // What the structures cost on writes: the file's rows as prepared inserts in one transaction on raw
+        // SQLite, into the set-up's layout and into the program's, with every index and trigger live.
+        auto preparedInserts = [&](const QString &file) {
+            Raw raw(file);
+            raw.exec(QStringLiteral("PRAGMA cache_size=-131072"));
+            const QString now = nowStr();
+            sqlite3_stmt *st = nullptr;
+            QElapsedTimer t;
+            t.start();
+            raw.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            sqlite3_prepare_v2(raw.db,
+                               "INSERT INTO m_orders(f_no,f_date,f_member,f_phone,f_amount,f_pay_type,f_status,"
+                               "f_operator,f_service,sys_ctime,sys_utime,sys_operator) VALUES(?,?,?,?,?,?,?,?,?,?,?,?)",
+                               -1, &st, nullptr);
+            for (int i = 0; i < importRows; ++i) {
+                bindText(st, 1, QStringLiteral("RW%1").arg(i, 8, 10, QLatin1Char('0')));
+                bindText(st, 2, dayStr());
+                bindText(st, 3, m.names.at(i % members));
+                bindText(st, 4, m.phones.at(i % members));
+                sqlite3_bind_double(st, 5, 100 + i % 300);
+                bindText(st, 6, QStringLiteral("微信"));
+                bindText(st, 7, QStringLiteral("已结账"));
+                bindText(st, 8, QStringLiteral("前台小王"));
+                bindText(st, 9, QStringLiteral("足疗"));
+                bindText(st, 10, now);
+                bindText(st, 11, now);
+                bindText(st, 12, QStringLiteral("admin"));
+                sqlite3_step(st);
+                sqlite3_reset(st);
+            }
+            sqlite3_finalize(st);
+            raw.exec(QStringLiteral("COMMIT"));
+            return double(t.nsecsElapsed()) / 1e6;
+        };
+        const double setupLayout = preparedInserts(dir.filePath(QStringLiteral("plain_import.db")));
+        const double programLayout = preparedInserts(structured);
+        report(QStringLiteral("  prepared inserts, program's structures"), programLayout, setupLayout,
+               QStringLiteral("%1 rows/s with them, %2 rows/s with the set-up's indexes alone")
+                   .arg(qRound(importRows / (programLayout / 1000)))
+                   .arg(qRound(importRows / (setupLayout / 1000))));
+
         // Everything still answers the same after the import.
         ListState after;
         search = importPage->findChild<QLineEdit *>(QStringLiteral("searchBox"));

@@ -386,8 +386,9 @@ private slots:
                                            QStringLiteral("现金"), QStringLiteral("待付款")}));
     }
 
-    // On a large table a keyword the trigram index cannot serve leaves its count and sums to a worker thread:
-    // the page shows at once, the badge waits, and the figures are those of the plain LIKE statements.
+    // On a large table a keyword the trigram index cannot serve leaves its page, count and sums to a worker
+    // thread: the rows shown stay until the new page arrives, the badge waits, and page and figures are those of
+    // the plain LIKE statements.
     void shortKeywordFiguresFollowFromAWorker_data()
     {
         QTest::addColumn<QString>("keyword");
@@ -401,11 +402,14 @@ private slots:
         QFETCH(QString, keyword);
         fillLargeOrders();
         ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
+        const QString firstBefore = grid(&page)->item(0, 0)->text();
         page.findChild<QLineEdit *>(QStringLiteral("searchBox"))->setText(keyword);
         button(&page, QStringLiteral("查询"))->click();
         auto *badge = page.findChild<QLabel *>(QStringLiteral("badge"));
         QVERIFY(badge->property("busy").toBool());
         QCOMPARE(badgeText(&page), QStringLiteral("共 … 条记录"));
+        QCOMPARE(grid(&page)->rowCount(), 60);
+        QCOMPARE(grid(&page)->item(0, 0)->text(), firstBefore);
         QTRY_VERIFY_WITH_TIMEOUT(
             !badge->property("busy").toBool() &&
                 !page.findChildren<QLabel *>(QStringLiteral("kpiLabel")).value(0)->property("busy").toBool(),
@@ -421,6 +425,9 @@ private slots:
                      QString::number(toNum(scalar(QStringLiteral("SELECT TOTAL(f_amount)") + like)), 'f', 2)),
                  qPrintable(sumText(&page)));
         QCOMPARE(int(grid(&page)->rowCount()), qMin(expected, 60));
+        if (expected > 0)
+            QCOMPARE(grid(&page)->item(0, 0)->text(),
+                     scalar(QStringLiteral("SELECT f_no") + like + QStringLiteral(" ORDER BY id DESC LIMIT 1")));
     }
 
     void aLateCountIsDroppedAndPagingWaitsForNone()

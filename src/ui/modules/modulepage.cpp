@@ -390,13 +390,61 @@ void ModulePage::refresh()
 {
     applyChoices();
     ++countTicket;
-    // A short keyword tests every row for the count and sums; the page itself stops at its last row, so it is
-    // shown at once and the figures follow from a worker thread.
     countPending = query.countReadsEveryRow();
-    if (!countPending)
+    if (!countPending) {
         totalCount = query.count();
-    const QList<QJsonObject> rows = query.pageRows(countPending ? -1 : totalCount);
+        showRows(query.pageRows(totalCount));
+        showCount();
+        sumLabel->setText(query.sumsText());
+        sumLabel->setProperty("busy", false);
+        return;
+    }
+    // A short keyword tests every row for the count and sums, and for the page too when it matches few: the
+    // page, then the figures, come from a worker thread, and the rows shown stay until the new ones arrive.
+    countBadge->setText(QStringLiteral("共 … 条记录"));
+    countBadge->setProperty("busy", true);
+    pageLabel->setText(QStringLiteral("第 %1 / … 页").arg(pageIndex + 1));
+    sumLabel->setText(QStringLiteral("…"));
+    sumLabel->setProperty("busy", true);
+    const int ticket = countTicket;
+    const int sumCount = int(query.sumStatements().size());
+    readInBackground(this, {query.pageStatement(), query.figuresStatement()},
+                     [this, ticket, sumCount](int index, const QList<QJsonObject> &found) {
+                         if (ticket != countTicket)
+                             return;
+                         if (index == 0) {
+                             showRows(found);
+                             return;
+                         }
+                         const QJsonObject figures = found.value(0);
+                         // A reader that could not run (the file busy) leaves the work to this thread.
+                         if (figures.isEmpty())
+                             showRows(query.pageRows());
+                         if (countPending) {
+                             countPending = false;
+                             totalCount = figures.contains(QStringLiteral("n"))
+                                              ? int(figures.value(QStringLiteral("n")).toDouble())
+                                              : query.count();
+                             showCount();
+                         }
+                         if (figures.isEmpty()) {
+                             sumLabel->setText(query.sumsText());
+                         } else {
+                             QStringList sums;
+                             for (int i = 0; i < sumCount; ++i) {
+                                 const QJsonValue value = figures.value(QStringLiteral("s%1").arg(i));
+                                 sums.append(value.isDouble()
+                                                 ? QString::number(value.toDouble(), 'g', 17)
+                                                 : (value.isString() ? value.toString() : QStringLiteral("0")));
+                             }
+                             sumLabel->setText(query.sumsTextOf(sums));
+                         }
+                         sumLabel->setProperty("busy", false);
+                     });
+}
 
+void ModulePage::showRows(const QList<QJsonObject> &rows)
+{
     QList<GridRow> shown;
     shown.reserve(rows.size());
     for (const QJsonObject &row : rows) {
@@ -413,45 +461,6 @@ void ModulePage::refresh()
         shown.append(line);
     }
     grid->setRows(std::move(shown));
-
-    if (!countPending) {
-        showCount();
-        sumLabel->setText(query.sumsText());
-        sumLabel->setProperty("busy", false);
-        return;
-    }
-    countBadge->setText(QStringLiteral("共 … 条记录"));
-    countBadge->setProperty("busy", true);
-    pageLabel->setText(QStringLiteral("第 %1 / … 页").arg(pageIndex + 1));
-    sumLabel->setText(QStringLiteral("…"));
-    sumLabel->setProperty("busy", true);
-    const int ticket = countTicket;
-    const int sumCount = int(query.sumStatements().size());
-    // One pass over the rows gives the count and every sum.
-    readInBackground(this, {query.figuresStatement()}, [this, ticket, sumCount](int, const QList<QJsonObject> &found) {
-        if (ticket != countTicket)
-            return;
-        const QJsonObject figures = found.value(0);
-        if (countPending) {
-            countPending = false;
-            // A reader that could not run (the file busy) leaves the count to this thread.
-            totalCount = figures.contains(QStringLiteral("n")) ? int(figures.value(QStringLiteral("n")).toDouble())
-                                                               : query.count();
-            showCount();
-        }
-        if (figures.isEmpty()) {
-            sumLabel->setText(query.sumsText());
-        } else {
-            QStringList sums;
-            for (int i = 0; i < sumCount; ++i) {
-                const QJsonValue value = figures.value(QStringLiteral("s%1").arg(i));
-                sums.append(value.isDouble() ? QString::number(value.toDouble(), 'g', 17)
-                                             : (value.isString() ? value.toString() : QStringLiteral("0")));
-            }
-            sumLabel->setText(query.sumsTextOf(sums));
-        }
-        sumLabel->setProperty("busy", false);
-    });
 }
 
 void ModulePage::settleCount()

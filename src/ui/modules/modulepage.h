@@ -61,6 +61,7 @@ private:
     // The count is needed now (paging before it arrived): read it here.
     void settleCount();
     void showCount();
+    void showRows(const QList<QJsonObject> &rows);
 
     QJsonObject module;
     QJsonArray listCols;
