@@ -695,8 +695,15 @@ void runSize(int orders, int members)
                 }
                 from->setDate(QDate::currentDate().addDays(-(days - 1)));
                 to->setDate(QDate::currentDate());
+                // The statement runs on a worker thread: the click's own time, then until the rows are shown.
+                QElapsedTimer click;
+                click.start();
                 button(reportPage.get(), QStringLiteral("生成报表"))->click();
+                const double clickMs = double(click.nsecsElapsed()) / 1e6;
+                while (reportPage->isRunning())
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
                 QCoreApplication::processEvents();
+                return clickMs;
             };
             auto rawReport = [&](const QString &name, int days) {
                 for (const QJsonValue &v : all) {
@@ -716,7 +723,8 @@ void runSize(int orders, int members)
                 resetPeakMemory();
                 const qint64 before = memoryKb("VmRSS:");
                 runReport(QStringLiteral("单据状态统计"), 30);
-                const double programMs = timeMs([&] { runReport(name, days); });
+                double clickMs = 0;
+                const double programMs = timeMs([&] { clickMs = runReport(name, days); });
                 const qint64 peak = memoryKb("VmHWM:");
                 QList<QStringList> expected;
                 const double rawMs = timeMs([&] { expected = rawReport(name, days); });
@@ -752,6 +760,7 @@ void runSize(int orders, int members)
                 }
                 report(QStringLiteral("report %1, %2 days").arg(name).arg(days), programMs, rawMs,
                        check + QStringLiteral(", memory +%1 MB").arg((peak - before) / 1024));
+                report(QStringLiteral("  of it on the window's thread"), clickMs, -1);
                 QElapsedTimer scroll;
                 scroll.start();
                 for (int k = 0; k < 40; ++k) {

@@ -1,9 +1,11 @@
 // The report centre: date range, statement variables, column order, result table and output guards.
+#include "engine/overview.h"
 #include "engine/prompts.h"
 #include "tests/testutil.h"
 #include "ui/reports/reportpage.h"
 
 #include <QDateEdit>
+#include <QDir>
 #include <QFont>
 #include <QListWidget>
 #include <QPushButton>
@@ -43,10 +45,19 @@ class TestReportPage : public QObject
     Q_OBJECT
     QTemporaryDir dir;
 
+    // The statement runs on a worker thread; its result is shown once it is in.
+    static void settle(const ReportPage &page) { QTRY_VERIFY_WITH_TIMEOUT(!page.isRunning(), 10000); }
+
     void runReport(ReportPage &page, int row)
     {
         page.findChild<QListWidget *>(QStringLiteral("reportList"))->setCurrentRow(row);
         buttonWithText(&page, QStringLiteral("生成报表"))->click();
+        settle(page);
+    }
+
+    static QStringList scratchFiles()
+    {
+        return QDir(QDir::tempPath()).entryList({APP_ID() + QStringLiteral("_report_*")}, QDir::Files);
     }
 
 private slots:
@@ -63,6 +74,7 @@ private slots:
     void firstReportRunsWithDefaultRange()
     {
         ReportPage page(nullptr);
+        settle(page);
         const QDate today = QDate::currentDate();
         QCOMPARE(page.findChild<QDateEdit *>(QStringLiteral("fromDate"))->date(), today.addDays(-29));
         QCOMPARE(page.findChild<QDateEdit *>(QStringLiteral("toDate"))->date(), today);
@@ -78,6 +90,7 @@ private slots:
     {
         testutil::useSchema(R"({"app": {"id": "rp"}, "modules": []})");
         ReportPage page(nullptr);
+        settle(page);
         QCOMPARE(page.findChild<QListWidget *>(QStringLiteral("reportList"))->count(), 0);
         QCOMPARE(page.statusText(), QStringLiteral("请选择左侧报表并点击「生成报表」"));
         buttonWithText(&page, QStringLiteral("生成报表"))->click();
@@ -88,6 +101,7 @@ private slots:
     void rangeIsSubstitutedAfterTheVariables()
     {
         ReportPage page(nullptr);
+        settle(page);
         page.findChild<QDateEdit *>(QStringLiteral("fromDate"))->setDate(QDate(2025, 3, 1));
         page.findChild<QDateEdit *>(QStringLiteral("toDate"))->setDate(QDate(2025, 3, 30));
         runReport(page, 0);
@@ -104,6 +118,7 @@ private slots:
     void columnsInStatementOrder()
     {
         ReportPage page(nullptr);
+        settle(page);
         runReport(page, 1);
         QCOMPARE(page.resultHeaders(),
                  (QStringList{QStringLiteral("经办人"), QStringLiteral("单据数"), QStringLiteral("业绩金额")}));
@@ -129,6 +144,7 @@ private slots:
     {
         testutil::ModalAnswerer answerer;
         ReportPage page(nullptr);
+        settle(page);
         runReport(page, 8);
         QCOMPARE(page.resultHeaders(),
                  (QStringList{QStringLiteral("经办人"), QStringLiteral("单据数"), QStringLiteral("业绩金额"),
@@ -160,6 +176,7 @@ private slots:
         setCfg(QStringLiteral("shop_name"), QStringLiteral("澜庭店"));
         testutil::ModalAnswerer answerer;
         ReportPage page(nullptr);
+        settle(page);
         page.findChild<QDateEdit *>(QStringLiteral("fromDate"))->setDate(QDate(2025, 3, 1));
         page.findChild<QDateEdit *>(QStringLiteral("toDate"))->setDate(QDate(2025, 3, 30));
         runReport(page, 8);
@@ -189,6 +206,7 @@ private slots:
     void keys()
     {
         ReportPage page(nullptr);
+        settle(page);
         page.resize(1100, 700);
         page.show();
         QVERIFY(QTest::qWaitForWindowActive(&page));
@@ -197,6 +215,7 @@ private slots:
         QVERIFY(buttonWithText(&page, QStringLiteral("导出CSV"))->toolTip().contains(QStringLiteral("Ctrl+E")));
         page.findChild<QListWidget *>(QStringLiteral("reportList"))->setCurrentRow(1);
         QTest::keyClick(&page, Qt::Key_F5);
+        settle(page);
         QCOMPARE(page.resultHeaders().first(), QStringLiteral("经办人"));
 
         QString caption;
@@ -218,6 +237,7 @@ private slots:
     {
         testutil::ModalAnswerer answerer;
         ReportPage page(nullptr);
+        settle(page);
         QVERIFY(!page.resultRows().isEmpty());
         const int logged = logCount(QStringLiteral("生成报表"));
         runReport(page, 3);
@@ -249,6 +269,7 @@ private slots:
     void onlyDoubleClickRuns()
     {
         ReportPage page(nullptr);
+        settle(page);
         page.resize(1100, 700);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -257,14 +278,17 @@ private slots:
         QCOMPARE(page.resultHeaders().first(), QStringLiteral("zb"));
         const QPoint at = list->visualItemRect(list->item(1)).center();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QVERIFY(!page.isRunning());
         QCOMPARE(page.resultHeaders().first(), QStringLiteral("zb"));
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        settle(page);
         QCOMPARE(page.resultHeaders().first(), QStringLiteral("经办人"));
     }
 
     void headerWidthsAndStatusColours()
     {
         ReportPage page(nullptr);
+        settle(page);
         auto *table = page.findChild<QTableView *>(QStringLiteral("reportTable"));
         runReport(page, 5);
         QCOMPARE(table->columnWidth(0), 110);
@@ -280,10 +304,42 @@ private slots:
         QVERIFY(!table->model()->index(0, 2).data(Qt::ForegroundRole).isValid());
     }
 
+    // While a report runs the page shows the result before it; a run asked for again before it came back
+    // is dropped, and every result's scratch file goes with the result.
+    void aLaterRunReplacesAnEarlierOne()
+    {
+        const QStringList before = scratchFiles();
+        {
+            ReportPage page(nullptr);
+            settle(page);
+            QCOMPARE(page.resultHeaders().first(), QStringLiteral("zb"));
+            auto *list = page.findChild<QListWidget *>(QStringLiteral("reportList"));
+            list->setCurrentRow(1);
+            buttonWithText(&page, QStringLiteral("生成报表"))->click();
+            QVERIFY(page.isRunning());
+            QCOMPARE(page.statusText(), QStringLiteral("经办人业绩排行：正在生成…"));
+            QCOMPARE(page.resultHeaders().first(), QStringLiteral("zb"));
+            list->setCurrentRow(2);
+            buttonWithText(&page, QStringLiteral("生成报表"))->click();
+            settle(page);
+            QTest::qWait(100);
+            QCOMPARE(page.resultHeaders(), (QStringList{QStringLiteral("第一"), QStringLiteral("第二")}));
+            QCOMPARE(logCount(QStringLiteral("生成报表")), 2);
+            QCOMPARE(scratchFiles().size(), before.size() + 1);
+            // A page closed while its report runs leaves nothing behind either.
+            list->setCurrentRow(1);
+            buttonWithText(&page, QStringLiteral("生成报表"))->click();
+        }
+        waitForBackgroundReaders();
+        QTest::qWait(100);
+        QCOMPARE(scratchFiles(), before);
+    }
+
     void outputsUseTheLastResult()
     {
         testutil::ModalAnswerer answerer;
         ReportPage page(nullptr);
+        settle(page);
         runReport(page, 1);
         const QString csv = dir.filePath(QStringLiteral("r.csv"));
         const QString pdf = dir.filePath(QStringLiteral("r.pdf"));

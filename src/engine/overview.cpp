@@ -1,5 +1,6 @@
 #include "engine/overview.h"
 
+#include "engine/background.h"
 #include "engine/database.h"
 #include "engine/globals.h"
 #include "engine/records.h"
@@ -55,12 +56,6 @@ bool plainAscii(const QString &text)
             return false;
     }
     return !text.isEmpty();
-}
-
-QAtomicInt &running()
-{
-    static QAtomicInt count;
-    return count;
 }
 
 } // namespace
@@ -177,7 +172,7 @@ void readInBackground(QObject *context, const QStringList &statements,
     QObject::connect(courier, &Courier::delivered, context,
                      [done](int index, const QList<QJsonObject> &rows) { done(index, rows); });
     const QString path = DB().databaseName();
-    running().ref();
+    backgroundWorkStarted();
     QThread *thread = QThread::create([courier, statements, path] {
         const QString name = QStringLiteral("reader_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
         {
@@ -190,7 +185,7 @@ void readInBackground(QObject *context, const QStringList &statements,
             db.close();
         }
         QSqlDatabase::removeDatabase(name);
-        running().deref();
+        backgroundWorkEnded();
     });
     QObject::connect(thread, &QThread::finished, courier, &QObject::deleteLater);
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
@@ -199,8 +194,7 @@ void readInBackground(QObject *context, const QStringList &statements,
 
 void waitForBackgroundReaders()
 {
-    while (running().loadAcquire() > 0)
-        QThread::msleep(5);
+    waitForBackgroundWork();
 }
 
 #include "overview.moc"

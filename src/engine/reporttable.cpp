@@ -1,17 +1,21 @@
 #include "engine/reporttable.h"
 
+#include "engine/background.h"
 #include "engine/config.h"
+#include "engine/globals.h"
 #include "engine/sql.h"
 #include "engine/statementvars.h"
 
-#include "engine/globals.h"
-
+#include <QAtomicInt>
 #include <QDebug>
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QUuid>
 
 namespace {
 
@@ -130,101 +134,88 @@ QString variantText(const QVariant &value)
 
 int nextResultNumber()
 {
-    static int number = 0;
-    return ++number;
+    static QAtomicInt number;
+    return number.fetchAndAddRelaxed(1) + 1;
 }
 
-} // namespace
-
-ReportResult::ReportResult() : table(QStringLiteral("ap_report_%1").arg(nextResultNumber())) {}
-
-ReportResult::~ReportResult()
+void removeFill(const QString &file)
 {
-    clear();
+    if (!file.isEmpty())
+        QFile::remove(file);
 }
 
-void ReportResult::clear()
+// The statement's own column names, without running it; false when it is not a plain query (or fails).
+bool probeNames(const QSqlDatabase &db, const QString &body, QStringList *names)
 {
-    if (!names.isEmpty() && DB().isOpen())
-        execSql(QStringLiteral("DROP TABLE IF EXISTS temp.") + table);
-    heads.clear();
-    names.clear();
-    sums.clear();
-    count = 0;
+    QSqlQuery probe(db);
+    if (!probe.exec(QStringLiteral("SELECT * FROM (%1) LIMIT 0").arg(body)))
+        return false;
+    // Read through a subquery, a repeated name comes back as "name:1"; the statement itself says "name".
+    static const QRegularExpression repeated(QStringLiteral("^(.*):[0-9]+$"));
+    const QSqlRecord record = probe.record();
+    for (int i = 0; i < record.count(); ++i) {
+        QString name = record.fieldName(i);
+        const QRegularExpressionMatch m = repeated.match(name);
+        if (m.hasMatch() && names->contains(m.captured(1)))
+            name = m.captured(1);
+        names->append(name);
+    }
+    return true;
 }
 
-bool ReportResult::store(const QString &statement)
+// Stores the statement's rows in ap_report of `db`, numbered in the order the statement gives them.
+bool storeRows(const QSqlDatabase &db, const QString &statement, QStringList *names)
 {
     QString body = statement.trimmed();
     while (body.endsWith(QLatin1Char(';')))
         body.chop(1);
-    // The statement's own column names, without running it.
-    QSqlQuery probe(DB());
-    const bool direct = probe.exec(QStringLiteral("SELECT * FROM (%1) LIMIT 0").arg(body));
+    const bool direct = probeNames(db, body, names);
     QueryTable ran;
-    if (direct) {
-        // Read through a subquery, a repeated name comes back as "name:1"; the statement itself says "name".
-        static const QRegularExpression repeated(QStringLiteral("^(.*):[0-9]+$"));
-        const QSqlRecord record = probe.record();
-        for (int i = 0; i < record.count(); ++i) {
-            QString name = record.fieldName(i);
-            const QRegularExpressionMatch m = repeated.match(name);
-            if (m.hasMatch() && names.contains(m.captured(1)))
-                name = m.captured(1);
-            names.append(name);
-        }
-    } else {
-        // Not a plain query (or a failing one, which queryTable reports): run as it is.
-        ran = queryTable(statement);
-        names = ran.columns;
+    if (!direct) {
+        // Not a plain query (or a failing one, which queryTableOn reports): run as it is.
+        ran = queryTableOn(db, statement);
+        *names = ran.columns;
     }
-    probe.finish();
-    if (names.isEmpty() || (!direct && ran.rows.isEmpty()))
+    if (names->isEmpty() || (!direct && ran.rows.isEmpty()))
         return false;
     QStringList columns;
-    for (int i = 0; i < names.size(); ++i)
+    for (int i = 0; i < names->size(); ++i)
         columns.append(QStringLiteral("c%1").arg(i));
+    QSqlQuery query(db);
     // Columns without a type keep every value exactly as the statement gave it.
-    if (!execSql(QStringLiteral("CREATE TEMP TABLE %1(%2)").arg(table, columns.join(QLatin1Char(',')))))
+    if (!query.exec(QStringLiteral("CREATE TABLE ap_report(%1)").arg(columns.join(QLatin1Char(',')))))
         return false;
     static const QRegularExpression startsWithWith(QStringLiteral("^\\s*WITH\\b"),
                                                    QRegularExpression::CaseInsensitiveOption);
-    // Rows are numbered in the order the statement gives them.
-    bool stored = false;
-    if (direct && !startsWithWith.match(body).hasMatch()) {
-        QSqlQuery insert(DB());
-        stored = insert.exec(QStringLiteral("INSERT INTO temp.%1 %2").arg(table, body));
+    if (direct && !startsWithWith.match(body).hasMatch() &&
+        query.exec(QStringLiteral("INSERT INTO ap_report %1").arg(body)))
+        return true;
+    if (direct)
+        ran = queryTableOn(db, statement);
+    const QStringList marks(columns.size(), QStringLiteral("?"));
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral("INSERT INTO ap_report VALUES(%1)").arg(marks.join(QLatin1Char(','))));
+    for (const QJsonArray &row : std::as_const(ran.rows)) {
+        for (int j = 0; j < columns.size(); ++j)
+            insert.bindValue(j, row.at(j).toVariant());
+        insert.exec();
     }
-    if (!stored) {
-        if (direct)
-            ran = queryTable(statement);
-        const QStringList marks(columns.size(), QStringLiteral("?"));
-        QSqlQuery insert(DB());
-        insert.prepare(QStringLiteral("INSERT INTO temp.%1 VALUES(%2)").arg(table, marks.join(QLatin1Char(','))));
-        for (const QJsonArray &row : std::as_const(ran.rows)) {
-            for (int j = 0; j < columns.size(); ++j)
-                insert.bindValue(j, row.at(j).toVariant());
-            insert.exec();
-        }
-    }
-    count = countSql(QStringLiteral("SELECT COUNT(*) FROM temp.") + table);
-    return count > 0;
+    return true;
 }
 
-void ReportResult::computeTotals(const QJsonObject &report)
+// "合计" and the sums of the columns that hold numbers and nothing else but NULL, where the name allows.
+QStringList totalsOf(const QSqlDatabase &db, const QStringList &names, const QStringList &heads, qint64 count)
 {
-    Q_UNUSED(report);
     if (count < 2)
-        return;
-    // A column is added up when it holds numbers and nothing else but NULL, and its name allows; one
-    // whose first value is text is out at once, so the pass over the rows tests only the rest.
+        return {};
+    // One whose first value is text is out at once, so the pass over the rows tests only the rest.
     QStringList types;
     {
         QStringList firsts;
         for (int j = 0; j < names.size(); ++j)
             firsts.append(QStringLiteral("typeof(c%1)").arg(j));
-        const QList<QJsonObject> first =
-            queryRows(QStringLiteral("SELECT %1 FROM temp.%2 WHERE rowid=1").arg(firsts.join(QLatin1Char(',')), table));
+        const QList<QJsonObject> first = queryRowsOn(
+            db, QStringLiteral("SELECT %1 FROM ap_report WHERE rowid=1").arg(firsts.join(QLatin1Char(','))));
         for (int j = 0; j < names.size(); ++j)
             types.append(first.isEmpty() ? QString() : S(first.first().value(firsts.at(j))));
     }
@@ -242,10 +233,10 @@ void ReportResult::computeTotals(const QJsonObject &report)
               << QStringLiteral("TOTAL(CASE WHEN typeof(c%1) IN ('integer','real') THEN c%1 END)").arg(j);
     }
     if (candidates.isEmpty())
-        return;
-    QSqlQuery query(DB());
-    if (!query.exec(QStringLiteral("SELECT %1 FROM temp.%2").arg(parts.join(QLatin1Char(',')), table)) || !query.next())
-        return;
+        return {};
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT %1 FROM ap_report").arg(parts.join(QLatin1Char(',')))) || !query.next())
+        return {};
     QStringList totals(names.size());
     bool any = false;
     for (int n = 0; n < candidates.size(); ++n) {
@@ -257,46 +248,131 @@ void ReportResult::computeTotals(const QJsonObject &report)
         }
     }
     if (!any)
-        return;
-    if (totals.first().isEmpty())
-        totals.first() = QStringLiteral("合计");
-    else
-        totals.first() = QStringLiteral("合计 ") + totals.first();
-    sums = totals;
+        return {};
+    totals.first() = totals.first().isEmpty() ? QStringLiteral("合计") : QStringLiteral("合计 ") + totals.first();
+    return totals;
+}
+
+// What a run needs from this thread's globals, worked out before the work may move to another thread.
+struct ReportJob
+{
+    QString statement;
+    QStringList cols;
+    QString database;
+    QString file;
+};
+
+ReportJob reportJob(const QJsonObject &report, const QDate &from, const QDate &to)
+{
+    const QJsonObject range{{QStringLiteral("from"), isoDay(from)}, {QStringLiteral("to"), isoDay(to)}};
+    ReportJob job;
+    job.statement = bindVars(S(report.value(QStringLiteral("sql"))), range);
+    for (const QJsonValue &col : report.value(QStringLiteral("cols")).toArray())
+        job.cols.append(S(col));
+    job.database = DB().databaseName();
+    job.file =
+        QDir(QDir::tempPath())
+            .filePath(
+                QStringLiteral("%1_report_%2.db").arg(APP_ID(), QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    return job;
+}
+
+// The rows go to a scratch file no one else writes: no journal, no waiting for the disk. The shop's
+// database is attached beside it, so the statement finds its tables by their plain names.
+ReportFill fillReport(const ReportJob &job)
+{
+    ReportFill fill;
+    const QString name = QStringLiteral("report_fill_%1").arg(nextResultNumber());
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(job.file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
+        bool ok = db.open();
+        QSqlQuery setup(db);
+        for (const QString &statement :
+             {QStringLiteral("PRAGMA journal_mode=OFF"), QStringLiteral("PRAGMA synchronous=OFF"),
+              QStringLiteral("PRAGMA cache_size=-16384"),
+              QStringLiteral("ATTACH DATABASE %1 AS shop").arg(q(job.database))})
+            ok = ok && setup.exec(statement);
+        setup.finish();
+        QStringList names;
+        if (ok && storeRows(db, job.statement, &names)) {
+            fill.count =
+                scalarOf(queryRowsOn(db, QStringLiteral("SELECT COUNT(*) FROM ap_report")), QStringLiteral("0"))
+                    .toLongLong();
+        }
+        if (fill.count > 0) {
+            fill.file = job.file;
+            fill.names = names;
+            fill.heads = job.cols.isEmpty() ? names : job.cols;
+            fill.sums = totalsOf(db, fill.names, fill.heads, fill.count);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (fill.file.isEmpty())
+        removeFill(job.file);
+    return fill;
+}
+
+} // namespace
+
+ReportResult::ReportResult() : reader(QStringLiteral("report_read_%1").arg(nextResultNumber())) {}
+
+ReportResult::~ReportResult()
+{
+    clear();
+}
+
+void ReportResult::clear()
+{
+    if (QSqlDatabase::contains(reader)) {
+        QSqlDatabase::database(reader, false).close();
+        QSqlDatabase::removeDatabase(reader);
+    }
+    removeFill(file);
+    file.clear();
+    heads.clear();
+    names.clear();
+    sums.clear();
+    count = 0;
+}
+
+void ReportResult::adopt(const ReportFill &fill)
+{
+    clear();
+    file = fill.file;
+    names = fill.names;
+    heads = fill.heads;
+    sums = fill.sums;
+    count = fill.count;
 }
 
 bool ReportResult::run(const QJsonObject &report, const QDate &from, const QDate &to)
 {
-    clear();
-    const QJsonObject range{{QStringLiteral("from"), isoDay(from)}, {QStringLiteral("to"), isoDay(to)}};
-    const QString statement = bindVars(S(report.value(QStringLiteral("sql"))), range);
-    if (!store(statement)) {
-        clear();
-        return false;
-    }
-    const QJsonArray cols = report.value(QStringLiteral("cols")).toArray();
-    for (const QJsonValue &col : cols)
-        heads.append(S(col));
-    if (heads.isEmpty())
-        heads = names;
-    computeTotals(report);
-    return true;
+    adopt(fillReport(reportJob(report, from, to)));
+    return count > 0;
 }
 
 QList<QStringList> ReportResult::rows(qint64 first, int n) const
 {
     QList<QStringList> rows;
-    if (names.isEmpty() || n <= 0)
+    if (file.isEmpty() || n <= 0)
         return rows;
+    if (!QSqlDatabase::contains(reader)) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), reader);
+        db.setDatabaseName(file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        db.open();
+    }
     QStringList columns;
     for (int j = 0; j < names.size(); ++j)
         columns.append(QStringLiteral("c%1").arg(j));
-    QSqlQuery query(DB());
+    QSqlQuery query(QSqlDatabase::database(reader));
     query.setForwardOnly(true);
     // The rowids run from 1 in the statement's order.
-    if (!query.exec(
-            QStringLiteral("SELECT %1 FROM temp.%2 WHERE rowid>%3 AND rowid<=%4 ORDER BY rowid")
-                .arg(columns.join(QLatin1Char(',')), table, QString::number(first), QString::number(first + n)))) {
+    if (!query.exec(QStringLiteral("SELECT %1 FROM ap_report WHERE rowid>%2 AND rowid<=%3 ORDER BY rowid")
+                        .arg(columns.join(QLatin1Char(',')), QString::number(first), QString::number(first + n)))) {
         qWarning().noquote() << "[SQL ERROR]" << query.lastError().text();
         return rows;
     }
@@ -308,4 +384,14 @@ QList<QStringList> ReportResult::rows(qint64 first, int n) const
         rows.append(cells);
     }
     return rows;
+}
+
+void runReportInBackground(QObject *context, const QJsonObject &report, const QDate &from, const QDate &to,
+                           std::function<void(const ReportFill &)> done)
+{
+    const ReportJob job = reportJob(report, from, to);
+    runInBackground(
+        context, [job] { return QVariant::fromValue(fillReport(job)); },
+        [done](const QVariant &fill) { done(fill.value<ReportFill>()); },
+        [](const QVariant &fill) { removeFill(fill.value<ReportFill>().file); });
 }

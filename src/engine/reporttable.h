@@ -4,8 +4,11 @@
 #include <QDate>
 #include <QJsonObject>
 #include <QList>
+#include <QMetaType>
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 struct ReportTable
 {
@@ -24,9 +27,23 @@ bool isSummableColumn(const QString &name);
 // only when the statement uses the range.
 QString reportPrintTitle(const QJsonObject &report, const QString &name, const QDate &from, const QDate &to);
 
-// A report result kept in the database instead of in memory: the statement's rows are stored once, in its
-// order, in a temporary table of the connection, and read back a chunk at a time, so a year of orders costs
-// no more memory than a day. Columns, texts and totals are those of runReportTable.
+// What one run of a report left: its rows, in the statement's order, in a scratch database file of their own,
+// with the column names, headers and totals. Filled on any thread; empty (no file) when the report failed
+// or returned no row.
+struct ReportFill
+{
+    QString file;
+    QStringList names;
+    QStringList heads;
+    QStringList sums;
+    qint64 count = 0;
+};
+Q_DECLARE_METATYPE(ReportFill)
+
+// A report result kept on disk instead of in memory: the statement's rows are stored once, in its order, and
+// read back a chunk at a time, so a year of orders costs no more memory than a day. The statement reads the
+// shop's database on a connection of its own, so it may run on a worker thread (runReportInBackground).
+// Columns, texts and totals are those of runReportTable.
 class ReportResult
 {
 public:
@@ -35,23 +52,28 @@ public:
     ReportResult(const ReportResult &) = delete;
     ReportResult &operator=(const ReportResult &) = delete;
 
-    // Runs the report; false, and empty, when it failed or returned no row.
+    // Runs the report on this thread; false, and empty, when it failed or returned no row.
     bool run(const QJsonObject &report, const QDate &from, const QDate &to);
+    // Takes over a run's rows (a fill from runReportInBackground), letting go of the ones held before.
+    void adopt(const ReportFill &fill);
     void clear();
 
     const QStringList &headers() const { return heads; }
     const QStringList &totals() const { return sums; }
     qint64 rowCount() const { return count; }
-    // Rows first .. first + n - 1 (from 0), cells as text.
+    // Rows first .. first + n - 1 (from 0), cells as text; read on the thread that holds the result.
     QList<QStringList> rows(qint64 first, int n) const;
 
 private:
-    bool store(const QString &statement);
-    void computeTotals(const QJsonObject &report);
-
-    QString table;
+    QString file;
+    QString reader; // the connection that reads `file`, opened when first asked
     QStringList heads;
     QStringList names;
     QStringList sums;
     qint64 count = 0;
 };
+
+// Runs the report on a thread of its own and hands the fill to `done` on the context's thread; a fill whose
+// context is gone is removed.
+void runReportInBackground(QObject *context, const QJsonObject &report, const QDate &from, const QDate &to,
+                           std::function<void(const ReportFill &)> done);

@@ -112,8 +112,13 @@ QList<QJsonObject> queryRowsOn(const QSqlDatabase &db, const QString &sql)
 
 QueryTable queryTable(const QString &sql)
 {
+    return queryTableOn(DB(), sql);
+}
+
+QueryTable queryTableOn(const QSqlDatabase &db, const QString &sql)
+{
     QueryTable table;
-    QSqlQuery query(DB());
+    QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.exec(sql)) {
         qWarning().noquote() << "[SQL ERROR]" << query.lastError().text() << sql.left(300);

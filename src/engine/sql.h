@@ -43,6 +43,7 @@ struct QueryTable
     QList<QJsonArray> rows;
 };
 QueryTable queryTable(const QString &sql);
+QueryTable queryTableOn(const QSqlDatabase &db, const QString &sql);
 
 // The error of the last statement that failed on DB(); execSql, queryRows and the record operations
 // note theirs, so a caller that only got false can still say why.

@@ -270,15 +270,33 @@ void ReportPage::run()
         return;
     const QJsonObject report = all.at(r).toObject();
     const QString name = S(report.value(QStringLiteral("n")));
+    const QDate from = fromDate->date();
+    const QDate to = toDate->date();
+    // The statement runs on a worker thread; what is shown stays until its rows are in.
+    const int ticket = ++runTicket;
+    info->setText(name + QStringLiteral("：正在生成…"));
+    info->setProperty("busy", true);
+    runReportInBackground(this, report, from, to, [this, ticket, report, name, from, to](const ReportFill &fill) {
+        if (ticket != runTicket) {
+            ReportResult late;
+            late.adopt(fill);
+            return;
+        }
+        showResult(fill, report, name, from, to);
+    });
+}
 
-    const bool filled = result->run(report, fromDate->date(), toDate->date());
+void ReportPage::showResult(const ReportFill &fill, const QJsonObject &report, const QString &name, const QDate &from,
+                            const QDate &to)
+{
+    result->adopt(fill);
     model->reload();
-    if (!filled) {
+    info->setProperty("busy", false);
+    if (result->rowCount() == 0) {
         info->setText(name + QStringLiteral("：当前区间暂无数据"));
         return;
     }
-    printTitle = reportPrintTitle(report, S(report.value(QStringLiteral("n")), QStringLiteral("统计报表")),
-                                  fromDate->date(), toDate->date());
+    printTitle = reportPrintTitle(report, S(report.value(QStringLiteral("n")), QStringLiteral("统计报表")), from, to);
     const QStringList &headers = result->headers();
     for (int j = 0; j < headers.size(); ++j)
         table->setColumnWidth(j, std::max<qsizetype>(110, 9 * headers.at(j).size() + 40));
@@ -288,6 +306,11 @@ void ReportPage::run()
             .arg(name, QString::number(result->rowCount()),
                  S(report.value(QStringLiteral("note")), QStringLiteral("数据来自本地数据库，可导出或打印"))));
     logAct(QStringLiteral("生成报表"), name);
+}
+
+bool ReportPage::isRunning() const
+{
+    return info->property("busy").toBool();
 }
 
 QList<QStringList> ReportPage::resultRows() const

@@ -3,6 +3,8 @@
 #include "engine/reporttable.h"
 #include "engine/tableoutput.h"
 
+#include <QDate>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -22,7 +24,9 @@ public:
     explicit ReportPage(QWidget *parent = nullptr);
     ~ReportPage() override;
 
+    // Runs the selected report over the chosen period on a worker thread; the result is shown when it is in.
     void run();
+    bool isRunning() const;
 
     // The last non-empty result, as the output commands receive it; the rows are read from where the
     // result is kept, so this costs what the rows weigh.
@@ -41,6 +45,8 @@ private:
     QString outputTitle() const;
     // What the output commands hand on: the rows and the totals row under them.
     TableSource outputSource() const;
+    void showResult(const ReportFill &fill, const QJsonObject &report, const QString &name, const QDate &from,
+                    const QDate &to);
 
     QListWidget *reportList = nullptr;
     QDateEdit *fromDate = nullptr;
@@ -50,4 +56,5 @@ private:
     QLabel *info = nullptr;
     std::unique_ptr<ReportResult> result;
     QString printTitle;
+    int runTicket = 0;
 };
