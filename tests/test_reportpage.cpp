@@ -57,7 +57,7 @@ class TestReportPage : public QObject
 
     static QStringList scratchFiles()
     {
-        return QDir(QDir::tempPath()).entryList({APP_ID() + QStringLiteral("_report_*")}, QDir::Files);
+        return QDir(DATA_DIR()).entryList({APP_ID() + QStringLiteral(".db.report-*")}, QDir::Files);
     }
 
 private slots:

@@ -617,8 +617,12 @@ private slots:
         QVERIFY(QDir().mkpath(backups));
         const QStringList ours = {backups + QStringLiteral("/fx_20240101_101010.db.partial"),
                                   backups + QStringLiteral("/fx_20240101_101010.db.partial-journal"),
-                                  DATA_DIR() + QStringLiteral("/fx.db.restore")};
-        const QStringList others = {backups + QStringLiteral("/fx_20240101_101010.db"),
+                                  DATA_DIR() + QStringLiteral("/fx.db.restore"),
+                                  DATA_DIR() + QStringLiteral("/fx.db.report-1-0a1b2c3d-aaaa-bbbb-cccc-0123456789ab")};
+        // A report's rows of this very run stay.
+        const QString mine = DATA_DIR() + QStringLiteral("/fx.db.report-%1-0a1b2c3d-aaaa-bbbb-cccc-0123456789ab")
+                                              .arg(QCoreApplication::applicationPid());
+        const QStringList others = {mine, backups + QStringLiteral("/fx_20240101_101010.db"),
                                     backups + QStringLiteral("/notes.db.partial"),
                                     backups + QStringLiteral("/zz_20240101_101010.db.partial"),
                                     DATA_DIR() + QStringLiteral("/other.db.restore")};

@@ -9,6 +9,7 @@
 #include "engine/tableoutput.h"
 #include "engine/transaction.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
@@ -143,6 +144,15 @@ void removeStaleWorkFiles()
             if (place.second.match(name).hasMatch())
                 QFile::remove(dir.filePath(name));
         }
+    }
+    // A report's rows, APP_ID().db.report-<process>-<uuid>, are in use while that run of the program lasts.
+    const QRegularExpression report(QStringLiteral("^%1\\.db\\.report-(\\d+)-[0-9a-f-]+$").arg(id));
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    const QDir data(DATA_DIR());
+    for (const QString &name : data.entryList(QDir::Files | QDir::Hidden)) {
+        const QRegularExpressionMatch m = report.match(name);
+        if (m.hasMatch() && m.captured(1) != self)
+            QFile::remove(data.filePath(name));
     }
 }
 

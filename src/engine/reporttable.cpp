@@ -7,6 +7,7 @@
 #include "engine/statementvars.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -270,10 +271,13 @@ ReportJob reportJob(const QJsonObject &report, const QDate &from, const QDate &t
     for (const QJsonValue &col : report.value(QStringLiteral("cols")).toArray())
         job.cols.append(S(col));
     job.database = DB().databaseName();
-    job.file =
-        QDir(QDir::tempPath())
-            .filePath(
-                QStringLiteral("%1_report_%2.db").arg(APP_ID(), QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    // Beside the database, whose folder this program holds alone; named with the process, so that a later
+    // start knows what a killed one left.
+    job.file = QDir(DATA_DIR())
+                   .filePath(QStringLiteral("%1.db.report-%2-%3")
+                                 .arg(APP_ID())
+                                 .arg(QCoreApplication::applicationPid())
+                                 .arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
     return job;
 }
 
