@@ -292,6 +292,8 @@ ReportFill fillReport(const ReportJob &job)
         db.setDatabaseName(job.file);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
         bool ok = db.open();
+        // The shop's orders and members, as private as the database they come from.
+        QFile::setPermissions(job.file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QSqlQuery setup(db);
         for (const QString &statement :
              {QStringLiteral("PRAGMA journal_mode=OFF"), QStringLiteral("PRAGMA synchronous=OFF"),

@@ -3,7 +3,7 @@
 // "check" starts again afterwards and tells whether what was committed survived whole.
 //
 //   killdriver prepare DIR         fresh data folder with demo data, two backups and the counts to expect
-//   killdriver seed|import|members|actions|orders|backup|restore|settle DIR
+//   killdriver seed|import|bulk|members|actions|orders|backup|restore|settle DIR
 //   killdriver check KIND DIR      prints "OK ..." or "FAIL ...", exit code 0 or 1
 #include "engine/actions.h"
 #include "engine/config.h"
@@ -138,6 +138,40 @@ int runImports(const QString &folder)
         file.close();
         const CsvImportResult result = importCsvFile(module, csv);
         say(QStringLiteral("import %1 %2").arg(round).arg(result.imported));
+    }
+}
+
+// Large order imports, the way that sets the day-close guard and the search index's trigger aside while
+// the lines go in: each import lands whole with its log entry, the guards are back, the closed day took no row.
+const int bulkLines = 3000;
+const QString bulkClosedDay = QStringLiteral("2024-05-01");
+
+int runBulkImports(const QString &folder)
+{
+    if (!startUp(folder))
+        return 1;
+    QString error;
+    if (!isDayClosed(bulkClosedDay) && !closeDay(QDate::fromString(bulkClosedDay, Qt::ISODate), &error))
+        return 1;
+    const QJsonObject module = moduleById(QStringLiteral("orders"));
+    const QString csv = folder + QStringLiteral("/bulk.csv");
+    for (int round = 0;; ++round) {
+        QByteArray text = "单号,单据日期,客户/会员,联系电话,金额,状态\n";
+        const QString batch = QStringLiteral("%1_%2").arg(QCoreApplication::applicationPid()).arg(round);
+        // Every third line falls on the closed day and is refused.
+        for (int i = 0; i < bulkLines; ++i)
+            text += QStringLiteral("KX-%1-%2,%3,客%2,139%2,8,已结账\n")
+                        .arg(batch)
+                        .arg(i)
+                        .arg(i % 3 == 0 ? bulkClosedDay : QStringLiteral("2024-05-02"))
+                        .toUtf8();
+        QFile file(csv);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 1;
+        file.write(text);
+        file.close();
+        const CsvImportResult result = importCsvFile(module, csv);
+        say(QStringLiteral("bulk %1 %2").arg(round).arg(result.imported));
     }
 }
 
@@ -284,9 +318,31 @@ QStringList leftovers(const QString &folder)
     return found;
 }
 
+// The insert triggers as the kill left them, read before a start-up would make them again.
+int insertGuardsAsLeft(const QString &folder)
+{
+    int found = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("as_left"));
+        db.setDatabaseName(folder + QStringLiteral("/data/velmar.db"));
+        if (db.open())
+            found = scalarOf(queryRowsOn(
+                                 db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='trigger' "
+                                                    "AND name IN ('dayclose_m_orders_insert','ap_fts_m_orders_ai')")),
+                             QStringLiteral("-1"))
+                        .toInt();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("as_left"));
+    return found;
+}
+
 int check(const QString &kind, const QString &folder)
 {
     QStringList faults;
+    const int guardsAsLeft = kind == QStringLiteral("bulk") ? insertGuardsAsLeft(folder) : 2;
+    if (guardsAsLeft != 2)
+        faults << QStringLiteral("insert triggers as the kill left them: ") + QString::number(guardsAsLeft);
     if (!startUp(folder)) {
         say(QStringLiteral("FAIL start-up refused the database"));
         return 1;
@@ -324,6 +380,35 @@ int check(const QString &kind, const QString &folder)
             count(QStringLiteral("SELECT COUNT(DISTINCT f_remark) FROM m_cashflow WHERE f_item LIKE 'KT-%'"));
         if (rounds != logged)
             faults << QStringLiteral("part of an import: ") + QString::number(rounds);
+    } else if (kind == QStringLiteral("bulk")) {
+        const int perImport = bulkLines - bulkLines / 3;
+        const int rows = count(QStringLiteral("SELECT COUNT(*) FROM m_orders WHERE f_no LIKE 'KX-%'"));
+        const int logged = count(QStringLiteral("SELECT COUNT(*) FROM sys_logs WHERE f_action='导入数据' AND f_detail "
+                                                "LIKE '%成功%1条'")
+                                     .arg(perImport));
+        const int onClosedDay = count(
+            QStringLiteral("SELECT COUNT(*) FROM m_orders WHERE f_no LIKE 'KX-%' AND f_date=%1").arg(q(bulkClosedDay)));
+        const QString fts = QStringLiteral("ap_fts_m_orders");
+        const QStringList triggers = {QStringLiteral("dayclose_m_orders_insert"), fts + QStringLiteral("_ai")};
+        const int guards = count(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='trigger' AND name IN "
+                                                "(%1,%2)")
+                                     .arg(q(triggers.at(0)), q(triggers.at(1))));
+        const bool indexWhole = execSql(QStringLiteral("INSERT INTO %1(%1) VALUES('integrity-check')").arg(fts));
+        const int indexed = count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %1 MATCH '\"KX-\"'").arg(fts));
+        const QString merge = scalar(QStringLiteral("SELECT v FROM %1_config WHERE k='automerge'").arg(fts));
+        detail = QStringLiteral("imports=%1 rows=%2 indexed=%3").arg(logged).arg(rows).arg(indexed);
+        if (rows != logged * perImport)
+            faults << QStringLiteral("rows without their log entry: ") + detail;
+        if (onClosedDay != 0)
+            faults << QStringLiteral("rows on the closed day: ") + QString::number(onClosedDay);
+        if (guards != 2)
+            faults << QStringLiteral("insert triggers missing");
+        if (!indexWhole || indexed != rows)
+            faults << QStringLiteral("search index: ") + detail;
+        if (!merge.isEmpty() && merge != QStringLiteral("4"))
+            faults << QStringLiteral("automerge=") + merge;
+        if (execSql(QStringLiteral("INSERT INTO m_orders(f_no,f_date) VALUES('KX-probe',%1)").arg(q(bulkClosedDay))))
+            faults << QStringLiteral("the closed day took a new row");
     } else if (kind == QStringLiteral("members")) {
         const int rows = count(QStringLiteral("SELECT COUNT(*) FROM m_customers WHERE f_card_no LIKE 'KM-%'"));
         const int logged = count(QStringLiteral("SELECT COUNT(*) FROM sys_logs WHERE f_action='导入数据' AND f_detail "
@@ -462,8 +547,9 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 3) {
-        std::fprintf(stderr, "usage: killdriver prepare|seed|import|members|actions|orders|backup|restore|settle DIR | "
-                             "check KIND DIR\n");
+        std::fprintf(stderr,
+                     "usage: killdriver prepare|seed|import|bulk|members|actions|orders|backup|restore|settle DIR | "
+                     "check KIND DIR\n");
         return 2;
     }
     const QString mode = args.at(1);
@@ -480,6 +566,8 @@ int main(int argc, char *argv[])
         return runImports(folder);
     if (mode == QStringLiteral("members"))
         return runMemberImports(folder);
+    if (mode == QStringLiteral("bulk"))
+        return runBulkImports(folder);
     if (mode == QStringLiteral("actions"))
         return runActions(folder);
     if (mode == QStringLiteral("orders"))
