@@ -1,4 +1,5 @@
 // A report result kept in the database reads back exactly what the statement gave, in its order.
+#include "engine/maintenance.h"
 #include "engine/reporttable.h"
 #include "tests/testutil.h"
 
@@ -59,6 +60,27 @@ private slots:
             read += result.rows(first, 97);
         QCOMPARE(read, expected.rows);
         QCOMPARE(result.rows(result.rowCount() - 1, 10).size(), 1);
+    }
+
+    // A report still running on its worker holds the log open; a backup waits for it instead of failing.
+    void backupWaitsForAReportStillRunning()
+    {
+        QVERIFY(execSql(QStringLiteral("INSERT INTO m_t(f_d,f_n) VALUES('2025-04-01',1)")));
+        // Counting some 300 million row pairs takes a few seconds: longer than the wait for a busy database.
+        const QJsonObject slow{{QStringLiteral("sql"),
+                                QStringLiteral("SELECT COUNT(*) AS n FROM m_t a, m_t b, (WITH RECURSIVE k(x) AS "
+                                               "(SELECT 1 UNION ALL SELECT x+1 FROM k WHERE x<36) SELECT x FROM k)")}};
+        QObject context;
+        bool done = false;
+        runReportInBackground(&context, slow, QDate(), QDate(), [&done](const ReportFill &fill) {
+            ReportResult result;
+            result.adopt(fill);
+            done = result.rowCount() == 1;
+        });
+        QTest::qWait(30);
+        QVERIFY(!done);
+        QVERIFY(backupDatabase(dir.filePath(QStringLiteral("while-reporting.db"))));
+        QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
     }
 
     void emptyAndFailing()

@@ -1,5 +1,6 @@
 #include "engine/maintenance.h"
 
+#include "engine/background.h"
 #include "engine/config.h"
 #include "engine/database.h"
 #include "engine/globals.h"
@@ -42,6 +43,8 @@ std::function<void(const QString &)> &showFolderHook()
 // Folds the write-ahead log into the database file; false when another connection kept part of it.
 bool checkpointDatabase()
 {
+    // This program's own readers (the overview's, a report's) let go of the log first.
+    waitForBackgroundWork();
     const QList<QJsonObject> rows = queryRows(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     if (!rows.isEmpty() && rows.first().value(QStringLiteral("busy")).toDouble() != 0.0) {
         // Another program kept the log open: reported like any other busy statement.
