@@ -939,6 +939,38 @@ void runSize(int orders, int members)
         page.reset();
         report(QStringLiteral("  search phone after the import"), programMs, rawMs, comparePage(p, expected, after));
         sqlite3_trace_v2(*static_cast<sqlite3 *const *>(DB().driver()->handle().data()), 0, nullptr, nullptr);
+
+        // A file as a shop would bring it: days over the whole period, every pay type, status and cashier, so
+        // that the date and filter indexes take their rows all over instead of at one end.
+        {
+            QFile f(csv);
+            f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            QByteArray bytes("\xEF\xBB\xBF单号,单据日期,客户/会员,联系电话,金额,支付方式,状态,经办人,项目/服务\n");
+            const QDate first = QDate::currentDate().addDays(-(kDays - 1));
+            for (int i = 0; i < importRows; ++i) {
+                bytes += QStringLiteral("IS%1,%2,%3,%4,%5,%6,%7,%8,%9\n")
+                             .arg(i, 8, 10, QLatin1Char('0'))
+                             .arg(first.addDays((i * 7919) % kDays).toString(QStringLiteral("yyyy-MM-dd")),
+                                  m.names.at((i * 31) % members), m.phones.at((i * 31) % members))
+                             .arg(100 + (i * 13) % 700)
+                             .arg(kPay.at(i % kPay.size()), kStatus.at((i / 3) % kStatus.size()),
+                                  kOperators.at((i / 7) % kOperators.size()), kServices.at(i % kServices.size()))
+                             .toUtf8();
+            }
+            f.write(bytes);
+        }
+        const int beforeSpread = countSql(QStringLiteral("SELECT COUNT(*) FROM m_orders"));
+        QElapsedTimer spread;
+        spread.start();
+        const CsvImportResult spreadResult = importCsvFile(module, csv);
+        importPage->refresh();
+        const double spreadMs = double(spread.nsecsElapsed()) / 1e6;
+        const int spreadAdded = countSql(QStringLiteral("SELECT COUNT(*) FROM m_orders")) - beforeSpread;
+        report(QStringLiteral("CSV import of %1 orders over all days").arg(importRows), spreadMs, -1,
+               QStringLiteral("%1 added (%2 reported), %3 rows/s")
+                   .arg(spreadAdded)
+                   .arg(spreadResult.imported)
+                   .arg(qRound(spreadAdded / (spreadMs / 1000))));
         setFileDialogHook({});
     }
     DB().close();

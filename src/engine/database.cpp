@@ -21,6 +21,7 @@
 #include <QSqlQuery>
 #include <QUuid>
 #include <memory>
+#include <sqlite3.h>
 
 QString databasePath()
 {
@@ -254,6 +255,10 @@ static void refuse(const QString &text)
 
 void initDatabase(const QString &dataDir)
 {
+    // Before SQLite's first use in the process: it need not keep memory statistics, whose lock every
+    // allocation takes. Later calls are refused by SQLite and change nothing.
+    static const int memoryStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    Q_UNUSED(memoryStatistics);
     DATA_DIR() = dataDir.isEmpty() ? EXE_DIR() + QStringLiteral("/data") : dataDir;
     QDir().mkpath(DATA_DIR());
 
