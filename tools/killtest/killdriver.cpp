@@ -26,6 +26,7 @@
 #include <QJsonObject>
 #include <QSqlDatabase>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -119,26 +120,34 @@ int prepare(const QString &folder)
     return 0;
 }
 
+// Imports file after file into the module until killed; `fileText` writes a round's file from its batch name
+// (process and round), which the rows carry so that a partly landed import would show.
+int importInRounds(const QString &folder, const QString &moduleId, const QString &label,
+                   const std::function<QByteArray(const QString &batch)> &fileText)
+{
+    const QJsonObject module = moduleById(moduleId);
+    const QString csv = folder + QStringLiteral("/%1.csv").arg(label);
+    for (int round = 0;; ++round) {
+        QFile file(csv);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 1;
+        file.write(fileText(QStringLiteral("%1_%2").arg(QCoreApplication::applicationPid()).arg(round)));
+        file.close();
+        const CsvImportResult result = importCsvFile(module, csv);
+        say(QStringLiteral("%1 %2 %3").arg(label).arg(round).arg(result.imported));
+    }
+}
+
 int runImports(const QString &folder)
 {
     if (!startUp(folder))
         return 1;
-    const QJsonObject module = moduleById(QStringLiteral("cashflow"));
-    const QString csv = folder + QStringLiteral("/in.csv");
-    for (int round = 0;; ++round) {
+    return importInRounds(folder, QStringLiteral("cashflow"), QStringLiteral("import"), [](const QString &batch) {
         QByteArray text = "日期,收支类型,收支项目,金额,备注\n";
-        // The remark names the import, so a partly landed one would show.
-        const QString batch = QStringLiteral("%1_%2").arg(QCoreApplication::applicationPid()).arg(round);
         for (int i = 0; i < rowsPerImport; ++i)
             text += QStringLiteral("2024-05-01,收入,KT-%1-%2,10,导入%1\n").arg(batch).arg(i).toUtf8();
-        QFile file(csv);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 1;
-        file.write(text);
-        file.close();
-        const CsvImportResult result = importCsvFile(module, csv);
-        say(QStringLiteral("import %1 %2").arg(round).arg(result.imported));
-    }
+        return text;
+    });
 }
 
 // Large order imports, the way that sets the day-close guard and the search index's trigger aside while
@@ -153,11 +162,8 @@ int runBulkImports(const QString &folder)
     QString error;
     if (!isDayClosed(bulkClosedDay) && !closeDay(QDate::fromString(bulkClosedDay, Qt::ISODate), &error))
         return 1;
-    const QJsonObject module = moduleById(QStringLiteral("orders"));
-    const QString csv = folder + QStringLiteral("/bulk.csv");
-    for (int round = 0;; ++round) {
+    return importInRounds(folder, QStringLiteral("orders"), QStringLiteral("bulk"), [](const QString &batch) {
         QByteArray text = "单号,单据日期,客户/会员,联系电话,金额,状态\n";
-        const QString batch = QStringLiteral("%1_%2").arg(QCoreApplication::applicationPid()).arg(round);
         // Every third line falls on the closed day and is refused.
         for (int i = 0; i < bulkLines; ++i)
             text += QStringLiteral("KX-%1-%2,%3,客%2,139%2,8,已结账\n")
@@ -165,14 +171,8 @@ int runBulkImports(const QString &folder)
                         .arg(i)
                         .arg(i % 3 == 0 ? bulkClosedDay : QStringLiteral("2024-05-02"))
                         .toUtf8();
-        QFile file(csv);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 1;
-        file.write(text);
-        file.close();
-        const CsvImportResult result = importCsvFile(module, csv);
-        say(QStringLiteral("bulk %1 %2").arg(round).arg(result.imported));
-    }
+        return text;
+    });
 }
 
 // Members with balances: each imported balance must arrive with its opening ledger row, or neither.
@@ -180,22 +180,13 @@ int runMemberImports(const QString &folder)
 {
     if (!startUp(folder))
         return 1;
-    const QJsonObject module = moduleById(QStringLiteral("customers"));
-    const QString csv = folder + QStringLiteral("/members.csv");
-    for (int round = 0;; ++round) {
+    return importInRounds(folder, QStringLiteral("customers"), QStringLiteral("members"), [](const QString &batch) {
         QByteArray text = "会员卡号,姓名,账户余额,备注\n";
-        const QString batch = QStringLiteral("%1_%2").arg(QCoreApplication::applicationPid()).arg(round);
         for (int i = 0; i < rowsPerImport; ++i)
             text +=
                 QStringLiteral("KM-%1-%2,会员%2,%3,导入%1\n").arg(batch).arg(i).arg(i % 4 == 0 ? 0 : i + 0.5).toUtf8();
-        QFile file(csv);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 1;
-        file.write(text);
-        file.close();
-        const CsvImportResult result = importCsvFile(module, csv);
-        say(QStringLiteral("members %1 %2").arg(round).arg(result.imported));
-    }
+        return text;
+    });
 }
 
 int runActions(const QString &folder)
