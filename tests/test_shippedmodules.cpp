@@ -5,6 +5,7 @@
 #include "engine/demodata.h"
 #include "engine/prompts.h"
 #include "engine/records.h"
+#include "engine/reporttable.h"
 #include "engine/tableoutput.h"
 #include "ui/modules/formdialog.h"
 #include "ui/modules/modulegrid.h"
@@ -124,6 +125,32 @@ private slots:
     }
 
     // Every module takes back its own export, even where the file lacks a unique automatic code.
+    // Every shipped report, run where the report page runs it (its own connection, the shop's database
+    // attached), keeps exactly the rows, headers and totals the statement gives on the program's connection.
+    void everyReportKeepsItsRows_data()
+    {
+        QTest::addColumn<QJsonObject>("report");
+        for (const QJsonValue &r : reports())
+            QTest::newRow(qPrintable(S(r.toObject().value(QStringLiteral("n"))))) << r.toObject();
+    }
+    void everyReportKeepsItsRows()
+    {
+        QFETCH(QJsonObject, report);
+        const QDate to = QDate::currentDate();
+        const QDate from = to.addDays(-179);
+        testutil::WarningCatcher warnings;
+        const ReportTable expected = runReportTable(report, from, to);
+        ReportResult result;
+        QCOMPARE(result.run(report, from, to), !expected.rows.isEmpty());
+        QCOMPARE(warnings.sqlErrors(), 0);
+        QCOMPARE(result.rowCount(), qint64(expected.rows.size()));
+        if (expected.rows.isEmpty())
+            return;
+        QCOMPARE(result.headers(), expected.headers);
+        QCOMPARE(result.totals(), expected.totals);
+        QCOMPARE(result.rows(0, int(result.rowCount())), expected.rows);
+    }
+
     void everyModuleReimportsItsOwnExport_data() { everyModuleWorks_data(); }
     void everyModuleReimportsItsOwnExport()
     {
