@@ -430,7 +430,9 @@ private slots:
                      scalar(QStringLiteral("SELECT f_no") + like + QStringLiteral(" ORDER BY id DESC LIMIT 1")));
     }
 
-    void aLateCountIsDroppedAndPagingWaitsForNone()
+    // Paging before the count came back never counts on the window's thread: the last page waits for the
+    // count, and a late count of an earlier search is dropped.
+    void theLastPageWaitsForTheCount()
     {
         fillLargeOrders();
         ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
@@ -442,16 +444,53 @@ private slots:
         button(&page, QStringLiteral("查询"))->click();
         const int expected = countSql(
             QStringLiteral("SELECT COUNT(*) FROM m_orders WHERE (f_no LIKE '%户7%' OR f_member LIKE '%户7%')"));
-        // The last page needs the count now and reads it itself.
-        button(&page, QStringLiteral("末页"))->click();
         const int pages = (expected - 1) / 60 + 1;
-        QCOMPARE(pageText(&page).left(QStringLiteral("第 %1 / ").arg(pages).size()),
-                 QStringLiteral("第 %1 / ").arg(pages));
-        QTRY_VERIFY_WITH_TIMEOUT(!page.findChild<QLabel *>(QStringLiteral("badge"))->property("busy").toBool(), 10000);
+        button(&page, QStringLiteral("末页"))->click();
+        auto *badge = page.findChild<QLabel *>(QStringLiteral("badge"));
+        QVERIFY(badge->property("busy").toBool());
+        QCOMPARE(pageText(&page), QStringLiteral("第 1 / … 页"));
+        QTRY_COMPARE_WITH_TIMEOUT(pageText(&page), QStringLiteral("第 %1 / %1 页").arg(pages), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(grid(&page)->rowCount()), expected - (pages - 1) * 60, 10000);
         QTest::qWait(200);
         QCOMPARE(badgeText(&page), QStringLiteral("共 %1 条记录").arg(expected));
         QCOMPARE(pageText(&page), QStringLiteral("第 %1 / %1 页").arg(pages));
         QCOMPARE(int(grid(&page)->rowCount()), expected - (pages - 1) * 60);
+    }
+
+    // Once a short keyword's figures are in, its other pages show them at once, until the data changes; the
+    // next page before them follows from a full page shown.
+    void figuresHoldUntilTheDataChanges()
+    {
+        fillLargeOrders();
+        ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
+        page.findChild<QLineEdit *>(QStringLiteral("searchBox"))->setText(QStringLiteral("户1"));
+        button(&page, QStringLiteral("查询"))->click();
+        auto *badge = page.findChild<QLabel *>(QStringLiteral("badge"));
+        QTRY_COMPARE_WITH_TIMEOUT(int(grid(&page)->rowCount()), 60, 10000);
+        button(&page, QStringLiteral("下一页 ›"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!badge->property("busy").toBool(), 10000);
+        const QString like = QStringLiteral(" FROM m_orders WHERE (f_no LIKE '%户1%' OR f_member LIKE '%户1%')");
+        const int expected = countSql(QStringLiteral("SELECT COUNT(*)") + like);
+        const int pages = (expected - 1) / 60 + 1;
+        QTRY_COMPARE_WITH_TIMEOUT(
+            grid(&page)->item(0, 0)->text(),
+            scalar(QStringLiteral("SELECT f_no") + like + QStringLiteral(" ORDER BY id DESC LIMIT 1 OFFSET 60")),
+            10000);
+        QCOMPARE(pageText(&page), QStringLiteral("第 2 / %1 页").arg(pages));
+
+        button(&page, QStringLiteral("下一页 ›"))->click();
+        QVERIFY(!badge->property("busy").toBool());
+        QCOMPARE(badgeText(&page), QStringLiteral("共 %1 条记录").arg(expected));
+        QCOMPARE(pageText(&page), QStringLiteral("第 3 / %1 页").arg(pages));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            grid(&page)->item(0, 0)->text(),
+            scalar(QStringLiteral("SELECT f_no") + like + QStringLiteral(" ORDER BY id DESC LIMIT 1 OFFSET 120")),
+            10000);
+
+        QVERIFY(execSql(QStringLiteral("INSERT INTO m_orders(f_no,f_member,f_amount) VALUES('NEW1','客户1新',1)")));
+        button(&page, QStringLiteral("刷新"))->click();
+        QVERIFY(badge->property("busy").toBool());
+        QTRY_COMPARE_WITH_TIMEOUT(badgeText(&page), QStringLiteral("共 %1 条记录").arg(expected + 1), 10000);
     }
 };
 

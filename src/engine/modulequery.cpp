@@ -195,19 +195,28 @@ int ModuleQuery::count() const
     return countSql(countStatement());
 }
 
+QString ModuleQuery::pageStatement(int total, bool *reversed) const
+{
+    *reversed = false;
+    const qint64 offset = qint64(page) * size;
+    const qint64 end = std::min<qint64>(total, offset + size);
+    if (total < 0 || offset <= total / 2 || !isPlainColumn(sortCol) || end <= offset)
+        return pageStatement();
+    // Skipping rows costs as many steps as are skipped; from the other end the far half is near.
+    *reversed = true;
+    return QStringLiteral("SELECT %1 FROM %2%3%4 LIMIT %5 OFFSET %6")
+        .arg(columnList(), table, conditions(true), orderBy(true), QString::number(end - offset),
+             QString::number(total - end));
+}
+
 QList<QJsonObject> ModuleQuery::pageRows(int total) const
 {
-    const qint64 offset = qint64(page) * size;
-    if (total < 0 || offset <= total / 2 || !isPlainColumn(sortCol))
-        return queryRows(pageStatement());
-    // Skipping rows costs as many steps as are skipped; from the other end the far half is near.
-    const qint64 end = std::min<qint64>(total, offset + size);
-    if (end <= offset)
+    if (total >= 0 && qint64(page) * size >= total && total > 0)
         return {};
-    QList<QJsonObject> rows = queryRows(QStringLiteral("SELECT %1 FROM %2%3%4 LIMIT %5 OFFSET %6")
-                                            .arg(columnList(), table, conditions(true), orderBy(true),
-                                                 QString::number(end - offset), QString::number(total - end)));
-    std::reverse(rows.begin(), rows.end());
+    bool reversed = false;
+    QList<QJsonObject> rows = queryRows(pageStatement(total, &reversed));
+    if (reversed)
+        std::reverse(rows.begin(), rows.end());
     return rows;
 }
 

@@ -48,6 +48,8 @@ public:
     QString whereClause() const;
     QString countStatement() const;
     QString pageStatement() const;
+    // The statement pageRows(total) runs; *reversed tells that its rows come in the opposite order.
+    QString pageStatement(int total, bool *reversed) const;
     QString allRowsStatement() const;
     // The count and every sum in one pass: columns n, s0, s1... (the sums in sumStatements() order).
     QString figuresStatement() const;

@@ -38,6 +38,7 @@
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -331,6 +332,14 @@ void ModulePage::buildFooter(QLayout *pageBox)
         }
     });
     connect(next, &QPushButton::clicked, this, [this] {
+        // Before the count arrives, a full page shown is as good a sign of a next one.
+        if (countPending && pageArrived) {
+            if (grid->rowCount() == pageSize) {
+                ++pageIndex;
+                refresh();
+            }
+            return;
+        }
         settleCount();
         if (pageSize * (pageIndex + 1) < totalCount) {
             ++pageIndex;
@@ -338,7 +347,11 @@ void ModulePage::buildFooter(QLayout *pageBox)
         }
     });
     connect(last, &QPushButton::clicked, this, [this] {
-        settleCount();
+        // The last page waits for the count on its way.
+        if (countPending) {
+            lastPageWanted = true;
+            return;
+        }
         pageIndex = query.lastPage(totalCount);
         refresh();
     });
@@ -390,6 +403,7 @@ void ModulePage::refresh()
 {
     applyChoices();
     ++countTicket;
+    lastPageWanted = false;
     countPending = query.countReadsEveryRow();
     if (!countPending) {
         totalCount = query.count();
@@ -400,47 +414,75 @@ void ModulePage::refresh()
         return;
     }
     // A short keyword tests every row for the count and sums, and for the page too when it matches few: the
-    // page, then the figures, come from a worker thread, and the rows shown stay until the new ones arrive.
-    countBadge->setText(QStringLiteral("共 … 条记录"));
-    countBadge->setProperty("busy", true);
-    pageLabel->setText(QStringLiteral("第 %1 / … 页").arg(pageIndex + 1));
-    sumLabel->setText(QStringLiteral("…"));
-    sumLabel->setProperty("busy", true);
+    // page, and the figures unless the same conditions gave them since the last change, come from a worker
+    // thread; the rows shown stay until the new ones arrive.
+    const QString key = query.countStatement() + QLatin1Char('\n') + dataStamp();
+    const bool known = key == figures.key;
+    if (known) {
+        countPending = false;
+        totalCount = figures.count;
+        showCount();
+        sumLabel->setText(query.sumsTextOf(figures.sums));
+        sumLabel->setProperty("busy", false);
+    } else {
+        countBadge->setText(QStringLiteral("共 … 条记录"));
+        countBadge->setProperty("busy", true);
+        pageLabel->setText(QStringLiteral("第 %1 / … 页").arg(pageIndex + 1));
+        sumLabel->setText(QStringLiteral("…"));
+        sumLabel->setProperty("busy", true);
+    }
+    pageArrived = false;
+    bool reversed = false;
+    QStringList statements{query.pageStatement(known ? totalCount : -1, &reversed)};
+    if (!known)
+        statements.append(query.figuresStatement());
     const int ticket = countTicket;
     const int sumCount = int(query.sumStatements().size());
-    readInBackground(this, {query.pageStatement(), query.figuresStatement()},
-                     [this, ticket, sumCount](int index, const QList<QJsonObject> &found) {
-                         if (ticket != countTicket)
-                             return;
-                         if (index == 0) {
-                             showRows(found);
-                             return;
-                         }
-                         const QJsonObject figures = found.value(0);
-                         // A reader that could not run (the file busy) leaves the work to this thread.
-                         if (figures.isEmpty())
-                             showRows(query.pageRows());
-                         if (countPending) {
-                             countPending = false;
-                             totalCount = figures.contains(QStringLiteral("n"))
-                                              ? int(figures.value(QStringLiteral("n")).toDouble())
-                                              : query.count();
-                             showCount();
-                         }
-                         if (figures.isEmpty()) {
-                             sumLabel->setText(query.sumsText());
-                         } else {
-                             QStringList sums;
-                             for (int i = 0; i < sumCount; ++i) {
-                                 const QJsonValue value = figures.value(QStringLiteral("s%1").arg(i));
-                                 sums.append(value.isDouble()
-                                                 ? QString::number(value.toDouble(), 'g', 17)
-                                                 : (value.isString() ? value.toString() : QStringLiteral("0")));
-                             }
-                             sumLabel->setText(query.sumsTextOf(sums));
-                         }
-                         sumLabel->setProperty("busy", false);
-                     });
+    readInBackground(
+        this, statements, [this, ticket, key, reversed, sumCount](int index, const QList<QJsonObject> &found) {
+            if (index == 1 && found.value(0).contains(QStringLiteral("n"))) {
+                // Whichever refresh asked, the figures hold for these conditions until the data changes.
+                const QJsonObject row = found.value(0);
+                figures.key = key;
+                figures.count = int(row.value(QStringLiteral("n")).toDouble());
+                figures.sums.clear();
+                for (int i = 0; i < sumCount; ++i) {
+                    const QJsonValue value = row.value(QStringLiteral("s%1").arg(i));
+                    figures.sums.append(value.isDouble() ? QString::number(value.toDouble(), 'g', 17)
+                                                         : (value.isString() ? value.toString() : QStringLiteral("0")));
+                }
+            }
+            if (ticket != countTicket)
+                return;
+            if (index == 0) {
+                QList<QJsonObject> rows = found;
+                if (reversed)
+                    std::reverse(rows.begin(), rows.end());
+                showRows(rows);
+                pageArrived = true;
+                return;
+            }
+            if (figures.key != key) {
+                // A reader that could not run (the file busy) leaves the work to this thread.
+                countPending = false;
+                totalCount = query.count();
+                showRows(query.pageRows(totalCount));
+                pageArrived = true;
+                showCount();
+                sumLabel->setText(query.sumsText());
+                sumLabel->setProperty("busy", false);
+                return;
+            }
+            countPending = false;
+            totalCount = figures.count;
+            showCount();
+            sumLabel->setText(query.sumsTextOf(figures.sums));
+            sumLabel->setProperty("busy", false);
+            if (lastPageWanted) {
+                pageIndex = query.lastPage(totalCount);
+                refresh();
+            }
+        });
 }
 
 void ModulePage::showRows(const QList<QJsonObject> &rows)

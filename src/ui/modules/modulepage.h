@@ -79,5 +79,15 @@ private:
     // A count read off the window's thread: which refresh asked for it, and whether it is still on its way.
     int countTicket = 0;
     bool countPending = false;
+    // Whether this refresh's page has arrived, and whether the last page was asked for before the count.
+    bool pageArrived = true;
+    bool lastPageWanted = false;
+    // The count and sums last read off the window's thread, for the conditions and data they were read for.
+    struct Figures
+    {
+        QString key;
+        int count = 0;
+        QStringList sums;
+    } figures;
     ModuleQuery query;
 };
