@@ -475,7 +475,14 @@ void runSize(int orders, int members)
     auto step = [&](const QString &name, const std::function<void()> &action, const ListState &s) {
         QElapsedTimer wall;
         wall.start();
+        // The rows shown change with a reset of the grid's model: within the action, or when a worker's page
+        // arrives after it.
+        double shownMs = -1;
+        const QAbstractItemModel *rows = page->findChild<QTableView *>(QStringLiteral("moduleGrid"))->model();
+        const QMetaObject::Connection shown = QObject::connect(rows, &QAbstractItemModel::modelReset,
+                                                               [&] { shownMs = double(wall.nsecsElapsed()) / 1e6; });
         const double programMs = timeMs(action);
+        const bool pageLater = shownMs < 0;
         // A count read off the window's thread: the page is shown, the figures follow.
         auto *badge = page->findChild<QLabel *>(QStringLiteral("badge"));
         const bool later = badge->property("busy").toBool();
@@ -483,9 +490,12 @@ void runSize(int orders, int members)
                page->findChild<QLabel *>(QStringLiteral("kpiLabel"))->property("busy").toBool())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         const double settledMs = double(wall.nsecsElapsed()) / 1e6;
+        QObject::disconnect(shown);
         ListResult expected;
         const double rawMs = timeMs([&] { expected = plainList(plain, s); });
         report(name, programMs, rawMs, comparePage(*page, expected, s));
+        if (later && pageLater)
+            report(QStringLiteral("  page arrived (worker thread)"), shownMs, rawMs);
         if (later)
             report(QStringLiteral("  count and sum arrived (worker thread)"), settledMs, rawMs);
     };
