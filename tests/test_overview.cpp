@@ -1,5 +1,6 @@
 // The overview's statements in their index-friendly form give what the schema's statements give; the change
 // stamp follows every writer; the background reader returns what the statement returns.
+#include "engine/background.h"
 #include "engine/demodata.h"
 #include "engine/overview.h"
 #include "engine/statementvars.h"
@@ -157,7 +158,7 @@ private slots:
             QObject gone;
             readInBackground(&gone, statements, [&](int, const QList<QJsonObject> &) { ++arrived; });
         }
-        waitForBackgroundReaders();
+        waitForBackgroundWork();
         QTest::qWait(50);
         QCOMPARE(arrived, 3);
     }

@@ -1,4 +1,5 @@
 // The report centre: date range, statement variables, column order, result table and output guards.
+#include "engine/background.h"
 #include "engine/overview.h"
 #include "engine/prompts.h"
 #include "tests/testutil.h"
@@ -338,7 +339,7 @@ private slots:
             list->setCurrentRow(1);
             buttonWithText(&page, QStringLiteral("生成报表"))->click();
         }
-        waitForBackgroundReaders();
+        waitForBackgroundWork();
         QTest::qWait(100);
         QCOMPARE(scratchFiles(), before);
     }

@@ -2,7 +2,6 @@
 
 #include <QAtomicInt>
 #include <QThread>
-#include <memory>
 
 namespace {
 
@@ -43,25 +42,22 @@ void runInBackground(QObject *context, std::function<QVariant()> work, std::func
         handover->taken = true;
         done(handover->result);
     });
-    backgroundWorkStarted();
-    QThread *thread = QThread::create([handover, work] {
+    runOnWorkerThread([handover, work] {
         handover->result = work();
         emit handover->delivered();
-        backgroundWorkEnded();
+        handover->deleteLater();
     });
-    QObject::connect(thread, &QThread::finished, handover, &QObject::deleteLater);
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start(QThread::LowPriority);
 }
 
-void backgroundWorkStarted()
+void runOnWorkerThread(std::function<void()> body)
 {
     running().ref();
-}
-
-void backgroundWorkEnded()
-{
-    running().deref();
+    QThread *thread = QThread::create([body] {
+        body();
+        running().deref();
+    });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start(QThread::LowPriority);
 }
 
 void waitForBackgroundWork()

@@ -12,8 +12,7 @@
 void runInBackground(QObject *context, std::function<QVariant()> work, std::function<void(const QVariant &)> done,
                      std::function<void(const QVariant &)> dropped = {});
 
-// The count of such threads, for other workers that keep their own threads.
-void backgroundWorkStarted();
-void backgroundWorkEnded();
+// Runs `body` on a new thread of its own, counted until it returns; the engine's other workers start theirs here.
+void runOnWorkerThread(std::function<void()> body);
 // Returns once no such thread runs (the database is about to close).
 void waitForBackgroundWork();

@@ -14,7 +14,6 @@
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
-#include <QThread>
 #include <QUuid>
 
 namespace {
@@ -172,8 +171,7 @@ void readInBackground(QObject *context, const QStringList &statements,
     QObject::connect(courier, &Courier::delivered, context,
                      [done](int index, const QList<QJsonObject> &rows) { done(index, rows); });
     const QString path = DB().databaseName();
-    backgroundWorkStarted();
-    QThread *thread = QThread::create([courier, statements, path] {
+    runOnWorkerThread([courier, statements, path] {
         const QString name = QStringLiteral("reader_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
@@ -185,16 +183,8 @@ void readInBackground(QObject *context, const QStringList &statements,
             db.close();
         }
         QSqlDatabase::removeDatabase(name);
-        backgroundWorkEnded();
+        courier->deleteLater();
     });
-    QObject::connect(thread, &QThread::finished, courier, &QObject::deleteLater);
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start(QThread::LowPriority);
-}
-
-void waitForBackgroundReaders()
-{
-    waitForBackgroundWork();
 }
 
 #include "overview.moc"

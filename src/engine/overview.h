@@ -31,5 +31,3 @@ QString cachedScalar(const QString &sql, const QString &def, const QString &stam
 // context's thread with each statement's index and rows, in order; nothing is called once `context` is gone.
 void readInBackground(QObject *context, const QStringList &statements,
                       std::function<void(int index, const QList<QJsonObject> &rows)> done);
-// Waits for the readers still running (the database is about to close).
-void waitForBackgroundReaders();

@@ -1,6 +1,7 @@
 #include "ui/shell/dashboard.h"
 
 #include "engine/accounts.h"
+#include "engine/background.h"
 #include "engine/changes.h"
 #include "engine/config.h"
 #include "engine/globals.h"
@@ -354,7 +355,7 @@ void Dashboard::resizeEvent(QResizeEvent *event)
 
 Dashboard::~Dashboard()
 {
-    waitForBackgroundReaders();
+    waitForBackgroundWork();
 }
 
 void Dashboard::compute(const QString &sql, const Show &show)
