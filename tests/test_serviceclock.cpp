@@ -1,6 +1,7 @@
 // Service clocks and the technician queue on the shipped schema: each operation, the queue after it,
 // commission per clock type, voided orders, refusals that change nothing, and the fields that switch it on.
 #include "engine/clock.h"
+#include "engine/dayclose.h"
 #include "engine/records.h"
 #include "engine/serviceclock.h"
 #include "engine/statementvars.h"
@@ -440,6 +441,18 @@ private slots:
         // And the connection is usable again afterwards.
         execSql(QStringLiteral("DROP TRIGGER no_comm"));
         QVERIFY(runStep(QStringLiteral("15:00 end 101")).isEmpty());
+    }
+
+    // A clock on a closed day is refused by the database's day lock, and the desk says so in its words.
+    void aClosedDaySaysSo()
+    {
+        QString error;
+        setNowForTests(at(QStringLiteral("18:00")));
+        QVERIFY2(closeDay(todayDate(), &error), qPrintable(error));
+        const QString before = snapshot();
+        testutil::WarningCatcher catcher;
+        QCOMPARE(runStep(QStringLiteral("18:30 start 101 T1")), dayClosedMessage());
+        QCOMPARE(snapshot(), before);
     }
 
     void schemaWithoutClockFieldsIsNotLive()

@@ -110,27 +110,9 @@ bool inTransaction(const std::function<bool()> &change)
     return txn.isActive() && change() && txn.commit();
 }
 
-bool bound(const QString &sql, const QVariantList &values)
-{
-    QSqlQuery query(DB());
-    if (!query.prepare(sql)) {
-        noteSqlError(query.lastError());
-        qWarning().noquote() << "[SQL ERROR]" << query.lastError().text() + QStringLiteral("\nSQL: ") + sql;
-        return false;
-    }
-    for (const QVariant &v : values)
-        query.addBindValue(v);
-    if (!query.exec()) {
-        noteSqlError(query.lastError());
-        qWarning().noquote() << "[SQL ERROR]" << query.lastError().text() + QStringLiteral("\nSQL: ") + sql;
-        return false;
-    }
-    return true;
-}
-
 bool storePassword(int id, const QString &password)
 {
-    return bound(QStringLiteral("UPDATE sys_users SET f_pwd=? WHERE id=?"), {hashPassword(password), id});
+    return execBound(QStringLiteral("UPDATE sys_users SET f_pwd=? WHERE id=?"), {hashPassword(password), id});
 }
 
 // A failed login: counted for the typed name and logged under it, with the reason and never the password.
@@ -140,21 +122,21 @@ int recordFailure(const QString &loginName, const QString &reason)
     int failures = 0;
     createLoginFailTable();
     inTransaction([&] {
-        if (!bound(QStringLiteral("INSERT INTO sys_login_fails(f_user,f_count,f_last) VALUES(?,1,?) "
-                                  "ON CONFLICT(f_user) DO UPDATE SET f_count=f_count+1,f_last=excluded.f_last"),
-                   {key, nowStr()}))
+        if (!execBound(QStringLiteral("INSERT INTO sys_login_fails(f_user,f_count,f_last) VALUES(?,1,?) "
+                                      "ON CONFLICT(f_user) DO UPDATE SET f_count=f_count+1,f_last=excluded.f_last"),
+                       {key, nowStr()}))
             return false;
         failures = loginFailures(loginName);
-        return bound(QStringLiteral("INSERT INTO sys_logs(f_time,f_user,f_role,f_action,f_detail) "
-                                    "VALUES(?,?,'','登录失败',?)"),
-                     {nowStr(), key, QStringLiteral("%1（连续第 %2 次）").arg(reason).arg(failures)});
+        return execBound(QStringLiteral("INSERT INTO sys_logs(f_time,f_user,f_role,f_action,f_detail) "
+                                        "VALUES(?,?,'','登录失败',?)"),
+                         {nowStr(), key, QStringLiteral("%1（连续第 %2 次）").arg(reason).arg(failures)});
     });
     return failures;
 }
 
 void clearFailures(const QString &loginName)
 {
-    bound(QStringLiteral("DELETE FROM sys_login_fails WHERE f_user=?"), {loginKey(loginName)});
+    execBound(QStringLiteral("DELETE FROM sys_login_fails WHERE f_user=?"), {loginKey(loginName)});
 }
 
 void endSession(QObject *parent)
@@ -313,12 +295,12 @@ LoginResult attemptLogin(const QString &loginName, const QString &password)
     }
     // Only the matching old digest is replaced, so a password changed meanwhile is kept.
     if (isLegacyDigest(stored))
-        bound(QStringLiteral("UPDATE sys_users SET f_pwd=? WHERE id=? AND f_pwd=?"),
-              {hashPassword(password), id, stored});
+        execBound(QStringLiteral("UPDATE sys_users SET f_pwd=? WHERE id=? AND f_pwd=?"),
+                  {hashPassword(password), id, stored});
     clearFailures(loginName);
     if (S(row.value(QStringLiteral("f_status"))) != kEnabled) {
         result.outcome = LoginResult::Disabled;
-        bound(
+        execBound(
             QStringLiteral("INSERT INTO sys_logs(f_time,f_user,f_role,f_action,f_detail) VALUES(?,?,'','登录失败',?)"),
             {nowStr(), loginKey(loginName), QStringLiteral("账号已停用")});
         return result;
@@ -435,9 +417,9 @@ bool addAccount(const NewAccount &account, QObject *parent)
     }
     const QString role = accountRoles().contains(account.role) ? account.role : QStringLiteral("收银员");
     return inTransaction([&] {
-        if (!bound(QStringLiteral("INSERT INTO sys_users(f_user,f_name,f_pwd,f_role,f_phone,f_status,f_ctime) "
-                                  "VALUES(?,?,?,?,?,'启用',?)"),
-                   {account.login, account.name, hashPassword(account.password), role, account.phone, nowStr()}))
+        if (!execBound(QStringLiteral("INSERT INTO sys_users(f_user,f_name,f_pwd,f_role,f_phone,f_status,f_ctime) "
+                                      "VALUES(?,?,?,?,?,'启用',?)"),
+                       {account.login, account.name, hashPassword(account.password), role, account.phone, nowStr()}))
             return false;
         return logAct(QStringLiteral("新增用户"), account.login);
     });
@@ -475,9 +457,10 @@ bool toggleAccountStatus(int id, QObject *parent)
         lastAdmin = row.enabledAdmin() && enabledAdmins() <= 1;
         if (!found || lastAdmin)
             return false;
-        if (!bound(QStringLiteral("UPDATE sys_users SET f_status=CASE WHEN f_status='启用' THEN '停用' ELSE '启用' END "
-                                  "WHERE id=?"),
-                   {id}))
+        if (!execBound(
+                QStringLiteral("UPDATE sys_users SET f_status=CASE WHEN f_status='启用' THEN '停用' ELSE '启用' END "
+                               "WHERE id=?"),
+                {id}))
             return false;
         return logAct(QStringLiteral("切换用户状态"), userRef(id));
     });
@@ -504,7 +487,7 @@ bool setAccountRole(int id, const QString &role, QObject *parent)
         lastAdmin = row.enabledAdmin() && role != kAdminRole && enabledAdmins() <= 1;
         if (!found || lastAdmin)
             return false;
-        if (!bound(QStringLiteral("UPDATE sys_users SET f_role=? WHERE id=?"), {role, id}))
+        if (!execBound(QStringLiteral("UPDATE sys_users SET f_role=? WHERE id=?"), {role, id}))
             return false;
         return logAct(QStringLiteral("修改角色"), userRef(id) + QStringLiteral(" → ") + role);
     });
@@ -531,7 +514,7 @@ bool deleteAccount(int id, QObject *parent)
         lastAdmin = row.enabledAdmin() && enabledAdmins() <= 1;
         if (!found || lastAdmin)
             return false;
-        if (!bound(QStringLiteral("DELETE FROM sys_users WHERE id=?"), {id}))
+        if (!execBound(QStringLiteral("DELETE FROM sys_users WHERE id=?"), {id}))
             return false;
         return logAct(QStringLiteral("删除用户"), userRef(id));
     });

@@ -89,22 +89,6 @@ double num(const QJsonValue &value)
 const QString kWriteFailed = QStringLiteral("数据库写入失败，未做任何修改");
 const QString kNotLive = QStringLiteral("房态看板未配置钟数记录");
 
-bool runBound(const QString &sql, const QVariantList &values)
-{
-    QSqlQuery query(DB());
-    if (!query.prepare(sql)) {
-        qWarning().noquote() << "[SQL ERROR]" << query.lastError().text() + QStringLiteral("\nSQL: ") + sql.left(300);
-        return false;
-    }
-    for (const QVariant &v : values)
-        query.addBindValue(v);
-    if (!query.exec()) {
-        qWarning().noquote() << "[SQL ERROR]" << query.lastError().text() + QStringLiteral("\nSQL: ") + sql.left(300);
-        return false;
-    }
-    return true;
-}
-
 // Inserts the values whose keys are fields of the module, stamped like a saved record.
 bool insertInto(const QJsonObject &module, const QVariantMap &values)
 {
@@ -123,9 +107,9 @@ bool insertInto(const QJsonObject &module, const QVariantMap &values)
     columns << QStringLiteral("sys_ctime") << QStringLiteral("sys_utime") << QStringLiteral("sys_operator");
     marks << QStringLiteral("?") << QStringLiteral("?") << QStringLiteral("?");
     bound << now << now << currentUserName();
-    return runBound(QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
-                        .arg(tableName(module), columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-                    bound);
+    return execBound(QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
+                         .arg(tableName(module), columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                     bound);
 }
 
 ServiceClock clockFrom(const QJsonObject &row)
@@ -181,9 +165,9 @@ QString roomStatus(const ClockSetup &setup, const QString &room)
 
 bool setRoomStatus(const ClockSetup &setup, const QString &room, const QString &status)
 {
-    return runBound(QStringLiteral("UPDATE %1 SET %2=?, sys_utime=?, sys_operator=? WHERE %3=?")
-                        .arg(tableName(setup.rooms), setup.statusColumn, setup.nameColumn),
-                    {status, nowStr(), currentUserName(), room});
+    return execBound(QStringLiteral("UPDATE %1 SET %2=?, sys_utime=?, sys_operator=? WHERE %3=?")
+                         .arg(tableName(setup.rooms), setup.statusColumn, setup.nameColumn),
+                     {status, nowStr(), currentUserName(), room});
 }
 
 int openClockCount(const ClockSetup &setup, const QString &tech)
@@ -210,10 +194,10 @@ bool setQueue(const ClockSetup &setup, const QString &tech, const QString &state
         return true;
     const QString table = tableName(setup.techs);
     if (keepSince)
-        return runBound(
+        return execBound(
             QStringLiteral("UPDATE %1 SET f_queue_state=?, sys_utime=? WHERE f_date=? AND f_name=?").arg(table),
             {state, nowStr(), dayStr(), tech});
-    return runBound(
+    return execBound(
         QStringLiteral("UPDATE %1 SET f_queue_state=?, f_queue_time=?, sys_utime=? WHERE f_date=? AND f_name=?")
             .arg(table),
         {state, since.isValid() ? stamp(since) : QString(QLatin1String("")), nowStr(), dayStr(), tech});
@@ -283,10 +267,10 @@ bool insertClock(const ClockSetup &setup, const QString &orderNo, const QString 
 
 bool closeClock(const ClockSetup &setup, const ServiceClock &clock, const QString &state, const QDateTime &at)
 {
-    return runBound(QStringLiteral("UPDATE %1 SET f_state=?, f_end_at=?, f_end_time=?, sys_utime=?, sys_operator=? "
-                                   "WHERE id=?")
-                        .arg(clocksTable(setup)),
-                    {state, stamp(at), at.toString(QStringLiteral("HH:mm")), nowStr(), currentUserName(), clock.id});
+    return execBound(QStringLiteral("UPDATE %1 SET f_state=?, f_end_at=?, f_end_time=?, sys_utime=?, sys_operator=? "
+                                    "WHERE id=?")
+                         .arg(clocksTable(setup)),
+                     {state, stamp(at), at.toString(QStringLiteral("HH:mm")), nowStr(), currentUserName(), clock.id});
 }
 
 // Clocks of a room run one after another: one that has a successor ended when the successor began (or ends
@@ -636,11 +620,11 @@ QString addClock(const QString &room, int minutes)
     const bool written =
         insertClock(setup, last.orderNo, room, last.tech, kExtra, start, start.addSecs(minutes * 60LL), minutes, price,
                     round2(share), amount) &&
-        runBound(QStringLiteral("UPDATE %1 SET f_hours=IFNULL(f_hours,0)+?, f_qty=IFNULL(f_qty,0)+?, "
-                                "f_duration=IFNULL(f_duration,0)+?, f_amount=ROUND(IFNULL(f_amount,0)+?,2), "
-                                "sys_utime=?, sys_operator=? WHERE f_no=?")
-                     .arg(tableName(setup.orders)),
-                 {round2(share), round2(share), minutes, amount, nowStr(), currentUserName(), last.orderNo});
+        execBound(QStringLiteral("UPDATE %1 SET f_hours=IFNULL(f_hours,0)+?, f_qty=IFNULL(f_qty,0)+?, "
+                                 "f_duration=IFNULL(f_duration,0)+?, f_amount=ROUND(IFNULL(f_amount,0)+?,2), "
+                                 "sys_utime=?, sys_operator=? WHERE f_no=?")
+                      .arg(tableName(setup.orders)),
+                  {round2(share), round2(share), minutes, amount, nowStr(), currentUserName(), last.orderNo});
     if (!written)
         return failureMessage(kWriteFailed);
     logAct(QStringLiteral("加钟"), QStringLiteral("%1 · %2 · %3 分钟 · ¥%4 · %5")
@@ -699,21 +683,21 @@ QString changeTech(const QString &room, const QString &newTech, bool pointed)
     // The new clock keeps the old planned end, so the customer's time does not change.
     written =
         written &&
-        runBound(QStringLiteral("UPDATE %1 SET f_state=?, f_end_at=?, f_end_time=?, f_minutes=?, f_amount=?, "
-                                "sys_utime=?, sys_operator=? WHERE id=?")
-                     .arg(clocksTable(setup)),
-                 {kEnded, stamp(now), now.toString(QStringLiteral("HH:mm")), servedMinutes, kept, nowStr(),
-                  currentUserName(), running.id}) &&
+        execBound(QStringLiteral("UPDATE %1 SET f_state=?, f_end_at=?, f_end_time=?, f_minutes=?, f_amount=?, "
+                                 "sys_utime=?, sys_operator=? WHERE id=?")
+                      .arg(clocksTable(setup)),
+                  {kEnded, stamp(now), now.toString(QStringLiteral("HH:mm")), servedMinutes, kept, nowStr(),
+                   currentUserName(), running.id}) &&
         writeCommission(setup, running, kept, S(order.value(QStringLiteral("f_service"))),
                         num(order.value(QStringLiteral("f_price")))) &&
         insertClock(setup, running.orderNo, room, tech, type, now, std::max(running.planEnd, now), rest,
                     num(order.value(QStringLiteral("f_price"))), 0, running.amount - kept) &&
-        runBound(QStringLiteral("UPDATE %1 SET f_tech=?, sys_utime=? WHERE f_room=? AND f_state=? AND f_start_at>?")
-                     .arg(clocksTable(setup)),
-                 {tech, nowStr(), room, kRunning, stamp(now)}) &&
-        runBound(QStringLiteral("UPDATE %1 SET f_tech=?, sys_utime=?, sys_operator=? WHERE f_no=?")
-                     .arg(tableName(setup.orders)),
-                 {techs.join(QStringLiteral("、")), nowStr(), currentUserName(), running.orderNo});
+        execBound(QStringLiteral("UPDATE %1 SET f_tech=?, sys_utime=? WHERE f_room=? AND f_state=? AND f_start_at>?")
+                      .arg(clocksTable(setup)),
+                  {tech, nowStr(), room, kRunning, stamp(now)}) &&
+        execBound(QStringLiteral("UPDATE %1 SET f_tech=?, sys_utime=?, sys_operator=? WHERE f_no=?")
+                      .arg(tableName(setup.orders)),
+                  {techs.join(QStringLiteral("、")), nowStr(), currentUserName(), running.orderNo});
     written = written && freeTech(setup, oldTech, running.orderNo, false) &&
               setQueue(setup, tech, kOnClock, QDateTime(), true);
     if (!written)

@@ -56,6 +56,20 @@ bool execSql(const QString &sql)
     return false;
 }
 
+bool execBound(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery query(DB());
+    bool ok = query.prepare(sql);
+    for (const QVariant &v : values)
+        query.addBindValue(v);
+    ok = ok && query.exec();
+    if (ok)
+        return true;
+    noteSqlError(query.lastError());
+    qWarning().noquote() << "[SQL ERROR]" << query.lastError().text() + QStringLiteral("\nSQL: ") + sql.left(300);
+    return false;
+}
+
 static QJsonValue cellValue(const QVariant &value)
 {
     if (value.isNull())

@@ -8,6 +8,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QVariant>
 
 class QSqlError;
 
@@ -19,6 +20,8 @@ QString S(const QJsonValue &value, const QString &def = QString());
 bool isFlag(const QJsonValue &value);
 
 bool execSql(const QString &sql);
+// The statement with `values` bound to its ? marks in order; a failure is noted as execSql notes it.
+bool execBound(const QString &sql, const QVariantList &values);
 QList<QJsonObject> queryRows(const QString &sql);
 // The same on another connection (a reader of its own thread); failures are only written to the debug output.
 QList<QJsonObject> queryRowsOn(const QSqlDatabase &db, const QString &sql);
