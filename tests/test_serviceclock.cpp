@@ -443,6 +443,33 @@ private slots:
         QVERIFY(runStep(QStringLiteral("15:00 end 101")).isEmpty());
     }
 
+    // A clock command lands with its log entry or not at all.
+    void aChangeWithoutItsLogEntryIsUndone_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QString>("step");
+        QTest::newRow("起钟") << QStringList() << QStringLiteral("14:00 start 101 T1");
+        QTest::newRow("加钟") << QStringList{QStringLiteral("14:00 start 101 T1")} << QStringLiteral("add 101 30");
+        QTest::newRow("换技师") << QStringList{QStringLiteral("14:00 start 101 T1")}
+                                << QStringLiteral("14:20 change 101 T2");
+        QTest::newRow("下钟") << QStringList{QStringLiteral("14:00 start 101 T1")} << QStringLiteral("15:00 end 101");
+    }
+    void aChangeWithoutItsLogEntryIsUndone()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QString, step);
+        for (const QString &s : std::as_const(before))
+            QVERIFY2(runStep(s).isEmpty(), qPrintable(s));
+        QVERIFY(execSql(
+            QStringLiteral("CREATE TRIGGER no_log BEFORE INSERT ON sys_logs BEGIN SELECT RAISE(ABORT,'x'); END")));
+        const QString state = snapshot();
+        testutil::WarningCatcher catcher;
+        QCOMPARE(runStep(step), QStringLiteral("数据库写入失败，未做任何修改"));
+        QCOMPARE(snapshot(), state);
+        QVERIFY(execSql(QStringLiteral("DROP TRIGGER no_log")));
+        QVERIFY(runStep(step).isEmpty());
+    }
+
     // A clock on a closed day is refused by the database's day lock, and the desk says so in its words.
     void aClosedDaySaysSo()
     {

@@ -574,10 +574,11 @@ QString startClock(const StartRequest &request, QString *orderNo)
                          setQueue(setup, tech, kOnClock, QDateTime(), true);
     if (!written)
         return failureMessage(kWriteFailed);
-    logAct(QStringLiteral("起钟"), QStringLiteral("%1 · %2 · %3 · %4%5 · %6 分钟 · %7")
-                                       .arg(request.room, member, service, tech,
-                                            pointed ? QStringLiteral("（点钟）") : QStringLiteral("（轮钟）"),
-                                            QString::number(request.minutes), no));
+    if (!logAct(QStringLiteral("起钟"), QStringLiteral("%1 · %2 · %3 · %4%5 · %6 分钟 · %7")
+                                            .arg(request.room, member, service, tech,
+                                                 pointed ? QStringLiteral("（点钟）") : QStringLiteral("（轮钟）"),
+                                                 QString::number(request.minutes), no)))
+        return failureMessage(kWriteFailed);
     if (!txn.commit())
         return failureMessage(kWriteFailed);
     if (orderNo)
@@ -627,8 +628,10 @@ QString addClock(const QString &room, int minutes)
                   {round2(share), round2(share), minutes, amount, nowStr(), currentUserName(), last.orderNo});
     if (!written)
         return failureMessage(kWriteFailed);
-    logAct(QStringLiteral("加钟"), QStringLiteral("%1 · %2 · %3 分钟 · ¥%4 · %5")
-                                       .arg(room, last.tech, QString::number(minutes), numText(amount), last.orderNo));
+    if (!logAct(QStringLiteral("加钟"),
+                QStringLiteral("%1 · %2 · %3 分钟 · ¥%4 · %5")
+                    .arg(room, last.tech, QString::number(minutes), numText(amount), last.orderNo)))
+        return failureMessage(kWriteFailed);
     return txn.commit() ? QString() : failureMessage(kWriteFailed);
 }
 
@@ -702,8 +705,10 @@ QString changeTech(const QString &room, const QString &newTech, bool pointed)
               setQueue(setup, tech, kOnClock, QDateTime(), true);
     if (!written)
         return failureMessage(kWriteFailed);
-    logAct(QStringLiteral("换技师"), QStringLiteral("%1 · %2 → %3 · 已服务 %4 分钟 · %5")
-                                         .arg(room, oldTech, tech, QString::number(servedMinutes), running.orderNo));
+    if (!logAct(QStringLiteral("换技师"),
+                QStringLiteral("%1 · %2 → %3 · 已服务 %4 分钟 · %5")
+                    .arg(room, oldTech, tech, QString::number(servedMinutes), running.orderNo)))
+        return failureMessage(kWriteFailed);
     return txn.commit() ? QString() : failureMessage(kWriteFailed);
 }
 
@@ -735,7 +740,8 @@ QString endClocks(const QString &room)
                 return QStringLiteral("该包间没有进行中的钟");
             if (!setRoomStatus(setup, room, kCleaning))
                 return failureMessage(kWriteFailed);
-            logAct(QStringLiteral("下钟"), room);
+            if (!logAct(QStringLiteral("下钟"), room))
+                return failureMessage(kWriteFailed);
             return QString();
         }
         const QDateTime now = nowTime();
@@ -765,9 +771,10 @@ QString endClocks(const QString &room)
         written = written && setRoomStatus(setup, room, kCleaning);
         if (!written)
             return failureMessage(kWriteFailed);
-        logAct(QStringLiteral("下钟"),
-               QStringLiteral("%1 · %2 · %3 个钟 · %4")
-                   .arg(room, techList(open), QString::number(open.size()), orders.join(QStringLiteral("、"))));
+        if (!logAct(QStringLiteral("下钟"),
+                    QStringLiteral("%1 · %2 · %3 个钟 · %4")
+                        .arg(room, techList(open), QString::number(open.size()), orders.join(QStringLiteral("、")))))
+            return failureMessage(kWriteFailed);
         return QString();
     });
 }
@@ -794,7 +801,8 @@ QString finishCleaning(const QString &room)
             return QStringLiteral("该包间不在清洁中");
         if (!setRoomStatus(setup, room, kFree))
             return failureMessage(kWriteFailed);
-        logAct(QStringLiteral("清洁完成"), room);
+        if (!logAct(QStringLiteral("清洁完成"), room))
+            return failureMessage(kWriteFailed);
         return QString();
     });
 }
@@ -827,7 +835,8 @@ QString setRoomHold(const QString &room, const QString &hold)
     }
     if (!setRoomStatus(setup, room, hold))
         return failureMessage(kWriteFailed);
-    logAct(action, room);
+    if (!logAct(action, room))
+        return failureMessage(kWriteFailed);
     return txn.commit() ? QString() : failureMessage(kWriteFailed);
 }
 
@@ -864,7 +873,8 @@ QString queueChange(const QString &tech, const QString &action)
     }
     if (!written)
         return failureMessage(kWriteFailed);
-    logAct(action, tech);
+    if (!logAct(action, tech))
+        return failureMessage(kWriteFailed);
     return txn.commit() ? QString() : failureMessage(kWriteFailed);
 }
 
@@ -917,7 +927,8 @@ int releaseVoidedClocks()
             written = written && setRoomStatus(setup, clock.room, kCleaning);
         rooms.insert(clock.room);
         if (!orders.contains(clock.orderNo))
-            logAct(QStringLiteral("作废单据下钟"), clock.room + QStringLiteral(" · ") + clock.orderNo);
+            written =
+                written && logAct(QStringLiteral("作废单据下钟"), clock.room + QStringLiteral(" · ") + clock.orderNo);
         orders.insert(clock.orderNo);
     }
     if (!written || !txn.commit())
