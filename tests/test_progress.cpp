@@ -190,6 +190,15 @@ private slots:
         QCOMPARE(watcher.titles, QStringList{QStringLiteral("导出PDF")});
         QVERIFY(answerer.seen.isEmpty());
         QVERIFY(!QFileInfo::exists(path));
+
+        // Stopped while overwriting an older PDF, the older file stays as it was, as a stopped CSV leaves it.
+        QFile older(path);
+        QVERIFY(older.open(QIODevice::WriteOnly));
+        older.write("%PDF older");
+        older.close();
+        exportPdf(page.headers(), page.allRows(), QStringLiteral("服务收银单"), &page);
+        QCOMPARE(watcher.titles, (QStringList{QStringLiteral("导出PDF"), QStringLiteral("导出PDF")}));
+        QCOMPARE(testutil::fileBytes(path), QByteArray("%PDF older"));
     }
 };
 

@@ -235,11 +235,10 @@ void exportPdfFrom(const QStringList &headers, const TableSource &rows, const QS
         stopped = stopped || !display(done, total);
         return !stopped;
     };
+    // Stopped, the pages went to a working file that is gone; a PDF already at the path stays as it was.
     const bool written = writePdfFileFrom(path, headers, rows, title, progress);
-    if (stopped) {
-        QFile::remove(path);
+    if (stopped)
         return;
-    }
     if (!written) {
         showMessage(MessageKind::Warning, QStringLiteral("导出失败"), QStringLiteral("无法写入文件"), parent);
         return;
