@@ -329,6 +329,30 @@ private slots:
         QCOMPARE(board.tileList().size(), 4);
     }
 
+    // A database opened again (after a restore, say) counts its changes from zero: the board still sees that
+    // the rooms may have changed under it.
+    void followsADatabaseOpenedAgain()
+    {
+        testutil::openDatabase(*dir);
+        testutil::loginAs(1, QStringLiteral("admin"), QStringLiteral("系统管理员"), QStringLiteral("管理员"));
+        RoomBoard board(boardConfig());
+        board.reload();
+        testutil::closeDatabase();
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+            other.setDatabaseName(dir->filePath(QStringLiteral("data/velmar.db")));
+            QVERIFY(other.open());
+            QSqlQuery query(other);
+            QVERIFY(query.exec(QStringLiteral("UPDATE m_rooms SET f_room_status='维修' WHERE f_room='103'")));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        testutil::openDatabase(*dir);
+        testutil::loginAs(1, QStringLiteral("admin"), QStringLiteral("系统管理员"), QStringLiteral("管理员"));
+        board.poll();
+        QCOMPARE(board.tileList().at(2)->roomStatus(), QStringLiteral("维修"));
+    }
+
     void queueStripButtons()
     {
         RoomBoard board(boardConfig());

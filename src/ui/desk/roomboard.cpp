@@ -2,6 +2,7 @@
 
 #include "engine/clock.h"
 #include "engine/globals.h"
+#include "engine/overview.h"
 #include "engine/prompts.h"
 #include "engine/records.h"
 #include "engine/sql.h"
@@ -147,15 +148,9 @@ RoomBoard::RoomBoard(const QJsonObject &boardConfig, QWidget *parent) : QFrame(p
     watch.start();
 }
 
-// Another connection's commit moves data_version; this connection's own writes move total_changes().
-QString RoomBoard::changeMark() const
-{
-    return scalar(QStringLiteral("SELECT (SELECT data_version FROM pragma_data_version()) || '/' || total_changes()"));
-}
-
 void RoomBoard::poll()
 {
-    if (changeMark() != lastMark)
+    if (dataStamp() != lastMark)
         reload();
 }
 
@@ -182,7 +177,7 @@ void RoomBoard::reload()
                       .arg(QString::number(views.size()), label, QString::number(counts[RoomTile::InUse]),
                            QString::number(counts[RoomTile::Free]), QString::number(counts[RoomTile::Other])));
     loadQueue();
-    lastMark = changeMark();
+    lastMark = dataStamp();
 }
 
 void RoomBoard::rebuildTiles()

@@ -46,7 +46,6 @@ private:
     void openMenu(int index);
     void queueAction(const QString &tech, const QString &action);
     bool report(const QString &refusal);
-    QString changeMark() const;
 
     QJsonObject config;
     QString label;
@@ -62,5 +61,5 @@ private:
     QList<RoomView> views;
     QTimer tick;
     QTimer watch;
-    QString lastMark;
+    QString lastMark; // dataStamp() when the rooms were last read
 };
