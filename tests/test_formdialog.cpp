@@ -480,6 +480,39 @@ private slots:
     }
 
     // A read-only field of any kind takes no input in the form, and a new record still gets its default.
+    // A value filled in by a linked record or a computation reaches date, date-and-time and time editors,
+    // read the way the form reads a stored value.
+    void filledValuesReachDateAndTimeEditors_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDateTime>("shown");
+        QTest::newRow("date") << "day"
+                              << "2024-05-01" << QDateTime(QDate(2024, 5, 1), QTime(0, 0));
+        QTest::newRow("date with slashes") << "day"
+                                           << "2024/5/1" << QDateTime(QDate(2024, 5, 1), QTime(0, 0));
+        QTest::newRow("date and time") << "at"
+                                       << "2024-05-01 08:30:15" << QDateTime(QDate(2024, 5, 1), QTime(8, 30, 15));
+        QTest::newRow("time") << "clock"
+                              << "08:30" << QDateTime(QDate(2000, 1, 1), QTime(8, 30));
+    }
+    void filledValuesReachDateAndTimeEditors()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        QFETCH(QDateTime, shown);
+        FormDialog form(kindsModule(), 0, nullptr);
+        form.setEditorText(key, text);
+        auto *edit = editor<QDateTimeEdit>(form, key);
+        QVERIFY(edit);
+        if (key == QStringLiteral("clock"))
+            QCOMPARE(edit->time(), shown.time());
+        else if (key == QStringLiteral("day"))
+            QCOMPARE(edit->date(), shown.date());
+        else
+            QCOMPARE(edit->dateTime(), shown);
+    }
+
     void readOnlyFieldsOfEveryKindTakeNoInput_data()
     {
         QTest::addColumn<QString>("type");

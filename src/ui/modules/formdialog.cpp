@@ -398,13 +398,17 @@ void FormDialog::setEditorText(const QString &key, const QString &text)
         else if (box->isEditable())
             box->setEditText(text);
     } else if (auto *date = qobject_cast<QDateEdit *>(editor)) {
-        const QDate day = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+        const QDate day = readDate(text);
         if (day.isValid())
             date->setDate(day);
     } else if (auto *time = qobject_cast<QTimeEdit *>(editor)) {
-        const QTime moment = QTime::fromString(text, QStringLiteral("HH:mm"));
+        const QTime moment = readTime(text);
         if (moment.isValid())
             time->setTime(moment);
+    } else if (auto *both = qobject_cast<QDateTimeEdit *>(editor)) {
+        const QDateTime moment = readDateTime(text);
+        if (moment.isValid())
+            both->setDateTime(moment);
     } else if (auto *plain = qobject_cast<QPlainTextEdit *>(editor)) {
         plain->setPlainText(text);
     } else if (auto *line = qobject_cast<QLineEdit *>(editor)) {
