@@ -45,7 +45,9 @@ void runInBackground(QObject *context, std::function<QVariant()> work, std::func
     runOnWorkerThread([handover, work] {
         handover->result = work();
         emit handover->delivered();
-        handover->deleteLater();
+        // Queued behind the delivery, so the handover outlives it (a deleteLater posted from here could be
+        // carried out first).
+        QMetaObject::invokeMethod(handover, &QObject::deleteLater, Qt::QueuedConnection);
     });
 }
 

@@ -183,7 +183,7 @@ void readInBackground(QObject *context, const QStringList &statements,
             db.close();
         }
         QSqlDatabase::removeDatabase(name);
-        courier->deleteLater();
+        QMetaObject::invokeMethod(courier, &QObject::deleteLater, Qt::QueuedConnection);
     });
 }
 
