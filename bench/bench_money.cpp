@@ -6,6 +6,7 @@
 #include "engine/database.h"
 #include "engine/globals.h"
 #include "engine/lookup.h"
+#include "engine/records.h"
 #include "engine/resources.h"
 #include "engine/sql.h"
 

@@ -455,13 +455,7 @@ void runSize(int orders, int members)
     report(QStringLiteral("start-up to the overview"), startMs, -1);
 
     // ---- module page ----
-    const QJsonObject module = [] {
-        for (const QJsonValue &v : modules()) {
-            if (S(v.toObject().value(QStringLiteral("id"))) == QStringLiteral("orders"))
-                return v.toObject();
-        }
-        return QJsonObject();
-    }();
+    const QJsonObject module = findModule(QStringLiteral("orders"));
     const bool onlyImport = !qEnvironmentVariableIsEmpty("BENCH_ONLY_IMPORT");
     auto page = std::make_unique<ModulePage>(module, nullptr);
     page->resize(1400, 860);
@@ -870,7 +864,6 @@ void runSize(int orders, int members)
             QFile::copy(csv, qEnvironmentVariable("BENCH_KEEP_DB") + QStringLiteral(".csv"));
         }
         setFileDialogHook([csv](FileDialogKind, const QString &, const QString &, const QString &) { return csv; });
-        installMessageHandler([](MessageKind, const QString &, const QString &, QObject *) { return true; });
         auto importPage = std::make_unique<ModulePage>(module, nullptr);
         const int before = countSql(QStringLiteral("SELECT COUNT(*) FROM m_orders"));
         traceStatements();

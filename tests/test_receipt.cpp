@@ -12,8 +12,6 @@
 #include "ui/modules/modulepage.h"
 #include "ui/widgets/receiptprint.h"
 
-#include <QTableWidget>
-
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>

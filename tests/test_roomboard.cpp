@@ -4,6 +4,7 @@
 #include "engine/clock.h"
 #include "engine/database.h"
 #include "engine/lookup.h"
+#include "engine/records.h"
 #include "engine/serviceclock.h"
 #include "tests/testutil.h"
 #include "ui/desk/roomboard.h"

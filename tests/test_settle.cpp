@@ -17,7 +17,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QLineEdit>
-#include <QTableWidget>
 
 namespace {
 

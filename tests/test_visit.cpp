@@ -3,6 +3,7 @@
 // balance, then top the card up.
 #include "tests/testutil.h"
 
+#include "engine/records.h"
 #include "engine/sql.h"
 #include "ui/modules/actionparamdialog.h"
 #include "ui/modules/formdialog.h"
@@ -15,18 +16,8 @@
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QKeyEvent>
-#include <QTableWidget>
 
 namespace {
-
-QJsonObject moduleWithId(const QString &id)
-{
-    for (const QJsonValue &m : SCHEMA().value(QStringLiteral("modules")).toArray()) {
-        if (m.toObject().value(QStringLiteral("id")).toString() == id)
-            return m.toObject();
-    }
-    return QJsonObject();
-}
 
 // The desk's inputs, counted as the user would make them.
 struct Desk
@@ -109,7 +100,7 @@ private slots:
         testutil::ModalAnswerer answerer;
 
         // 1. The order.
-        ModulePage orders(moduleWithId(QStringLiteral("orders")));
+        ModulePage orders(findModule(QStringLiteral("orders")));
         orders.resize(1300, 700);
         orders.show();
         QVERIFY(QTest::qWaitForWindowExposed(&orders));
@@ -174,7 +165,7 @@ private slots:
         const int orderKeys = desk.keys;
 
         // 3. Top the card up: find the member by phone, 500 by WeChat.
-        ModulePage members(moduleWithId(QStringLiteral("customers")));
+        ModulePage members(findModule(QStringLiteral("customers")));
         members.resize(1300, 700);
         members.show();
         QVERIFY(QTest::qWaitForWindowExposed(&members));

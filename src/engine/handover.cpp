@@ -17,18 +17,9 @@ namespace {
 
 const QString kStamp = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
-QJsonObject moduleById(const QString &id)
-{
-    for (const QJsonValue &value : modules()) {
-        if (S(value.toObject().value(QStringLiteral("id"))) == id)
-            return value.toObject();
-    }
-    return QJsonObject();
-}
-
 QJsonObject settled(const QString &key, const QString &def)
 {
-    return moduleById(S(settleModule().value(QStringLiteral("settle")).toObject().value(key), def));
+    return findModule(S(settleModule().value(QStringLiteral("settle")).toObject().value(key), def));
 }
 
 QStringList payOptions(const QJsonObject &module)

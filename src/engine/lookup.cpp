@@ -9,18 +9,6 @@
 #include <QJsonArray>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
-
-QJsonObject findModule(const QString &id)
-{
-    if (id.isEmpty())
-        return QJsonObject();
-    for (const QJsonValue &m : modules()) {
-        if (S(m.toObject().value(QStringLiteral("id"))) == id)
-            return m.toObject();
-    }
-    return QJsonObject();
-}
 
 static QJsonObject fieldOf(const QJsonObject &module, const QString &key)
 {
@@ -106,21 +94,8 @@ QList<QJsonObject> lookupMatches(const LookupRef &ref, const QString &typed, int
         qWarning().noquote() << "[SQL ERROR]" << query.lastError().text() << sql.left(300);
         return rows;
     }
-    const QSqlRecord record = query.record();
-    while (query.next()) {
-        QJsonObject row;
-        for (int i = 0; i < record.count(); ++i) {
-            const QVariant v = query.value(i);
-            if (v.isNull())
-                row.insert(record.fieldName(i), QJsonValue(QJsonValue::Null));
-            else if (v.metaType().id() == QMetaType::LongLong || v.metaType().id() == QMetaType::Int ||
-                     v.metaType().id() == QMetaType::Double)
-                row.insert(record.fieldName(i), v.toDouble());
-            else
-                row.insert(record.fieldName(i), v.toString());
-        }
-        rows.append(row);
-    }
+    while (query.next())
+        rows.append(currentRow(query));
     return rows;
 }
 

@@ -23,8 +23,6 @@ struct LookupRef
     bool isValid() const { return !module.isEmpty(); }
 };
 
-// The module of the given id from the schema, empty when there is none.
-QJsonObject findModule(const QString &id);
 // Reads a field's `ref`; keys naming no field of the linked module are dropped.
 LookupRef lookupRef(const QJsonObject &field);
 // Records of the linked module whose search fields contain `typed` (all when empty), at most `limit`.

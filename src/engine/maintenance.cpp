@@ -381,7 +381,6 @@ int exportAllTables(const QString &dir, const WorkProgress &progress)
             columns.append(record.fieldName(c));
         bool pending = true;
         TableSource source;
-        source.rows = countSql(QStringLiteral("SELECT COUNT(*) FROM %1").arg(tableName(module)));
         source.next = [&query, &pending, &order](int count) {
             TableRows rows;
             while (pending && rows.size() < count) {

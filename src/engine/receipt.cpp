@@ -118,15 +118,6 @@ QString plainNumber(double x)
     return QString::number(x, 'g', 10);
 }
 
-QJsonObject moduleById(const QString &id)
-{
-    for (const QJsonValue &value : modules()) {
-        if (S(value.toObject().value(QStringLiteral("id"))) == id)
-            return value.toObject();
-    }
-    return QJsonObject();
-}
-
 bool hasField(const QJsonObject &module, const QString &key)
 {
     for (const QJsonValue &value : fields(module)) {
@@ -152,7 +143,7 @@ QString receiptSetting(const QString &key, const QString &def)
 
 QJsonObject jobsModule()
 {
-    return moduleById(receiptSetting(QStringLiteral("jobs"), QStringLiteral("fx_print_job")));
+    return findModule(receiptSetting(QStringLiteral("jobs"), QStringLiteral("fx_print_job")));
 }
 
 // Text of a row's column as the list shows it: numbers without a trailing ".0".
@@ -164,9 +155,9 @@ double number(const QJsonObject &row, const QString &key);
 // the schema has no ledger.
 double laterBalanceChanges(const QJsonObject &member, const QString &orderNo)
 {
-    const QJsonObject ledger = moduleById(receiptSetting(QStringLiteral("ledger"), QStringLiteral("fx_balance_log")));
+    const QJsonObject ledger = findModule(receiptSetting(QStringLiteral("ledger"), QStringLiteral("fx_balance_log")));
     const QJsonObject cashflow =
-        moduleById(S(settleModule().value(QStringLiteral("settle")).toObject().value(QStringLiteral("cashflow")),
+        findModule(S(settleModule().value(QStringLiteral("settle")).toObject().value(QStringLiteral("cashflow")),
                      QStringLiteral("cashflow")));
     const QString card = cell(member, QStringLiteral("card_no"));
     if (ledger.isEmpty() || cashflow.isEmpty() || orderNo.isEmpty() || card.isEmpty() ||
@@ -495,7 +486,7 @@ QJsonObject receiptModule()
 
 int receiptPaperMm()
 {
-    const QJsonObject templates = moduleById(receiptSetting(QStringLiteral("templates"), QStringLiteral("print_tpl")));
+    const QJsonObject templates = findModule(receiptSetting(QStringLiteral("templates"), QStringLiteral("print_tpl")));
     if (templates.isEmpty() || !hasField(templates, QStringLiteral("paper")) ||
         !hasField(templates, QStringLiteral("ttype")) || !hasField(templates, QStringLiteral("status")))
         return 80;
@@ -516,7 +507,7 @@ QList<QPair<QString, double>> orderTakings(const QString &orderNo)
             break;
         }
     }
-    const QJsonObject cashflow = moduleById(cashflowId);
+    const QJsonObject cashflow = findModule(cashflowId);
     if (orderNo.isEmpty() || cashflow.isEmpty() || !hasField(cashflow, QStringLiteral("related")) ||
         !hasField(cashflow, QStringLiteral("type")))
         return takings;
@@ -565,7 +556,7 @@ Receipt orderReceipt(const QJsonObject &module, int id, double tendered, bool re
     // a name that only one member bears; a namesake's card and balance must never show.
     QString cardNo;
     QString balance;
-    const QJsonObject members = moduleById(receiptSetting(QStringLiteral("members"), QStringLiteral("customers")));
+    const QJsonObject members = findModule(receiptSetting(QStringLiteral("members"), QStringLiteral("customers")));
     if (!members.isEmpty() && hasField(members, QStringLiteral("card_no")) && (!member.isEmpty() || !phone.isEmpty())) {
         const bool byPhone = !phone.isEmpty() && hasField(members, QStringLiteral("phone"));
         const bool byName = !member.isEmpty() && hasField(members, QStringLiteral("name"));
@@ -626,7 +617,7 @@ Receipt orderReceipt(const QJsonObject &module, int id, double tendered, bool re
     // Orders served by the room board's clocks show one line per clock (technician, type, minutes).
     bool clockLinesShown = false;
     const QJsonObject clockModule =
-        moduleById(S(appInfo().value(QStringLiteral("room_board")).toObject().value(QStringLiteral("clocks"))));
+        findModule(S(appInfo().value(QStringLiteral("room_board")).toObject().value(QStringLiteral("clocks"))));
     if (!clockModule.isEmpty() && !no.isEmpty() && hasField(clockModule, QStringLiteral("order_no")) &&
         hasField(clockModule, QStringLiteral("tech")) && hasField(clockModule, QStringLiteral("amount"))) {
         const QString live = hasField(clockModule, QStringLiteral("state"))
@@ -682,7 +673,7 @@ Receipt orderReceipt(const QJsonObject &module, int id, double tendered, bool re
     r.totals.append({QStringLiteral("卡内余额"), balance});
 
     const QJsonObject cards =
-        moduleById(receiptSetting(QStringLiteral("times_cards"), QStringLiteral("fx_times_card")));
+        findModule(receiptSetting(QStringLiteral("times_cards"), QStringLiteral("fx_times_card")));
     if (!cards.isEmpty() && hasField(cards, QStringLiteral("member")) && hasField(cards, QStringLiteral("left")) &&
         !member.isEmpty()) {
         QStringList owners{q(member)};

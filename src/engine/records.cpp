@@ -20,6 +20,17 @@ QJsonArray modules()
     return SCHEMA().value(QStringLiteral("modules")).toArray();
 }
 
+QJsonObject findModule(const QString &id)
+{
+    if (id.isEmpty())
+        return QJsonObject();
+    for (const QJsonValue &m : modules()) {
+        if (S(m.toObject().value(QStringLiteral("id"))) == id)
+            return m.toObject();
+    }
+    return QJsonObject();
+}
+
 QJsonArray reports()
 {
     return SCHEMA().value(QStringLiteral("reports")).toArray();

@@ -12,6 +12,8 @@
 #include <memory>
 
 QJsonArray modules();
+// The module of the given id from the schema, empty when there is none.
+QJsonObject findModule(const QString &id);
 QJsonArray reports();
 QJsonArray fields(const QJsonObject &module);
 QString tableName(const QJsonObject &module);

@@ -32,19 +32,6 @@ const QString kRound = QStringLiteral("轮钟");
 const QString kPoint = QStringLiteral("点钟");
 const QString kExtra = QStringLiteral("加钟");
 
-QJsonObject moduleById(const QString &id)
-{
-    if (id.isEmpty())
-        return QJsonObject();
-    const QJsonArray list = modules();
-    for (const QJsonValue &value : list) {
-        const QJsonObject module = value.toObject();
-        if (S(module.value(QStringLiteral("id"))) == id)
-            return module;
-    }
-    return QJsonObject();
-}
-
 QSet<QString> fieldKeys(const QJsonObject &module)
 {
     QSet<QString> keys;
@@ -123,7 +110,6 @@ ServiceClock clockFrom(const QJsonObject &row)
     c.state = S(row.value(QStringLiteral("f_state")));
     c.start = parseStamp(row.value(QStringLiteral("f_start_at")));
     c.planEnd = parseStamp(row.value(QStringLiteral("f_plan_end")));
-    c.end = parseStamp(row.value(QStringLiteral("f_end_at")));
     c.minutes = static_cast<int>(std::lround(num(row.value(QStringLiteral("f_minutes")))));
     c.amount = num(row.value(QStringLiteral("f_amount")));
     return c;
@@ -300,14 +286,12 @@ ClockSetup clockSetup()
     ClockSetup setup;
     const QJsonObject board = appInfo().value(QStringLiteral("room_board")).toObject();
     auto named = [&board](const char *key, const char *def) {
-        return moduleById(S(board.value(QLatin1String(key)), QLatin1String(def)));
+        return findModule(S(board.value(QLatin1String(key)), QLatin1String(def)));
     };
-    setup.rooms = moduleById(S(board.value(QStringLiteral("mod"))));
-    setup.clocks = moduleById(S(board.value(QStringLiteral("clocks"))));
+    setup.rooms = findModule(S(board.value(QStringLiteral("mod"))));
+    setup.clocks = findModule(S(board.value(QStringLiteral("clocks"))));
     setup.orders = named("orders", "orders");
     setup.techs = named("techs", "tech_sched");
-    setup.services = named("services", "services");
-    setup.members = named("members", "customers");
     setup.commission = named("commission", "tech_comm");
     setup.rules = named("rules", "commission_rule");
     const QString nameKey = S(board.value(QStringLiteral("field")), QStringLiteral("room"));

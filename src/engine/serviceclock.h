@@ -12,7 +12,7 @@
 // The modules the clocks work with, named by the room board object of the application info.
 struct ClockSetup
 {
-    QJsonObject rooms, clocks, orders, techs, services, members, commission, rules;
+    QJsonObject rooms, clocks, orders, techs, commission, rules;
     QString nameColumn;   // room name column of the rooms table
     QString statusColumn; // room status column
     bool live = false;    // rooms, clocks and orders have every field the clocks need
@@ -24,7 +24,7 @@ struct ServiceClock
 {
     int id = 0;
     QString orderNo, room, tech, type, state;
-    QDateTime start, planEnd, end;
+    QDateTime start, planEnd;
     int minutes = 0;
     double amount = 0;
 };

@@ -6,17 +6,12 @@
 #include "engine/prompts.h"
 #include "engine/sql.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QTextDocument>
-#include <QTextFrame>
-#include <QTextTable>
 #include <algorithm>
 
 namespace {
@@ -36,61 +31,6 @@ QString csvCell(const QString &cell)
 }
 
 } // namespace
-
-// The style sheet sizes text in pixels, so the document is laid out at screen resolution (96 dpi) and
-// scaled to the device; laid out in device pixels the text would shrink to a fraction of a millimetre.
-int paintTableDocument(const QString &html, QPagedPaintDevice *device, const WorkProgress &progress)
-{
-    QImage screenDevice(1, 1, QImage::Format_RGB32);
-    screenDevice.setDotsPerMeterX(3780);
-    screenDevice.setDotsPerMeterY(3780);
-    QTextDocument document;
-    document.documentLayout()->setPaintDevice(&screenDevice);
-    document.setHtml(html);
-    // Qt's rich text ignores the style sheet's "table{width:100%}"; give the tables that width directly.
-    // The first row is the header row, which the layout repeats at the top of every page.
-    for (QTextFrame *frame : document.rootFrame()->childFrames()) {
-        if (auto *table = qobject_cast<QTextTable *>(frame)) {
-            QTextTableFormat format = table->format();
-            format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-            format.setHeaderRowCount(1);
-            table->setFormat(format);
-        }
-    }
-    const qreal scale = device->logicalDpiX() / qreal(screenDevice.logicalDpiX());
-    const QSizeF page = device->pageLayout().paintRectPixels(device->logicalDpiX()).size() / scale;
-    // Room at the foot of each page for its number.
-    const qreal footer = 22;
-    const QSizeF body(page.width(), page.height() - footer);
-    document.setPageSize(body);
-    const int pages = document.pageCount();
-
-    QPainter painter(device);
-    painter.scale(scale, scale);
-    QFont footFont(QStringLiteral("Microsoft YaHei"));
-    footFont.setPixelSize(10);
-    for (int i = 0; i < pages; ++i) {
-        if (progress && !progress(i, pages))
-            return -1;
-        if (i > 0)
-            device->newPage();
-        painter.save();
-        const QRectF view(0, i * body.height(), body.width(), body.height());
-        painter.translate(0, -view.top());
-        painter.setClipRect(view);
-        QAbstractTextDocumentLayout::PaintContext context;
-        context.clip = view;
-        document.documentLayout()->draw(&painter, context);
-        painter.restore();
-        painter.setFont(footFont);
-        painter.setPen(QColor(QStringLiteral("#64748B")));
-        painter.drawText(QRectF(0, body.height(), page.width(), footer), Qt::AlignCenter,
-                         QStringLiteral("第 %1 / %2 页").arg(i + 1).arg(pages));
-    }
-    if (progress && !progress(pages, pages))
-        return -1;
-    return pages;
-}
 
 bool writeCsvFile(const QString &path, const QStringList &headers, const TableRows &rows)
 {

@@ -38,15 +38,6 @@ void say(const QString &line)
     std::fflush(stdout);
 }
 
-QJsonObject moduleById(const QString &id)
-{
-    for (const QJsonValue &m : modules()) {
-        if (m.toObject().value(QStringLiteral("id")).toString() == id)
-            return m.toObject();
-    }
-    return QJsonObject();
-}
-
 // The start-up of the program, without windows: schema, data folder, database, demo data.
 bool startUp(const QString &folder, bool seed = true)
 {
@@ -125,7 +116,7 @@ int prepare(const QString &folder)
 int importInRounds(const QString &folder, const QString &moduleId, const QString &label,
                    const std::function<QByteArray(const QString &batch)> &fileText)
 {
-    const QJsonObject module = moduleById(moduleId);
+    const QJsonObject module = findModule(moduleId);
     const QString csv = folder + QStringLiteral("/%1.csv").arg(label);
     for (int round = 0;; ++round) {
         QFile file(csv);
@@ -193,7 +184,7 @@ int runActions(const QString &folder)
 {
     if (!startUp(folder))
         return 1;
-    const QJsonObject module = moduleById(QStringLiteral("customers"));
+    const QJsonObject module = findModule(QStringLiteral("customers"));
     const QJsonObject action = findAction(module, QStringLiteral("会员充值"));
     for (int round = 0;; ++round) {
         const ActionOutcome result = executeAction(
@@ -211,8 +202,8 @@ int runOrders(const QString &folder)
     execSql(QStringLiteral("INSERT INTO m_customers(f_card_no,f_name,f_phone,f_balance,f_points,f_status) SELECT "
                            "'KT001','杀测会员','13900000000',0,0,'正常' WHERE NOT EXISTS(SELECT 1 FROM m_customers "
                            "WHERE f_card_no='KT001')"));
-    const QJsonObject orders = moduleById(QStringLiteral("orders"));
-    const QJsonObject customers = moduleById(QStringLiteral("customers"));
+    const QJsonObject orders = findModule(QStringLiteral("orders"));
+    const QJsonObject customers = findModule(QStringLiteral("customers"));
     const int member = count(QStringLiteral("SELECT id FROM m_customers WHERE f_card_no='KT001'"));
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     const auto run = [&](const QString &name, int id, const QJsonObject &params) {
@@ -272,7 +263,7 @@ int runSettle(const QString &folder)
 {
     if (!startUp(folder))
         return 1;
-    const QJsonObject cashflow = moduleById(QStringLiteral("cashflow"));
+    const QJsonObject cashflow = findModule(QStringLiteral("cashflow"));
     const int start = count(QStringLiteral("SELECT COUNT(*) FROM sys_dayclose"));
     for (int round = start;; ++round) {
         const QDate day = QDate(2001, 1, 1).addDays(round);

@@ -94,12 +94,8 @@ bool printReceiptPreview(const Receipt &receipt, QWidget *parent, double tendere
     QPrintPreviewDialog preview(&printer, parent);
     preview.setWindowTitle(QStringLiteral("打印预览 - ") + receipt.docType + QLatin1Char(' ') + receipt.bizNo);
     preview.resize(1000, 720);
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [lines, paper](QPrinter *target) {
-        // The print dialog puts its own paper (Letter, A4) on the printer; the roll's size
-        // goes back on before every painting.
-        setUpPrinter(*target, lines, paper);
-        paintReceipt(lines, paper, target);
-    });
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                     [lines, paper](QPrinter *target) { paintReceiptPage(target, lines, paper); });
     if (preview.exec() != QDialog::Accepted)
         return false;
     const QString name = printer.outputFormat() == QPrinter::PdfFormat ? QStringLiteral("PDF") : printer.printerName();
