@@ -419,8 +419,11 @@ void MainWindow::filterNav(const QString &text)
     const QString needle = text.trimmed();
     const bool wasFiltering = filtering;
     filtering = !needle.isEmpty();
+    // The groups the user folded come back when the search is cleared; read only then, not per keystroke.
     const QStringList folded =
-        QSettings(configFilePath(), QSettings::IniFormat).value(QStringLiteral("nav/folded")).toStringList();
+        wasFiltering && !filtering
+            ? QSettings(configFilePath(), QSettings::IniFormat).value(QStringLiteral("nav/folded")).toStringList()
+            : QStringList();
     auto matches = [&needle](const QTreeWidgetItem *item) {
         return needle.isEmpty() || item->text(0).contains(needle, Qt::CaseInsensitive);
     };
