@@ -24,16 +24,6 @@ bool hasField(const QJsonObject &module, const QString &key)
     return false;
 }
 
-QString money(double x)
-{
-    return QStringLiteral("¥") + QString::number(x, 'f', 2);
-}
-
-double cents(double x)
-{
-    return std::round(x * 100.0) / 100.0;
-}
-
 } // namespace
 
 QString dayClosedMessage()
@@ -151,12 +141,12 @@ bool closeDay(const QDate &day, QString *error)
                        "sys_handover WHERE substr(f_to,1,10)=%1")
             .arg(q(d)));
     const int count = handovers.isEmpty() ? 0 : int(handovers.first().value(QStringLiteral("n")).toDouble());
-    const double diff = handovers.isEmpty() ? 0 : cents(handovers.first().value(QStringLiteral("diff")).toDouble());
+    const double diff = handovers.isEmpty() ? 0 : toCents(handovers.first().value(QStringLiteral("diff")).toDouble());
     const double counted = handovers.isEmpty() ? 0 : handovers.first().value(QStringLiteral("counted")).toDouble();
     QStringList parts;
     for (const PayTotal &p : t.byPayType) {
         if (p.lines > 0)
-            parts.append(p.payType + QLatin1Char(' ') + money(p.amount));
+            parts.append(p.payType + QLatin1Char(' ') + yuanText(p.amount));
     }
     SqlTransaction txn;
     if (!txn.isActive()) {
@@ -173,7 +163,7 @@ bool closeDay(const QDate &day, QString *error)
             {QStringLiteral("shift"), QStringLiteral("日结")},
             {QStringLiteral("orders"), QString::number(t.orders)},
             {QStringLiteral("should"), QString::number(t.total, 'f', 2)},
-            {QStringLiteral("actual"), QString::number(cents(t.total + diff), 'f', 2)},
+            {QStringLiteral("actual"), QString::number(toCents(t.total + diff), 'f', 2)},
             {QStringLiteral("diff"), QString::number(diff, 'f', 2)},
             {QStringLiteral("cash"), QString::number(count > 0 ? counted : t.cash, 'f', 2)},
             {QStringLiteral("operator"), currentUserName()},
@@ -190,7 +180,8 @@ bool closeDay(const QDate &day, QString *error)
                                       "VALUES(%1,1,%2,%3,'') ON CONFLICT(f_day) DO UPDATE SET f_closed=1, "
                                       "f_time=excluded.f_time, f_user=excluded.f_user")
                            .arg(q(d), q(nowStr()), q(currentUserName())));
-    ok = ok && logAct(QStringLiteral("日结"), QStringLiteral("%1 应收 %2 差异 %3").arg(d, money(t.total), money(diff)));
+    ok = ok &&
+         logAct(QStringLiteral("日结"), QStringLiteral("%1 应收 %2 差异 %3").arg(d, yuanText(t.total), yuanText(diff)));
     if (ok && txn.commit())
         return true;
     *error = failureMessage(QStringLiteral("日结未能保存，请重试"));

@@ -31,16 +31,11 @@ QStringList payOptions(const QJsonObject &module)
     return {};
 }
 
-QString money(double x)
-{
-    return QStringLiteral("¥") + QString::number(x, 'f', 2);
-}
-
 QString signedMoney(double x)
 {
     if (std::fabs(x) < 0.005)
-        return money(0);
-    return (x > 0 ? QStringLiteral("+") : QStringLiteral("-")) + money(std::fabs(x));
+        return yuanText(0);
+    return (x > 0 ? QStringLiteral("+") : QStringLiteral("-")) + yuanText(std::fabs(x));
 }
 
 void addTo(Takings &t, const QString &payType, double amount)
@@ -56,18 +51,7 @@ void addTo(Takings &t, const QString &payType, double amount)
     t.byPayType.append({name, amount, 1});
 }
 
-double num(const QJsonObject &row, const QString &column)
-{
-    const QJsonValue v = row.value(column);
-    return v.isDouble() ? v.toDouble() : toNum(S(v));
-}
-
 // Money is kept in cents while adding, so that many lines add up to what a hand count gives.
-double cents(double x)
-{
-    return std::round(x * 100.0) / 100.0;
-}
-
 QString takingsText(const Takings &t)
 {
     QJsonArray pay;
@@ -184,7 +168,7 @@ Takings computeTakings(const QDateTime &from, const QDateTime &to)
         }
         for (const QJsonObject &line : lines) {
             const QString type = S(line.value(QStringLiteral("f_type")));
-            const double amount = num(line, QStringLiteral("f_amount"));
+            const double amount = numberValue(line.value(QStringLiteral("f_amount")));
             if (type == QStringLiteral("收入"))
                 addTo(t, S(line.value(QStringLiteral("f_pay_type"))), amount);
             else if (type == QStringLiteral("支出"))
@@ -214,8 +198,8 @@ Takings computeTakings(const QDateTime &from, const QDateTime &to)
                                      "%2 >= %3 AND %2 < %4 AND o.f_date >= %5 AND o.f_date <= %6 AND %7")
                           .arg(o, stamp.arg(QStringLiteral("o")), fromS, toS, fromD, toD, noLine));
         for (const QJsonObject &row : direct) {
-            addTo(t, S(row.value(QStringLiteral("f_pay_type"))), num(row, QStringLiteral("f_amount")));
-            counted.insert(QStringLiteral("#") + QString::number(num(row, QStringLiteral("id"))));
+            addTo(t, S(row.value(QStringLiteral("f_pay_type"))), numberValue(row.value(QStringLiteral("f_amount"))));
+            counted.insert(QStringLiteral("#") + QString::number(numberValue(row.value(QStringLiteral("id")))));
         }
         if (!cashflow.isEmpty()) {
             const QString c = tableName(cashflow);
@@ -228,7 +212,7 @@ Takings computeTakings(const QDateTime &from, const QDateTime &to)
                     .arg(o, c, fromS, toS));
             QSet<QString> voided;
             for (const QJsonObject &row : reversed) {
-                const double amount = num(row, QStringLiteral("f_amount"));
+                const double amount = numberValue(row.value(QStringLiteral("f_amount")));
                 addTo(t, S(row.value(QStringLiteral("f_pay_type"))), -amount);
                 voided.insert(S(row.value(QStringLiteral("f_no"))));
                 t.voidedAmount += amount;
@@ -241,13 +225,13 @@ Takings computeTakings(const QDateTime &from, const QDateTime &to)
 
     t.orders = int(counted.size());
     for (PayTotal &p : t.byPayType) {
-        p.amount = cents(p.amount);
+        p.amount = toCents(p.amount);
         t.total += p.amount;
         if (p.payType == QStringLiteral("现金"))
             t.cash = p.amount;
     }
-    t.total = cents(t.total);
-    t.voidedAmount = cents(t.voidedAmount);
+    t.total = toCents(t.total);
+    t.voidedAmount = toCents(t.voidedAmount);
     return t;
 }
 
@@ -262,7 +246,7 @@ double takingsOf(const Takings &takings, const QString &payType)
 
 double Handover::difference() const
 {
-    return cents(counted - cashFloat - takings.cash);
+    return toCents(counted - cashFloat - takings.cash);
 }
 
 int saveHandover(const Handover &h, QString *error)
@@ -276,19 +260,19 @@ int saveHandover(const Handover &h, QString *error)
     QStringList parts;
     for (const PayTotal &p : h.takings.byPayType) {
         if (p.lines > 0 || p.payType == QStringLiteral("现金"))
-            parts.append(p.payType + QLatin1Char(' ') + money(p.amount));
+            parts.append(p.payType + QLatin1Char(' ') + yuanText(p.amount));
     }
     QString remark = QStringLiteral("交班 %1 至 %2；%3；备用金 %4")
                          .arg(h.takings.from.toString(kStamp), h.takings.to.toString(kStamp),
-                              parts.join(QStringLiteral("，")), money(h.cashFloat));
+                              parts.join(QStringLiteral("，")), yuanText(h.cashFloat));
     if (h.takings.voided > 0)
-        remark += QStringLiteral("；作废/退款 %1 单 %2").arg(h.takings.voided).arg(money(h.takings.voidedAmount));
+        remark += QStringLiteral("；作废/退款 %1 单 %2").arg(h.takings.voided).arg(yuanText(h.takings.voidedAmount));
     const QJsonObject record{
         {QStringLiteral("date"), h.takings.to.date().toString(QStringLiteral("yyyy-MM-dd"))},
         {QStringLiteral("shift"), h.shift},
         {QStringLiteral("orders"), QString::number(h.takings.orders)},
         {QStringLiteral("should"), QString::number(h.takings.total, 'f', 2)},
-        {QStringLiteral("actual"), QString::number(cents(h.takings.total + diff), 'f', 2)},
+        {QStringLiteral("actual"), QString::number(toCents(h.takings.total + diff), 'f', 2)},
         {QStringLiteral("diff"), QString::number(diff, 'f', 2)},
         {QStringLiteral("cash"), QString::number(h.counted, 'f', 2)},
         {QStringLiteral("operator"), currentUserName()},
@@ -320,7 +304,7 @@ int saveHandover(const Handover &h, QString *error)
     if (failure.isEmpty()) {
         if (logAct(QStringLiteral("交班"),
                    QStringLiteral("%1 应收 %2 实点现金 %3 差异 %4")
-                       .arg(h.shift, money(h.takings.total), money(h.counted), signedMoney(diff))) &&
+                       .arg(h.shift, yuanText(h.takings.total), yuanText(h.counted), signedMoney(diff))) &&
             txn.commit())
             return id;
         failure = failureMessage(QStringLiteral("无法保存交班记录"));
@@ -348,8 +332,8 @@ bool loadHandover(int settleRowId, Handover *h)
     h->takings.from = from;
     h->takings.to = to;
     h->shift = scalar(QStringLiteral("SELECT f_shift FROM %1 WHERE id=%2").arg(tableName(settle)).arg(settleRowId));
-    h->counted = num(row, QStringLiteral("f_counted"));
-    h->cashFloat = num(row, QStringLiteral("f_float"));
+    h->counted = numberValue(row.value(QStringLiteral("f_counted")));
+    h->cashFloat = numberValue(row.value(QStringLiteral("f_float")));
     h->cashier = S(row.value(QStringLiteral("f_user")));
     return true;
 }
@@ -369,17 +353,17 @@ Receipt handoverSlip(const Handover &h, bool reprint)
               {QStringLiteral("单据数"), QString::number(h.takings.orders)}};
     for (const PayTotal &p : h.takings.byPayType) {
         if (p.lines > 0 || p.payType == QStringLiteral("现金"))
-            r.items.append({p.payType, QStringLiteral("%1 笔").arg(p.lines), money(p.amount)});
+            r.items.append({p.payType, QStringLiteral("%1 笔").arg(p.lines), yuanText(p.amount)});
     }
     if (h.takings.voided > 0)
         r.items.append({QStringLiteral("作废/退款退回"), QStringLiteral("%1 单").arg(h.takings.voided),
-                        money(-h.takings.voidedAmount)});
+                        yuanText(-h.takings.voidedAmount)});
     const double diff = h.difference();
     r.totals = {
-        {QStringLiteral("应收合计"), money(h.takings.total)},
-        {QStringLiteral("备用金"), money(h.cashFloat)},
-        {QStringLiteral("应有现金"), money(h.cashFloat + h.takings.cash)},
-        {QStringLiteral("实点现金"), money(h.counted)},
+        {QStringLiteral("应收合计"), yuanText(h.takings.total)},
+        {QStringLiteral("备用金"), yuanText(h.cashFloat)},
+        {QStringLiteral("应有现金"), yuanText(h.cashFloat + h.takings.cash)},
+        {QStringLiteral("实点现金"), yuanText(h.counted)},
         {QStringLiteral("差异"), signedMoney(diff)},
         {QStringLiteral("状态"), std::fabs(diff) >= 0.005 ? QStringLiteral("有差异") : QStringLiteral("无差异")}};
     r.footer = {QStringLiteral("打印时间 ") + nowStr(), QStringLiteral("交班人签字：__________"),

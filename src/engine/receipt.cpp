@@ -108,11 +108,6 @@ QString spaces(int n)
     return QString(qMax(0, n), QLatin1Char(' '));
 }
 
-QString money(double x)
-{
-    return QStringLiteral("¥") + QString::number(x, 'f', 2);
-}
-
 QString plainNumber(double x)
 {
     return QString::number(x, 'g', 10);
@@ -185,8 +180,7 @@ QString cell(const QJsonObject &row, const QString &key)
 
 double number(const QJsonObject &row, const QString &key)
 {
-    const QJsonValue v = row.value(QStringLiteral("f_") + key);
-    return v.isDouble() ? v.toDouble() : toNum(S(v));
+    return numberValue(row.value(QStringLiteral("f_") + key));
 }
 
 // "label：value", continuation lines indented under the value where there is room.
@@ -582,7 +576,7 @@ Receipt orderReceipt(const QJsonObject &module, int id, double tendered, bool re
             cardNo = cell(found.first(), QStringLiteral("card_no"));
             if (hasField(members, QStringLiteral("balance")))
                 balance =
-                    money(number(found.first(), QStringLiteral("balance")) - laterBalanceChanges(found.first(), no));
+                    yuanText(number(found.first(), QStringLiteral("balance")) - laterBalanceChanges(found.first(), no));
         }
     }
     r.info.append({QStringLiteral("卡号"), cardNo});
@@ -607,10 +601,10 @@ Receipt orderReceipt(const QJsonObject &module, int id, double tendered, bool re
     double lineTotal = amount;
     if (price > 0) {
         detail.append((byClocks ? plainNumber(hours) + QStringLiteral("钟") : plainNumber(clocks)) +
-                      QStringLiteral(" × ") + money(price));
+                      QStringLiteral(" × ") + yuanText(price));
         lineTotal = price * clocks;
     }
-    item.amount = money(lineTotal);
+    item.amount = yuanText(lineTotal);
     item.detail = detail.join(QStringLiteral("  "));
     r.items.append(item);
 
@@ -644,7 +638,7 @@ Receipt orderReceipt(const QJsonObject &module, int id, double tendered, bool re
             if (number(clock, QStringLiteral("minutes")) > 0)
                 parts.append(plainNumber(number(clock, QStringLiteral("minutes"))) + QStringLiteral("分钟"));
             line.detail = parts.join(QStringLiteral("  "));
-            line.amount = money(number(clock, QStringLiteral("amount")));
+            line.amount = yuanText(number(clock, QStringLiteral("amount")));
             r.items.append(line);
         }
     }
@@ -654,9 +648,10 @@ Receipt orderReceipt(const QJsonObject &module, int id, double tendered, bool re
     // An amount corrected by hand: the difference is a line of its own, so that the lines add up to the total.
     const double adjustment = amount - lineTotal;
     if (!clockLinesShown && std::fabs(adjustment) >= 0.005)
-        r.items.append({adjustment < 0 ? QStringLiteral("优惠") : QStringLiteral("调整"), QString(),
-                        (adjustment < 0 ? QStringLiteral("-") : QStringLiteral("+")) + money(std::fabs(adjustment))});
-    r.totals.append({QStringLiteral("合计"), money(amount)});
+        r.items.append(
+            {adjustment < 0 ? QStringLiteral("优惠") : QStringLiteral("调整"), QString(),
+             (adjustment < 0 ? QStringLiteral("-") : QStringLiteral("+")) + yuanText(std::fabs(adjustment))});
+    r.totals.append({QStringLiteral("合计"), yuanText(amount)});
     if (!status.isEmpty() && status != QStringLiteral("已结账"))
         r.totals.append({QStringLiteral("状态"), status});
     r.totals.append({QStringLiteral("支付方式"), payType});
@@ -664,11 +659,11 @@ Receipt orderReceipt(const QJsonObject &module, int id, double tendered, bool re
     const QList<QPair<QString, double>> takings = orderTakings(no);
     if (takings.size() > 1) {
         for (const auto &taking : takings)
-            r.totals.append({QStringLiteral("收款 ") + taking.first, money(taking.second)});
+            r.totals.append({QStringLiteral("收款 ") + taking.first, yuanText(taking.second)});
     }
     if (payType == QStringLiteral("现金") && tendered >= 0) {
-        r.totals.append({QStringLiteral("实收现金"), money(tendered)});
-        r.totals.append({QStringLiteral("找零"), money(qMax(0.0, tendered - cashDue(module, id)))});
+        r.totals.append({QStringLiteral("实收现金"), yuanText(tendered)});
+        r.totals.append({QStringLiteral("找零"), yuanText(qMax(0.0, tendered - cashDue(module, id)))});
     }
     r.totals.append({QStringLiteral("卡内余额"), balance});
 
@@ -741,7 +736,7 @@ bool recordPrintJob(const Receipt &receipt, const QString &printer, int paperMm,
             {QStringLiteral("copies"), QStringLiteral("1")},
             {QStringLiteral("status"), reprint ? QStringLiteral("已补打") : QStringLiteral("已成功")},
             {QStringLiteral("operator"), currentUserName()},
-            {QStringLiteral("remark"), tendered >= 0 ? QStringLiteral("收现 ") + money(tendered) : QString()},
+            {QStringLiteral("remark"), tendered >= 0 ? QStringLiteral("收现 ") + yuanText(tendered) : QString()},
         };
         ok = saveRecord(jobs, job, 0).isEmpty();
     }

@@ -63,16 +63,6 @@ QDateTime parseStamp(const QJsonValue &value)
     return time;
 }
 
-double round2(double v)
-{
-    return std::round(v * 100.0) / 100.0;
-}
-
-double num(const QJsonValue &value)
-{
-    return value.isDouble() ? value.toDouble() : toNum(S(value));
-}
-
 const QString kWriteFailed = QStringLiteral("数据库写入失败，未做任何修改");
 const QString kNotLive = QStringLiteral("房态看板未配置钟数记录");
 
@@ -102,7 +92,7 @@ bool insertInto(const QJsonObject &module, const QVariantMap &values)
 ServiceClock clockFrom(const QJsonObject &row)
 {
     ServiceClock c;
-    c.id = static_cast<int>(num(row.value(QStringLiteral("id"))));
+    c.id = static_cast<int>(numberValue(row.value(QStringLiteral("id"))));
     c.orderNo = S(row.value(QStringLiteral("f_order_no")));
     c.room = S(row.value(QStringLiteral("f_room")));
     c.tech = S(row.value(QStringLiteral("f_tech")));
@@ -110,8 +100,8 @@ ServiceClock clockFrom(const QJsonObject &row)
     c.state = S(row.value(QStringLiteral("f_state")));
     c.start = parseStamp(row.value(QStringLiteral("f_start_at")));
     c.planEnd = parseStamp(row.value(QStringLiteral("f_plan_end")));
-    c.minutes = static_cast<int>(std::lround(num(row.value(QStringLiteral("f_minutes")))));
-    c.amount = num(row.value(QStringLiteral("f_amount")));
+    c.minutes = static_cast<int>(std::lround(numberValue(row.value(QStringLiteral("f_minutes")))));
+    c.amount = numberValue(row.value(QStringLiteral("f_amount")));
     return c;
 }
 
@@ -217,11 +207,11 @@ bool writeCommission(const ClockSetup &setup, const ServiceClock &clock, double 
         return true;
     const CommissionRate rate = commissionRate(clock.type + QStringLiteral("提成"));
     const double share = price > 0 ? std::clamp(amount / price, 0.0, 1.0) : (amount > 0 ? 1.0 : 0.0);
-    const double commission = round2(amount * rate.rate / 100.0 + rate.fixed * share);
+    const double commission = toCents(amount * rate.rate / 100.0 + rate.fixed * share);
     return insertInto(setup.commission, {{QStringLiteral("date"), dayStr()},
                                          {QStringLiteral("name"), clock.tech},
                                          {QStringLiteral("item"), service + QStringLiteral(" · ") + clock.type},
-                                         {QStringLiteral("amount"), round2(amount)},
+                                         {QStringLiteral("amount"), toCents(amount)},
                                          {QStringLiteral("rate"), rate.rate},
                                          {QStringLiteral("commission"), commission},
                                          {QStringLiteral("settle"), QStringLiteral("未结算")},
@@ -245,7 +235,7 @@ bool insertClock(const ClockSetup &setup, const QString &orderNo, const QString 
                                      {QStringLiteral("qty"), qty},
                                      {QStringLiteral("unit"), QStringLiteral("钟")},
                                      {QStringLiteral("price"), price},
-                                     {QStringLiteral("amount"), round2(amount)},
+                                     {QStringLiteral("amount"), toCents(amount)},
                                      {QStringLiteral("date"), start.toString(QStringLiteral("yyyy-MM-dd"))},
                                      {QStringLiteral("start_time"), start.toString(QStringLiteral("HH:mm"))},
                                      {QStringLiteral("end_time"), planEnd.toString(QStringLiteral("HH:mm"))}});
@@ -387,7 +377,7 @@ QList<RoomView> loadBoard(int limit)
     for (int i = 0; i < rooms.size(); ++i) {
         const QJsonObject &row = rooms.at(i);
         RoomView view;
-        view.id = static_cast<int>(num(row.value(QStringLiteral("id"))));
+        view.id = static_cast<int>(numberValue(row.value(QStringLiteral("id"))));
         view.name = S(row.value(setup.nameColumn), label + QStringLiteral("-") + QString::number(i + 1));
         view.status = S(row.value(setup.statusColumn), kFree);
         view.roomType = S(row.value(QStringLiteral("f_room_type")));
@@ -398,7 +388,7 @@ QList<RoomView> loadBoard(int limit)
             view.member = S(order.value(QStringLiteral("o_member")));
             view.service = S(order.value(QStringLiteral("o_service")));
             view.orderStatus = S(order.value(QStringLiteral("o_status")));
-            view.amount = num(order.value(QStringLiteral("o_amount")));
+            view.amount = numberValue(order.value(QStringLiteral("o_amount")));
             view.open = openOfOrder.value(view.orderNo);
         }
         views.append(view);
@@ -440,7 +430,7 @@ QList<QueueEntry> techQueue()
         QueueEntry entry;
         entry.name = name;
         entry.since = parseStamp(row.value(QStringLiteral("qt")));
-        if (num(row.value(QStringLiteral("busy"))) > 0)
+        if (numberValue(row.value(QStringLiteral("busy"))) > 0)
             entry.state = kOnClock;
         else if (S(row.value(QStringLiteral("qs"))) == kResting)
             entry.state = kResting;
@@ -485,8 +475,8 @@ CommissionRate commissionRate(const QString &clockType)
                       .arg(hasFixed ? QStringLiteral("f_fixed") : QStringLiteral("0"), tableName(setup.rules),
                            q(clockType), hasStatus ? QStringLiteral("AND IFNULL(f_status,'')<>'停用'") : QString()));
     if (!rows.isEmpty()) {
-        rate.rate = num(rows.first().value(QStringLiteral("r")));
-        rate.fixed = num(rows.first().value(QStringLiteral("f")));
+        rate.rate = numberValue(rows.first().value(QStringLiteral("r")));
+        rate.fixed = numberValue(rows.first().value(QStringLiteral("f")));
     }
     return rate;
 }
@@ -542,18 +532,18 @@ QString startClock(const StartRequest &request, QString *orderNo)
                                                    {QStringLiteral("date"), dayStr()},
                                                    {QStringLiteral("member"), member},
                                                    {QStringLiteral("phone"), request.phone.trimmed()},
-                                                   {QStringLiteral("amount"), round2(request.price)},
+                                                   {QStringLiteral("amount"), toCents(request.price)},
                                                    {QStringLiteral("status"), QStringLiteral("待付款")},
                                                    {QStringLiteral("operator"), currentUserName()},
                                                    {QStringLiteral("service"), service},
-                                                   {QStringLiteral("price"), round2(request.price)},
+                                                   {QStringLiteral("price"), toCents(request.price)},
                                                    {QStringLiteral("qty"), 1},
                                                    {QStringLiteral("duration"), request.minutes},
                                                    {QStringLiteral("tech"), tech},
                                                    {QStringLiteral("room"), request.room},
                                                    {QStringLiteral("hours"), 1}}) &&
                          insertClock(setup, no, request.room, tech, type, now, now.addSecs(request.minutes * 60LL),
-                                     request.minutes, round2(request.price), 1, request.price) &&
+                                     request.minutes, toCents(request.price), 1, request.price) &&
                          setRoomStatus(setup, request.room, kInUse) &&
                          setQueue(setup, tech, kOnClock, QDateTime(), true);
     if (!written)
@@ -588,15 +578,15 @@ QString addClock(const QString &room, int minutes)
     if (order.isEmpty())
         return QStringLiteral("找不到该钟的单据");
     // The first clock of the order gives the length of one clock of the service.
-    const int base = static_cast<int>(std::lround(num(
+    const int base = static_cast<int>(std::lround(numberValue(
         scalar(QStringLiteral("SELECT f_minutes FROM %1 WHERE f_order_no=%2 AND f_clock_type<>%3 ORDER BY id LIMIT 1")
                    .arg(clocksTable(setup), q(last.orderNo), q(kExtra)),
                QStringLiteral("0")))));
     if (minutes <= 0)
         minutes = base > 0 ? base : 60;
     const double share = base > 0 ? static_cast<double>(minutes) / base : 1.0;
-    const double price = num(order.value(QStringLiteral("f_price")));
-    const double amount = round2(price * share);
+    const double price = numberValue(order.value(QStringLiteral("f_price")));
+    const double amount = toCents(price * share);
     QDateTime start = nowTime();
     for (const ServiceClock &c : open) {
         if (c.planEnd > start)
@@ -604,12 +594,12 @@ QString addClock(const QString &room, int minutes)
     }
     const bool written =
         insertClock(setup, last.orderNo, room, last.tech, kExtra, start, start.addSecs(minutes * 60LL), minutes, price,
-                    round2(share), amount) &&
+                    toCents(share), amount) &&
         execBound(QStringLiteral("UPDATE %1 SET f_hours=IFNULL(f_hours,0)+?, f_qty=IFNULL(f_qty,0)+?, "
                                  "f_duration=IFNULL(f_duration,0)+?, f_amount=ROUND(IFNULL(f_amount,0)+?,2), "
                                  "sys_utime=?, sys_operator=? WHERE f_no=?")
                       .arg(tableName(setup.orders)),
-                  {round2(share), round2(share), minutes, amount, nowStr(), currentUserName(), last.orderNo});
+                  {toCents(share), toCents(share), minutes, amount, nowStr(), currentUserName(), last.orderNo});
     if (!written)
         return failureMessage(kWriteFailed);
     if (!logAct(QStringLiteral("加钟"),
@@ -652,7 +642,7 @@ QString changeTech(const QString &room, const QString &newTech, bool pointed)
     const qint64 served = std::max<qint64>(0, running.start.secsTo(now));
     const qint64 planned = std::max<qint64>(1, running.minutes * 60LL);
     const double fraction = std::min(1.0, static_cast<double>(served) / static_cast<double>(planned));
-    const double kept = round2(running.amount * fraction);
+    const double kept = toCents(running.amount * fraction);
     const int servedMinutes = static_cast<int>(std::min<qint64>(running.minutes, (served + 30) / 60));
     const int rest = std::max(0, running.minutes - servedMinutes);
     const QString type = pointed ? kPoint : (running.type == kExtra ? kExtra : kRound);
@@ -666,7 +656,7 @@ QString changeTech(const QString &room, const QString &newTech, bool pointed)
     for (int i = 0; i < current; ++i)
         written = written && closeClock(setup, open.at(i), kEnded, endOf(open, i, now)) &&
                   writeCommission(setup, open.at(i), open.at(i).amount, S(order.value(QStringLiteral("f_service"))),
-                                  num(order.value(QStringLiteral("f_price"))));
+                                  numberValue(order.value(QStringLiteral("f_price"))));
     // The new clock keeps the old planned end, so the customer's time does not change.
     written =
         written &&
@@ -676,9 +666,9 @@ QString changeTech(const QString &room, const QString &newTech, bool pointed)
                   {kEnded, stamp(now), now.toString(QStringLiteral("HH:mm")), servedMinutes, kept, nowStr(),
                    currentUserName(), running.id}) &&
         writeCommission(setup, running, kept, S(order.value(QStringLiteral("f_service"))),
-                        num(order.value(QStringLiteral("f_price")))) &&
+                        numberValue(order.value(QStringLiteral("f_price")))) &&
         insertClock(setup, running.orderNo, room, tech, type, now, std::max(running.planEnd, now), rest,
-                    num(order.value(QStringLiteral("f_price"))), 0, running.amount - kept) &&
+                    numberValue(order.value(QStringLiteral("f_price"))), 0, running.amount - kept) &&
         execBound(QStringLiteral("UPDATE %1 SET f_tech=?, sys_utime=? WHERE f_room=? AND f_state=? AND f_start_at>?")
                       .arg(clocksTable(setup)),
                   {tech, nowStr(), room, kRunning, stamp(now)}) &&
@@ -738,7 +728,7 @@ QString endClocks(const QString &room)
             if (!services.contains(clock.orderNo)) {
                 const QJsonObject order = orderByNo(setup, clock.orderNo);
                 services.insert(clock.orderNo, S(order.value(QStringLiteral("f_service"))));
-                prices.insert(clock.orderNo, num(order.value(QStringLiteral("f_price"))));
+                prices.insert(clock.orderNo, numberValue(order.value(QStringLiteral("f_price"))));
                 orders.append(clock.orderNo);
             }
             written =

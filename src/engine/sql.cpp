@@ -159,6 +159,21 @@ QString numText(double value)
     return text;
 }
 
+QString yuanText(double value)
+{
+    return QStringLiteral("¥") + QString::number(value, 'f', 2);
+}
+
+double toCents(double value)
+{
+    return std::round(value * 100.0) / 100.0;
+}
+
+double numberValue(const QJsonValue &value)
+{
+    return value.isDouble() ? value.toDouble() : toNum(S(value));
+}
+
 QString scalar(const QString &sql, const QString &def)
 {
     return scalarOf(queryRows(sql), def);

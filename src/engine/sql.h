@@ -38,6 +38,12 @@ QString dayStr();
 QString sha256(const QString &text);
 // Numbers of query results: two decimals with a trailing ".00" removed.
 QString numText(double value);
+// "¥12.50": an amount as receipts, handovers and day closes print it.
+QString yuanText(double value);
+// An amount rounded to whole cents.
+double toCents(double value);
+// A stored value as a number, whether the row holds a number or its text.
+double numberValue(const QJsonValue &value);
 
 // A result with its columns in the statement's own order (a row object would sort them by name).
 struct QueryTable
