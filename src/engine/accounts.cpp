@@ -15,6 +15,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 #include <QtEndian>
+#include <functional>
 #include <iterator>
 
 namespace {
@@ -403,6 +404,25 @@ static bool accountFound(const AccountRow &row, QObject *parent)
     return row.found;
 }
 
+// A change to an account that must still exist and, unless it keeps the account an administrator, must not
+// take away the last enabled one: checked and made in one transaction, the refusal told afterwards.
+static bool changeAccount(int id, bool staysAdmin, const std::function<bool()> &change, QObject *parent)
+{
+    bool lastAdmin = false;
+    bool found = true;
+    const bool done = inTransaction([&] {
+        const AccountRow row = accountRow(id);
+        found = row.found;
+        lastAdmin = !staysAdmin && row.enabledAdmin() && enabledAdmins() <= 1;
+        return found && !lastAdmin && change();
+    });
+    if (!found)
+        accountFound(AccountRow(), parent);
+    else if (lastAdmin)
+        refuseLastAdmin(parent);
+    return done;
+}
+
 bool addAccount(const NewAccount &account, QObject *parent)
 {
     if (!requireAdmin(usersRefusal(), parent))
@@ -449,25 +469,15 @@ bool toggleAccountStatus(int id, QObject *parent)
 {
     if (!requireAdmin(usersRefusal(), parent))
         return false;
-    bool lastAdmin = false;
-    bool found = true;
-    const bool done = inTransaction([&] {
-        const AccountRow row = accountRow(id);
-        found = row.found;
-        lastAdmin = row.enabledAdmin() && enabledAdmins() <= 1;
-        if (!found || lastAdmin)
-            return false;
-        if (!execBound(
-                QStringLiteral("UPDATE sys_users SET f_status=CASE WHEN f_status='启用' THEN '停用' ELSE '启用' END "
-                               "WHERE id=?"),
-                {id}))
-            return false;
-        return logAct(QStringLiteral("切换用户状态"), userRef(id));
-    });
-    if (!found)
-        accountFound(AccountRow(), parent);
-    else if (lastAdmin)
-        refuseLastAdmin(parent);
+    const bool done = changeAccount(
+        id, false,
+        [&] {
+            return execBound(QStringLiteral("UPDATE sys_users SET f_status=CASE WHEN f_status='启用' THEN '停用' ELSE "
+                                            "'启用' END WHERE id=?"),
+                             {id}) &&
+                   logAct(QStringLiteral("切换用户状态"), userRef(id));
+        },
+        parent);
     if (done && id == currentAccountId())
         endSessionIfGone(parent);
     return done;
@@ -479,23 +489,13 @@ bool setAccountRole(int id, const QString &role, QObject *parent)
         return false;
     if (!accountRoles().contains(role))
         return false;
-    bool lastAdmin = false;
-    bool found = true;
-    const bool done = inTransaction([&] {
-        const AccountRow row = accountRow(id);
-        found = row.found;
-        lastAdmin = row.enabledAdmin() && role != kAdminRole && enabledAdmins() <= 1;
-        if (!found || lastAdmin)
-            return false;
-        if (!execBound(QStringLiteral("UPDATE sys_users SET f_role=? WHERE id=?"), {role, id}))
-            return false;
-        return logAct(QStringLiteral("修改角色"), userRef(id) + QStringLiteral(" → ") + role);
-    });
-    if (!found)
-        accountFound(AccountRow(), parent);
-    else if (lastAdmin)
-        refuseLastAdmin(parent);
-    return done;
+    return changeAccount(
+        id, role == kAdminRole,
+        [&] {
+            return execBound(QStringLiteral("UPDATE sys_users SET f_role=? WHERE id=?"), {role, id}) &&
+                   logAct(QStringLiteral("修改角色"), userRef(id) + QStringLiteral(" → ") + role);
+        },
+        parent);
 }
 
 bool deleteAccount(int id, QObject *parent)
@@ -506,23 +506,13 @@ bool deleteAccount(int id, QObject *parent)
         refuse(QStringLiteral("不允许"), QStringLiteral("不能删除当前登录账号"), parent);
         return false;
     }
-    bool lastAdmin = false;
-    bool found = true;
-    const bool done = inTransaction([&] {
-        const AccountRow row = accountRow(id);
-        found = row.found;
-        lastAdmin = row.enabledAdmin() && enabledAdmins() <= 1;
-        if (!found || lastAdmin)
-            return false;
-        if (!execBound(QStringLiteral("DELETE FROM sys_users WHERE id=?"), {id}))
-            return false;
-        return logAct(QStringLiteral("删除用户"), userRef(id));
-    });
-    if (!found)
-        accountFound(AccountRow(), parent);
-    else if (lastAdmin)
-        refuseLastAdmin(parent);
-    return done;
+    return changeAccount(
+        id, false,
+        [&] {
+            return execBound(QStringLiteral("DELETE FROM sys_users WHERE id=?"), {id}) &&
+                   logAct(QStringLiteral("删除用户"), userRef(id));
+        },
+        parent);
 }
 
 bool isLastEnabledAdmin(int id)
