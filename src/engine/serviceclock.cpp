@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cmath>
 
+static CommissionRate commissionRate(const ClockSetup &setup, const QString &clockType);
+
 namespace {
 
 const QString kRunning = QStringLiteral("进行中");
@@ -205,7 +207,7 @@ bool writeCommission(const ClockSetup &setup, const ServiceClock &clock, double 
 {
     if (setup.commission.isEmpty())
         return true;
-    const CommissionRate rate = commissionRate(clock.type + QStringLiteral("提成"));
+    const CommissionRate rate = commissionRate(setup, clock.type + QStringLiteral("提成"));
     const double share = price > 0 ? std::clamp(amount / price, 0.0, 1.0) : (amount > 0 ? 1.0 : 0.0);
     const double commission = toCents(amount * rate.rate / 100.0 + rate.fixed * share);
     return insertInto(setup.commission, {{QStringLiteral("date"), dayStr()},
@@ -401,9 +403,8 @@ bool pointClockMovesToEnd()
     return cfg(QStringLiteral("queue_point_to_end"), QStringLiteral("0")) == QStringLiteral("1");
 }
 
-QList<QueueEntry> techQueue()
+static QList<QueueEntry> techQueue(const ClockSetup &setup)
 {
-    const ClockSetup setup = clockSetup();
     QList<QueueEntry> entries;
     if (!setup.queue)
         return entries;
@@ -456,20 +457,30 @@ QList<QueueEntry> techQueue()
     return entries;
 }
 
-QString queueHead()
+QList<QueueEntry> techQueue()
 {
-    const QList<QueueEntry> queue = techQueue();
+    return techQueue(clockSetup());
+}
+
+static QString queueHead(const ClockSetup &setup)
+{
+    const QList<QueueEntry> queue = techQueue(setup);
     return !queue.isEmpty() && queue.first().state == kFree ? queue.first().name : QString();
 }
 
-CommissionRate commissionRate(const QString &clockType)
+QString queueHead()
 {
-    const ClockSetup setup = clockSetup();
+    return queueHead(clockSetup());
+}
+
+static CommissionRate commissionRate(const ClockSetup &setup, const QString &clockType)
+{
     CommissionRate rate;
     if (setup.rules.isEmpty())
         return rate;
-    const bool hasFixed = fieldKeys(setup.rules).contains(QStringLiteral("fixed"));
-    const bool hasStatus = fieldKeys(setup.rules).contains(QStringLiteral("status"));
+    const QSet<QString> ruleFields = fieldKeys(setup.rules);
+    const bool hasFixed = ruleFields.contains(QStringLiteral("fixed"));
+    const bool hasStatus = ruleFields.contains(QStringLiteral("status"));
     const QList<QJsonObject> rows =
         queryRows(QStringLiteral("SELECT f_rate AS r, %1 AS f FROM %2 WHERE f_ctype=%3 %4 ORDER BY id DESC LIMIT 1")
                       .arg(hasFixed ? QStringLiteral("f_fixed") : QStringLiteral("0"), tableName(setup.rules),
@@ -479,6 +490,11 @@ CommissionRate commissionRate(const QString &clockType)
         rate.fixed = numberValue(rows.first().value(QStringLiteral("f")));
     }
     return rate;
+}
+
+CommissionRate commissionRate(const QString &clockType)
+{
+    return commissionRate(clockSetup(), clockType);
 }
 
 QString startClock(const StartRequest &request, QString *orderNo)
@@ -516,7 +532,7 @@ QString startClock(const StartRequest &request, QString *orderNo)
     if (isResting(setup, tech))
         return QStringLiteral("技师 %1 已停牌，请先复牌").arg(tech);
 
-    const bool pointed = request.pointed || tech != queueHead();
+    const bool pointed = request.pointed || tech != queueHead(setup);
     const QString type = pointed ? kPoint : kRound;
     QJsonObject noField;
     const QJsonArray orderFields = fields(setup.orders);
