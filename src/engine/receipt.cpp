@@ -512,15 +512,20 @@ QList<QPair<QString, double>> orderTakings(const QString &orderNo)
     return takings;
 }
 
-double cashDue(const QJsonObject &module, int id)
+// The cash of the last cash payment, or the whole amount when none was taken in cash.
+static double cashDueOf(const QList<QPair<QString, double>> &takings, double amount)
 {
-    const QJsonObject row = loadRecord(module, id);
-    const QList<QPair<QString, double>> takings = orderTakings(cell(row, QStringLiteral("no")));
     for (auto it = takings.crbegin(); it != takings.crend(); ++it) {
         if (it->first == QStringLiteral("现金"))
             return it->second;
     }
-    return number(row, QStringLiteral("amount"));
+    return amount;
+}
+
+double cashDue(const QJsonObject &module, int id)
+{
+    const QJsonObject row = loadRecord(module, id);
+    return cashDueOf(orderTakings(cell(row, QStringLiteral("no"))), number(row, QStringLiteral("amount")));
 }
 
 Receipt orderReceipt(const QJsonObject &module, int id, double tendered, bool reprint)
@@ -663,7 +668,7 @@ Receipt orderReceipt(const QJsonObject &module, int id, double tendered, bool re
     }
     if (payType == QStringLiteral("现金") && tendered >= 0) {
         r.totals.append({QStringLiteral("实收现金"), yuanText(tendered)});
-        r.totals.append({QStringLiteral("找零"), yuanText(qMax(0.0, tendered - cashDue(module, id)))});
+        r.totals.append({QStringLiteral("找零"), yuanText(qMax(0.0, tendered - cashDueOf(takings, amount)))});
     }
     r.totals.append({QStringLiteral("卡内余额"), balance});
 
