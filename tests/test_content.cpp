@@ -29,7 +29,7 @@ const ModuleCase kModules[] = {
     {"staff", "员工档案", "sys", 9, ""},
     {"dept", "部门与岗位", "sys", 5, ""},
     {"shifts", "班次交接", "sys", 11, ""},
-    {"cashflow", "收支流水", "fin", 8, ""},
+    {"cashflow", "收支流水", "fin", 11, ""},
     {"expense", "费用支出", "fin", 12, ""},
     {"supplier", "供应商/往来单位", "fin", 8, ""},
     {"paytype", "支付方式与账户", "fin", 5, ""},
@@ -92,10 +92,10 @@ const ModuleCase kModules[] = {
     {"services", "项目与套餐价目", "g2", 7, ""},
     {"bookings", "包间与技师预约", "g2", 13, "确认到店|取消预约"},
     {"rooms", "包间与床位管理", "g2", 5, ""},
-    {"orders", "服务收银单", "g4", 16, "收款结账|部分收款|单据作废|单据退款|打印小票"},
+    {"orders", "服务收银单", "g4", 17, "收款结账|部分收款|单据作废|单据退款|打印小票"},
     {"tech_sched", "技师排班与点钟", "g2", 15, ""},
-    {"clock_log", "钟数与加钟记录", "g4", 17, ""},
-    {"tech_comm", "点钟提成与业绩", "g4", 10, ""},
+    {"clock_log", "钟数与加钟记录", "g4", 18, ""},
+    {"tech_comm", "点钟提成与业绩", "g4", 12, ""},
     {"spa_card", "疗程卡与套餐核销", "g2", 10, ""},
     {"consumable", "耗材领用与成本", "g3", 9, ""},
     {"fx_receipt", "收据与票据本管理", "fin", 10, "作废收据"},
@@ -103,9 +103,9 @@ const ModuleCase kModules[] = {
     {"fx_prepay", "预收定金与押金核销", "fin", 10, "确认已核销|登记退还"},
     {"fx_month_close", "月结与期末结转", "fin", 10, "确认已结账"},
     {"fx_vip_level", "会员等级与权益", "base", 7, ""},
-    {"fx_balance_log", "储值余额变动流水", "base", 9, ""},
+    {"fx_balance_log", "储值余额变动流水", "base", 11, ""},
     {"fx_course_card", "疗程卡/套餐卡管理", "base", 10, "标记已完成"},
-    {"fx_times_card", "次卡/计次卡与核销", "base", 10, ""},
+    {"fx_times_card", "次卡/计次卡与核销", "base", 12, ""},
     {"fx_member_freeze", "挂失冻结与补卡", "base", 9, "确认已办理"},
 };
 
@@ -557,7 +557,7 @@ void TestContent::linksAndCalcsAreWellFormed()
             }
         }
     }
-    QCOMPARE(links, 8);
+    QCOMPARE(links, 9);
     QCOMPARE(calcs, 2);
 }
 

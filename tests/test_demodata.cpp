@@ -295,8 +295,10 @@ void TestDemoData::scriptShape()
     for (int m = 0; m < all.size(); ++m) {
         const QJsonObject module = all.at(m).toObject();
         QStringList columns;
-        for (const QJsonValue &f : fields(module))
-            columns << QStringLiteral("f_") + f.toObject().value(QStringLiteral("k")).toString();
+        for (const QJsonValue &f : fields(module)) {
+            if (!f.toObject().contains(QStringLiteral("link")))
+                columns << QStringLiteral("f_") + f.toObject().value(QStringLiteral("k")).toString();
+        }
         columns << QStringLiteral("sys_ctime") << QStringLiteral("sys_utime") << QStringLiteral("sys_operator");
         const QString head =
             QStringLiteral("INSERT INTO %1(%2) VALUES(").arg(tableName(module), columns.join(QLatin1Char(',')));

@@ -493,6 +493,9 @@ QString insertStatement(const QJsonObject &module, int moduleIndex, int idx)
     QStringList values;
     for (const QJsonValue &value : all) {
         const QJsonObject field = value.toObject();
+        // A link holds a real record's id; the start-up links the demo rows as it links older data.
+        if (field.contains(QStringLiteral("link")))
+            continue;
         const QString key = S(field.value(QStringLiteral("k")));
         columns << QStringLiteral("f_") + key;
         values << fieldValue(row, field, key == mainDate);
