@@ -12,6 +12,7 @@
 #include "ui/shell/dashboard.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -158,8 +159,7 @@ private slots:
                      "作废/退款退回|作废退款|1|0|80|0|-80\n作废/退款退回|单据退款|1|0|60|0|-60\n"
                      "支出|房租|1|0|0|500|-500");
         QTest::newRow("收支流水明细")
-            << "收支流水明细"
-            << cells("日期|收支类型|收支项目|收入金额|退回金额|支出金额|支付方式|关联单号|经办人")
+            << "收支流水明细" << cells("日期|收支类型|收支项目|收入金额|退回金额|支出金额|支付方式|关联单号|经办人")
             << QStringList{
                    today() + QStringLiteral("|支出|房租|-|-|500|微信||林晓燕"),
                    today() + QStringLiteral("|收入|会员充值|300|-|-|现金|YE0001|林晓燕"),
@@ -187,8 +187,7 @@ private slots:
         QTest::addColumn<QString>("report");
         QTest::addColumn<QStringList>("totals");
         QTest::newRow("收支分类汇总") << "收支分类汇总" << cells("合计||9|858|140|500|218");
-        QTest::newRow("收支流水明细") << "收支流水明细"
-                                      << cells("合计|||858|140|500|||");
+        QTest::newRow("收支流水明细") << "收支流水明细" << cells("合计|||858|140|500|||");
         QTest::newRow("支付方式汇总") << "支付方式汇总" << cells("合计|5|558|140|418");
     }
     void reportTotalsKeepIncomeAndExpenseApart()
@@ -234,6 +233,41 @@ private slots:
         for (int i = 0; row.contains(QStringLiteral("s%1").arg(i)); ++i)
             sums << QString::number(row.value(QStringLiteral("s%1").arg(i)).toDouble(), 'g', 17);
         QCOMPARE(query.sumsTextOf(sums), expected);
+    }
+
+    void incompleteSplitIsAPlainSum_data()
+    {
+        QTest::addColumn<QJsonObject>("sumBy");
+        QTest::newRow("no such field")
+            << QJsonDocument::fromJson(R"({"field": "nope", "plus": "收入", "minus": "支出"})").object();
+        QTest::newRow("no minus") << QJsonDocument::fromJson(R"({"field": "type", "plus": "收入"})").object();
+    }
+    void incompleteSplitIsAPlainSum()
+    {
+        QFETCH(QJsonObject, sumBy);
+        QJsonObject module = shippedModule(QStringLiteral("cashflow"));
+        QJsonArray all = module.value(QStringLiteral("fields")).toArray();
+        for (int i = 0; i < all.size(); ++i) {
+            QJsonObject field = all.at(i).toObject();
+            if (field.value(QStringLiteral("k")).toString() == QStringLiteral("amount")) {
+                field.insert(QStringLiteral("sum_by"), sumBy);
+                all.replace(i, field);
+            }
+        }
+        module.insert(QStringLiteral("fields"), all);
+        QCOMPARE(ModuleQuery(module).sumsText(), QStringLiteral("金额合计: ¥ 1498.00"));
+    }
+
+    // The split needs the type beside the amount: a filtered count and its sums still read one index alone.
+    void splitSumsReadACoveringIndex()
+    {
+        ModuleQuery query(shippedModule(QStringLiteral("cashflow")));
+        query.setCategory(QStringLiteral("微信"));
+        QStringList details;
+        for (const QJsonObject &step : queryRows(QStringLiteral("EXPLAIN QUERY PLAN ") + query.figuresStatement()))
+            details << S(step.value(QStringLiteral("detail")));
+        QCOMPARE(details.size(), 1);
+        QVERIFY2(details.first().contains(QStringLiteral("COVERING INDEX")), qPrintable(details.first()));
     }
 
     void pageBadgeShowsIncomeExpenseAndNet()

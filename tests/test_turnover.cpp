@@ -120,8 +120,8 @@ private slots:
                  QStringList{day(0) + QStringLiteral("|153")});
         QCOMPARE(table(bindVars(statementOf("charts", QStringLiteral("近6月营收走势")))),
                  (QStringList{month(-40) + QStringLiteral("|200"), month(0) + QStringLiteral("|153")}));
-        QCOMPARE(table(bindVars(statementOf("charts", QStringLiteral("支付方式占比")))),
-                 lines("支付宝|200\n微信|100\n现金|50\n其他|3"));
+        // Pay types count money taken, from the cash lines, which this fixture has none of (test_figures).
+        QCOMPARE(table(bindVars(statementOf("charts", QStringLiteral("支付方式占比")))), QStringList());
     }
 
     void reports_data()
@@ -134,7 +134,7 @@ private slots:
         QTest::newRow("每月营收汇总") << "每月营收汇总"
                                       << QStringList{month(0) + QStringLiteral("|3|153"),
                                                      month(-40) + QStringLiteral("|1|200")};
-        QTest::newRow("支付方式汇总") << "支付方式汇总" << lines("支付宝|1|200\n微信|1|100\n现金|1|50\n其他|1|3");
+        QTest::newRow("支付方式汇总") << "支付方式汇总" << QStringList();
         QTest::newRow("经办人业绩排行") << "经办人业绩排行" << lines("林晓燕|3|350\n周文静|1|3");
         QTest::newRow("客户消费排行") << "客户消费排行" << lines("甲|2|300\n乙|1|50\n丙|1|3");
         QTest::newRow("近30日营收趋势") << "近30日营收趋势" << QStringList{day(0) + QStringLiteral("|3|153")};

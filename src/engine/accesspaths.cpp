@@ -80,8 +80,14 @@ Statements wantedIndexes(const QJsonObject &module, const QHash<QString, QString
     const QJsonArray list = listFields(module);
     QStringList sums;
     for (const QJsonValue &field : list) {
-        if (isFlag(field.toObject().value(QStringLiteral("sum"))))
-            sums.append(QStringLiteral("f_") + key(field));
+        if (!isFlag(field.toObject().value(QStringLiteral("sum"))))
+            continue;
+        sums.append(QStringLiteral("f_") + key(field));
+        // A sum split by another column reads that column too.
+        const QString by =
+            S(field.toObject().value(QStringLiteral("sum_by")).toObject().value(QStringLiteral("field")));
+        if (!by.isEmpty() && !sums.contains(QStringLiteral("f_") + by))
+            sums.append(QStringLiteral("f_") + by);
     }
     // A filter: its rows in id order for the page and for a sort by it, with the summed columns after the id,
     // so that the count and sums read the index alone. With the id before the sums a new row lands at the
@@ -89,14 +95,22 @@ Statements wantedIndexes(const QJsonObject &module, const QHash<QString, QString
     // the index for every row.
     const ModuleQuery query(module);
     const QStringList idAndSums = sums.isEmpty() ? QStringList() : QStringList{QStringLiteral("id")} + sums;
+    auto keyed = [&idAndSums](const QStringList &keys) {
+        QStringList cols = keys;
+        for (const QString &c : idAndSums) {
+            if (!keys.contains(c))
+                cols.append(c);
+        }
+        return cols;
+    };
     for (const QString &column : {query.statusColumn(), query.categoryColumn()}) {
         if (!column.isEmpty() && (!sums.isEmpty() || !servedBySetup(objects, table, column.mid(2))))
-            add(QStringLiteral("ap_%1_%2").arg(table, column.mid(2)), QStringList{column} + idAndSums);
+            add(QStringLiteral("ap_%1_%2").arg(table, column.mid(2)), keyed({column}));
     }
     // Both filters at once.
     if (!query.statusColumn().isEmpty() && !query.categoryColumn().isEmpty() && !sums.isEmpty())
         add(QStringLiteral("ap_%1_%2_%3").arg(table, query.statusColumn().mid(2), query.categoryColumn().mid(2)),
-            QStringList{query.statusColumn(), query.categoryColumn()} + idAndSums);
+            keyed({query.statusColumn(), query.categoryColumn()}));
     // Sorting by any list column reads its index in order, from either end.
     for (const QJsonValue &field : list) {
         if (!servedBySetup(objects, table, key(field)))

@@ -164,29 +164,68 @@ QString ModuleQuery::allRowsStatement() const
     return QStringLiteral("SELECT %1 FROM %2%3%4").arg(columnList(), table, conditions(true), orderBy(false));
 }
 
-QList<QPair<QJsonObject, QString>> ModuleQuery::sumStatements() const
+namespace {
+
+// The `sum_by` member of a summed field when it is whole: the column it splits by, and its two values.
+struct SumSplit
 {
-    QList<QPair<QJsonObject, QString>> statements;
-    const QString where = conditions(true);
+    QString column;
+    QString plus;
+    QString minus;
+};
+
+SumSplit sumSplit(const QJsonObject &module, const QJsonObject &field)
+{
+    const QJsonObject by = field.value(QStringLiteral("sum_by")).toObject();
+    const QString key = S(by.value(QStringLiteral("field")));
+    SumSplit split{QString(), S(by.value(QStringLiteral("plus"))), S(by.value(QStringLiteral("minus")))};
+    if (key.isEmpty() || split.plus.isEmpty() || split.minus.isEmpty())
+        return SumSplit();
+    for (const QJsonValue &value : fields(module)) {
+        if (S(value.toObject().value(QStringLiteral("k"))) == key) {
+            split.column = QStringLiteral("f_") + key;
+            return split;
+        }
+    }
+    return SumSplit();
+}
+
+} // namespace
+
+QList<ModuleQuery::SumPart> ModuleQuery::sumParts() const
+{
+    QList<SumPart> parts;
     for (const QJsonValue &value : listCols) {
         const QJsonObject field = value.toObject();
         if (!isFlag(field.value(QStringLiteral("sum"))))
             continue;
         const QString column = QStringLiteral("f_") + S(field.value(QStringLiteral("k")));
-        statements.append({field, QStringLiteral("SELECT SUM(%1) FROM %2%3").arg(column, table, where)});
+        const SumSplit split = sumSplit(module, field);
+        if (split.column.isEmpty()) {
+            parts.append({field, column});
+            continue;
+        }
+        // Income and expense in one column are two figures, never one sum.
+        for (const QString &side : {split.plus, split.minus})
+            parts.append({field, QStringLiteral("CASE WHEN %1=%2 THEN %3 END").arg(split.column, q(side), column)});
     }
+    return parts;
+}
+
+QList<QPair<QJsonObject, QString>> ModuleQuery::sumStatements() const
+{
+    QList<QPair<QJsonObject, QString>> statements;
+    const QString where = conditions(true);
+    for (const SumPart &part : sumParts())
+        statements.append({part.field, QStringLiteral("SELECT SUM(%1) FROM %2%3").arg(part.expression, table, where)});
     return statements;
 }
 
 QString ModuleQuery::figuresStatement() const
 {
     QStringList columns{QStringLiteral("COUNT(*) AS n")};
-    for (const QJsonValue &value : listCols) {
-        const QJsonObject field = value.toObject();
-        if (isFlag(field.value(QStringLiteral("sum"))))
-            columns.append(
-                QStringLiteral("SUM(f_%1) AS s%2").arg(S(field.value(QStringLiteral("k")))).arg(columns.size() - 1));
-    }
+    for (const SumPart &part : sumParts())
+        columns.append(QStringLiteral("SUM(%1) AS s%2").arg(part.expression).arg(columns.size() - 1));
     return QStringLiteral("SELECT %1 FROM %2%3").arg(columns.join(QStringLiteral(", ")), table, conditions(true));
 }
 
@@ -268,15 +307,33 @@ QString ModuleQuery::sumsTextOf(const QStringList &sums) const
 {
     QStringList parts;
     int i = 0;
-    for (const auto &[field, statement] : sumStatements()) {
-        const QString sum = sums.value(i++);
+    const QList<SumPart> figures = sumParts();
+    while (i < figures.size()) {
+        const QJsonObject field = figures.at(i).field;
         const QString type = S(field.value(QStringLiteral("t")), QStringLiteral("money"));
-        QString shown = sum;
-        if (type == QStringLiteral("money"))
-            shown = QStringLiteral("¥ ") + QString::number(toNum(sum), 'f', 2);
-        else if (type == QStringLiteral("num"))
-            shown = wholeOrTwoDecimals(toNum(sum));
-        parts.append(QStringLiteral("%1合计: %2").arg(S(field.value(QStringLiteral("n"))), shown));
+        const SumSplit split = sumSplit(module, field);
+        if (split.column.isEmpty()) {
+            const QString sum = sums.value(i++);
+            QString shown = sum;
+            if (type == QStringLiteral("money"))
+                shown = QStringLiteral("¥ ") + QString::number(toNum(sum), 'f', 2);
+            else if (type == QStringLiteral("num"))
+                shown = wholeOrTwoDecimals(toNum(sum));
+            parts.append(QStringLiteral("%1合计: %2").arg(S(field.value(QStringLiteral("n"))), shown));
+            continue;
+        }
+        const double plus = toNum(sums.value(i++));
+        const double minus = toNum(sums.value(i++));
+        auto shown = [&type](double x) {
+            if (type != QStringLiteral("money"))
+                return wholeOrTwoDecimals(x);
+            // Rounded first, so that a net of -0.001 reads ¥0.00 and not -¥0.00.
+            const QString digits = QString::number(std::fabs(x), 'f', 2);
+            const bool negative = x < 0 && digits != QStringLiteral("0.00");
+            return (negative ? QStringLiteral("-¥") : QStringLiteral("¥")) + digits;
+        };
+        parts.append(QStringLiteral("%1合计 %2 · %3合计 %4 · 净额 %5")
+                         .arg(split.plus, shown(plus), split.minus, shown(minus), shown(plus - minus)));
     }
     return parts.join(QStringLiteral("    "));
 }

@@ -53,7 +53,8 @@ public:
     QString allRowsStatement() const;
     // The count and every sum in one pass: columns n, s0, s1... (the sums in sumStatements() order).
     QString figuresStatement() const;
-    // One statement per list field marked `sum`, in list order.
+    // One statement per list field marked `sum`, in list order; two for a field with `sum_by` (what its plus
+    // value adds, then what its minus value takes away).
     QList<QPair<QJsonObject, QString>> sumStatements() const;
 
     // Running them.
@@ -63,7 +64,8 @@ public:
     QList<QJsonObject> allRows() const;
     // The same rows read a piece at a time for output, each turned into cells by `cells`.
     TableSource allRowsSource(const std::function<QStringList(const QJsonObject &row)> &cells) const;
-    // "金额合计: ¥ 12.00    数量合计: 3" for the current conditions.
+    // "金额合计: ¥ 12.00    数量合计: 3" for the current conditions; a `sum_by` field reads
+    // "收入合计 ¥30.00 · 支出合计 ¥12.00 · 净额 ¥18.00".
     QString sumsText() const;
     // The same text from the sums as read elsewhere, in sumStatements() order.
     QString sumsTextOf(const QStringList &sums) const;
@@ -75,6 +77,13 @@ public:
     static QString wholeOrTwoDecimals(double x);
 
 private:
+    // One summed figure: a field's column, or the part of it whose `sum_by` field holds one value.
+    struct SumPart
+    {
+        QJsonObject field;
+        QString expression;
+    };
+    QList<SumPart> sumParts() const;
     QString columnList() const;
     // The search as LIKE tests; `indexed` first narrows the rows through the trigram index when it can.
     QString keywordCondition(bool indexed) const;
