@@ -4,6 +4,7 @@
 
 #include "engine/clock.h"
 #include "engine/modulequery.h"
+#include "engine/overview.h"
 #include "engine/records.h"
 #include "engine/reporttable.h"
 #include "engine/sql.h"
@@ -141,6 +142,10 @@ private slots:
         addLine("收入", "营业收款", 120, "微信", 5, "DJ5");
         addLine("收入", "会员充值", 300, "现金", 0, "YE0001");
         addLine("支出", "房租", 500, "微信", 0, "");
+        // A purchase of 1000 received and one of 300 cancelled.
+        QVERIFY(execSql(QStringLiteral("INSERT INTO m_purchase(f_date,f_supplier,f_qty,f_amount,f_status) VALUES"
+                                       "(%1,'丰源',10,1000,'已入库'),(%1,'丰源',3,300,'已取消')")
+                            .arg(q(today()))));
     }
     void cleanupTestCase() { testutil::closeDatabase(); }
 
@@ -171,6 +176,9 @@ private slots:
                    today() + QStringLiteral("|收入|营业收款|198|-|-|会员卡余额|DJ1|林晓燕"),
                    today() + QStringLiteral("|收入|营业收款|100|-|-|现金|DJ1|林晓燕"),
                };
+        // A cancelled purchase bought nothing.
+        QTest::newRow("采购订单汇总") << "采购订单汇总" << cells("供应商|订单数|采购数量|采购金额")
+                                      << QStringList{QStringLiteral("丰源|1|10|1000")};
     }
     void reports()
     {
@@ -281,6 +289,8 @@ private slots:
     void overviewExpenseLeavesGiveBacksOut()
     {
         QCOMPARE(scalar(bindVars(statementOf("cards", QStringLiteral("本月支出")))), QStringLiteral("500"));
+        // The month is a range of the date index, as for the one-table cards.
+        QVERIFY(!readsManyRows(bindVars(statementOf("cards", QStringLiteral("本月支出"))), 0));
         Dashboard page;
         const auto captions = page.findChildren<QLabel *>(QStringLiteral("kpiLabel"));
         const auto values = page.findChildren<QLabel *>(QStringLiteral("bigNum"));
@@ -293,6 +303,11 @@ private slots:
             }
         }
         QCOMPARE(shown, 1);
+    }
+
+    void purchaseCardLeavesCancelledOut()
+    {
+        QCOMPARE(scalar(bindVars(statementOf("cards", QStringLiteral("本月采购额")))), QStringLiteral("1000"));
     }
 
     void payTypeChartShowsTakings()

@@ -289,6 +289,8 @@ void ModulePage::buildFooter(QLayout *pageBox)
     sumLabel = new QLabel(footer);
     sumLabel->setObjectName(QStringLiteral("kpiLabel"));
     footBox->addWidget(sumLabel);
+    // The totals end where the page size begins: "净额 ¥… 每页" would read as one phrase.
+    footBox->addSpacing(16);
     footBox->addWidget(new QLabel(QStringLiteral("每页"), footer));
     auto *sizeBox = new QComboBox(footer);
     sizeBox->setObjectName(QStringLiteral("pageSizeBox"));
