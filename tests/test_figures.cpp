@@ -278,6 +278,14 @@ private slots:
         QVERIFY2(details.first().contains(QStringLiteral("COVERING INDEX")), qPrintable(details.first()));
     }
 
+    void receivablesAndPayablesApart()
+    {
+        QVERIFY(execSql(QStringLiteral("INSERT INTO m_receivable(f_no,f_rtype,f_amount) VALUES"
+                                       "('YS1','应收',100),('YS2','应付',30.5),('YS3','应收',0.25)")));
+        QCOMPARE(ModuleQuery(shippedModule(QStringLiteral("receivable"))).sumsText(),
+                 QStringLiteral("应收合计 ¥100.25 · 应付合计 ¥30.50 · 净额 ¥69.75"));
+    }
+
     void pageBadgeShowsIncomeExpenseAndNet()
     {
         ModulePage page(shippedModule(QStringLiteral("cashflow")), nullptr);
