@@ -616,10 +616,15 @@ private slots:
         const Takings afternoon = computeTakings(QDateTime(today, QTime(12, 0)), QDateTime(today, QTime(18, 0)));
         setNowForTests(QDateTime());
         QCOMPARE(takingsOf(morning, QStringLiteral("现金")), 88.0);
-        QCOMPARE(takingsOf(morning, QStringLiteral("会员卡余额")), 0.0);
+        // The card paid no money in, and its giving back none out.
+        QCOMPARE(takingsOf(morning, QStringLiteral("会员卡余额")), 50.0);
         QCOMPARE(morning.total, 88.0);
+        QCOMPARE(morning.voided, 0);
         QCOMPARE(morning.orders, 0);
-        QCOMPARE(takingsOf(afternoon, QStringLiteral("现金")), -88.0);
+        QCOMPARE(takingsOf(afternoon, QStringLiteral("现金")), 0.0);
+        QCOMPARE(afternoon.voided, 1);
+        QCOMPARE(afternoon.voidedAmount, 88.0);
+        QCOMPARE(afternoon.cash, -88.0);
         QCOMPARE(afternoon.total, -88.0);
         QCOMPARE(balance(), 500.0);
     }

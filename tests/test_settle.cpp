@@ -96,6 +96,7 @@ void shiftFixture()
     // Booked in the shift but dated the day before (typed in late): not this shift's money.
     line(QStringLiteral("收入"), QStringLiteral("微信"), 999, QString(), QStringLiteral("2024-05-01 17:10:00"),
          QStringLiteral("2024-04-30"));
+    QVERIFY(execSql(QStringLiteral("UPDATE m_cashflow SET f_item='会员充值' WHERE f_related='会员充值'")));
 }
 
 } // namespace
@@ -131,21 +132,28 @@ private slots:
         shiftFixture();
         const Takings t =
             computeTakings(at(QStringLiteral("2024-05-01 09:00:00")), at(QStringLiteral("2024-05-01 18:00:00")));
-        // By hand: 现金 100 - 30 (DJ9 voided) + 500 - 20; 支付宝 50 - 50; 银行卡 80 - 80.
-        QCOMPARE(takingsOf(t, QStringLiteral("现金")), 550.0);
+        // By hand, taken in per pay type: 现金 100 (DJ1), 支付宝 50 (DJ3), 银行卡 80 (DJ4); given back 30 (DJ9),
+        // 50 and 80; the top-up of 500 and the expense of 20 apart. Cash 100 + 500 - 30 - 20.
+        QCOMPARE(takingsOf(t, QStringLiteral("现金")), 100.0);
         QCOMPARE(takingsOf(t, QStringLiteral("微信")), 200.0);
-        QCOMPARE(takingsOf(t, QStringLiteral("支付宝")), 0.0);
-        QCOMPARE(takingsOf(t, QStringLiteral("银行卡")), 0.0);
+        QCOMPARE(takingsOf(t, QStringLiteral("支付宝")), 50.0);
+        QCOMPARE(takingsOf(t, QStringLiteral("银行卡")), 80.0);
         QCOMPARE(takingsOf(t, QStringLiteral("POS刷卡")), 60.0);
         QCOMPARE(takingsOf(t, QStringLiteral("会员卡余额")), 150.0);
         QCOMPARE(takingsOf(t, QStringLiteral("挂账")), 0.0);
         QCOMPARE(takingsOf(t, QStringLiteral("转账")), 0.0);
         QCOMPARE(takingsOf(t, QStringLiteral("其他")), 0.0);
-        QCOMPARE(t.total, 960.0);
+        // The card balance paid no money in: 550 + 200 + 60.
+        QCOMPARE(t.total, 810.0);
         QCOMPARE(t.cash, 550.0);
+        QCOMPARE(t.nonMoney, 150.0);
+        QCOMPARE(t.topUps, 1);
+        QCOMPARE(t.topUpAmount, 500.0);
+        QCOMPARE(t.paidOutLines, 1);
+        QCOMPARE(t.paidOut, 20.0);
         QCOMPARE(t.orders, 4); // DJ1, DJ2, DJ5, DJ6
-        QCOMPARE(t.voided, 2); // DJ3, DJ9
-        QCOMPARE(t.voidedAmount, 80.0);
+        QCOMPARE(t.voided, 3); // DJ3, DJ4, DJ9
+        QCOMPARE(t.voidedAmount, 160.0);
         // Every pay type of the orders is listed, in their order.
         QStringList kinds;
         for (const PayTotal &p : t.byPayType)
@@ -195,9 +203,9 @@ private slots:
         QCOMPARE(S(row.value(QStringLiteral("f_date"))), QStringLiteral("2024-05-01"));
         QCOMPARE(S(row.value(QStringLiteral("f_shift"))), QStringLiteral("中班"));
         QCOMPARE(row.value(QStringLiteral("f_orders")).toDouble(), 4.0);
-        QCOMPARE(row.value(QStringLiteral("f_should")).toDouble(), 960.0);
+        QCOMPARE(row.value(QStringLiteral("f_should")).toDouble(), 810.0);
         QCOMPARE(row.value(QStringLiteral("f_diff")).toDouble(), difference);
-        QCOMPARE(row.value(QStringLiteral("f_actual")).toDouble(), 960.0 + difference);
+        QCOMPARE(row.value(QStringLiteral("f_actual")).toDouble(), 810.0 + difference);
         QCOMPARE(row.value(QStringLiteral("f_cash")).toDouble(), counted);
         QCOMPARE(S(row.value(QStringLiteral("f_status"))), status);
         QCOMPARE(S(row.value(QStringLiteral("f_operator"))), QStringLiteral("系统管理员"));
@@ -220,7 +228,7 @@ private slots:
             text += l.text + QLatin1Char('\n');
         }
         for (const QString &part :
-             {QStringLiteral("交班单"), QStringLiteral("中班"), QStringLiteral("¥550.00"), QStringLiteral("¥960.00"),
+             {QStringLiteral("交班单"), QStringLiteral("中班"), QStringLiteral("¥550.00"), QStringLiteral("¥810.00"),
               QStringLiteral("POS刷卡"), QStringLiteral("作废/退款退回")})
             QVERIFY2(text.contains(part), qPrintable(part));
     }
@@ -231,6 +239,9 @@ private slots:
         shiftFixture();
         setNowForTests(at(QStringLiteral("2024-05-01 18:00:00")));
         setReceiptOutputFileForTest(dir->filePath(QStringLiteral("slip.pdf")));
+        // The drawer is the logged-in cashier's: the lines and orders are theirs.
+        QVERIFY(execSql(QStringLiteral("UPDATE m_cashflow SET f_operator='系统管理员'")));
+        QVERIFY(execSql(QStringLiteral("UPDATE m_orders SET f_operator='系统管理员'")));
         testutil::ModalAnswerer answerer;
         answerer.accept(); // 交班完成
         HandoverDialog dialog;
@@ -276,7 +287,7 @@ private slots:
         QCOMPARE(stored.difference(), -4.5);
         QCOMPARE(stored.cashier, QStringLiteral("系统管理员"));
         QCOMPARE(stored.shift, QStringLiteral("中班"));
-        QCOMPARE(stored.takings.total, 960.0);
+        QCOMPARE(stored.takings.total, 810.0);
 
         const QJsonObject settle = findModule(QStringLiteral("daily_settle"));
         setReceiptOutputFileForTest(dir->filePath(QStringLiteral("again.pdf")));
@@ -649,9 +660,9 @@ private slots:
                                            "f_shift='日结' AND f_date='2024-05-01'");
         QList<QJsonObject> rows = queryRows(sql);
         QCOMPARE(rows.size(), 1);
-        // The whole day: the shift's 960, DJ8's 40 before it, DJ9's 30 taken and given back within the day
+        // The whole day: the shift's 810, DJ8's 40 before it, DJ9's 30 taken and given back within the day
         // (the shift alone saw only the giving back) and the 10 booked at 18:00.
-        QCOMPARE(rows.first().value(QStringLiteral("f_should")).toDouble(), 1040.0);
+        QCOMPARE(rows.first().value(QStringLiteral("f_should")).toDouble(), 890.0);
         QCOMPARE(rows.first().value(QStringLiteral("f_diff")).toDouble(), -2.0);
         QCOMPARE(S(rows.first().value(QStringLiteral("f_status"))), QStringLiteral("有差异"));
         QVERIFY(reopenDay(QDate(2024, 5, 1), QStringLiteral("更正"), &error));

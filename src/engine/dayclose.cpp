@@ -44,6 +44,12 @@ void installSettleTables()
     // The figures handed over, so that a reprint shows them even after the shift's lines were changed.
     if (countSql(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('sys_handover') WHERE name='f_takings'")) == 0)
         execSql(QStringLiteral("ALTER TABLE sys_handover ADD COLUMN f_takings TEXT"));
+    // Per cashier: the last cash-flow line a handover read and the cashiers it covered; without them (stored
+    // before) a handover covered everyone up to its end.
+    if (countSql(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('sys_handover') WHERE name='f_line_to'")) == 0)
+        execSql(QStringLiteral("ALTER TABLE sys_handover ADD COLUMN f_line_to INTEGER"));
+    if (countSql(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('sys_handover') WHERE name='f_cashiers'")) == 0)
+        execSql(QStringLiteral("ALTER TABLE sys_handover ADD COLUMN f_cashiers TEXT"));
     createTakingsIndexes();
     // The triggers follow the schema: those of modules no longer locked, or locked by another field, go.
     for (const QJsonObject &row :

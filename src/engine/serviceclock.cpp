@@ -252,13 +252,46 @@ bool closeClock(const ClockSetup &setup, const ServiceClock &clock, const QStrin
 }
 
 // Clocks of a room run one after another: one that has a successor ended when the successor began (or ends
-// now, if that is earlier); the last one ends now, never before it began.
+// now, if that is earlier); the last one ends now. None ends before it began.
 QDateTime endOf(const QList<ServiceClock> &open, int i, const QDateTime &now)
 {
     const QDateTime start = open.at(i).start;
     if (i + 1 < open.size())
-        return std::min(now, std::max(start, open.at(i + 1).start));
+        return std::max(start, std::min(now, open.at(i + 1).start));
     return std::max(now, start);
+}
+
+// What a clock ending at `end` served: whole minutes, at most those planned, and that share of the clock.
+struct Served
+{
+    int minutes = 0;
+    double share = 0;
+};
+
+Served servedUntil(const ServiceClock &clock, const QDateTime &end)
+{
+    Served served;
+    if (clock.minutes <= 0)
+        return served;
+    const qint64 seconds = std::max<qint64>(0, clock.start.secsTo(end));
+    served.minutes = static_cast<int>(std::min<qint64>(clock.minutes, (seconds + 30) / 60));
+    served.share = static_cast<double>(served.minutes) / clock.minutes;
+    return served;
+}
+
+// A clock over: it ends at `end` with the minutes it served and the commission on that share of its amount;
+// one that served nothing (a 加钟 still waiting, or a clock set back) earns none.
+bool endServedClock(const ClockSetup &setup, const ServiceClock &clock, const QDateTime &end, const QString &service,
+                    double price)
+{
+    const Served served = servedUntil(clock, end);
+    if (!closeClock(setup, clock, kEnded, end) ||
+        !execBound(QStringLiteral("UPDATE %1 SET f_minutes=? WHERE id=?").arg(clocksTable(setup)),
+                   {served.minutes, clock.id}))
+        return false;
+    if (served.minutes <= 0)
+        return true;
+    return writeCommission(setup, clock, toCents(clock.amount * served.share), service, price);
 }
 
 QString techList(const QList<ServiceClock> &clocks)
@@ -655,11 +688,11 @@ QString changeTech(const QString &room, const QString &newTech, bool pointed)
         return QStringLiteral("技师 %1 已停牌，请先复牌").arg(tech);
 
     const QJsonObject order = orderByNo(setup, running.orderNo);
-    const qint64 served = std::max<qint64>(0, running.start.secsTo(now));
-    const qint64 planned = std::max<qint64>(1, running.minutes * 60LL);
-    const double fraction = std::min(1.0, static_cast<double>(served) / static_cast<double>(planned));
-    const double kept = toCents(running.amount * fraction);
-    const int servedMinutes = static_cast<int>(std::min<qint64>(running.minutes, (served + 30) / 60));
+    // The change happens now, or, with the clock set back before the running clock began, at its start.
+    const QDateTime at = std::max(now, running.start);
+    const Served served = servedUntil(running, at);
+    const double kept = toCents(running.amount * served.share);
+    const int servedMinutes = served.minutes;
     const int rest = std::max(0, running.minutes - servedMinutes);
     const QString type = pointed ? kPoint : (running.type == kExtra ? kExtra : kRound);
     const QString oldTech = running.tech;
@@ -670,24 +703,24 @@ QString changeTech(const QString &room, const QString &newTech, bool pointed)
     // Clocks before the running one are over: they end when their successor began, with their commission.
     bool written = true;
     for (int i = 0; i < current; ++i)
-        written = written && closeClock(setup, open.at(i), kEnded, endOf(open, i, now)) &&
-                  writeCommission(setup, open.at(i), open.at(i).amount, S(order.value(QStringLiteral("f_service"))),
-                                  numberValue(order.value(QStringLiteral("f_price"))));
+        written = written &&
+                  endServedClock(setup, open.at(i), endOf(open, i, now), S(order.value(QStringLiteral("f_service"))),
+                                 numberValue(order.value(QStringLiteral("f_price"))));
     // The new clock keeps the old planned end, so the customer's time does not change.
     written =
         written &&
         execBound(QStringLiteral("UPDATE %1 SET f_state=?, f_end_at=?, f_end_time=?, f_minutes=?, f_amount=?, "
                                  "sys_utime=?, sys_operator=? WHERE id=?")
                       .arg(clocksTable(setup)),
-                  {kEnded, stamp(now), now.toString(QStringLiteral("HH:mm")), servedMinutes, kept, nowStr(),
+                  {kEnded, stamp(at), at.toString(QStringLiteral("HH:mm")), servedMinutes, kept, nowStr(),
                    currentUserName(), running.id}) &&
-        writeCommission(setup, running, kept, S(order.value(QStringLiteral("f_service"))),
-                        numberValue(order.value(QStringLiteral("f_price")))) &&
-        insertClock(setup, running.orderNo, room, tech, type, now, std::max(running.planEnd, now), rest,
+        (servedMinutes <= 0 || writeCommission(setup, running, kept, S(order.value(QStringLiteral("f_service"))),
+                                               numberValue(order.value(QStringLiteral("f_price"))))) &&
+        insertClock(setup, running.orderNo, room, tech, type, at, std::max(running.planEnd, at), rest,
                     numberValue(order.value(QStringLiteral("f_price"))), 0, running.amount - kept) &&
         execBound(QStringLiteral("UPDATE %1 SET f_tech=?, sys_utime=? WHERE f_room=? AND f_state=? AND f_start_at>?")
                       .arg(clocksTable(setup)),
-                  {tech, nowStr(), room, kRunning, stamp(now)}) &&
+                  {tech, nowStr(), room, kRunning, stamp(at)}) &&
         execBound(QStringLiteral("UPDATE %1 SET f_tech=?, sys_utime=?, sys_operator=? WHERE f_no=?")
                       .arg(tableName(setup.orders)),
                   {techs.join(QStringLiteral("、")), nowStr(), currentUserName(), running.orderNo});
@@ -747,9 +780,8 @@ QString endClocks(const QString &room)
                 prices.insert(clock.orderNo, numberValue(order.value(QStringLiteral("f_price"))));
                 orders.append(clock.orderNo);
             }
-            written =
-                written && closeClock(setup, clock, kEnded, endOf(open, i, now)) &&
-                writeCommission(setup, clock, clock.amount, services.value(clock.orderNo), prices.value(clock.orderNo));
+            written = written && endServedClock(setup, clock, endOf(open, i, now), services.value(clock.orderNo),
+                                                prices.value(clock.orderNo));
         }
         QSet<QString> freed;
         for (const ServiceClock &clock : open) {
