@@ -1,6 +1,7 @@
 #include "ui/accounts/logindialog.h"
 
 #include "engine/accounts.h"
+#include "engine/clock.h"
 #include "engine/config.h"
 #include "engine/globals.h"
 #include "engine/sql.h"
@@ -179,6 +180,9 @@ void LoginDialog::doLogin()
     settings->setValue(QStringLiteral("last_user"), remember ? user : QString());
     settings->sync();
     logAct(QStringLiteral("登录系统"), user);
+    const QString behind = clockBehindWarning();
+    if (!behind.isEmpty())
+        niceMsg(NiceDialog::Warning, QStringLiteral("电脑时间可能不正确"), behind, this);
     accept();
 }
 

@@ -6,6 +6,7 @@
 #include "engine/records.h"
 #include "engine/sql.h"
 #include "ui/widgets/appstyle.h"
+#include "ui/widgets/clockwarning.h"
 #include "ui/widgets/lookupedit.h"
 
 #include <QCheckBox>
@@ -33,6 +34,8 @@ QFormLayout *frame(QDialog *dialog, const QString &title, const QString &heading
     label->setObjectName(QStringLiteral("cardTitle"));
     label->setWordWrap(true);
     box->addWidget(label);
+    if (QLabel *warning = clockWarningLabel(dialog))
+        box->addWidget(warning);
     auto *form = new QFormLayout();
     box->addLayout(form);
     auto *buttons = new QHBoxLayout();

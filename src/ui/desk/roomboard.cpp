@@ -400,10 +400,12 @@ void RoomBoard::runAction(int index, const QString &action)
         if (dialog.exec() == QDialog::Accepted)
             report(changeTech(room, dialog.tech(), dialog.isPointed()));
     } else if (action == QStringLiteral("下钟")) {
-        const QString text = view.busy()
-                                 ? QStringLiteral("为 %1 下钟？\n技师：%2\n%3 · %4")
-                                       .arg(room, view.techs().join(QStringLiteral("、")), view.member, view.service)
-                                 : QStringLiteral("%1 没有进行中的钟，结束占用并转为清洁中？").arg(room);
+        QString text = view.busy() ? QStringLiteral("为 %1 下钟？\n技师：%2\n%3 · %4")
+                                         .arg(room, view.techs().join(QStringLiteral("、")), view.member, view.service)
+                                   : QStringLiteral("%1 没有进行中的钟，结束占用并转为清洁中？").arg(room);
+        const QString behind = clockBehindWarning();
+        if (!behind.isEmpty())
+            text += QStringLiteral("\n\n") + behind;
         if (showMessage(MessageKind::Question, QStringLiteral("下钟"), text, this))
             report(endClocks(room));
     } else if (action == QStringLiteral("结账")) {

@@ -4,6 +4,7 @@
 #include "engine/records.h"
 #include "engine/sql.h"
 #include "ui/widgets/appstyle.h"
+#include "ui/widgets/clockwarning.h"
 #include "ui/widgets/numbervalidator.h"
 
 #include <QComboBox>
@@ -25,6 +26,9 @@ ActionParamDialog::ActionParamDialog(const QJsonObject &action, QWidget *parent,
     auto *heading = new QLabel(S(action.value(QStringLiteral("desc")), QStringLiteral("请填写操作信息")), this);
     heading->setObjectName(QStringLiteral("cardTitle"));
     box->addWidget(heading);
+    // Whatever the action stamps or books would carry the wrong time.
+    if (QLabel *warning = clockWarningLabel(this))
+        box->addWidget(warning);
 
     // What the action is about to act on: the desk checks number, member and amount before confirming.
     const QList<QPair<QString, QString>> info = actionInfo(action, recordId);

@@ -5,9 +5,11 @@
 #include "engine/dayclose.h"
 #include "engine/sql.h"
 #include "ui/widgets/appstyle.h"
+#include "ui/widgets/clockwarning.h"
 #include "ui/widgets/nicedialog.h"
 #include "ui/widgets/receiptprint.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleValidator>
@@ -66,55 +68,54 @@ HandoverDialog::HandoverDialog(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("交班"));
     setMinimumWidth(460);
     setStyleSheet(appStyle());
-    takings = computeTakings(shiftStart(), nowTime());
 
     auto *box = new QVBoxLayout(this);
     auto *heading = new QLabel(QStringLiteral("本班收款核对"), this);
     heading->setObjectName(QStringLiteral("cardTitle"));
     box->addWidget(heading);
-    auto *period = new QLabel(QStringLiteral("收银员：%1    时段：%2 至 %3")
-                                  .arg(currentUserName(), takings.from.toString(kStamp), takings.to.toString(kStamp)),
-                              this);
-    period->setObjectName(QStringLiteral("hint"));
-    period->setTextFormat(Qt::PlainText);
-    box->addWidget(period);
+    if (QLabel *warning = clockWarningLabel(this))
+        box->addWidget(warning);
+    periodLabel = new QLabel(this);
+    periodLabel->setObjectName(QStringLiteral("hint"));
+    periodLabel->setTextFormat(Qt::PlainText);
+    periodLabel->setWordWrap(true);
+    box->addWidget(periodLabel);
 
-    auto *grid = new QTableWidget(int(takings.byPayType.size()) + 1, 3, this);
+    // Cashiers sharing the drawer hand over together: their takings are counted with this one's.
+    const QStringList others = [] {
+        QStringList names = drawerCashiers();
+        names.removeAll(currentUserName());
+        return names;
+    }();
+    if (!others.isEmpty()) {
+        auto *shared = new QHBoxLayout();
+        shared->addWidget(new QLabel(QStringLiteral("同钱箱收银员："), this));
+        for (const QString &name : others) {
+            auto *check = new QCheckBox(name, this);
+            check->setObjectName(QStringLiteral("drawer_") + name);
+            shared->addWidget(check);
+            sharing.append(check);
+            connect(check, &QCheckBox::toggled, this, [this] { refresh(); });
+        }
+        shared->addStretch();
+        box->addLayout(shared);
+    }
+
+    grid = new QTableWidget(0, 3, this);
     grid->setObjectName(QStringLiteral("takingsGrid"));
-    grid->setHorizontalHeaderLabels({QStringLiteral("支付方式"), QStringLiteral("笔数"), QStringLiteral("金额")});
+    grid->setHorizontalHeaderLabels({QStringLiteral("项目"), QStringLiteral("笔数"), QStringLiteral("金额")});
     grid->verticalHeader()->hide();
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->horizontalHeader()->setStretchLastSection(true);
-    for (int i = 0; i < takings.byPayType.size(); ++i) {
-        const PayTotal &p = takings.byPayType.at(i);
-        grid->setItem(i, 0, new QTableWidgetItem(p.payType));
-        grid->setItem(i, 1, new QTableWidgetItem(QString::number(p.lines)));
-        auto *amount = new QTableWidgetItem(money(p.amount));
-        amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        grid->setItem(i, 2, amount);
-    }
-    const int last = int(takings.byPayType.size());
-    grid->setItem(last, 0, new QTableWidgetItem(QStringLiteral("应收合计")));
-    grid->setItem(last, 1, new QTableWidgetItem(QStringLiteral("%1 单").arg(takings.orders)));
-    auto *total = new QTableWidgetItem(money(takings.total));
-    total->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    grid->setItem(last, 2, total);
     grid->setMinimumHeight(260);
     box->addWidget(grid);
-    if (takings.voided > 0) {
-        auto *voided = new QLabel(
-            QStringLiteral("本班作废/退款 %1 单，已退回 %2").arg(takings.voided).arg(money(takings.voidedAmount)),
-            this);
-        voided->setObjectName(QStringLiteral("hint"));
-        box->addWidget(voided);
-    }
 
     auto *form = new QFormLayout();
     shiftBox = new QComboBox(this);
     shiftBox->setObjectName(QStringLiteral("shift"));
     shiftBox->addItems(
         {QStringLiteral("早班"), QStringLiteral("中班"), QStringLiteral("晚班"), QStringLiteral("全天")});
-    shiftBox->setCurrentText(shiftNameAt(takings.to.time()));
+    shiftBox->setCurrentText(shiftNameAt(nowTime().time()));
     form->addRow(QStringLiteral("班次"), shiftBox);
     floatEdit = moneyEdit(QStringLiteral("float"), this);
     floatEdit->setText(QStringLiteral("0"));
@@ -134,8 +135,53 @@ HandoverDialog::HandoverDialog(QWidget *parent) : QDialog(parent)
     connect(floatEdit, &QLineEdit::textChanged, this, [this] { updateDifference(); });
     connect(countedEdit, &QLineEdit::textChanged, this, [this] { updateDifference(); });
     connect(ok, &QPushButton::clicked, this, [this] { confirm(); });
-    updateDifference();
+    refresh();
     countedEdit->setFocus();
+}
+
+void HandoverDialog::refresh()
+{
+    QStringList cashiers{currentUserName()};
+    for (const QCheckBox *check : std::as_const(sharing)) {
+        if (check->isChecked())
+            cashiers.append(check->text());
+    }
+    takings = shiftTakings(cashiers);
+    periodLabel->setText(QStringLiteral("收银员：%1    时段：%2 至 %3")
+                             .arg(takings.cashiers.join(QStringLiteral("、")), takings.from.toString(kStamp),
+                                  takings.to.toString(kStamp)));
+    struct Row
+    {
+        QString name, count;
+        double amount;
+    };
+    QList<Row> rows;
+    for (const PayTotal &p : takings.byPayType) {
+        if (isMoneyPayType(p.payType))
+            rows.append({p.payType, QString::number(p.lines), p.amount});
+    }
+    if (takings.topUps > 0)
+        rows.append({QStringLiteral("会员充值"), QString::number(takings.topUps), takings.topUpAmount});
+    if (takings.voided > 0)
+        rows.append(
+            {QStringLiteral("作废/退款退回"), QStringLiteral("%1 单").arg(takings.voided), -takings.voidedAmount});
+    if (takings.paidOutLines > 0)
+        rows.append({QStringLiteral("其他支出"), QString::number(takings.paidOutLines), -takings.paidOut});
+    for (const PayTotal &p : takings.byPayType) {
+        if (!isMoneyPayType(p.payType) && p.lines > 0)
+            rows.append({p.payType + QStringLiteral("（不计入应收）"), QString::number(p.lines), p.amount});
+    }
+    rows.append({QStringLiteral("应收合计"), QStringLiteral("%1 单").arg(takings.orders), takings.total});
+    rows.append({QStringLiteral("其中现金"), QString(), takings.cash});
+    grid->setRowCount(int(rows.size()));
+    for (int i = 0; i < rows.size(); ++i) {
+        grid->setItem(i, 0, new QTableWidgetItem(rows.at(i).name));
+        grid->setItem(i, 1, new QTableWidgetItem(rows.at(i).count));
+        auto *amount = new QTableWidgetItem(money(rows.at(i).amount));
+        amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grid->setItem(i, 2, amount);
+    }
+    updateDifference();
 }
 
 void HandoverDialog::updateDifference()

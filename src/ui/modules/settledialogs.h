@@ -5,12 +5,15 @@
 
 #include <QDialog>
 
+class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
+class QTableWidget;
 
-// Shows what the shift took per pay type, asks for the counted cash, stores the handover and prints its slip.
+// Shows what the cashier's shift took per pay type (with the cashiers sharing the drawer, when ticked), asks for
+// the counted cash, stores the handover and prints its slip.
 class HandoverDialog : public QDialog
 {
 public:
@@ -19,10 +22,14 @@ public:
     int savedId() const { return rowId; }
 
 private:
+    void refresh();
     void updateDifference();
     void confirm();
 
     Takings takings;
+    QList<QCheckBox *> sharing;
+    QLabel *periodLabel = nullptr;
+    QTableWidget *grid = nullptr;
     QComboBox *shiftBox = nullptr;
     QLineEdit *floatEdit = nullptr;
     QLineEdit *countedEdit = nullptr;
