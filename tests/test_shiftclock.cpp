@@ -190,6 +190,9 @@ private slots:
 
         QString error;
         QVERIFY2(saveHandover(h, &error) > 0, qPrintable(error));
+        // Read before it was stored, the same shift is not handed over twice.
+        QCOMPARE(saveHandover(h, &error), 0);
+        QVERIFY2(error.contains(QStringLiteral("已交班")), qPrintable(error));
         QCOMPARE(shiftTakings().cash, 0.0);
         // The other cashier's drawer is still whole.
         QCOMPARE(shiftTakings({QStringLiteral("许梦瑶")}).cash, 100.0);
