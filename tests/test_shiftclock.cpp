@@ -289,6 +289,22 @@ private slots:
         QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_handover WHERE f_to < f_from")), 0);
     }
 
+    // Money booked while the clock ran ahead, before the first handover: the handover after it was put right
+    // still takes it, and the one after that does not take it again.
+    void aLineStampedAheadIsHandedOverOnce()
+    {
+        setNowForTests(at(QStringLiteral("20:00")));
+        QVERIFY(paid(QStringLiteral("DJ1"), 100, QStringLiteral("现金")));
+        setNowForTests(at(QStringLiteral("15:00")));
+        QString error;
+        const Takings first = shiftTakings();
+        QCOMPARE(first.cash, 100.0);
+        QVERIFY2(handOver(first, 100, &error) > 0, qPrintable(error));
+        setNowForTests(at(QStringLiteral("21:00")));
+        QCOMPARE(shiftTakings().cash, 0.0);
+        QCOMPARE(handedOver(), cashLinesNet());
+    }
+
     // Clocks end at or after their start; minutes and commission follow what was served.
     void clocksFollowTheMinutesServed_data()
     {

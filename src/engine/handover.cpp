@@ -153,6 +153,7 @@ struct Window
     QDateTime to;
     qint64 afterLine = -1; // lines by place: above this id (and up to lastLine); -1: by time
     qint64 lastLine = 0;
+    bool shift = false; // a cashier's shift: ends at lastLine
     QStringList cashiers;
 };
 
@@ -174,12 +175,15 @@ void readLines(Takings &t, Reading &r, const Window &w, const QJsonObject &order
         where = QStringLiteral("id > %1 AND id <= %2").arg(w.afterLine).arg(w.lastLine);
     } else {
         const QString stamp = QStringLiteral("COALESCE(NULLIF(sys_ctime,''), f_date || ' 00:00:00')");
-        where = QStringLiteral("%1 >= %2 AND %1 < %3 AND f_date >= %4 AND f_date <= %5")
-                    .arg(stamp, q(w.from.toString(kStamp)), q(w.to.toString(kStamp)),
-                         q(w.from.date().toString(QStringLiteral("yyyy-MM-dd"))),
-                         q(w.to.date().toString(QStringLiteral("yyyy-MM-dd"))));
-        if (w.lastLine > 0)
+        where = QStringLiteral("%1 >= %2 AND f_date >= %3")
+                    .arg(stamp, q(w.from.toString(kStamp)), q(w.from.date().toString(QStringLiteral("yyyy-MM-dd"))));
+        // A shift ends at the newest line read, whatever its stamp: one stamped ahead of the clock is not left
+        // between two shifts.
+        if (w.shift)
             where += QStringLiteral(" AND id <= %1").arg(w.lastLine);
+        else
+            where += QStringLiteral(" AND %1 < %2 AND f_date <= %3")
+                         .arg(stamp, q(w.to.toString(kStamp)), q(w.to.date().toString(QStringLiteral("yyyy-MM-dd"))));
     }
     const QList<QJsonObject> lines = queryRows(
         QStringLiteral("SELECT f_type, f_amount, f_pay_type, f_related, %1 AS f_item, %2 AS f_order_id FROM %3 WHERE "
@@ -473,6 +477,7 @@ Takings shiftTakings(const QStringList &cashiers)
         w.to = t.to;
         w.afterLine = last.lastLine;
         w.lastLine = t.lastLine;
+        w.shift = true;
         if (!t.from.isValid() || w.from < t.from)
             t.from = w.from;
         t.afterRow = std::max(t.afterRow, last.id);
