@@ -163,6 +163,11 @@ private slots:
         QVERIFY(paid(QStringLiteral("DJ1"), 88, QStringLiteral("现金")));
         QVERIFY(paid(QStringLiteral("DJ2"), 50, QStringLiteral("会员卡余额")));
         QVERIFY(paid(QStringLiteral("DJ3"), 30, QStringLiteral("微信")));
+        // A times card's use, as its checkout books it.
+        QVERIFY(
+            execSql(QStringLiteral("INSERT INTO m_cashflow(f_date,f_type,f_item,f_amount,f_pay_type,f_operator,"
+                                   "sys_ctime,sys_operator) VALUES('2026-03-06','收入','营业收款',40,'次卡','收银员',"
+                                   "'2026-03-06 10:00:00','收银员')")));
         setNowForTests(at(QStringLiteral("11:00")));
         loginCashier(QStringLiteral("许梦瑶"));
         QVERIFY(paid(QStringLiteral("DJ4"), 100, QStringLiteral("现金")));
@@ -170,7 +175,7 @@ private slots:
         loginCashier(QStringLiteral("收银员"));
         setNowForTests(at(QStringLiteral("12:00")));
         const Takings mine = shiftTakings();
-        // Cash 88 + 500; money 88 + 500 + 30; the 50 from the card is no money taken.
+        // Cash 88 + 500; money 88 + 500 + 30; the 50 from the card and the times card's 40 are no money taken.
         QCOMPARE(mine.cash, 588.0);
         QCOMPARE(mine.total, 618.0);
         QCOMPARE(takingsOf(mine, QStringLiteral("现金")), 88.0);
@@ -185,7 +190,7 @@ private slots:
              {QStringLiteral("现金\n1 笔 ¥88.00"), QStringLiteral("会员充值\n1 笔 ¥500.00"),
               QStringLiteral("微信\n1 笔 ¥30.00"), QStringLiteral("应收合计 ¥618.00"),
               QStringLiteral("其中现金 ¥588.00"), QStringLiteral("会员卡余额（不计入应收） ¥50.00"),
-              QStringLiteral("应有现金 ¥588.00")})
+              QStringLiteral("次卡（不计入应收） ¥40.00"), QStringLiteral("应有现金 ¥588.00")})
             QVERIFY2(slip.contains(line), qPrintable(line + QStringLiteral(" in\n") + slip));
 
         QString error;
