@@ -495,8 +495,14 @@ private slots:
         for (const QString &m : {QStringLiteral("orders"), QStringLiteral("cashflow")}) {
             for (const QString &p :
                  {QStringLiteral("edit"), QStringLiteral("add"), QStringLiteral("move in"), QStringLiteral("move out"),
-                  QStringLiteral("delete"), QStringLiteral("statement"), QStringLiteral("import")})
+                  QStringLiteral("delete"), QStringLiteral("statement"), QStringLiteral("import")}) {
+                // A stored cash line is never edited or deleted on any day (append-only): only new ones meet the lock.
+                const bool changesAStoredLine =
+                    p != QStringLiteral("add") && p != QStringLiteral("statement") && p != QStringLiteral("import");
+                if (m == QStringLiteral("cashflow") && changesAStoredLine)
+                    continue;
                 QTest::newRow(qPrintable(m + QLatin1Char('/') + p)) << m << p;
+            }
         }
     }
 

@@ -168,7 +168,15 @@ private slots:
         answerer.accept();
         page.importCsv();
         setFileDialogHook(nullptr);
-        QCOMPARE(answerer.seen.value(0).text, QStringLiteral("成功导入 %1 条，跳过/失败 0 条").arg(rows.size()));
+        // Rows only actions write are not imported at all.
+        const QString refusal = appendOnlyRefusal(module, 0);
+        if (!refusal.isEmpty()) {
+            QCOMPARE(answerer.seen.value(0).text, refusal);
+            return;
+        }
+        // Below the count the summary may name the columns a form does not take (read-only ones).
+        QCOMPARE(answerer.seen.value(0).text.section(QLatin1Char('\n'), 0, 0),
+                 QStringLiteral("成功导入 %1 条，跳过/失败 0 条").arg(rows.size()));
         QCOMPARE(warnings.sqlErrors(), 0);
     }
 };

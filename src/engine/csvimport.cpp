@@ -387,6 +387,13 @@ CsvImportResult importCsvFile(const QJsonObject &module, const QString &path, co
 {
     using Status = CsvImportResult::Status;
     CsvImportResult result;
+    // Rows of money that moved come from their actions; an import is a hand entry like the form's.
+    const QString appendOnly = appendOnlyRefusal(module, 0);
+    if (!appendOnly.isEmpty()) {
+        result.status = Status::Failed;
+        result.error = appendOnly;
+        return result;
+    }
     // Balances brought in from another system are money on cards: only an administrator books them.
     if (hasOpeningLedger(module) && !isEnabledAdminNow()) {
         result.status = Status::Failed;

@@ -253,8 +253,32 @@ static QString openingRefusal()
     return QStringLiteral("仅管理员可录入期初余额");
 }
 
+QString appendOnlyRefusal(const QJsonObject &module, int id)
+{
+    const QJsonValue member = module.value(QStringLiteral("append_only"));
+    if (!member.isObject())
+        return QString();
+    const QString name = S(module.value(QStringLiteral("name")));
+    // Anything but "admin" lets nobody add by hand: a misspelt value errs on the side of the money.
+    const bool byAdmin = S(member.toObject().value(QStringLiteral("hand"))) == QStringLiteral("admin");
+    if (id > 0) {
+        return QStringLiteral(
+                   "【%1】的记录只能追加，不能修改或删除。如需更正，请办理冲正：单据作废、单据退款、余额调整等"
+                   "操作会追加一笔相反的记录%2。")
+            .arg(name, byAdmin ? QStringLiteral("；管理员手工录入的记录，可再录入一笔相反的记录冲正") : QString());
+    }
+    if (!byAdmin)
+        return QStringLiteral("【%1】由收款、充值、扣款等操作自动记账，不能手工录入或导入。").arg(name);
+    return isEnabledAdminNow() ? QString() : QStringLiteral("仅管理员可手工录入或导入【%1】。").arg(name);
+}
+
 QString saveRecord(const QJsonObject &module, const QJsonObject &record, int id)
 {
+    if (id > 0) {
+        const QString appendOnly = appendOnlyRefusal(module, id);
+        if (!appendOnly.isEmpty())
+            return appendOnly;
+    }
     const QString locked = moneyLockRefusal(module, record, id);
     if (!locked.isEmpty())
         return locked;
@@ -333,6 +357,9 @@ QString saveRecord(const QJsonObject &module, const QJsonObject &record, int id)
 QString saveRecordLogged(const QJsonObject &module, const QJsonObject &record, int id, const QString &action,
                          const QString &detail)
 {
+    const QString appendOnly = appendOnlyRefusal(module, id);
+    if (!appendOnly.isEmpty())
+        return appendOnly;
     SqlTransaction change;
     if (!change.isActive())
         return change.errorText();
@@ -344,29 +371,64 @@ QString saveRecordLogged(const QJsonObject &module, const QJsonObject &record, i
     return QString();
 }
 
+namespace {
+
+struct Refusal
+{
+    QString title;
+    QString text;
+};
+
+// Why nobody, whatever the role, may delete record `id`; an empty text when nothing stands in the way.
+Refusal deleteRefusal(const QJsonObject &module, int id)
+{
+    const QString appendOnly = appendOnlyRefusal(module, id);
+    if (!appendOnly.isEmpty())
+        return {QStringLiteral("不能删除"), appendOnly};
+    // Money taken on a record is given back by its reversal; deleting it would free the number with the money.
+    const QString lock = S(module.value(QStringLiteral("money_lock")).toObject().value(QStringLiteral("sql")));
+    if (!lock.isEmpty() && countSql(bindVars(lock, QJsonObject{{QStringLiteral("id"), id}})) > 0) {
+        return {QStringLiteral("不能删除"),
+                QStringLiteral(
+                    "【%1】的这条记录已有收付款，不能删除。如需取消，请办理单据作废或单据退款，由系统冲回已收的款项。")
+                    .arg(S(module.value(QStringLiteral("name"))))};
+    }
+    const QString closed = closedDayDeleteRefusal(module, id);
+    if (!closed.isEmpty())
+        return {QStringLiteral("已日结"), closed};
+    return {};
+}
+
+bool deletable(const QJsonObject &module, int id)
+{
+    const Refusal refusal = deleteRefusal(module, id);
+    if (refusal.text.isEmpty())
+        return true;
+    showMessage(MessageKind::Warning, refusal.title, refusal.text);
+    return false;
+}
+
+QString deleteStatement(const QJsonObject &module, int id)
+{
+    return QStringLiteral("DELETE FROM %1 WHERE id=%2").arg(tableName(module), QString::number(id));
+}
+
+} // namespace
+
 bool deleteRecord(const QJsonObject &module, int id)
 {
-    if (!requireAdmin(QStringLiteral("仅管理员可执行删除操作")))
+    if (!deletable(module, id) || !requireAdmin(QStringLiteral("仅管理员可执行删除操作")))
         return false;
-    const QString closed = closedDayDeleteRefusal(module, id);
-    if (!closed.isEmpty()) {
-        showMessage(MessageKind::Warning, QStringLiteral("已日结"), closed);
-        return false;
-    }
-    return execSql(QStringLiteral("DELETE FROM %1 WHERE id=%2").arg(tableName(module), QString::number(id)));
+    return execSql(deleteStatement(module, id));
 }
 
 bool deleteRecordLogged(const QJsonObject &module, int id, const QString &detail)
 {
-    if (!requireAdmin(QStringLiteral("仅管理员可执行删除操作")))
+    if (!deletable(module, id) || !requireAdmin(QStringLiteral("仅管理员可执行删除操作")))
         return false;
     SqlTransaction change;
-    if (!change.isActive() || !deleteRecord(module, id)) {
-        showMessage(MessageKind::Warning, QStringLiteral("删除失败"),
-                    failureMessage(QStringLiteral("数据库操作失败，记录未删除")));
-        return false;
-    }
-    if (!logAct(QStringLiteral("删除记录"), detail) || !change.commit()) {
+    if (!change.isActive() || !execSql(deleteStatement(module, id)) || !logAct(QStringLiteral("删除记录"), detail) ||
+        !change.commit()) {
         showMessage(MessageKind::Warning, QStringLiteral("删除失败"),
                     failureMessage(QStringLiteral("数据库操作失败，记录未删除")));
         return false;

@@ -37,13 +37,21 @@ QStringList moneyLockedFields(const QJsonObject &module, int id);
 // A module's "opening_ledger" ([{field, sql}]): a new record with a non-zero value in one of those fields runs
 // its sql (":id" the new record) in the same transaction, and only an enabled administrator may write one.
 bool hasOpeningLedger(const QJsonObject &module);
+// A module's "append_only" ({"hand": "admin" | "none"}): its rows record money that moved, so nobody edits or
+// deletes one (id > 0), and a new row by hand (id 0: the form, an import) is for an enabled administrator
+// ("admin") or for nobody ("none"). Actions and the engine's flows still append rows. Empty when allowed.
+QString appendOnlyRefusal(const QJsonObject &module, int id);
+// saveRecord refuses an update of an append-only row; a new row is the caller's (a flow's) to write.
 QString saveRecord(const QJsonObject &module, const QJsonObject &record, int id);
+// Refused for anyone but an administrator, for an append-only row, for a record its module's "money_lock"
+// holds and on a closed day; a refusal is shown to the user.
 bool deleteRecord(const QJsonObject &module, int id);
-// saveRecord and its log entry in one transaction: both land or neither does. Empty on success, else
-// the text to show (the busy message when another program holds the database).
+// saveRecord of a record typed by hand (appendOnlyRefusal applies to new rows too) and its log entry in one
+// transaction: both land or neither does. Empty on success, else the text to show (the busy message when
+// another program holds the database).
 QString saveRecordLogged(const QJsonObject &module, const QJsonObject &record, int id, const QString &action,
                          const QString &detail);
-// deleteRecord and its "删除记录" log entry in one transaction; a failure is shown to the user.
+// deleteRecord and its "删除记录" log entry in one transaction; a refusal or failure is shown once.
 bool deleteRecordLogged(const QJsonObject &module, int id, const QString &detail);
 bool recordExists(const QJsonObject &module, const QJsonObject &record, int id);
 

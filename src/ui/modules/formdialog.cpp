@@ -112,6 +112,8 @@ FormDialog::FormDialog(const QJsonObject &module, int recordId, QWidget *parent)
     stored = record;
     // What made the amount of a record that has taken money is shown locked; saving would refuse it anyway.
     const QStringList locked = moneyLockedFields(module, recordId);
+    // A row of money that moved is shown, never changed: a correction is a reversing action.
+    appendOnly = appendOnlyRefusal(module, recordId);
 
     auto *dialogBox = new QVBoxLayout(this);
     dialogBox->setContentsMargins(0, 0, 0, 0);
@@ -129,10 +131,13 @@ FormDialog::FormDialog(const QJsonObject &module, int recordId, QWidget *parent)
                                    QStringLiteral("  ·  ") + moduleName,
                                header);
     heading->setObjectName(QStringLiteral("cardTitle"));
-    auto *hint = new QLabel(locked.isEmpty() ? S(module.value(QStringLiteral("hint")),
-                                                 QStringLiteral("带 * 为必填项，保存后可在列表中修改"))
-                                             : QStringLiteral("已收款：灰色的金额相关字段不能再修改，其他内容仍可修改"),
-                            header);
+    auto *hint =
+        new QLabel(!appendOnly.isEmpty() ? appendOnly
+                   : locked.isEmpty()
+                       ? S(module.value(QStringLiteral("hint")), QStringLiteral("带 * 为必填项，保存后可在列表中修改"))
+                       : QStringLiteral("已收款：灰色的金额相关字段不能再修改，其他内容仍可修改"),
+                   header);
+    hint->setWordWrap(true);
     hint->setObjectName(QStringLiteral("hint"));
     titles->addWidget(heading);
     titles->addWidget(hint);
@@ -159,7 +164,7 @@ FormDialog::FormDialog(const QJsonObject &module, int recordId, QWidget *parent)
     int slot = 0;
     for (const QJsonValue &value : fields(module)) {
         QJsonObject field = value.toObject();
-        if (locked.contains(fieldKey(field)))
+        if (locked.contains(fieldKey(field)) || !appendOnly.isEmpty())
             field.insert(QStringLiteral("ro"), 1);
         const bool fullWidth = isFullWidth(fieldType(field));
         if (fullWidth && slot == 1) {
@@ -214,6 +219,7 @@ FormDialog::FormDialog(const QJsonObject &module, int recordId, QWidget *parent)
     auto *save = new QPushButton(QStringLiteral("保  存"), footer);
     save->setObjectName(QStringLiteral("primary"));
     save->setMinimumWidth(110);
+    save->setEnabled(appendOnly.isEmpty());
     // Return in an editor would otherwise press the first button in the tab chain, "取消", and drop the input.
     cancel->setAutoDefault(false);
     save->setDefault(true);
@@ -334,7 +340,7 @@ QWidget *FormDialog::makeEditor(const QJsonObject &field, const QJsonObject &rec
             if (!chosen.isEmpty())
                 path->setText(chosen);
         });
-        return imageRow;
+        return lockedIfReadOnly(field, imageRow);
     }
 
     const LookupRef link = lookupRef(field);
@@ -473,6 +479,10 @@ void FormDialog::recompute(const QJsonObject &field)
 
 void FormDialog::doSave()
 {
+    if (!appendOnly.isEmpty()) {
+        niceMsg(NiceDialog::Warning, QStringLiteral("不能保存"), appendOnly, this);
+        return;
+    }
     QJsonObject record;
     for (const QJsonValue &value : fields(module)) {
         const QJsonObject field = value.toObject();

@@ -36,4 +36,6 @@ private:
     QJsonObject stored;
     QMap<QString, QString> shownValues;
     bool computing = false;
+    // Why this record cannot be saved at all (an append-only row); empty when it can.
+    QString appendOnly;
 };

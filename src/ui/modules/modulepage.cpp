@@ -601,6 +601,11 @@ void ModulePage::copyRowSummary()
 
 void ModulePage::openNewRecordForm()
 {
+    const QString refusal = appendOnlyRefusal(module, 0);
+    if (!refusal.isEmpty()) {
+        niceMsg(NiceDialog::Warning, QStringLiteral("不能新增"), refusal, this);
+        return;
+    }
     FormDialog form(module, 0, this);
     if (form.exec() == QDialog::Accepted) {
         pageIndex = 0;
@@ -732,6 +737,11 @@ void ModulePage::runCommand(const QString &command, int id)
 
 void ModulePage::importCsv()
 {
+    const QString refusal = appendOnlyRefusal(module, 0);
+    if (!refusal.isEmpty()) {
+        niceMsg(NiceDialog::Warning, QStringLiteral("不能导入"), refusal, this);
+        return;
+    }
     if (hasOpeningLedger(module) && !requireAdmin(importAdminRefusal(module), this))
         return;
     const QString path = chooseOpenFile(this, QStringLiteral("导入CSV数据"), QString(),
