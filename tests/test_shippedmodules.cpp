@@ -174,9 +174,21 @@ private slots:
             QCOMPARE(answerer.seen.value(0).text, refusal);
             return;
         }
-        // Below the count the summary may name the columns a form does not take (read-only ones).
-        QCOMPARE(answerer.seen.value(0).text.section(QLatin1Char('\n'), 0, 0),
-                 QStringLiteral("成功导入 %1 条，跳过/失败 0 条").arg(rows.size()));
+        // Below the count the summary may name the columns a form does not take (read-only ones). What the
+        // actions run earlier wrote may not come back: an order whose number took money (its income lines
+        // stay), a state an action writes that is no option of its field.
+        const QStringList summary = answerer.seen.value(0).text.split(QLatin1Char('\n'));
+        int skipped = 0;
+        for (const QString &reason : summary.mid(1)) {
+            if (reason.startsWith(QStringLiteral("以下列由系统填写")))
+                continue;
+            QVERIFY2(reason.startsWith(RecordInserter::heldRefusal()) ||
+                         reason.contains(QStringLiteral("】不是可选的值（")),
+                     qPrintable(reason));
+            skipped += reason.section(QLatin1Char(' '), -4, -4).toInt();
+        }
+        QCOMPARE(summary.value(0),
+                 QStringLiteral("成功导入 %1 条，跳过/失败 %2 条").arg(rows.size() - skipped).arg(skipped));
         QCOMPARE(warnings.sqlErrors(), 0);
     }
 };

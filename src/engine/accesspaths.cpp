@@ -259,6 +259,8 @@ void suspendSearchIndex(const QJsonObject &module)
 {
     const QString ftsTable = searchIndexTable(module);
     execSql(QStringLiteral("DROP TRIGGER IF EXISTS %1_ai").arg(ftsTable));
+    // A new row taken out again before the end was never indexed: its removal must not reach the index.
+    execSql(QStringLiteral("DROP TRIGGER IF EXISTS %1_ad").arg(ftsTable));
 }
 
 void resumeSearchIndex(const QJsonObject &module, qint64 lastIdBefore)
@@ -278,5 +280,6 @@ void resumeSearchIndex(const QJsonObject &module, qint64 lastIdBefore)
     execSql(QStringLiteral("INSERT INTO %1(%1, rank) VALUES('automerge', %2)")
                 .arg(ftsTable, merge.isEmpty() ? QStringLiteral("4") : QString::number(merge.toInt())));
     const Statements triggers = ftsTriggers(ftsTable, table, columns);
-    execSql(triggers.first().second);
+    execSql(triggers.at(0).second);
+    execSql(triggers.at(1).second);
 }

@@ -18,7 +18,8 @@ bool hasSearchIndex(const QJsonObject &module);
 // a large table shows its progress through startProgress (engine/prompts.h).
 void ensureAccessPaths(const QJsonObject &module);
 
-// A bulk insert suspends the search index's row-by-row upkeep; resuming (inside the same transaction)
-// indexes every row with an id above `lastIdBefore` at once and restores the triggers.
+// A bulk insert suspends the search index's row-by-row upkeep (of inserts and deletes: only the new rows are
+// inserted or taken out again meanwhile); resuming (inside the same transaction) indexes every row with an id
+// above `lastIdBefore` at once and restores the triggers.
 void suspendSearchIndex(const QJsonObject &module);
 void resumeSearchIndex(const QJsonObject &module, qint64 lastIdBefore);

@@ -15,14 +15,17 @@
 #include <QFile>
 #include <QMap>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QStringDecoder>
+#include <climits>
 
 namespace {
 
-// Counts the well-formed multi-byte UTF-8 characters and the bytes that start no such character.
-void countUtf8(const QByteArray &bytes, int *valid, int *invalid)
+// Counts the well-formed multi-byte UTF-8 characters and the bytes that start no such character (their
+// places into invalidAt, when given).
+void countUtf8(const QByteArray &bytes, int *valid, int *invalid, QList<qsizetype> *invalidAt = nullptr)
 {
     const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
     const qsizetype n = bytes.size();
@@ -55,9 +58,74 @@ void countUtf8(const QByteArray &bytes, int *valid, int *invalid)
             i += length;
         } else {
             ++*invalid;
+            if (invalidAt)
+                invalidAt->append(i);
             ++i;
         }
     }
+}
+
+// The file line (from 1) of each sorted place, counting line ends as parseCsv does: CR LF, LF or CR alone.
+template <typename Text> QList<int> linesAt(const Text &text, const QList<qsizetype> &places)
+{
+    QList<int> lines;
+    int line = 1;
+    qsizetype i = 0;
+    for (const qsizetype place : places) {
+        for (; i < place; ++i) {
+            if (text.at(i) == u'\n' || (text.at(i) == u'\r' && (i + 1 >= text.size() || text.at(i + 1) != u'\n')))
+                ++line;
+        }
+        if (lines.isEmpty() || lines.last() != line)
+            lines.append(line);
+    }
+    return lines;
+}
+
+// GB18030 line by line, so that what it cannot read stays within its line; the lines it could not read whole
+// go to undecodable.
+QString decodeGb18030Lines(const QByteArray &bytes, QList<int> *undecodable)
+{
+    QString text;
+    text.reserve(bytes.size());
+    int line = 1;
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = start;
+        while (end < bytes.size() && bytes.at(end) != '\n' && bytes.at(end) != '\r')
+            ++end;
+        QStringDecoder decoder("GB18030");
+        text += decoder(QByteArrayView(bytes.constData() + start, end - start));
+        if (decoder.hasError())
+            undecodable->append(line);
+        // The line end as it stands; CR LF counts as one.
+        qsizetype next = end;
+        if (next < bytes.size() && bytes.at(next) == '\r')
+            ++next;
+        if (next < bytes.size() && bytes.at(next) == '\n')
+            ++next;
+        text += QString::fromLatin1(bytes.constData() + end, next - end);
+        ++line;
+        start = next;
+    }
+    return text;
+}
+
+// UTF-16 taken as it stands: a lone surrogate stays one, for the import to refuse its line.
+QString utf16Text(const QByteArray &bytes, bool bigEndian, QList<int> *undecodable)
+{
+    const qsizetype units = bytes.size() / 2;
+    QString text(units, Qt::Uninitialized);
+    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
+    for (qsizetype i = 0; i < units; ++i) {
+        const uchar a = p[2 * i];
+        const uchar b = p[2 * i + 1];
+        text[i] = QChar(bigEndian ? char16_t(a << 8 | b) : char16_t(b << 8 | a));
+    }
+    // An odd byte at the end is half a character.
+    if (bytes.size() % 2 != 0 && undecodable)
+        *undecodable = linesAt(text, {text.size()});
+    return text;
 }
 
 bool isControl(char16_t c)
@@ -297,6 +365,23 @@ bool startsFormula(const QString &cell)
            c == QLatin1Char('\t') || c == QLatin1Char('\r');
 }
 
+// Whether an import takes a field's value from the file: not for what the form shows read-only (`ro`, the
+// "readonly" type) nor for a link to another record, except the opening balances an administrator brings in
+// (such a module is imported by an administrator only).
+bool fileMaySupply(const QJsonObject &module, const QJsonObject &field)
+{
+    if (field.contains(QStringLiteral("link")))
+        return false;
+    if (!isFlag(field.value(QStringLiteral("ro"))) && fieldType(field) != QStringLiteral("readonly"))
+        return true;
+    const QString key = S(field.value(QStringLiteral("k")));
+    for (const QJsonValue &entry : module.value(QStringLiteral("opening_ledger")).toArray()) {
+        if (S(entry.toObject().value(QStringLiteral("field"))) == key)
+            return true;
+    }
+    return false;
+}
+
 const int kShownLines = 5;
 
 class ReasonTally
@@ -323,23 +408,63 @@ const QString kUndone = QStringLiteral("本次导入已撤销，未导入任何�
 
 QString decodeCsvBytes(const QByteArray &bytes)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.mid(3));
+    return decodeCsvBytes(bytes, nullptr, nullptr);
+}
+
+QString decodeCsvBytes(const QByteArray &bytes, QList<int> *undecodable, QString *encoding)
+{
+    QList<int> ignored;
+    QList<int> &bad = undecodable ? *undecodable : ignored;
+    bad.clear();
+    QString name;
+    QString &chosen = encoding ? *encoding : name;
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        chosen = QStringLiteral("UTF-16");
+        if (undecodable)
+            return utf16Text(bytes.mid(2), bytes.at(0) == '\xFE', undecodable);
         QStringDecoder utf16(bytes.at(0) == '\xFF' ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
         return utf16(bytes.mid(2));
     }
+    chosen = QStringLiteral("UTF-8");
+    const bool marked = bytes.startsWith("\xEF\xBB\xBF");
+    const QByteArray body = marked ? bytes.mid(3) : bytes;
     int valid = 0;
     int invalid = 0;
-    countUtf8(bytes, &valid, &invalid);
+    QList<qsizetype> invalidAt;
+    countUtf8(body, &valid, &invalid, undecodable ? &invalidAt : nullptr);
     // The file is decided as a whole: a few bad bytes in UTF-8 Chinese are damage, not another encoding,
     // while GB18030 Chinese is mostly invalid UTF-8 with an odd pair that happens to look valid.
-    if (invalid == 0 || valid >= invalid)
-        return QString::fromUtf8(bytes);
     QStringDecoder gb18030("GB18030");
-    if (!gb18030.isValid())
-        return QString::fromUtf8(bytes);
-    return gb18030(bytes);
+    if (marked || invalid == 0 || valid >= invalid || !gb18030.isValid()) {
+        if (undecodable)
+            bad = linesAt(body, invalidAt);
+        return QString::fromUtf8(body);
+    }
+    chosen = QStringLiteral("GB18030");
+    const QString text = gb18030(body);
+    if (!gb18030.hasError() || !undecodable)
+        return text;
+    return decodeGb18030Lines(body, undecodable);
+}
+
+// The lines holding a lone surrogate: stored, it would become another character.
+static QList<int> loneSurrogateLines(const QString &text)
+{
+    QList<qsizetype> places;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if ((c & 0xF800) != 0xD800)
+            continue;
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            ++i;
+            continue;
+        }
+        places.append(i);
+    }
+    if (places.isEmpty())
+        return {};
+    return linesAt(text, places);
 }
 
 bool isCsvText(const QString &text)
@@ -405,7 +530,9 @@ CsvImportResult importCsvFile(const QJsonObject &module, const QString &path, co
         result.status = Status::Unreadable;
         return result;
     }
-    const QString text = decodeCsvBytes(file.readAll());
+    QList<int> undecodable;
+    QString encoding;
+    const QString text = decodeCsvBytes(file.readAll(), &undecodable, &encoding);
     file.close();
     if (!isCsvText(text)) {
         result.status = Status::NotText;
@@ -432,8 +559,12 @@ CsvImportResult importCsvFile(const QJsonObject &module, const QString &path, co
             const QString key = S(field.value(QStringLiteral("k")));
             if (S(field.value(QStringLiteral("n"))) == cell || key == cell || QStringLiteral("f_") + key == cell) {
                 if (!mappedKeys.contains(key)) {
-                    columnMap.append({j, field});
                     mappedKeys.append(key);
+                    // What the form does not let anyone type is not taken from a file either.
+                    if (fileMaySupply(module, field))
+                        columnMap.append({j, field});
+                    else
+                        result.ignored.append(S(field.value(QStringLiteral("n")), key));
                 }
                 break;
             }
@@ -498,7 +629,8 @@ CsvImportResult importCsvFile(const QJsonObject &module, const QString &path, co
     {
         Plain,
         Number,
-        Date
+        Date,
+        Choice
     };
     struct Column
     {
@@ -507,30 +639,81 @@ CsvImportResult importCsvFile(const QJsonObject &module, const QString &path, co
         Read read;
         QString type;
         bool required;
+        // A number below 0 refused with this text; a choice outside `options` with `notAnOption`.
+        QString negative;
+        QSet<QString> options;
+        QString notAnOption;
     };
     QList<Column> mapped;
     for (const auto &column : std::as_const(columnMap)) {
-        const QString type = fieldType(column.second);
+        const QJsonObject &field = column.second;
+        const QString type = fieldType(field);
+        const QString key = S(field.value(QStringLiteral("k")));
+        // A select takes its options only, as its box does unless it lets the user type.
+        const bool choice = type == QStringLiteral("select") && !isFlag(field.value(QStringLiteral("editable")));
         const Read read =
             (type == QStringLiteral("money") || type == QStringLiteral("num")) ? Read::Number
             : (type == QStringLiteral("date") || type == QStringLiteral("datetime") || type == QStringLiteral("time"))
                 ? Read::Date
-                : Read::Plain;
-        const bool required = isFlag(column.second.value(QStringLiteral("req"))) &&
-                              S(column.second.value(QStringLiteral("auto"))).isEmpty();
-        mapped.append(
-            {column.first, inserter.fieldIndex(S(column.second.value(QStringLiteral("k")))), read, type, required});
+            : choice ? Read::Choice
+                     : Read::Plain;
+        const bool required =
+            isFlag(field.value(QStringLiteral("req"))) && S(field.value(QStringLiteral("auto"))).isEmpty();
+        Column c{column.first, inserter.fieldIndex(key), read, type, required, QString(), {}, QString()};
+        if (read == Read::Number && refusesNegative(module, key))
+            c.negative = negativeRefusal(field);
+        if (choice) {
+            const QStringList options = optValues(field);
+            c.options = QSet<QString>(options.begin(), options.end());
+            c.notAnOption = QStringLiteral("【%1】不是可选的值（%2）")
+                                .arg(S(field.value(QStringLiteral("n")), key), options.join(QStringLiteral("、")));
+        }
+        mapped.append(c);
     }
+    // The fields no file supplies start as a new record's form starts them: with their defaults.
+    QStringList emptyRecord(inserter.fieldCount());
+    for (const QJsonValue &value : all) {
+        const QJsonObject field = value.toObject();
+        const int index = inserter.fieldIndex(S(field.value(QStringLiteral("k"))));
+        if (index >= 0 && !fileMaySupply(module, field))
+            emptyRecord[index] = fieldDefault(field);
+    }
+    // The lines the file's encoding cannot read, or that hold a lone surrogate, are refused whole: stored, their
+    // text would not be what the file says.
+    const QList<int> loneSurrogates = loneSurrogateLines(text);
+    const QString undecodableReason =
+        QStringLiteral("无法按文件的编码（%1）读取，可能混入了其他编码的文字").arg(encoding);
+    const QString surrogateReason = QStringLiteral("含有无效的字符（不成对的 UTF-16 代理项）");
+    qsizetype nextUndecodable = 0;
+    qsizetype nextSurrogate = 0;
+    // Whether a sorted list of lines has one in [from, to), moving past those before `to`.
+    auto within = [](const QList<int> &bad, qsizetype *next, int from, int to) {
+        bool found = false;
+        while (*next < bad.size() && bad.at(*next) < to) {
+            found = found || bad.at(*next) >= from;
+            ++*next;
+        }
+        return found;
+    };
     QList<QPair<int, AutoCodeSequence *>> codeIndexes;
     for (auto &code : codes)
         codeIndexes.append({inserter.fieldIndex(code.first), &code.second});
     ReasonTally tally;
     const int total = int(lines.size()) - 1;
-    const QStringList emptyRecord(inserter.fieldCount());
     for (int i = 1; i < lines.size(); ++i) {
         if (progress && (i - 1) % 200 == 0 && !progress(i - 1, total))
             return abandon(Status::Cancelled, QString());
         const int line = lineNumbers.at(i);
+        if (!undecodable.isEmpty() || !loneSurrogates.isEmpty()) {
+            // A record may run over several lines (a quoted line break).
+            const int end = i + 1 < lines.size() ? lineNumbers.at(i + 1) : INT_MAX;
+            const bool unreadable = within(undecodable, &nextUndecodable, line, end);
+            const bool surrogate = within(loneSurrogates, &nextSurrogate, line, end);
+            if (unreadable || surrogate) {
+                tally.add(unreadable ? undecodableReason : surrogateReason, line);
+                continue;
+            }
+        }
         QStringList cells = lines.at(i);
         bool blank = true;
         for (QString &cell : cells) {
@@ -548,6 +731,8 @@ CsvImportResult importCsvFile(const QJsonObject &module, const QString &path, co
         bool numbersOk = true;
         bool datesOk = true;
         bool requiredOk = true;
+        // The first column whose rule the cell breaks (a negative number, a value that is no option).
+        const QString *broken = nullptr;
         for (const Column &column : std::as_const(mapped)) {
             if (column.cell >= cells.size()) {
                 requiredOk = requiredOk && !column.required;
@@ -556,10 +741,17 @@ CsvImportResult importCsvFile(const QJsonObject &module, const QString &path, co
             anyField = true;
             QString cell = cells.at(column.cell);
             if (!cell.isEmpty()) {
-                if (column.read == Read::Number)
-                    numbersOk = numbersOk && readImportNumber(&cell);
-                else if (column.read == Read::Date)
+                if (column.read == Read::Number) {
+                    const bool number = readImportNumber(&cell);
+                    numbersOk = numbersOk && number;
+                    if (number && !broken && !column.negative.isEmpty() && cell.startsWith(QLatin1Char('-')) &&
+                        toNum(cell) < 0)
+                        broken = &column.negative;
+                } else if (column.read == Read::Date) {
                     datesOk = datesOk && readImportDate(column.type, &cell);
+                } else if (column.read == Read::Choice && !broken && !column.options.contains(cell)) {
+                    broken = &column.notAnOption;
+                }
             }
             requiredOk = requiredOk && !(column.required && cell.isEmpty());
             record[column.index] = cell.isNull() ? QString(QLatin1String("")) : cell;
@@ -570,6 +762,10 @@ CsvImportResult importCsvFile(const QJsonObject &module, const QString &path, co
         }
         if (!numbersOk) {
             tally.add(QStringLiteral("不是数字"), line);
+            continue;
+        }
+        if (broken) {
+            tally.add(*broken, line);
             continue;
         }
         if (!datesOk) {
@@ -607,10 +803,11 @@ CsvImportResult importCsvFile(const QJsonObject &module, const QString &path, co
         }
         // A refused row leaves the transaction intact; anything else (a full disk, an I/O error) may have
         // ended it, so the run stops and nothing stays.
-        if (error.contains(QStringLiteral("UNIQUE constraint"), Qt::CaseInsensitive)) {
+        const bool duplicate = error.contains(QStringLiteral("UNIQUE constraint"), Qt::CaseInsensitive);
+        if (duplicate || error == RecordInserter::heldRefusal()) {
             for (int c = 0; c < drawn.size(); ++c)
                 codes[c].second = drawn.at(c);
-            tally.add(QStringLiteral("重复"), line);
+            tally.add(duplicate ? QStringLiteral("重复") : error, line);
         } else if (error.contains(QStringLiteral("constraint"), Qt::CaseInsensitive)) {
             tally.add(QStringLiteral("保存失败"), line);
         } else if (error.contains(QStringLiteral("full"), Qt::CaseInsensitive)) {
@@ -642,6 +839,8 @@ CsvImportResult importCsvFile(const QJsonObject &module, const QString &path, co
 QString importSummary(const CsvImportResult &result)
 {
     QString text = QStringLiteral("成功导入 %1 条，跳过/失败 %2 条").arg(result.imported).arg(result.skipped);
+    if (!result.ignored.isEmpty())
+        text += QStringLiteral("\n以下列由系统填写，未从文件导入：") + result.ignored.join(QStringLiteral("、"));
     for (const CsvImportResult::Reason &reason : result.reasons) {
         QStringList numbers;
         for (int line : reason.lines)

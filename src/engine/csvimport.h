@@ -14,6 +14,10 @@
 // UTF-8 unless its invalid UTF-8 outweighs its valid multi-byte characters, then GB18030 (what spreadsheets
 // save on Chinese systems). Bytes that are not valid in the chosen encoding become U+FFFD.
 QString decodeCsvBytes(const QByteArray &bytes);
+// The same text, with the file lines (from 1, as parseCsv counts them) holding bytes the chosen encoding cannot
+// read in undecodable, and that encoding's name ("UTF-8", "GB18030", "UTF-16") in encoding. A UTF-16 file is
+// then taken unit by unit: a lone surrogate stays as it is (for the import to refuse its line).
+QString decodeCsvBytes(const QByteArray &bytes, QList<int> *undecodable, QString *encoding);
 
 // False for decoded text no CSV holds: a NUL, or control characters other than tab and line ends in more
 // than one character of twenty.
@@ -48,6 +52,7 @@ struct CsvImportResult
     int imported = 0;
     int skipped = 0;
     QList<Reason> reasons; // in order of first occurrence
+    QStringList ignored;   // captions of the file's columns not taken from it (read-only and link fields)
     QString error;         // for Failed: what went wrong, for the user
 };
 

@@ -236,6 +236,37 @@ bool hasOpeningLedger(const QJsonObject &module)
     return !module.value(QStringLiteral("opening_ledger")).toArray().isEmpty();
 }
 
+bool refusesNegative(const QJsonObject &module, const QString &key)
+{
+    for (const QJsonValue &value : module.value(QStringLiteral("no_negative")).toArray()) {
+        if (S(value) == key)
+            return true;
+    }
+    return false;
+}
+
+QString negativeRefusal(const QJsonObject &field)
+{
+    return QStringLiteral("【%1】不能为负数").arg(S(field.value(QStringLiteral("n")), fieldKey(field)));
+}
+
+// The first number of record that goes below 0 where its module takes none (for an update: only a changed one).
+static QString negativeValueRefusal(const QJsonObject &module, const QJsonObject &record, int id)
+{
+    QJsonObject stored;
+    for (const QJsonValue &value : fields(module)) {
+        const QJsonObject field = value.toObject();
+        const QString key = fieldKey(field);
+        if ((id > 0 && !savedOnUpdate(field)) || !refusesNegative(module, key) || toNum(S(record.value(key))) >= 0)
+            continue;
+        if (id > 0 && stored.isEmpty())
+            stored = loadRecord(module, id);
+        if (id <= 0 || !sameValue(field, stored, S(record.value(key))))
+            return negativeRefusal(field);
+    }
+    return QString();
+}
+
 // The opening statements a new record needs: one for each ledgered field holding a non-zero amount.
 static QStringList openingStatements(const QJsonObject &module, const QJsonObject &record)
 {
@@ -282,6 +313,9 @@ QString saveRecord(const QJsonObject &module, const QJsonObject &record, int id)
     const QString locked = moneyLockRefusal(module, record, id);
     if (!locked.isEmpty())
         return locked;
+    const QString negative = negativeValueRefusal(module, record, id);
+    if (!negative.isEmpty())
+        return negative;
     const QStringList opening = id <= 0 ? openingStatements(module, record) : QStringList();
     if (!opening.isEmpty() && !isEnabledAdminNow())
         return openingRefusal();
@@ -497,6 +531,16 @@ RecordInserter::RecordInserter(const QJsonObject &module)
         if (index >= 0)
             openings.append({index, S(entry.value(QStringLiteral("sql")))});
     }
+    const QString lock = S(module.value(QStringLiteral("money_lock")).toObject().value(QStringLiteral("sql")));
+    if (!lock.isEmpty()) {
+        // Prepared once with the record's id as a parameter; every other value is substituted as for any statement.
+        QList<QPair<QString, QString>> values = statementValues(lock);
+        for (auto &entry : values) {
+            if (entry.first == QStringLiteral(":id"))
+                entry.second = QStringLiteral("?1");
+        }
+        lockStatement = std::make_unique<SqliteStatement>(substituteNames(lock, values));
+    }
     const QStringList heldUnique = uniqueIndexedColumns(tableName(module));
     for (const QJsonValue &value : std::as_const(all)) {
         const QJsonObject field = value.toObject();
@@ -598,6 +642,19 @@ QString RecordInserter::insert(const QStringList &values)
                    ? error.text()
                    : failure(error, insertSql);
     }
+    if (lockStatement) {
+        const qint64 newId = insert.lastInsertId();
+        lockStatement->bindInteger(0, newId);
+        double held = 0;
+        if (!lockStatement->runForNumber(&held))
+            return failure(lockStatement->error(), insertSql);
+        if (held > 0) {
+            // Deleting what this insert added leaves no trace: the import's transaction holds both.
+            if (!execSql(QStringLiteral("DELETE FROM %1 WHERE id=%2").arg(tableName(module)).arg(newId)))
+                return sqlFailureText(lastSqlError());
+            return heldRefusal();
+        }
+    }
     for (const auto &[index, statement] : std::as_const(openings)) {
         if (std::fabs(toNum(values.value(index))) < 0.005)
             continue;
@@ -610,4 +667,9 @@ QString RecordInserter::insert(const QStringList &values)
         }
     }
     return QString();
+}
+
+QString RecordInserter::heldRefusal()
+{
+    return QStringLiteral("编号已有收付款记录，不能作为新记录导入");
 }

@@ -37,6 +37,11 @@ QStringList moneyLockedFields(const QJsonObject &module, int id);
 // A module's "opening_ledger" ([{field, sql}]): a new record with a non-zero value in one of those fields runs
 // its sql (":id" the new record) in the same transaction, and only an enabled administrator may write one.
 bool hasOpeningLedger(const QJsonObject &module);
+// A module's "no_negative" (field keys): number fields that take no value below 0 from the form, an import or
+// saveRecord (a stored negative value left as it is stays).
+bool refusesNegative(const QJsonObject &module, const QString &key);
+// "【caption】不能为负数".
+QString negativeRefusal(const QJsonObject &field);
 // A module's "append_only" ({"hand": "admin" | "none"}): its rows record money that moved, so nobody edits or
 // deletes one (id > 0), and a new row by hand (id 0: the form, an import) is for an enabled administrator
 // ("admin") or for nobody ("none"). Actions and the engine's flows still append rows. Empty when allowed.
@@ -71,7 +76,10 @@ public:
     // closedDayRefusal(module, record, 0), asked once per day.
     QString refusal(const QStringList &values);
     // saveRecord(module, record, 0): empty on success, else the error text (a refused duplicate is not logged).
+    // A new record that its module's "money_lock" holds at once (its number names money already taken) is not
+    // kept: the text is then heldRefusal().
     QString insert(const QStringList &values);
+    static QString heldRefusal();
 
 private:
     QString failure(const QSqlError &error, const QString &sql);
@@ -92,6 +100,8 @@ private:
     int lockIndex = -1;
     QHash<QString, QString> closedDays;
     QString operatorName;
+    // The money lock's count of a new row (":id" bound), when the module has one.
+    std::unique_ptr<SqliteStatement> lockStatement;
     // Ledgered fields (their place in a record) and the opening statement each runs for a non-zero amount.
     QList<QPair<int, QString>> openings;
     // The clock is read every few hundred rows: reading it (and the time zone) costs more than the insert.

@@ -60,6 +60,23 @@ bool SqliteStatement::run()
     return false;
 }
 
+bool SqliteStatement::runForNumber(double *value)
+{
+    *value = 0;
+    if (!statement)
+        return false;
+    const int code = sqlite3_step(statement);
+    if (code == SQLITE_ROW || code == SQLITE_DONE) {
+        if (code == SQLITE_ROW)
+            *value = sqlite3_column_double(statement, 0);
+        sqlite3_reset(statement);
+        return true;
+    }
+    fail(code);
+    sqlite3_reset(statement);
+    return false;
+}
+
 qint64 SqliteStatement::lastInsertId() const
 {
     return connection ? sqlite3_last_insert_rowid(connection) : 0;

@@ -25,6 +25,8 @@ public:
     void bindInteger(int index, qint64 value);
     // Runs the statement once and makes it ready for the next values; false on failure, see error().
     bool run();
+    // Runs a query once: the first column of its first row as a number (0 without a row); false on failure.
+    bool runForNumber(double *value);
     // As the Qt driver reports a failed statement: the database's words, the driver's, the result code.
     QSqlError error() const { return failure; }
     qint64 lastInsertId() const;

@@ -351,7 +351,7 @@ QWidget *FormDialog::makeEditor(const QJsonObject &field, const QJsonObject &rec
     edit->setObjectName(name);
     edit->setMinimumHeight(32);
     if (isNumberType(type))
-        new NumberValidator(edit);
+        new NumberValidator(edit, !refusesNegative(module, fieldKey(field)));
     if (type == QStringLiteral("password"))
         edit->setEchoMode(QLineEdit::Password);
     if (!S(field.value(QStringLiteral("auto"))).isEmpty()) {
@@ -506,6 +506,11 @@ void FormDialog::doSave()
         if (isNumberType(type) && !text.isEmpty() && !(untouched ? isNumberText(text) : isNumberInput(text))) {
             niceMsg(NiceDialog::Warning, QStringLiteral("格式错误"),
                     QStringLiteral("【") + caption + QStringLiteral("】请输入数字"), this);
+            return;
+        }
+        // A stored negative value left as it is stays; a new one is refused where the module takes none.
+        if (isNumberType(type) && !untouched && refusesNegative(module, key) && toNum(text) < 0) {
+            niceMsg(NiceDialog::Warning, QStringLiteral("格式错误"), negativeRefusal(field), this);
             return;
         }
         record.insert(key, text);
