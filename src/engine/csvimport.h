@@ -64,6 +64,10 @@ using ImportProgress = WorkProgress;
 // "导入数据" log entry: every accepted line, its opening ledger rows and the entry, or nothing. Lines that are blank,
 // name no field, hold a non-number for a number field, leave a required field empty or duplicate a unique field are
 // skipped and counted by reason. Empty cells, or missing columns, of fields with an "auto" pattern get the next code.
+// What the form would not take is not taken either: read-only and link columns are left out (named in `ignored`,
+// their fields get their defaults), a select takes its options, a "no_negative" number no value below 0, and a
+// line the file's encoding cannot read or holding a lone surrogate is refused. An append-only module is imported
+// only where appendOnlyRefusal allows a new row by hand (otherwise its text as a Failed result, nothing read).
 // A module with an "opening_ledger" is imported by an enabled administrator only; other roles get this
 // text as a Failed result and nothing is read.
 QString importAdminRefusal(const QJsonObject &module);
