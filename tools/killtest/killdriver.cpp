@@ -141,7 +141,7 @@ int runImports(const QString &folder)
     });
 }
 
-// Large order imports, the way that sets the day-close guard and the search index's trigger aside while
+// Large order imports, the way that sets the day-close guard and the search index's triggers aside while
 // the lines go in: each import lands whole with its log entry, the guards are back, the closed day took no row.
 const int bulkLines = 3000;
 const QString bulkClosedDay = QStringLiteral("2024-05-01");
@@ -300,7 +300,8 @@ QStringList leftovers(const QString &folder)
     return found;
 }
 
-// The insert triggers as the kill left them, read before a start-up would make them again.
+// The insert triggers (and the search index's delete trigger, set aside with them) as the kill left them, read
+// before a start-up would make them again.
 int insertGuardsAsLeft(const QString &folder)
 {
     int found = -1;
@@ -308,11 +309,12 @@ int insertGuardsAsLeft(const QString &folder)
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("as_left"));
         db.setDatabaseName(folder + QStringLiteral("/data/velmar.db"));
         if (db.open())
-            found = scalarOf(queryRowsOn(
-                                 db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='trigger' "
-                                                    "AND name IN ('dayclose_m_orders_insert','ap_fts_m_orders_ai')")),
-                             QStringLiteral("-1"))
-                        .toInt();
+            found =
+                scalarOf(queryRowsOn(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='trigger' "
+                                                        "AND name IN ('dayclose_m_orders_insert','ap_fts_m_orders_ai',"
+                                                        "'ap_fts_m_orders_ad')")),
+                         QStringLiteral("-1"))
+                    .toInt();
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("as_left"));
@@ -322,8 +324,8 @@ int insertGuardsAsLeft(const QString &folder)
 int check(const QString &kind, const QString &folder)
 {
     QStringList faults;
-    const int guardsAsLeft = kind == QStringLiteral("bulk") ? insertGuardsAsLeft(folder) : 2;
-    if (guardsAsLeft != 2)
+    const int guardsAsLeft = kind == QStringLiteral("bulk") ? insertGuardsAsLeft(folder) : 3;
+    if (guardsAsLeft != 3)
         faults << QStringLiteral("insert triggers as the kill left them: ") + QString::number(guardsAsLeft);
     if (!startUp(folder)) {
         say(QStringLiteral("FAIL start-up refused the database"));
@@ -371,10 +373,11 @@ int check(const QString &kind, const QString &folder)
         const int onClosedDay = count(
             QStringLiteral("SELECT COUNT(*) FROM m_orders WHERE f_no LIKE 'KX-%' AND f_date=%1").arg(q(bulkClosedDay)));
         const QString fts = QStringLiteral("ap_fts_m_orders");
-        const QStringList triggers = {QStringLiteral("dayclose_m_orders_insert"), fts + QStringLiteral("_ai")};
+        const QStringList triggers = {QStringLiteral("dayclose_m_orders_insert"), fts + QStringLiteral("_ai"),
+                                      fts + QStringLiteral("_ad")};
         const int guards = count(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='trigger' AND name IN "
-                                                "(%1,%2)")
-                                     .arg(q(triggers.at(0)), q(triggers.at(1))));
+                                                "(%1,%2,%3)")
+                                     .arg(q(triggers.at(0)), q(triggers.at(1)), q(triggers.at(2))));
         const bool indexWhole = execSql(QStringLiteral("INSERT INTO %1(%1) VALUES('integrity-check')").arg(fts));
         const int indexed = count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %1 MATCH '\"KX-\"'").arg(fts));
         const QString merge = scalar(QStringLiteral("SELECT v FROM %1_config WHERE k='automerge'").arg(fts));
@@ -383,7 +386,7 @@ int check(const QString &kind, const QString &folder)
             faults << QStringLiteral("rows without their log entry: ") + detail;
         if (onClosedDay != 0)
             faults << QStringLiteral("rows on the closed day: ") + QString::number(onClosedDay);
-        if (guards != 2)
+        if (guards != 3)
             faults << QStringLiteral("insert triggers missing");
         if (!indexWhole || indexed != rows)
             faults << QStringLiteral("search index: ") + detail;
