@@ -317,6 +317,20 @@ private slots:
                  QStringLiteral("HY1=") + emoji);
     }
 
+    // Text typed or pasted into a form is held to the same: a lone surrogate is refused, never stored changed.
+    void savedTextWithALoneSurrogateIsRefused()
+    {
+        const QString name = QStringLiteral("张") + QChar(0xD800) + QStringLiteral("x");
+        const QJsonObject record{{QStringLiteral("card_no"), QStringLiteral("HY1")},
+                                 {QStringLiteral("name"), name},
+                                 {QStringLiteral("phone"), QStringLiteral("1")}};
+        QCOMPARE(
+            saveRecordLogged(findModule(QStringLiteral("customers")), record, 0, QStringLiteral("新增记录"), QString()),
+            QStringLiteral("【姓名】含有无效的字符（不成对的 UTF-16 代理项）"));
+        QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_customers")), 0);
+        QCOMPARE(testutil::logCount(QStringLiteral("新增记录")), 0);
+    }
+
     // A number whose money is still on the books (its order deleted before deleting was guarded) does not come
     // back as a new order that would inherit that money, in a small file and in a bulk one.
     void aNumberThatTookMoneyIsNotImportedAgain_data()

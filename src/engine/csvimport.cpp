@@ -451,17 +451,8 @@ QString decodeCsvBytes(const QByteArray &bytes, QList<int> *undecodable, QString
 static QList<int> loneSurrogateLines(const QString &text)
 {
     QList<qsizetype> places;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text.at(i).unicode();
-        if ((c & 0xF800) != 0xD800)
-            continue;
-        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
-            ++i;
-            continue;
-        }
-        places.append(i);
-    }
+    for (qsizetype at = loneSurrogateAt(text); at >= 0; at = loneSurrogateAt(text, at + 1))
+        places.append(at);
     if (places.isEmpty())
         return {};
     return linesAt(text, places);

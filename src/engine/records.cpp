@@ -250,6 +250,22 @@ QString negativeRefusal(const QJsonObject &field)
     return QStringLiteral("【%1】不能为负数").arg(S(field.value(QStringLiteral("n")), fieldKey(field)));
 }
 
+qsizetype loneSurrogateAt(const QString &text, qsizetype from)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = from; i < n; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if ((c & 0xF800) != 0xD800)
+            continue;
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            ++i;
+            continue;
+        }
+        return i;
+    }
+    return -1;
+}
+
 // The first number of record that goes below 0 where its module takes none (for an update: only a changed one).
 static QString negativeValueRefusal(const QJsonObject &module, const QJsonObject &record, int id)
 {
@@ -316,6 +332,12 @@ QString saveRecord(const QJsonObject &module, const QJsonObject &record, int id)
     const QString negative = negativeValueRefusal(module, record, id);
     if (!negative.isEmpty())
         return negative;
+    for (const QJsonValue &value : fields(module)) {
+        const QJsonObject field = value.toObject();
+        if (loneSurrogateAt(S(record.value(fieldKey(field)))) >= 0)
+            return QStringLiteral("【%1】含有无效的字符（不成对的 UTF-16 代理项）")
+                .arg(S(field.value(QStringLiteral("n")), fieldKey(field)));
+    }
     const QStringList opening = id <= 0 ? openingStatements(module, record) : QStringList();
     if (!opening.isEmpty() && !isEnabledAdminNow())
         return openingRefusal();

@@ -42,6 +42,9 @@ bool hasOpeningLedger(const QJsonObject &module);
 bool refusesNegative(const QJsonObject &module, const QString &key);
 // "【caption】不能为负数".
 QString negativeRefusal(const QJsonObject &field);
+// The place of the first lone surrogate in text from `from` on, -1 when there is none. SQLite would store one
+// as another character (joined with the next), so no saved text holds one.
+qsizetype loneSurrogateAt(const QString &text, qsizetype from = 0);
 // A module's "append_only" ({"hand": "admin" | "none"}): its rows record money that moved, so nobody edits or
 // deletes one (id > 0), and a new row by hand (id 0: the form, an import) is for an enabled administrator
 // ("admin") or for nobody ("none"). Actions and the engine's flows still append rows. Empty when allowed.
