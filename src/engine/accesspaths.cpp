@@ -53,7 +53,7 @@ QHash<QString, QString> existing(const QString &table)
     return objects;
 }
 
-// The Part's own indexes already serve a column: the unique one and the date / `index` one.
+// Indexes the database set-up already made serve a column: the unique one (idx_) and the date / `index` one (ix_).
 bool servedBySetup(const QHash<QString, QString> &objects, const QString &table, const QString &fieldKey)
 {
     return objects.contains(QStringLiteral("idx_%1_%2").arg(table, fieldKey)) ||
