@@ -697,7 +697,11 @@ private slots:
         }
         QVERIFY(isFlag(checkout.value(QStringLiteral("receipt"))));
         testutil::ModalAnswerer answerer;
-        answerer.accept(); // pay type
+        answerer.push([](QDialog *d) {
+            // No pay type is offered for a customer without a card: the cashier chooses one.
+            d->findChild<QComboBox *>(QStringLiteral("param_pay_type"))->setCurrentText(QStringLiteral("微信"));
+            d->accept();
+        });
         answerer.accept(); // 操作成功
         if (questions > 0) {
             if (accept)

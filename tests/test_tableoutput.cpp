@@ -392,10 +392,10 @@ private slots:
         QCOMPARE(logEntries(QStringLiteral("导出数据")), 1);
         QCOMPARE(logCount(QStringLiteral("导出数据"), QStringLiteral("服务收银单")), 1);
 
-        // Cancelling the file dialog still leaves the log entry.
+        // Cancelling the file dialog exports nothing, so nothing is logged.
         chosenPath.clear();
         page.exportData();
-        QCOMPARE(logEntries(QStringLiteral("导出数据")), 2);
+        QCOMPARE(logEntries(QStringLiteral("导出数据")), 1);
         QCOMPARE(answerer.seen.size(), 1);
     }
 
@@ -406,10 +406,11 @@ private slots:
         chosenPath.clear();
         page.exportData();
         QCOMPARE(askedName, QStringLiteral("会员_顾客档案_") + today() + QStringLiteral(".csv"));
-        QCOMPARE(logCount(QStringLiteral("导出数据"), QStringLiteral("会员/顾客档案")), 1);
+        QCOMPARE(logCount(QStringLiteral("导出数据"), QStringLiteral("会员/顾客档案")), 0);
     }
 
-    void modulePrintOpensPreviewAndLogs()
+    // Closed without printing: nothing is logged.
+    void modulePrintOpensPreview()
     {
         insertOrders(3);
         ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
@@ -418,7 +419,7 @@ private slots:
         button(&page, QStringLiteral("打印"))->click();
         QCOMPARE(answerer.seen.size(), 1);
         QCOMPARE(answerer.seen.first().title, QStringLiteral("打印预览 - 服务收银单"));
-        QCOMPARE(logCount(QStringLiteral("打印数据"), QStringLiteral("服务收银单")), 1);
+        QCOMPARE(logCount(QStringLiteral("打印数据"), QStringLiteral("服务收银单")), 0);
     }
 
     void emptyModuleWarns_data()

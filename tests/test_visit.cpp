@@ -146,8 +146,10 @@ private slots:
         answerer.push([&desk](QDialog *d) {
             QVERIFY(qobject_cast<ActionParamDialog *>(d));
             QCOMPARE(child<QLabel>(d, QStringLiteral("info_应收金额"))->text(), QStringLiteral("128.00"));
-            desk.choose(child<QComboBox>(d, QStringLiteral("param_pay_type")), QStringLiteral("会员卡余额"));
-            desk.click(testutil::buttonWithText(d, QStringLiteral("确定执行")));
+            // Her card covers the bill: it is offered, and the button names what it takes.
+            QCOMPARE(child<QComboBox>(d, QStringLiteral("param_pay_type"))->currentText(),
+                     QStringLiteral("会员卡余额"));
+            desk.click(testutil::buttonWithText(d, QStringLiteral("确认收款 ¥128.00 · 会员卡余额")));
         });
         answerer.push([&desk](QDialog *d) { desk.click(testutil::buttonWithText(d, QStringLiteral("知道了"))); });
         // The receipt question after a checkout: no paper this time.

@@ -12,6 +12,7 @@
 
 #include <QDebug>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -83,7 +84,59 @@ QList<QPair<QString, QString>> actionInfo(const QJsonObject &action, int id)
     return lines;
 }
 
+QString fillPlaceholders(const QString &text, const QList<QPair<QString, QString>> &values)
+{
+    static const QRegularExpression placeholder(QStringLiteral("\\{([^{}]*)\\}"));
+    QString result;
+    qsizetype done = 0;
+    QRegularExpressionMatchIterator it = placeholder.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        const QString name = match.captured(1);
+        for (const auto &value : values) {
+            if (value.first != name)
+                continue;
+            result += QStringView(text).mid(done, match.capturedStart() - done);
+            result += value.second;
+            done = match.capturedEnd();
+            break;
+        }
+    }
+    result += QStringView(text).mid(done);
+    return result;
+}
+
+QString actionConfirmText(const QJsonObject &action, int id)
+{
+    const QString confirm = S(action.value(QStringLiteral("confirm")));
+    if (confirm.isEmpty() || !confirm.contains(QLatin1Char('{')))
+        return confirm;
+    return fillPlaceholders(confirm, actionInfo(action, id));
+}
+
+PayParam actionPay(const QJsonObject &action)
+{
+    PayParam pay;
+    const QJsonValue value = action.value(QStringLiteral("pay"));
+    if (!value.isObject())
+        return pay;
+    const QJsonObject object = value.toObject();
+    pay.param = S(object.value(QStringLiteral("param")), QStringLiteral("pay_type"));
+    pay.prefer = S(object.value(QStringLiteral("prefer")));
+    pay.amount = S(object.value(QStringLiteral("amount")));
+    return pay;
+}
+
 namespace {
+
+QJsonObject paramByKey(const QJsonObject &action, const QString &key)
+{
+    for (const QJsonValue &value : action.value(QStringLiteral("params")).toArray()) {
+        if (S(value.toObject().value(QStringLiteral("k"))) == key)
+            return value.toObject();
+    }
+    return QJsonObject();
+}
 
 // Values of the run's `vars` as SQL text, substituted in the same single pass as the other variables.
 using SqlValues = QList<QPair<QString, QString>>;
@@ -186,12 +239,46 @@ ActionOutcome precheckAction(const QJsonObject &action, int id)
     return runChecks(action, QJsonObject{{QStringLiteral("id"), id}}, &vars, true);
 }
 
+QString preferredPayType(const QJsonObject &action, int id)
+{
+    const PayParam pay = actionPay(action);
+    if (pay.prefer.isEmpty() || id <= 0 || !optValues(paramByKey(action, pay.param)).contains(pay.prefer))
+        return QString();
+    if (actionAdminOnly(action) && !isEnabledAdminNow())
+        return QString();
+    // The other parameters as the dialog starts them.
+    QJsonObject context{{QStringLiteral("id"), id}};
+    for (const QJsonValue &value : action.value(QStringLiteral("params")).toArray()) {
+        const QJsonObject param = value.toObject();
+        const QString key = S(param.value(QStringLiteral("k")));
+        const QString type = S(param.value(QStringLiteral("t")), QStringLiteral("text"));
+        QString text = S(param.value(QStringLiteral("def")));
+        if (key == pay.param) {
+            text = pay.prefer;
+        } else if (type == QStringLiteral("select")) {
+            const QStringList options = optValues(param);
+            if (!options.contains(text))
+                text = options.value(0);
+        } else if (type == QStringLiteral("date")) {
+            text = dayStr();
+        }
+        context.insert(QStringLiteral("p_") + key, text);
+    }
+    SqlValues vars;
+    return runChecks(action, context, &vars, false).ok() ? pay.prefer : QString();
+}
+
 ActionOutcome executeAction(const QJsonObject &module, const QJsonObject &action, int id, const QJsonObject &params)
 {
     const QString name = S(action.value(QStringLiteral("n")), QStringLiteral("业务操作"));
     if (actionAdminOnly(action) && !isEnabledAdminNow())
         return outcome(ActionOutcome::Refused, QStringLiteral("权限不足"),
                        QStringLiteral("仅管理员可执行【") + name + QStringLiteral("】"));
+    // Money is never taken by a pay type nobody chose.
+    const PayParam pay = actionPay(action);
+    if (!pay.param.isEmpty() &&
+        !optValues(paramByKey(action, pay.param)).contains(S(params.value(QStringLiteral("p_") + pay.param))))
+        return outcome(ActionOutcome::Refused, QStringLiteral("无法执行"), QStringLiteral("请选择支付方式"));
     QJsonObject context = params;
     context.insert(QStringLiteral("id"), id);
 
@@ -230,4 +317,9 @@ ActionOutcome checkoutOrder(int orderId, const QString &payType)
     if (action.isEmpty())
         return failed();
     return executeAction(module, action, orderId, QJsonObject{{QStringLiteral("p_pay_type"), payType}});
+}
+
+QString checkoutPreferredPayType(int orderId)
+{
+    return preferredPayType(findAction(findModule(QStringLiteral("orders")), QStringLiteral("收款结账")), orderId);
 }

@@ -30,6 +30,25 @@ bool actionAdminOnly(const QJsonObject &action);
 QJsonObject findAction(const QJsonObject &module, const QString &name);
 // Caption / value lines the action's `info` statement gives for record id, in column order.
 QList<QPair<QString, QString>> actionInfo(const QJsonObject &action, int id);
+// `text` with each "{name}" that names one of `values` replaced by its value, in one pass (a value is never
+// read again as a name); any other braces stay as typed.
+QString fillPlaceholders(const QString &text, const QList<QPair<QString, QString>> &values);
+// The question to ask before the action runs on record id: its `confirm` with "{列名}" filled from the
+// `info` row. Empty when the action has no `confirm`.
+QString actionConfirmText(const QJsonObject &action, int id);
+
+// An action that takes money by a pay type chosen in its dialog (`pay`): which parameter holds the pay
+// type, the option to offer first, and the info column or parameter that holds the amount.
+struct PayParam
+{
+    QString param;  // parameter key; empty: the action has no `pay`
+    QString prefer; // offered first when the run would take it
+    QString amount; // caption of an `info` column, or a parameter key
+};
+PayParam actionPay(const QJsonObject &action);
+// The pay type to preselect for record id: `prefer` when the action's checks pass with it (the other
+// parameters at their defaults), otherwise none. Changes nothing.
+QString preferredPayType(const QJsonObject &action, int id);
 
 // Runs an action on record id with the entered parameters ("p_" + key -> text): the administrator
 // check, then inside one transaction the `vars`, the `checks` (the first that fails refuses the run
@@ -43,3 +62,5 @@ ActionOutcome precheckAction(const QJsonObject &action, int id);
 
 // The service order's checkout ("收款结账" of module "orders") paid by payType.
 ActionOutcome checkoutOrder(int orderId, const QString &payType);
+// The pay type the checkout of orderId offers first (preferredPayType of "收款结账"), empty for none.
+QString checkoutPreferredPayType(int orderId);

@@ -270,10 +270,34 @@ QString busyMessage()
     return QStringLiteral("数据库正被其他程序占用，请关闭后重试");
 }
 
+bool isDiskFullError(const QSqlError &error)
+{
+    if (error.type() == QSqlError::NoError)
+        return false;
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    if (!ok)
+        return false;
+    // SQLITE_FULL 13; SQLITE_IOERR 10 extended by WRITE 3, FSYNC 4, DIR_FSYNC 5, TRUNCATE 6 and SHMSIZE 19.
+    if ((code & 0xff) == 13)
+        return true;
+    if ((code & 0xff) != 10)
+        return false;
+    const int detail = code >> 8;
+    return detail == 3 || detail == 4 || detail == 5 || detail == 6 || detail == 19;
+}
+
+QString diskFullMessage()
+{
+    return QStringLiteral("磁盘空间已满或无法写入，本次操作未保存。请清理磁盘空间后重试");
+}
+
 QString sqlFailureText(const QSqlError &error)
 {
     if (isBusyError(error))
         return busyMessage();
+    if (isDiskFullError(error))
+        return diskFullMessage();
     // A closed day's lock speaks for itself, without the driver's words around it.
     if (error.databaseText() == dayClosedMessage())
         return dayClosedMessage();
@@ -285,5 +309,7 @@ QString failureMessage(const QString &otherwise)
 {
     if (lastError().databaseText() == dayClosedMessage())
         return dayClosedMessage();
+    if (isDiskFullError(lastError()))
+        return diskFullMessage();
     return isBusyError(lastError()) ? busyMessage() : otherwise;
 }

@@ -62,7 +62,13 @@ void noteSqlError(const QSqlError &error);
 bool isBusyError(const QSqlError &error);
 // "数据库正被其他程序占用，请关闭后重试".
 QString busyMessage();
-// The text a user sees for a failed statement: the busy message for a held database, else the driver's text.
+// True when a write found no room: SQLite's "full" code, or an I/O error while writing or syncing (what a
+// full disk gives where the file system does not say so). Told by the error code, never by its text.
+bool isDiskFullError(const QSqlError &error);
+// "磁盘空间已满或无法写入……".
+QString diskFullMessage();
+// The text a user sees for a failed statement: the busy message for a held database, the disk-full message,
+// else the driver's text.
 QString sqlFailureText(const QSqlError &error);
-// For a failed operation: the busy message when the last failure was a held database, else `otherwise`.
+// For a failed operation: the busy or disk-full message when the last failure was one, else `otherwise`.
 QString failureMessage(const QString &otherwise);

@@ -121,18 +121,18 @@ bool writePdfFileFrom(const QString &path, const QStringList &headers, const Tab
     return true;
 }
 
-void exportCsv(const QStringList &headers, const TableRows &rows, const QString &title, QObject *parent)
+bool exportCsv(const QStringList &headers, const TableRows &rows, const QString &title, QObject *parent)
 {
-    exportCsvFrom(headers, tableSource(rows), title, parent);
+    return exportCsvFrom(headers, tableSource(rows), title, parent);
 }
 
-void exportCsvFrom(const QStringList &headers, const TableSource &source, const QString &title, QObject *parent)
+bool exportCsvFrom(const QStringList &headers, const TableSource &source, const QString &title, QObject *parent)
 {
     const QString path =
         chooseSaveFile(parent, QStringLiteral("导出数据"), defaultFileName(title, QStringLiteral(".csv")),
                        QStringLiteral("CSV 文件 (*.csv)"));
     if (path.isEmpty())
-        return;
+        return false;
     bool stopped = false;
     const WorkProgress display =
         source.rows > 20000 ? startProgress(QStringLiteral("导出数据"), QStringLiteral("正在导出..."), true, parent)
@@ -143,29 +143,30 @@ void exportCsvFrom(const QStringList &headers, const TableSource &source, const 
     };
     const bool written = writeCsvFileFrom(path, headers, source, progress);
     if (stopped)
-        return;
+        return false;
     if (!written) {
         showMessage(MessageKind::Warning, QStringLiteral("导出失败"), QStringLiteral("无法写入文件"), nullptr);
-        return;
+        return false;
     }
     showMessage(MessageKind::Info, QStringLiteral("导出成功"),
                 QStringLiteral("已导出 ") + QString::number(source.rows) + QStringLiteral(" 条记录到：\n") +
                     QFileInfo(path).absoluteFilePath(),
                 parent);
+    return true;
 }
 
-void exportPdf(const QStringList &headers, const TableRows &rows, const QString &title, QObject *parent)
+bool exportPdf(const QStringList &headers, const TableRows &rows, const QString &title, QObject *parent)
 {
-    exportPdfFrom(headers, tableSource(rows), title, parent);
+    return exportPdfFrom(headers, tableSource(rows), title, parent);
 }
 
-void exportPdfFrom(const QStringList &headers, const TableSource &rows, const QString &title, QObject *parent)
+bool exportPdfFrom(const QStringList &headers, const TableSource &rows, const QString &title, QObject *parent)
 {
     const QString path =
         chooseSaveFile(parent, QStringLiteral("导出PDF"), defaultFileName(title, QStringLiteral(".pdf")),
                        QStringLiteral("PDF 文件 (*.pdf)"));
     if (path.isEmpty())
-        return;
+        return false;
     // A folder without write access or a file held open by a viewer leaves no PDF behind; saying
     // "saved" then would send the user looking for a file that does not exist.
     bool stopped = false;
@@ -178,12 +179,13 @@ void exportPdfFrom(const QStringList &headers, const TableSource &rows, const QS
     // Stopped, the pages went to a working file that is gone; a PDF already at the path stays as it was.
     const bool written = writePdfFileFrom(path, headers, rows, title, progress);
     if (stopped)
-        return;
+        return false;
     if (!written) {
         showMessage(MessageKind::Warning, QStringLiteral("导出失败"), QStringLiteral("无法写入文件"), parent);
-        return;
+        return false;
     }
     showMessage(MessageKind::Info, QStringLiteral("导出成功"), QStringLiteral("PDF 已保存到：\n") + path, parent);
+    return true;
 }
 
 QString tableHtml(const QStringList &headers, const TableRows &rows, const QString &title)

@@ -35,11 +35,13 @@ bool writePdfFileFrom(const QString &path, const QStringList &headers, const Tab
 // Writes under a working name and takes `path` only when complete; a stopped `progress` leaves no file.
 bool writeCsvFileFrom(const QString &path, const QStringList &headers, const TableSource &source,
                       const WorkProgress &progress);
-void exportCsvFrom(const QStringList &headers, const TableSource &source, const QString &title, QObject *parent);
-void exportPdfFrom(const QStringList &headers, const TableSource &source, const QString &title, QObject *parent);
+// Ask for a file and write it; true only when a file was written (not when the choice was cancelled, the
+// writing stopped or failed).
+bool exportCsvFrom(const QStringList &headers, const TableSource &source, const QString &title, QObject *parent);
+bool exportPdfFrom(const QStringList &headers, const TableSource &source, const QString &title, QObject *parent);
 
-void exportCsv(const QStringList &headers, const TableRows &rows, const QString &title, QObject *parent);
-void exportPdf(const QStringList &headers, const TableRows &rows, const QString &title, QObject *parent);
+bool exportCsv(const QStringList &headers, const TableRows &rows, const QString &title, QObject *parent);
+bool exportPdf(const QStringList &headers, const TableRows &rows, const QString &title, QObject *parent);
 QString tableHtml(const QStringList &headers, const TableRows &rows, const QString &title);
 
 // The file-writing halves, used by the functions above once a path is chosen; true on success.

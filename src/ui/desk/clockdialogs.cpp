@@ -1,23 +1,24 @@
 #include "ui/desk/clockdialogs.h"
 
+#include "engine/actions.h"
 #include "engine/clock.h"
 #include "engine/lookup.h"
+#include "engine/prompts.h"
 #include "engine/receipt.h"
 #include "engine/records.h"
 #include "engine/sql.h"
 #include "ui/widgets/appstyle.h"
 #include "ui/widgets/clockwarning.h"
 #include "ui/widgets/lookupedit.h"
+#include "ui/widgets/numbervalidator.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleValidator>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -108,10 +109,7 @@ StartClockDialog::StartClockDialog(const QString &roomName, QWidget *parent) : Q
     });
     price = new QLineEdit(this);
     price->setObjectName(QStringLiteral("price"));
-    auto *validator = new QDoubleValidator(0, 1e6, 2, price);
-    validator->setNotation(QDoubleValidator::StandardNotation);
-    validator->setLocale(QLocale::c());
-    price->setValidator(validator);
+    setMoneyValidator(price, 1e6);
     minutes = new QSpinBox(this);
     minutes->setObjectName(QStringLiteral("minutes"));
     minutes->setRange(1, 600);
@@ -155,6 +153,19 @@ void StartClockDialog::techChosen()
     else
         typeHint->setText(QStringLiteral("点钟 · %1").arg(name) +
                           (head.isEmpty() || name == head ? QString() : QStringLiteral("（轮到 %1）").arg(head)));
+}
+
+void StartClockDialog::accept()
+{
+    // A text the editor did not take as typed (pasted or filled in) is refused, never read some other way.
+    if (!price->text().trimmed().isEmpty() && !price->hasAcceptableInput()) {
+        showMessage(MessageKind::Warning, QStringLiteral("单价有误"),
+                    QStringLiteral("单价请填写数字，最多两位小数，不要用逗号分隔（例如 1200 或 128.50）"), this);
+        price->setFocus();
+        price->selectAll();
+        return;
+    }
+    QDialog::accept();
 }
 
 StartRequest StartClockDialog::request() const
@@ -256,14 +267,29 @@ CheckoutDialog::CheckoutDialog(const RoomView &room, const QStringList &payTypes
             form->addRow(QString(), note);
         }
     }
+    // The member's card when it covers the bill, otherwise a pay type the cashier chooses.
     pay = new QComboBox(this);
     pay->setObjectName(QStringLiteral("pay_type"));
     pay->addItems(payTypes);
-    const qsizetype wechat = payTypes.indexOf(QStringLiteral("微信"));
-    if (wechat >= 0)
-        pay->setCurrentIndex(static_cast<int>(wechat));
+    pay->setPlaceholderText(QStringLiteral("请选择支付方式"));
+    pay->setCurrentIndex(static_cast<int>(payTypes.indexOf(checkoutPreferredPayType(room.orderId))));
     pay->setMinimumHeight(30);
-    form->addRow(QStringLiteral("支付方式"), pay);
+    form->addRow(QStringLiteral("* 支付方式"), pay);
+    // No Return pays: the button names the amount and the pay type, and waits for a pay type.
+    auto *take = findChild<QPushButton *>(QStringLiteral("primary"));
+    take->setDefault(false);
+    take->setAutoDefault(false);
+    const bool takeable = room.amount - paid > -0.005;
+    const QString owed = yuanText(room.amount - paid);
+    const auto name = [this, take, takeable, owed] {
+        const bool chosen = pay->currentIndex() >= 0;
+        take->setText(QStringLiteral("确认收款 ") + owed +
+                      (chosen ? QStringLiteral(" · ") + pay->currentText() : QString()));
+        take->setEnabled(takeable && chosen);
+    };
+    connect(pay, &QComboBox::currentIndexChanged, take, name);
+    name();
+    pay->setFocus();
     if (room.busy()) {
         auto *note = new QLabel(QStringLiteral("尚有进行中的钟，收款前先为其下钟"), this);
         note->setObjectName(QStringLiteral("hint"));

@@ -19,6 +19,8 @@ class StartClockDialog : public QDialog
 public:
     StartClockDialog(const QString &room, QWidget *parent = nullptr);
     StartRequest request() const;
+    // Refuses a price that is not a plain amount; the dialog stays open.
+    void accept() override;
 
 private:
     void techChosen();

@@ -44,6 +44,17 @@ ActionParamDialog::ActionParamDialog(const QJsonObject &action, QWidget *parent,
         box->addLayout(facts);
     }
 
+    // An action that takes money asks for its pay type: the one preferred when it would be taken, else none.
+    const PayParam pay = actionPay(action);
+    const QString preferred = pay.param.isEmpty() ? QString() : preferredPayType(action, recordId);
+    QComboBox *payBox = nullptr;
+    QLineEdit *amountEdit = nullptr;
+    QString amountText;
+    for (const auto &line : info) {
+        if (!pay.amount.isEmpty() && line.first == pay.amount)
+            amountText = line.second;
+    }
+
     auto *form = new QFormLayout();
     for (const QJsonValue &value : action.value(QStringLiteral("params")).toArray()) {
         const QJsonObject param = value.toObject();
@@ -56,6 +67,11 @@ ActionParamDialog::ActionParamDialog(const QJsonObject &action, QWidget *parent,
             const QStringList options = optValues(param);
             combo->addItems(options);
             combo->setCurrentIndex(options.contains(def) ? int(options.indexOf(def)) : 0);
+            if (!pay.param.isEmpty() && key == pay.param) {
+                combo->setPlaceholderText(QStringLiteral("请选择支付方式"));
+                combo->setCurrentIndex(int(options.indexOf(preferred)));
+                payBox = combo;
+            }
             editor = combo;
         } else if (type == QStringLiteral("date")) {
             auto *date = new QDateEdit(QDate::currentDate(), this);
@@ -67,6 +83,8 @@ ActionParamDialog::ActionParamDialog(const QJsonObject &action, QWidget *parent,
             if (type == QStringLiteral("money") || type == QStringLiteral("num")) {
                 new NumberValidator(line, false);
             }
+            if (!pay.amount.isEmpty() && key == pay.amount)
+                amountEdit = line;
             editor = line;
         }
         editor->setObjectName(QStringLiteral("param_") + key);
@@ -82,9 +100,28 @@ ActionParamDialog::ActionParamDialog(const QJsonObject &action, QWidget *parent,
     auto *cancel = new QPushButton(QStringLiteral("取消"), this);
     auto *run = new QPushButton(QStringLiteral("确定执行"), this);
     run->setObjectName(QStringLiteral("primary"));
-    // Return in an editor confirms the entered values instead of silently cancelling.
     cancel->setAutoDefault(false);
-    run->setDefault(true);
+    if (payBox) {
+        // Taking money: no Return runs it; the button names the amount and the pay type it takes.
+        run->setAutoDefault(false);
+        const auto name = [run, payBox, amountEdit, amountText] {
+            const QString amount = amountEdit ? amountEdit->text().trimmed() : amountText;
+            QString text = QStringLiteral("确认收款");
+            if (!amount.isEmpty())
+                text += QLatin1Char(' ') + yuanText(toNum(amount));
+            if (payBox->currentIndex() >= 0)
+                text += QStringLiteral(" · ") + payBox->currentText();
+            run->setText(text);
+            run->setEnabled(payBox->currentIndex() >= 0);
+        };
+        connect(payBox, &QComboBox::currentIndexChanged, run, name);
+        if (amountEdit)
+            connect(amountEdit, &QLineEdit::textChanged, run, name);
+        name();
+    } else {
+        // Return in an editor confirms the entered values instead of silently cancelling.
+        run->setDefault(true);
+    }
     buttons->addWidget(cancel);
     buttons->addWidget(run);
     box->addLayout(buttons);

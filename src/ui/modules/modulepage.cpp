@@ -334,15 +334,11 @@ void ModulePage::buildFooter(QLayout *pageBox)
         }
     });
     connect(next, &QPushButton::clicked, this, [this] {
-        // Before the count arrives, a full page shown is as good a sign of a next one.
-        if (countPending && pageArrived) {
-            if (grid->rowCount() == pageSize) {
-                ++pageIndex;
-                refresh();
-            }
+        // A full page shown may be the last one: the next page waits for the count on its way.
+        if (countPending) {
+            nextPageWanted = true;
             return;
         }
-        settleCount();
         if (pageSize * (pageIndex + 1) < totalCount) {
             ++pageIndex;
             refresh();
@@ -401,11 +397,28 @@ QString ModulePage::whereClause()
     return query.whereClause();
 }
 
+void ModulePage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    const QString left = hiddenStamp;
+    hiddenStamp.clear();
+    if (!left.isEmpty() && dataStamp() != left)
+        refresh();
+}
+
+void ModulePage::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (hiddenStamp.isEmpty())
+        hiddenStamp = dataStamp();
+}
+
 void ModulePage::refresh()
 {
     applyChoices();
     ++countTicket;
     lastPageWanted = false;
+    nextPageWanted = false;
     countPending = query.countReadsEveryRow();
     if (!countPending) {
         totalCount = query.count();
@@ -464,24 +477,24 @@ void ModulePage::refresh()
                 pageArrived = true;
                 return;
             }
+            countPending = false;
             if (figures.key != key) {
                 // A reader that could not run (the file busy) leaves the work to this thread.
-                countPending = false;
                 totalCount = query.count();
                 showRows(query.pageRows(totalCount));
                 pageArrived = true;
-                showCount();
                 sumLabel->setText(query.sumsText());
-                sumLabel->setProperty("busy", false);
-                return;
+            } else {
+                totalCount = figures.count;
+                sumLabel->setText(query.sumsTextOf(figures.sums));
             }
-            countPending = false;
-            totalCount = figures.count;
             showCount();
-            sumLabel->setText(query.sumsTextOf(figures.sums));
             sumLabel->setProperty("busy", false);
             if (lastPageWanted) {
                 pageIndex = query.lastPage(totalCount);
+                refresh();
+            } else if (nextPageWanted && pageSize * (pageIndex + 1) < totalCount) {
+                ++pageIndex;
                 refresh();
             }
         });
@@ -505,15 +518,6 @@ void ModulePage::showRows(const QList<QJsonObject> &rows)
         shown.append(line);
     }
     grid->setRows(std::move(shown));
-}
-
-void ModulePage::settleCount()
-{
-    if (!countPending)
-        return;
-    countPending = false;
-    totalCount = query.count();
-    showCount();
 }
 
 void ModulePage::showCount()
@@ -680,7 +684,8 @@ void ModulePage::runAction(const QJsonObject &action)
             return;
         params = dialog.values();
     }
-    const QString confirm = S(action.value(QStringLiteral("confirm")));
+    // Read after the dialog, so the question names the record as it is now.
+    const QString confirm = actionConfirmText(action, id);
     if (!confirm.isEmpty()) {
         NiceDialog question(NiceDialog::Question, QStringLiteral("操作确认"), confirm, this);
         if (question.exec() != QDialog::Accepted)
@@ -802,8 +807,9 @@ void ModulePage::exportData()
         niceMsg(NiceDialog::Warning, QStringLiteral("提示"), QStringLiteral("没有可导出的数据"), this);
         return;
     }
-    exportCsvFrom(headers(), rows, moduleName(QStringLiteral("数据")), this);
-    logAct(QStringLiteral("导出数据"), moduleName(QString()));
+    // Only what reached a file is logged as exported.
+    if (exportCsvFrom(headers(), rows, moduleName(QStringLiteral("数据")), this))
+        logAct(QStringLiteral("导出数据"), moduleName(QString()));
 }
 
 void ModulePage::printData()
@@ -813,6 +819,6 @@ void ModulePage::printData()
         niceMsg(NiceDialog::Warning, QStringLiteral("提示"), QStringLiteral("没有可打印的数据"), this);
         return;
     }
-    printTableFrom(headers(), rows, moduleName(QStringLiteral("数据报表")), this);
-    logAct(QStringLiteral("打印数据"), moduleName(QString()));
+    if (printTableFrom(headers(), rows, moduleName(QStringLiteral("数据报表")), this))
+        logAct(QStringLiteral("打印数据"), moduleName(QString()));
 }

@@ -46,6 +46,11 @@ public:
     // The display text of a stored value for a field type: money as "¥ 0.00", whole numbers bare.
     static QString displayText(const QString &value, const QString &type);
 
+protected:
+    // A page shown again reads its rows again when the data changed while it was away.
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
 private:
     void buildHeader(QLayout *pageBox);
     void buildToolbar(QLayout *pageBox);
@@ -58,8 +63,6 @@ private:
     // Hands the search box, filters and page to the query.
     void applyChoices();
     QString moduleName(const QString &def) const;
-    // The count is needed now (paging before it arrived): read it here.
-    void settleCount();
     void showCount();
     void showRows(const QList<QJsonObject> &rows);
 
@@ -82,6 +85,9 @@ private:
     // Whether this refresh's page has arrived, and whether the last page was asked for before the count.
     bool pageArrived = true;
     bool lastPageWanted = false;
+    bool nextPageWanted = false;
+    // dataStamp() when the page was hidden; empty while it is shown.
+    QString hiddenStamp;
     // The count and sums last read off the window's thread, for the conditions and data they were read for.
     struct Figures
     {

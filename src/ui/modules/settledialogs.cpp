@@ -7,18 +7,17 @@
 #include "ui/widgets/appstyle.h"
 #include "ui/widgets/clockwarning.h"
 #include "ui/widgets/nicedialog.h"
+#include "ui/widgets/numbervalidator.h"
 #include "ui/widgets/receiptprint.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDoubleValidator>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -38,13 +37,7 @@ QLineEdit *moneyEdit(const QString &name, QWidget *parent)
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(name);
     edit->setMinimumHeight(30);
-    auto *validator = new QDoubleValidator(0, 1e9, 2, edit);
-    validator->setNotation(QDoubleValidator::StandardNotation);
-    // "1,200" would be read as 1200 and "1,2" as 12: money is typed without separators.
-    QLocale plain = QLocale::c();
-    plain.setNumberOptions(QLocale::RejectGroupSeparator);
-    validator->setLocale(plain);
-    edit->setValidator(validator);
+    setMoneyValidator(edit, 1e9);
     return edit;
 }
 

@@ -3,7 +3,9 @@
 #include "engine/valuetext.h"
 #include "ui/widgets/typedtext.h"
 
+#include <QDoubleValidator>
 #include <QLineEdit>
+#include <QLocale>
 
 namespace {
 
@@ -19,6 +21,16 @@ bool isDeletionOf(const QString &shorter, const QString &longer)
 }
 
 } // namespace
+
+void setMoneyValidator(QLineEdit *edit, double max)
+{
+    auto *validator = new QDoubleValidator(0, max, 2, edit);
+    validator->setNotation(QDoubleValidator::StandardNotation);
+    QLocale plain = QLocale::c();
+    plain.setNumberOptions(QLocale::RejectGroupSeparator);
+    validator->setLocale(plain);
+    edit->setValidator(validator);
+}
 
 NumberValidator::NumberValidator(QLineEdit *edit, bool negativeAllowed)
     : QValidator(edit), current(edit->text()), negativeAllowed(negativeAllowed)

@@ -5,13 +5,12 @@
 #include "engine/sql.h"
 #include "ui/widgets/appstyle.h"
 #include "ui/widgets/nicedialog.h"
+#include "ui/widgets/numbervalidator.h"
 
-#include <QDoubleValidator>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrintPreviewDialog>
@@ -177,13 +176,7 @@ bool askTendered(double amount, QWidget *parent, double *tendered)
     auto *edit = new QLineEdit(QString::number(amount, 'f', 2), &dialog);
     edit->setObjectName(QStringLiteral("tendered"));
     edit->setMinimumHeight(30);
-    auto *validator = new QDoubleValidator(0, 1e9, 2, edit);
-    validator->setNotation(QDoubleValidator::StandardNotation);
-    // "1,200" would be read as 1200 and "1,2" as 12: money is typed without separators.
-    QLocale plain = QLocale::c();
-    plain.setNumberOptions(QLocale::RejectGroupSeparator);
-    validator->setLocale(plain);
-    edit->setValidator(validator);
+    setMoneyValidator(edit, 1e9);
     form->addRow(QStringLiteral("实收现金"), edit);
     auto *change = new QLabel(&dialog);
     change->setObjectName(QStringLiteral("change"));

@@ -5,12 +5,12 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
-void printTable(const QStringList &headers, const TableRows &rows, const QString &title, QWidget *parent)
+bool printTable(const QStringList &headers, const TableRows &rows, const QString &title, QWidget *parent)
 {
-    printTableFrom(headers, tableSource(rows), title, parent);
+    return printTableFrom(headers, tableSource(rows), title, parent);
 }
 
-void printTableFrom(const QStringList &headers, const TableSource &source, const QString &title, QWidget *parent)
+bool printTableFrom(const QStringList &headers, const TableSource &source, const QString &title, QWidget *parent)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(QPageLayout::Landscape);
@@ -23,5 +23,9 @@ void printTableFrom(const QStringList &headers, const TableSource &source, const
             startProgress(QStringLiteral("打印"), QStringLiteral("正在排版打印页..."), false, &preview);
         paintTable(target, headers, source, title, progress);
     });
-    preview.exec();
+    // The preview closes accepted after its print command. Without a printer it writes a PDF instead; a
+    // preview that closes accepted with no file chosen has printed nothing.
+    if (preview.exec() != QDialog::Accepted)
+        return false;
+    return printer.outputFormat() == QPrinter::NativeFormat || !printer.outputFileName().isEmpty();
 }

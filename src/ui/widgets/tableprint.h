@@ -5,6 +5,7 @@
 
 class QWidget;
 
-void printTable(const QStringList &headers, const TableRows &rows, const QString &title, QWidget *parent);
+// True when the preview printed (it closes with its print command); false when it was closed without printing.
+bool printTable(const QStringList &headers, const TableRows &rows, const QString &title, QWidget *parent);
 // The same over rows read a piece at a time, again for every time the preview paints.
-void printTableFrom(const QStringList &headers, const TableSource &source, const QString &title, QWidget *parent);
+bool printTableFrom(const QStringList &headers, const TableSource &source, const QString &title, QWidget *parent);
