@@ -402,14 +402,14 @@ void ModulePage::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     const QString left = hiddenStamp;
     hiddenStamp.clear();
-    if (!left.isEmpty() && dataStamp() != left)
+    if (!left.isEmpty() && DB().isOpen() && dataStamp() != left)
         refresh();
 }
 
 void ModulePage::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    if (hiddenStamp.isEmpty())
+    if (hiddenStamp.isEmpty() && DB().isOpen())
         hiddenStamp = dataStamp();
 }
 
