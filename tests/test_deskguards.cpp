@@ -191,6 +191,50 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("SELECT IFNULL(f_remark,'') FROM m_orders")), QString());
     }
 
+    // A required reason is asked for in the dialog, before the question.
+    void aRequiredReasonIsAskedFirst()
+    {
+        openShop();
+        insertOrder(QStringLiteral("DJ001"), QStringLiteral("张美玲"), 88);
+        const QJsonObject orders = findModule(QStringLiteral("orders"));
+        const QJsonObject action{
+            {QStringLiteral("n"), QStringLiteral("作废")},
+            {QStringLiteral("info"), QStringLiteral("SELECT f_no AS 单号 FROM m_orders WHERE id=:id")},
+            {QStringLiteral("params"), QJsonArray{QJsonObject{{QStringLiteral("k"), QStringLiteral("reason")},
+                                                              {QStringLiteral("n"), QStringLiteral("原因")},
+                                                              {QStringLiteral("req"), true}}}},
+            {QStringLiteral("confirm"), QStringLiteral("确定作废单据 {单号} 吗？")},
+            {QStringLiteral("sql"), QStringLiteral("UPDATE m_orders SET f_remark=:p_reason WHERE id=:id")}};
+        ModulePage page(orders);
+        fixture::grid(&page)->setCurrentCell(0, 0);
+        ModalAnswerer answers;
+        answers.push([](QDialog *d) {
+            d->findChild<QLineEdit *>(QStringLiteral("param_reason"))->setText(QStringLiteral("  "));
+            QTimer::singleShot(0, d, [d] { d->accept(); });
+        });
+        answers.accept(); // the refusal
+        answers.push([](QDialog *d) {
+            auto *reason = d->findChild<QLineEdit *>(QStringLiteral("param_reason"));
+            if (!reason) {
+                d->reject();
+                return;
+            }
+            reason->setText(QStringLiteral("顾客取消"));
+            QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("primary")), Qt::LeftButton);
+        });
+        answers.accept(); // the question
+        answers.accept(); // 操作成功
+        page.runAction(action);
+        QVERIFY(answers.idle());
+        QStringList titles;
+        for (const auto &seen : std::as_const(answers.seen))
+            titles << seen.title + QLatin1Char('/') + seen.text;
+        QCOMPARE(titles, (QStringList{QStringLiteral("作废/"), QStringLiteral("提示/请填写原因"),
+                                      QStringLiteral("作废/"), QStringLiteral("操作确认/确定作废单据 DJ001 吗？"),
+                                      QStringLiteral("操作成功/操作已完成")}));
+        QCOMPARE(scalar(QStringLiteral("SELECT f_remark FROM m_orders")), QStringLiteral("顾客取消"));
+    }
+
     // ---- The checkout offers the member's card only when it pays the bill
 
     void checkoutOffersTheCard_data()

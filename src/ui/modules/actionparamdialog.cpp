@@ -1,6 +1,7 @@
 #include "ui/modules/actionparamdialog.h"
 
 #include "engine/actions.h"
+#include "engine/prompts.h"
 #include "engine/records.h"
 #include "engine/sql.h"
 #include "ui/widgets/appstyle.h"
@@ -90,8 +91,11 @@ ActionParamDialog::ActionParamDialog(const QJsonObject &action, QWidget *parent,
         editor->setObjectName(QStringLiteral("param_") + key);
         editor->setMinimumHeight(30);
         const QString caption = S(param.value(QStringLiteral("n")), key);
-        form->addRow((isFlag(param.value(QStringLiteral("req"))) ? QStringLiteral("* ") : QString()) + caption, editor);
+        const bool isRequired = isFlag(param.value(QStringLiteral("req")));
+        form->addRow((isRequired ? QStringLiteral("* ") : QString()) + caption, editor);
         editors.append({key, editor});
+        if (isRequired && qobject_cast<QLineEdit *>(editor))
+            required.append({caption, editor});
     }
     box->addLayout(form);
 
@@ -138,6 +142,19 @@ ActionParamDialog::ActionParamDialog(const QJsonObject &action, QWidget *parent,
 }
 
 ActionParamDialog::~ActionParamDialog() = default;
+
+void ActionParamDialog::accept()
+{
+    for (const auto &entry : std::as_const(required)) {
+        auto *line = static_cast<QLineEdit *>(entry.second);
+        if (line->text().trimmed().isEmpty()) {
+            showMessage(MessageKind::Warning, QStringLiteral("提示"), QStringLiteral("请填写") + entry.first, this);
+            line->setFocus();
+            return;
+        }
+    }
+    QDialog::accept();
+}
 
 QJsonObject ActionParamDialog::values() const
 {

@@ -19,7 +19,11 @@ public:
 
     // "p_" + key -> entered text, for every parameter.
     QJsonObject values() const;
+    // Refuses while a required parameter is empty (a void without its reason); the dialog stays open.
+    void accept() override;
 
 private:
     QList<QPair<QString, QWidget *>> editors;
+    // Required parameters typed as text: caption and editor.
+    QList<QPair<QString, QWidget *>> required;
 };
