@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSqlError>
+#include <QStackedWidget>
 #include <QtTest>
 
 using testutil::ModalAnswerer;
@@ -473,14 +474,19 @@ private slots:
     {
         openFixture();
         fixture::insertOrders(3);
-        ModulePage page(fixture::moduleById(QStringLiteral("orders")));
-        page.show();
-        QCOMPARE(fixture::grid(&page)->rowCount(), 3);
-        page.hide();
+        // Pages stand in a stack as the main window keeps them.
+        QStackedWidget stack;
+        auto *page = new ModulePage(fixture::moduleById(QStringLiteral("orders")), &stack);
+        auto *other = new ModulePage(fixture::moduleById(QStringLiteral("cashflow")), &stack);
+        stack.addWidget(page);
+        stack.addWidget(other);
+        stack.show();
+        QCOMPARE(fixture::grid(page)->rowCount(), 3);
+        stack.setCurrentWidget(other);
         fixture::insertOrders(2, 4);
-        page.show();
-        QCOMPARE(fixture::grid(&page)->rowCount(), 5);
-        QCOMPARE(fixture::badgeText(&page), QStringLiteral("共 5 条记录"));
+        stack.setCurrentWidget(page);
+        QCOMPARE(fixture::grid(page)->rowCount(), 5);
+        QCOMPARE(fixture::badgeText(page), QStringLiteral("共 5 条记录"));
     }
 
     // A keyword that finds exactly one full page: asked for the next page before the count came, the page
