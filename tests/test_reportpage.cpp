@@ -1,16 +1,26 @@
-// The report centre: date range, statement variables, column order, result table and output guards.
+// The report centre: date range, statement variables, column order, result table and output guards, and the
+// page laid out in the main window on a 1366 x 768 desk screen.
 #include "engine/background.h"
+#include "engine/fonts.h"
 #include "engine/overview.h"
 #include "engine/prompts.h"
 #include "tests/testutil.h"
 #include "ui/reports/reportpage.h"
+#include "ui/shell/mainwindow.h"
+#include "ui/widgets/appstyle.h"
 
 #include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QStyleFactory>
 #include <QTableView>
 
 using testutil::buttonWithText;
@@ -20,7 +30,7 @@ namespace {
 
 const char *fixture = R"({
   "app": {"id": "rp", "name": "报表测试"},
-  "modules": [{"id": "orders", "name": "订单", "fields": [{"k": "no"}, {"k": "amount", "t": "money"}]}],
+  "modules": [{"id": "orders", "name": "订单", "fields": [{"k": "no"}, {"k": "date", "t": "date"}, {"k": "amount", "t": "money"}]}],
   "reports": [
     {"n": "区间", "sql": "SELECT :from AS zb, :to AS za, :today AS zc"},
     {"n": "经办人业绩排行", "sql": "SELECT '张三' AS 经办人, 3 AS 单据数, 12.5 AS 业绩金额", "note": "按金额"},
@@ -31,13 +41,20 @@ const char *fixture = R"({
     {"n": "店名", "sql": "SELECT :shop AS s, :to AS t"},
     {"sql": "SELECT nothing FROM nowhere"},
     {"n": "多行/合计", "sql": "SELECT * FROM (SELECT '甲' AS 经办人, 2 AS 单据数, 10.25 AS 业绩金额, 0.5 AS 达成率, NULL AS 备注 UNION ALL SELECT '乙', 3, 5, 0.25, '无') WHERE :from<=:to"},
-    {"n": "首列求和", "sql": "SELECT 1 AS 数量, 'a' AS 名 UNION ALL SELECT 2, 'b'"}
+    {"n": "首列求和", "sql": "SELECT 1 AS 数量, 'a' AS 名 UNION ALL SELECT 2, 'b'"},
+    {"n": "技师钟数与提成", "sql": "SELECT '吴子豪' AS 上钟技师, 0 AS 轮钟, 1 AS 点钟, 1 AS 加钟, 240 AS 服务分钟",
+     "note": "按统计区间统计各技师已下钟的轮钟、点钟与加钟；点钟率 = 点钟 ÷（轮钟 + 点钟），加钟率 = 加钟 ÷（轮钟 + 点钟）；提成取点钟提成与业绩提成之和，作废与退款的单据不计提成，每日营业小时数取门店设置"}
   ]
 })";
 
 QString day(const QDate &d)
 {
     return d.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QRect rectIn(const QWidget *child, const QWidget *ancestor)
+{
+    return QRect(child->mapTo(ancestor, QPoint(0, 0)), child->size());
 }
 
 } // namespace
@@ -378,7 +395,113 @@ private slots:
         QCOMPARE(answerer.seen.size(), 2);
         QCOMPARE(answerer.seen.at(0).title, QStringLiteral("导出成功"));
     }
+
+    void screenIsTheDeskScreen()
+    {
+        QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry().size(), QSize(1366, 768));
+    }
+
+    // In the main window, maximised and at its least size: a long note is read whole under the table, which
+    // keeps its room, and the range editors and buttons show their text in full, all inside the page.
+    void longNoteAndToolbarFitTheWindow_data()
+    {
+        QTest::addColumn<bool>("maximised");
+        QTest::newRow("maximised") << true;
+        QTest::newRow("least window") << false;
+    }
+    void longNoteAndToolbarFitTheWindow()
+    {
+        QFETCH(bool, maximised);
+        QTemporaryDir own;
+        testutil::openDatabase(own);
+        const auto closing = qScopeGuard([] { testutil::closeDatabase(); });
+        MainWindow w;
+        if (maximised) {
+            w.showMaximized();
+            QTRY_VERIFY(w.isMaximized());
+        } else {
+            w.showNormal();
+            w.resize(w.minimumSize());
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.findChild<QPushButton *>(QStringLiteral("reportShortcut"))->click();
+        auto *content = w.findChild<QStackedWidget *>(QStringLiteral("content"));
+        auto *page = dynamic_cast<ReportPage *>(content->currentWidget());
+        QVERIFY(page && page->isVisible());
+        settle(*page);
+        runReport(*page, 10);
+        QVERIFY(page->statusText().startsWith(QStringLiteral("技师钟数与提成 · 共 1 行 · 按统计区间")));
+        QCoreApplication::processEvents();
+        // What of the page can be seen: the window's content area.
+        const QRect inside = rectIn(content, &w) & w.rect();
+        auto shown = [&](const QWidget *widget) {
+            const QRect r = rectIn(widget, &w);
+            return inside.contains(r) ? QString()
+                                      : QStringLiteral("%1 (%2,%3 %4x%5) outside %6x%7")
+                                            .arg(widget->objectName())
+                                            .arg(r.x())
+                                            .arg(r.y())
+                                            .arg(r.width())
+                                            .arg(r.height())
+                                            .arg(inside.right() + 1)
+                                            .arg(inside.bottom() + 1);
+        };
+
+        QLabel *info = nullptr;
+        for (QLabel *label : page->findChildren<QLabel *>()) {
+            if (label->text() == page->statusText())
+                info = label;
+        }
+        QVERIFY(info && info->isVisible());
+        QVERIFY2(shown(info).isEmpty(), qPrintable(shown(info)));
+        // The whole text, broken into lines at the label's width, has the height the label was given.
+        const QFontMetrics metrics(info->font());
+        const QRect text = info->contentsRect();
+        QVERIFY(metrics.horizontalAdvance(info->text()) > text.width());
+        const QRect needed = metrics.boundingRect(QRect(0, 0, text.width(), 10000), Qt::TextWordWrap, info->text());
+        QVERIFY2(needed.height() <= text.height(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(needed.height()).arg(text.height())));
+
+        auto *table = page->findChild<QTableView *>(QStringLiteral("reportTable"));
+        QVERIFY2(shown(table).isEmpty(), qPrintable(shown(table)));
+        QVERIFY(rectIn(table, &w).bottom() < rectIn(info, &w).top());
+        QVERIFY2(table->viewport()->height() >= 8 * 32, qPrintable(QString::number(table->viewport()->height())));
+
+        QWidget *toolbar = buttonWithText(page, QStringLiteral("生成报表"))->parentWidget();
+        QVERIFY2(shown(toolbar).isEmpty(), qPrintable(shown(toolbar)));
+        const QList<QWidget *> tools = toolbar->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        QVERIFY(tools.size() >= 8);
+        for (QWidget *tool : tools) {
+            if (!tool->isVisible())
+                continue;
+            const QString what = tool->objectName() + QLatin1Char(' ') + QString::number(tool->width());
+            QVERIFY2(toolbar->rect().contains(tool->geometry()), qPrintable(what));
+            QVERIFY2(tool->width() >= tool->sizeHint().width(), qPrintable(what));
+        }
+    }
 };
 
-QTEST_MAIN(TestReportPage)
+int main(int argc, char *argv[])
+{
+    // A desk screen of 1366 x 768 instead of the offscreen platform's default.
+    QTemporaryDir screens;
+    QFile config(screens.filePath(QStringLiteral("screens.json")));
+    if (!config.open(QIODevice::WriteOnly))
+        return 1;
+    config.write(R"({"screens": [{"name": "desk", "x": 0, "y": 0, "width": 1366, "height": 768,
+                     "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    config.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toLocal8Bit());
+    QApplication app(argc, argv);
+    // The program's own look: its style, fonts and style sheet decide how wide things are.
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setFont(QFont(QStringLiteral("Microsoft YaHei UI"), 10));
+    setupFonts();
+    testutil::useSchema(fixture);
+    app.setStyleSheet(appStyle());
+    TestReportPage test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "test_reportpage.moc"
