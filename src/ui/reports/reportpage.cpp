@@ -155,7 +155,9 @@ QWidget *ReportPage::buildReportColumn()
 {
     auto *card = new QFrame(this);
     card->setObjectName(QStringLiteral("card"));
-    card->setFixedWidth(250);
+    // Narrower when the window is at its least width, so that the range and output buttons keep their room.
+    card->setMinimumWidth(200);
+    card->setMaximumWidth(250);
     auto *box = new QVBoxLayout(card);
     box->setContentsMargins(12, 12, 12, 12);
 
@@ -233,6 +235,8 @@ QWidget *ReportPage::buildResultColumn()
 
     info = new QLabel(QStringLiteral("请选择左侧报表并点击「生成报表」"), column);
     info->setObjectName(QStringLiteral("hint"));
+    // A report's note can be longer than the page is wide: it wraps under the table instead of widening the page.
+    info->setWordWrap(true);
     box->addWidget(info);
 
     runButton->setToolTip(QStringLiteral("生成报表（F5）"));
