@@ -214,6 +214,8 @@ QWidget *ReportPage::buildResultColumn()
     tools->addWidget(new QLabel(QStringLiteral("至"), toolbar));
     tools->addWidget(toDate);
     tools->addWidget(runButton);
+    // The outputs stay apart from 生成报表 even when the stretch between them has no room left.
+    tools->addSpacing(16);
     tools->addStretch();
     tools->addWidget(csvButton);
     tools->addWidget(printButton);
