@@ -317,8 +317,8 @@ private slots:
                  bom + QStringLiteral("f_no,id,sys_ctime,sys_operator,sys_utime\n"
                                       "\"DJ1\",\"1.00\",\"2024-05-01 10:00:00\",\"\",\"\"\n")
                            .toUtf8());
-        QCOMPARE(
-            countSql(QStringLiteral("SELECT COUNT(*) FROM sys_logs WHERE f_action='导出全部数据' AND f_detail=''")), 1);
+        QCOMPARE(scalar(QStringLiteral("SELECT GROUP_CONCAT(f_detail) FROM sys_logs WHERE f_action='导出全部数据'")),
+                 QStringLiteral("已导出 2 个数据表到：") + out.path());
     }
 
     void optimiseCompactsTheFile()

@@ -141,7 +141,12 @@ void DataTab::exportAllData()
     TrackedProgress progress(QStringLiteral("导出全部数据"), QStringLiteral("正在导出各数据表..."), true, this);
     const int written = exportAllTables(dir, progress.callback());
     progress.display = {};
-    logAct(QStringLiteral("导出全部数据"), progress.stopped ? QStringLiteral("已取消") : QString());
+    // Only tables that reached a file are logged as exported; a stop before the first leaves no entry.
+    if (written > 0)
+        logAct(QStringLiteral("导出全部数据"),
+               (progress.stopped ? QStringLiteral("中途停止，已完整导出 %1 个数据表到：%2")
+                                 : QStringLiteral("已导出 %1 个数据表到：%2"))
+                   .arg(QString::number(written), dir));
     if (progress.stopped)
         niceMsg(NiceDialog::Info, QStringLiteral("导出已取消"),
                 QStringLiteral("已完整导出 %1 个数据表到：\n%2").arg(QString::number(written), dir), this);
