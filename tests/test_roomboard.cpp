@@ -253,11 +253,13 @@ private slots:
         RoomBoard board(boardConfig());
         board.reload();
         ModalAnswerer answers;
-        QString owed;
+        QString over;
+        bool owedShown = true;
         bool takeEnabled = true;
         QStringList hints;
         answers.push([&](QDialog *d) {
-            owed = d->findChild<QLabel *>(QStringLiteral("owed"))->text();
+            over = d->findChild<QLabel *>(QStringLiteral("overpaid"))->text();
+            owedShown = d->findChild<QLabel *>(QStringLiteral("owed")) != nullptr;
             takeEnabled = d->findChild<QPushButton *>(QStringLiteral("primary"))->isEnabled();
             for (QLabel *label : d->findChildren<QLabel *>(QStringLiteral("hint")))
                 hints.append(label->text());
@@ -265,7 +267,8 @@ private slots:
         });
         board.runAction(0, QStringLiteral("结账"));
         QVERIFY(answers.idle());
-        QCOMPARE(owed, QStringLiteral("¥ -20.00"));
+        QCOMPARE(over, QStringLiteral("¥ 20.00"));
+        QVERIFY(!owedShown);
         QVERIFY(!takeEnabled);
         QVERIFY2(hints.contains(QStringLiteral("已收金额超过单据金额，请先核对金额或办理退款")),
                  qPrintable(hints.join(QLatin1Char('|'))));

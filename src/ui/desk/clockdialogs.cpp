@@ -255,16 +255,19 @@ CheckoutDialog::CheckoutDialog(const RoomView &room, const QStringList &payTypes
         auto *paidLabel = new QLabel(money(paid), this);
         paidLabel->setObjectName(QStringLiteral("paid"));
         form->addRow(QStringLiteral("已收金额"), paidLabel);
-        auto *owed = new QLabel(money(room.amount - paid), this);
-        owed->setObjectName(QStringLiteral("owed"));
-        form->addRow(QStringLiteral("待收金额"), owed);
         // More taken than asked: the checkout would be refused, so it is not offered.
         if (room.amount - paid <= -0.005) {
-            findChild<QPushButton *>(QStringLiteral("primary"))->setEnabled(false);
+            auto *over = new QLabel(money(paid - room.amount), this);
+            over->setObjectName(QStringLiteral("overpaid"));
+            form->addRow(QStringLiteral("多收金额"), over);
             auto *note = new QLabel(QStringLiteral("已收金额超过单据金额，请先核对金额或办理退款"), this);
             note->setObjectName(QStringLiteral("hint"));
             note->setWordWrap(true);
             form->addRow(QString(), note);
+        } else {
+            auto *owed = new QLabel(money(room.amount - paid), this);
+            owed->setObjectName(QStringLiteral("owed"));
+            form->addRow(QStringLiteral("待收金额"), owed);
         }
     }
     // The member's card when it covers the bill, otherwise a pay type the cashier chooses.
@@ -279,17 +282,23 @@ CheckoutDialog::CheckoutDialog(const RoomView &room, const QStringList &payTypes
     auto *take = findChild<QPushButton *>(QStringLiteral("primary"));
     take->setDefault(false);
     take->setAutoDefault(false);
-    const bool takeable = room.amount - paid > -0.005;
-    const QString owed = yuanText(room.amount - paid);
-    const auto name = [this, take, takeable, owed] {
-        const bool chosen = pay->currentIndex() >= 0;
-        take->setText(QStringLiteral("确认收款 ") + owed +
-                      (chosen ? QStringLiteral(" · ") + pay->currentText() : QString()));
-        take->setEnabled(takeable && chosen);
-    };
-    connect(pay, &QComboBox::currentIndexChanged, take, name);
-    name();
-    pay->setFocus();
+    if (room.amount - paid <= -0.005) {
+        // Nothing to take: the button says why instead of naming a negative amount.
+        take->setText(QStringLiteral("已多收 %1，请先退款").arg(yuanText(paid - room.amount)));
+        take->setEnabled(false);
+        pay->setEnabled(false);
+    } else {
+        const QString owed = yuanText(room.amount - paid);
+        const auto name = [this, take, owed] {
+            const bool chosen = pay->currentIndex() >= 0;
+            take->setText(QStringLiteral("确认收款 ") + owed +
+                          (chosen ? QStringLiteral(" · ") + pay->currentText() : QString()));
+            take->setEnabled(chosen);
+        };
+        connect(pay, &QComboBox::currentIndexChanged, take, name);
+        name();
+        pay->setFocus();
+    }
     if (room.busy()) {
         auto *note = new QLabel(QStringLiteral("尚有进行中的钟，收款前先为其下钟"), this);
         note->setObjectName(QStringLiteral("hint"));

@@ -105,7 +105,13 @@ ActionParamDialog::ActionParamDialog(const QJsonObject &action, QWidget *parent,
     auto *run = new QPushButton(QStringLiteral("确定执行"), this);
     run->setObjectName(QStringLiteral("primary"));
     cancel->setAutoDefault(false);
-    if (payBox) {
+    if (payBox && !amountEdit && toNum(amountText) <= -0.005) {
+        // More was taken than is asked: nothing to take, and the button says why instead of a negative amount.
+        run->setAutoDefault(false);
+        run->setText(QStringLiteral("已多收 %1，请先退款").arg(yuanText(-toNum(amountText))));
+        run->setEnabled(false);
+        payBox->setEnabled(false);
+    } else if (payBox) {
         // Taking money: no Return runs it; the button names the amount and the pay type it takes.
         run->setAutoDefault(false);
         const auto name = [run, payBox, amountEdit, amountText] {
