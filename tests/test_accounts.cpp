@@ -152,6 +152,15 @@ private slots:
             QVERIFY(query.exec(QStringLiteral(
                 "CREATE TABLE sys_users(id INTEGER PRIMARY KEY AUTOINCREMENT, f_user TEXT UNIQUE, f_name TEXT, "
                 "f_pwd TEXT, f_role TEXT, f_phone TEXT, f_status TEXT DEFAULT '启用', f_ctime TEXT)")));
+            // The other system tables every version made at its first start; such a file has no mark yet.
+            for (const char *table : {"sys_logs(id INTEGER PRIMARY KEY AUTOINCREMENT, f_time TEXT, f_user TEXT, "
+                                      "f_role TEXT, f_action TEXT, f_detail TEXT)",
+                                      "sys_config(f_key TEXT PRIMARY KEY, f_val TEXT)",
+                                      "sys_dict(id INTEGER PRIMARY KEY AUTOINCREMENT, f_type TEXT, f_val TEXT, "
+                                      "f_note TEXT)",
+                                      "sys_notes(id INTEGER PRIMARY KEY AUTOINCREMENT, f_time TEXT, f_user TEXT, "
+                                      "f_text TEXT, f_done INTEGER DEFAULT 0)"})
+                QVERIFY(query.exec(QStringLiteral("CREATE TABLE ") + QLatin1String(table)));
             QVERIFY(query.exec(QStringLiteral("INSERT INTO sys_users(f_user,f_name,f_pwd,f_role,f_status) VALUES"
                                               "('admin','系统管理员','%1','管理员','启用'),"
                                               "('user','收银员','%2','收银员','启用')")

@@ -417,8 +417,10 @@ private slots:
         QTemporaryDir fresh;
         QVERIFY(QDir().mkpath(fresh.filePath(QStringLiteral("data"))));
         const QString file = fresh.filePath(QStringLiteral("data/fx.db"));
+        // A first start writes the mark before anything else; without it, the file would be another's.
         onFile(file,
-               {QStringLiteral("CREATE TABLE sys_users(id INTEGER PRIMARY KEY AUTOINCREMENT, f_user TEXT UNIQUE, "
+               {QStringLiteral("PRAGMA application_id=%1").arg(programMark),
+                QStringLiteral("CREATE TABLE sys_users(id INTEGER PRIMARY KEY AUTOINCREMENT, f_user TEXT UNIQUE, "
                                "f_name TEXT, f_pwd TEXT, f_role TEXT, f_phone TEXT, f_status TEXT DEFAULT '启用', "
                                "f_ctime TEXT)"),
                 QStringLiteral("CREATE TRIGGER cut BEFORE INSERT ON sys_users WHEN NEW.f_user='user' "

@@ -69,7 +69,12 @@ QString helpText(const QString &program)
         .arg(program);
 }
 
+QString programVersion()
+{
+    return QStringLiteral(BUILD_VERSION);
+}
+
 QString versionText(const QString &program)
 {
-    return program + QLatin1Char(' ') + QStringLiteral(BUILD_VERSION) + QLatin1Char('\n');
+    return program + QLatin1Char(' ') + programVersion() + QLatin1Char('\n');
 }

@@ -24,5 +24,7 @@ CommandLine parseCommandLine(const QStringList &args);
 bool asksForHelpOrVersion(int argc, char *argv[]);
 QString helpText(const QString &program);
 QString versionText(const QString &program);
+// The program's own version, "6.8.2".
+QString programVersion();
 // Process exit code for a command line that could not be understood.
 constexpr int kUsageExitCode = 64;

@@ -15,6 +15,12 @@ QString databasePath();
 
 // The mark this program writes into the header of its databases (PRAGMA application_id).
 int databaseMark();
+// The version of the program that last wrote a database, kept in its header (PRAGMA user_version) as
+// major * 1000000 + minor * 1000 + patch; this program's own is databaseVersion(). A file stamped by a
+// newer version is refused, as that version may keep rules this one does not know.
+int databaseVersion();
+// "6.8.2" for a stamp.
+QString versionOfStamp(int stamp);
 
 enum class DatabaseCheck
 {
@@ -24,13 +30,22 @@ enum class DatabaseCheck
     Backup
 };
 // Checks a database file on a read-only connection of its own, as SQLite reads it (its log included),
-// without changing it. Empty when it passes, else the reason.
+// without changing a byte and without leaving files beside it. Empty when it passes, else the reason.
+// A file passes when it carries the program's mark and no newer version's stamp, or carries no mark and
+// is an empty database or one of the program's own from before the mark.
 QString databaseFileProblem(const QString &path, DatabaseCheck check);
 
-// Takes the data folder for this process; false when another running copy holds it. A lock left by a
-// copy that crashed does not count.
-bool lockDataFolder();
+// Takes the data folder for this process. False when another running copy holds it, or when the folder
+// cannot be written and so cannot be locked; `problem` then tells which, naming the folder. A lock left by
+// a copy that crashed does not count.
+enum class FolderLockResult
+{
+    Taken,
+    HeldByAnotherCopy,
+    CannotLock
+};
+FolderLockResult lockDataFolder(QString *problem = nullptr);
 // Gives the data folder free again.
 void unlockDataFolder();
-// Makes the data folder and the database files readable and writable by their owner only.
+// Takes the rights of other users away from the database files; never gives a right.
 void protectDatabaseFiles();

@@ -91,20 +91,6 @@ void makeWritable(const QString &path)
     QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner | QFile::WriteUser);
 }
 
-// Moves `from` onto `to` in one step, replacing `to`.
-bool replaceFile(const QString &from, const QString &to)
-{
-#ifdef Q_OS_WIN
-    const QString nativeFrom = QDir::toNativeSeparators(from);
-    const QString nativeTo = QDir::toNativeSeparators(to);
-    return MoveFileExW(reinterpret_cast<const wchar_t *>(nativeFrom.utf16()),
-                       reinterpret_cast<const wchar_t *>(nativeTo.utf16()),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-#else
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-#endif
-}
-
 QString exportCell(const QVariant &value)
 {
     if (value.isNull())
@@ -121,6 +107,19 @@ QString exportCell(const QVariant &value)
 
 } // namespace
 
+bool replaceFile(const QString &from, const QString &to)
+{
+#ifdef Q_OS_WIN
+    const QString nativeFrom = QDir::toNativeSeparators(from);
+    const QString nativeTo = QDir::toNativeSeparators(to);
+    return MoveFileExW(reinterpret_cast<const wchar_t *>(nativeFrom.utf16()),
+                       reinterpret_cast<const wchar_t *>(nativeTo.utf16()),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+#else
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+#endif
+}
+
 QString backupFolder()
 {
     return DATA_DIR() + QStringLiteral("/backup");
@@ -134,11 +133,11 @@ QString backupFilePath(const QDateTime &when)
 
 void removeStaleWorkFiles()
 {
-    // APP_ID()_yyyyMMdd_HHmmss.db.partial from a backup, APP_ID().db.restore from a restore, and their
-    // journal files.
+    // APP_ID()_yyyyMMdd_HHmmss.db.partial from a backup, APP_ID().db.restore from a restore,
+    // APP_ID().db.new from a first start, and their journal files.
     const QString id = QRegularExpression::escape(APP_ID());
     const QRegularExpression partial(QStringLiteral("^%1_\\d{8}_\\d{6}\\.db\\.partial(-wal|-shm|-journal)?$").arg(id));
-    const QRegularExpression restore(QStringLiteral("^%1\\.db\\.restore(-wal|-shm|-journal)?$").arg(id));
+    const QRegularExpression restore(QStringLiteral("^%1\\.db\\.(restore|new)(-wal|-shm|-journal)?$").arg(id));
     const QList<QPair<QString, QRegularExpression>> places = {{backupFolder(), partial}, {DATA_DIR(), restore}};
     for (const auto &place : places) {
         const QDir dir(place.first);
@@ -273,6 +272,55 @@ bool runOn(QSqlDatabase &db, const QString &sql)
     return false;
 }
 
+// Keeps every other connection off the database file while it lives, in this process or another. In
+// exclusive locking mode SQLite takes the file's exclusive lock at the first read, which it gets only while
+// no other connection has the database open: in WAL mode each one keeps a shared lock for as long as it is.
+class ExclusiveHold
+{
+public:
+    explicit ExclusiveHold(const QString &path)
+        : connection(QStringLiteral("hold_") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=1000"));
+        if (db.open()) {
+            QSqlQuery query(db);
+            held = query.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE")) &&
+                   query.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")) && query.next();
+        }
+    }
+    ~ExclusiveHold() { release(); }
+    ExclusiveHold(const ExclusiveHold &) = delete;
+    ExclusiveHold &operator=(const ExclusiveHold &) = delete;
+
+    bool isHeld() const { return held; }
+    void release()
+    {
+        if (connection.isEmpty())
+            return;
+        QSqlDatabase::database(connection, false).close();
+        QSqlDatabase::removeDatabase(connection);
+        connection.clear();
+    }
+
+private:
+    QString connection;
+    bool held = false;
+};
+
+// True when no other connection has the live database open. DB() is closed for the look and open again after.
+bool nobodyElseHoldsDatabase()
+{
+    waitForBackgroundWork();
+    DB().close();
+    ExclusiveHold hold(databasePath());
+    const bool alone = hold.isHeld();
+    hold.release();
+    reopenDatabase();
+    return alone;
+}
+
 } // namespace
 
 RestoreResult restoreDatabaseFrom(const QString &source, const WorkProgress &progress)
@@ -283,6 +331,10 @@ RestoreResult restoreDatabaseFrom(const QString &source, const WorkProgress &pro
     removeDatabaseFiles(incoming);
     if (!QFileInfo(source).isFile())
         return RestoreResult::NotABackup;
+    // Another program with the file open would go on writing to the file the restore puts aside: told
+    // before the copy is made, and checked again when it takes the database's place.
+    if (!nobodyElseHoldsDatabase())
+        return RestoreResult::Busy;
 
     // SQLite writes the copy from what it reads in the source, rows still in the source's log included.
     // Read-only: the chosen file and its log stay exactly as they are. The live file itself works as
@@ -337,9 +389,16 @@ RestoreResult restoreDatabaseFrom(const QString &source, const WorkProgress &pro
     // With the log folded in and the connection closed, the live file alone is the whole database, and
     // nothing of the old log can be replayed onto the new file.
     const bool checkpointed = checkpointDatabase();
-    const bool busy = !checkpointed && isBusyError(lastSqlError());
     DB().close();
-    bool restored = checkpointed && walIsEmpty(live) && replaceFile(incoming, live);
+    ExclusiveHold hold(live);
+    const bool busy = (!checkpointed && isBusyError(lastSqlError())) || !hold.isHeld();
+#ifdef Q_OS_WIN
+    // There a file another program has open cannot be replaced at all, and the hold would stop the move too.
+    hold.release();
+#endif
+    bool restored = checkpointed && hold.isHeld() && walIsEmpty(live) && replaceFile(incoming, live);
+    // Let go of the old file before anything opens the new one.
+    hold.release();
     if (restored) {
         // The old database's index belongs to the replaced file.
         QFile::remove(live + QStringLiteral("-wal"));

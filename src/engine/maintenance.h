@@ -29,7 +29,8 @@ enum class RestoreResult
     NotABackup,
     // The copy could not be written or put in place; the current database is unchanged.
     WriteFailed,
-    // Another program holds the database; nothing was changed.
+    // Another program (another copy of this one, or anything with the file open) holds the database;
+    // nothing was changed.
     Busy,
     // The user stopped it before the copy took the database's place; nothing was changed.
     Cancelled
@@ -44,6 +45,9 @@ enum class RestoreResult
 RestoreResult restoreDatabaseFrom(const QString &source, const WorkProgress &progress = {});
 // restoreDatabaseFrom() == Restored.
 bool restoreDatabase(const QString &source);
+
+// Moves `from` onto `to` in one step, replacing `to`.
+bool replaceFile(const QString &from, const QString &to);
 
 // Removes half-written backup and restore copies that an interrupted run of this program left behind.
 // Only files named as this program names them are touched.
