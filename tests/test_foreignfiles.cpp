@@ -262,24 +262,28 @@ private slots:
         QTest::newRow("empty SQLite database") << "empty";
         QTest::newRow("ours, from an older version") << "older";
         QTest::newRow("ours, from before the mark") << "unmarked";
+        // The file is read by a name SQLite parses: the folder's own characters must not be taken for its syntax.
+        QTest::newRow("ours, in a folder named with # ? % and spaces") << "odd folder";
     }
     void recognisedFileOpens()
     {
         QFETCH(QString, kind);
-        const QString path = livePath();
+        const QString folder =
+            kind == QStringLiteral("odd folder") ? dir->filePath(QStringLiteral("店 #1?%20 x")) : dataDir();
+        const QString path = folder + QStringLiteral("/velmar.db");
         if (kind == QStringLiteral("empty")) {
             onFile(path, {QStringLiteral("PRAGMA user_version=0")});
             QVERIFY(QFileInfo(path).size() > 0);
-        } else if (kind == QStringLiteral("older")) {
-            makeOwnDatabase(dataDir());
+        } else if (kind == QStringLiteral("older") || kind == QStringLiteral("odd folder")) {
+            makeOwnDatabase(folder);
             onFile(path, {QStringLiteral("PRAGMA user_version=1")});
         } else if (kind == QStringLiteral("unmarked")) {
-            makeOwnDatabase(dataDir());
+            makeOwnDatabase(folder);
             onFile(path, {QStringLiteral("PRAGMA application_id=0"), QStringLiteral("PRAGMA user_version=0")});
         }
         testutil::useSchema(lightSchema);
         EXE_DIR() = dir->path();
-        initDatabase(dataDir());
+        initDatabase(folder);
         QVERIFY(DB().isOpen());
         QCOMPARE(countSql(QStringLiteral("PRAGMA application_id")), databaseMark());
         QVERIFY(countSql(QStringLiteral("PRAGMA user_version")) > 1);
@@ -371,6 +375,20 @@ private slots:
         makeOwnDatabase(made);
         QCOMPARE(mode(made), ownerOnly);
         QCOMPARE(mode(made + QStringLiteral("/velmar.db")), QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    // A backup that a newer version wrote is not put in place of the database this version keeps.
+    void restoreRefusesABackupOfANewerVersion()
+    {
+        fixture::setUp(*dir);
+        fixture::insertOrders(2);
+        const QString backup = dir->filePath(QStringLiteral("backup.db"));
+        QVERIFY(backupDatabase(backup));
+        onFile(backup, {QStringLiteral("PRAGMA user_version=%1").arg(futureVersion)});
+        fixture::insertOrders(3, 10);
+        QCOMPARE(int(restoreDatabaseFrom(backup)), int(RestoreResult::NotABackup));
+        QVERIFY(DB().isOpen());
+        QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_orders")), 5);
     }
 
     // While any other program has the database open, a restore would leave it writing to a file that is
