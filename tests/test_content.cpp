@@ -453,7 +453,7 @@ void TestContent::parameterActionsAsGiven()
     }
     QCOMPARE(commands, kCommandActions);
     QCOMPARE(total, 64);
-    QCOMPARE(withParameters, 5);
+    QCOMPARE(withParameters, 7);
     QCOMPARE(static_cast<int>(std::size(kUpdateActions)), 57);
 
     // The nine payment kinds and the times card.
@@ -509,9 +509,16 @@ void TestContent::parameterActionsAsGiven()
     const QJsonObject refund = actionByName(orders, QStringLiteral("单据退款"));
     for (const QJsonObject &a : {voiding, refund}) {
         QVERIFY(a.value(QStringLiteral("confirm")).toString().contains(QStringLiteral("退回")));
-        QVERIFY(a.value(QStringLiteral("params")).toArray().isEmpty());
+        // Each asks why, and its question names the order and what it took.
+        const QJsonArray params = a.value(QStringLiteral("params")).toArray();
+        QCOMPARE(params.size(), 1);
+        QCOMPARE(params.at(0).toObject().value(QStringLiteral("k")).toString(), QStringLiteral("reason"));
+        QCOMPARE(params.at(0).toObject().value(QStringLiteral("n")).toString(), QStringLiteral("原因"));
+        QVERIFY(isFlag(params.at(0).toObject().value(QStringLiteral("req"))));
+        QVERIFY(a.value(QStringLiteral("confirm")).toString().contains(QStringLiteral("{单号}")));
+        QVERIFY(a.value(QStringLiteral("confirm")).toString().contains(QStringLiteral("{已收金额}")));
     }
-    for (const QJsonObject &a : {recharge, debit, adjust, checkout, part, refund})
+    for (const QJsonObject &a : {recharge, debit, adjust, checkout, part, voiding, refund})
         QVERIFY(!a.value(QStringLiteral("info")).toString().isEmpty());
     // The order's status and pay type are written by these actions only.
     for (const QJsonValue &f : fields(orders)) {
@@ -557,8 +564,8 @@ void TestContent::linksAndCalcsAreWellFormed()
             }
         }
     }
-    QCOMPARE(links, 9);
-    QCOMPARE(calcs, 2);
+    QCOMPARE(links, 10);
+    QCOMPARE(calcs, 3);
 }
 
 void TestContent::reportList()

@@ -122,7 +122,9 @@ private slots:
         QCOMPARE(cfg(QStringLiteral("shop_addr"), QStringLiteral("missing")), QString());
         QCOMPARE(cfg(QStringLiteral("receipt_footer")), QStringLiteral("谢谢惠顾，欢迎再次光临！"));
         QCOMPARE(cfg(QStringLiteral("init_version")), QStringLiteral("1.2.3"));
-        QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_config")), 5);
+        // Older rows' links are filled in once; a new database has nothing to link and remembers that.
+        QCOMPARE(cfg(QStringLiteral("money_links_v1")), QStringLiteral("1"));
+        QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_config")), 6);
     }
 
     void secondStartChangesNothing()

@@ -159,7 +159,8 @@ void TestDemoData::rowsFollowTheConventions()
             const QString where = QStringLiteral("%1 IS NULL OR %1=''").arg(column);
             // Every field holds a value (an absent attendance time only for an absence or a day off).
             const int empty = countSql(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(table, where));
-            if (type != QStringLiteral("time"))
+            // A link holds an id only where the row names a record that exists.
+            if (type != QStringLiteral("time") && !field.contains(QStringLiteral("link")))
                 QVERIFY2(empty == 0, qPrintable(table + QLatin1Char('.') + column));
             if (type == QStringLiteral("select")) {
                 const QStringList options = optValues(field);
@@ -169,7 +170,8 @@ void TestDemoData::rowsFollowTheConventions()
                     QVERIFY(countSql(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2=%3")
                                          .arg(table, column, q(options.at(i)))) > 0);
             }
-            if (type == QStringLiteral("money") || type == QStringLiteral("num"))
+            if ((type == QStringLiteral("money") || type == QStringLiteral("num")) &&
+                !field.contains(QStringLiteral("link")))
                 QVERIFY2(countSql(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE typeof(%2) NOT IN ('real','integer')")
                                       .arg(table, column)) == 0,
                          qPrintable(table + QLatin1Char('.') + column));

@@ -6,6 +6,7 @@
 #include "engine/actions.h"
 #include "engine/clock.h"
 #include "engine/fonts.h"
+#include "engine/moneylinks.h"
 #include "engine/receipt.h"
 #include "engine/records.h"
 #include "ui/modules/modulegrid.h"
@@ -288,12 +289,13 @@ private slots:
         insert(QStringLiteral("fx_times_card"), {{QStringLiteral("no"), QStringLiteral("CK001")},
                                                  {QStringLiteral("member"), QStringLiteral("张三")},
                                                  {QStringLiteral("card_name"), QStringLiteral("头疗十次卡")},
-                                                 {QStringLiteral("left"), QStringLiteral("7")},
+                                                 {QStringLiteral("total"), QStringLiteral("10")},
+                                                 {QStringLiteral("used"), QStringLiteral("3")},
                                                  {QStringLiteral("status"), QStringLiteral("有效")}});
         insert(QStringLiteral("fx_times_card"), {{QStringLiteral("no"), QStringLiteral("CK002")},
                                                  {QStringLiteral("member"), QStringLiteral("张三")},
                                                  {QStringLiteral("card_name"), QStringLiteral("过期卡")},
-                                                 {QStringLiteral("left"), QStringLiteral("3")},
+                                                 {QStringLiteral("total"), QStringLiteral("3")},
                                                  {QStringLiteral("status"), QStringLiteral("已过期")}});
         const int id = insert(QStringLiteral("orders"), {{QStringLiteral("no"), QStringLiteral("DJ202405010001")},
                                                          {QStringLiteral("date"), QStringLiteral("2024-05-01")},
@@ -307,6 +309,8 @@ private slots:
                                                          {QStringLiteral("price"), QStringLiteral("128")},
                                                          {QStringLiteral("hours"), QStringLiteral("1.5")},
                                                          {QStringLiteral("tech"), QStringLiteral("小王")}});
+        // Rows written by hand name their member by text; the start links them as it links older data.
+        QVERIFY(linkMoneyRows());
         const QJsonObject module = receiptModule();
         QCOMPARE(S(module.value(QStringLiteral("id"))), QStringLiteral("orders"));
         const QString text = joined(layoutReceipt(orderReceipt(module, id, 200), 32));
@@ -442,6 +446,7 @@ private slots:
         paid(100, 900, QStringLiteral("2024-05-01 10:00:00"));
         paid(200, 700, QStringLiteral("2024-05-01 10:30:00"));
         ledger(QStringLiteral("充值"), 500, 1200, QStringLiteral("2024-05-01 11:00:00"));
+        QVERIFY(linkMoneyRows());
         const QString text = joined(layoutReceipt(orderReceipt(receiptModule(), id, -1, true), 48));
         QVERIFY2(text.contains(QStringLiteral("¥700.00")), qPrintable(text));
         QVERIFY2(!text.contains(QStringLiteral("¥1200.00")) && !text.contains(QStringLiteral("¥900.00")),

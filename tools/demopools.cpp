@@ -283,6 +283,10 @@ QHash<QString, QString> buildPools()
     p.insert(QStringLiteral("fx_times_card.card_name"),
              QStringLiteral("采耳10次卡|头疗12次卡|足疗20次卡|推拿10次卡|艾灸8次卡|SPA6次卡|肩颈15次卡|"
                             "足浴30次卡|热石5次卡|亲子按摩10次卡"));
+    // The service each card pays for, from the price list, row by row with the card names.
+    p.insert(QStringLiteral("fx_times_card.service"),
+             QStringLiteral("精致采耳|草本头疗|足浴采耳套餐|中式推拿|艾灸调理|精油SPA|肩颈推拿|足浴采耳套餐|热石SPA|"
+                            "全身经络推拿"));
     p.insert(QStringLiteral("fx_member_freeze.reason"),
              QStringLiteral(
                  "会员卡遗失|长期出差暂停使用|出差归来申请解冻|旧卡磨损补办新卡|转给家人使用|疗程卡到期申请延期"));

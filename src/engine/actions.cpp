@@ -304,8 +304,14 @@ ActionOutcome executeAction(const QJsonObject &module, const QJsonObject &action
             break;
         }
     }
-    if (!logAct(name, S(module.value(QStringLiteral("name"))) + QStringLiteral(" #") + QString::number(id)) ||
-        !scope.commit())
+    QString detail = S(module.value(QStringLiteral("name"))) + QStringLiteral(" #") + QString::number(id);
+    const QString logSql = S(action.value(QStringLiteral("log")));
+    if (!logSql.isEmpty()) {
+        const QString said = scalar(bindRun(logSql, context, vars)).trimmed();
+        if (!said.isEmpty())
+            detail += QLatin1Char(' ') + said;
+    }
+    if (!logAct(name, detail) || !scope.commit())
         return failed();
     return outcome(ActionOutcome::Done, QStringLiteral("操作成功"), message);
 }

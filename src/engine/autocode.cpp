@@ -26,6 +26,23 @@ AutoCodeSequence::AutoCodeSequence(const QJsonObject &module, const QJsonObject 
     width = numberToken.hasMatch() ? numberToken.captured(1).toInt() : 4;
     table = tableName(module);
     column = QStringLiteral("f_") + S(field.value(QStringLiteral("k")));
+
+    const QString id = S(module.value(QStringLiteral("id")));
+    for (const QJsonValue &value : modules()) {
+        const QJsonObject other = value.toObject();
+        if (id.isEmpty() || S(other.value(QStringLiteral("id"))) == id)
+            continue;
+        bool links = false;
+        for (const QJsonValue &f : fields(other))
+            links = links || S(f.toObject().value(QStringLiteral("link"))) == id;
+        if (!links)
+            continue;
+        for (const QJsonValue &f : fields(other)) {
+            const QJsonObject named = f.toObject();
+            if (fieldType(named) == QStringLiteral("text") && !S(named.value(QStringLiteral("index"))).isEmpty())
+                namedBy.append({tableName(other), QStringLiteral("f_") + S(named.value(QStringLiteral("k")))});
+        }
+    }
 }
 
 QString AutoCodeSequence::candidate(int n) const
@@ -39,7 +56,15 @@ QString AutoCodeSequence::candidate(int n) const
 
 bool AutoCodeSequence::taken(const QString &code) const
 {
-    return countSql(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2=%3").arg(table, column, q(code))) > 0;
+    if (countSql(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2=%3").arg(table, column, q(code))) > 0)
+        return true;
+    for (const auto &named : namedBy) {
+        if (countSql(
+                QStringLiteral("SELECT EXISTS(SELECT 1 FROM %1 WHERE %2=%3)").arg(named.first, named.second, q(code))) >
+            0)
+            return true;
+    }
+    return false;
 }
 
 int AutoCodeSequence::firstNumber() const

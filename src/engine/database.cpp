@@ -8,6 +8,7 @@
 #include "engine/dayclose.h"
 #include "engine/globals.h"
 #include "engine/maintenance.h"
+#include "engine/moneylinks.h"
 #include "engine/overview.h"
 #include "engine/prompts.h"
 #include "engine/records.h"
@@ -518,6 +519,13 @@ void initDatabase(const QString &dataDir)
     for (const QJsonValue &module : list)
         ensureAccessPaths(module.toObject());
     installSettleTables();
+    // Rows from before the links were kept get them now, once.
+    if (!linkMoneyRowsOnce()) {
+        const QString why = sqlFailureText(lastSqlError());
+        setup.rollback();
+        refuse(QStringLiteral("数据库无法写入：\n") + why);
+        return;
+    }
 
     execSql(QStringLiteral("UPDATE sys_users SET f_user='user' WHERE f_user='sy' AND NOT EXISTS(SELECT 1 FROM "
                            "sys_users WHERE f_user='user')"));

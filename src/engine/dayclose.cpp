@@ -68,8 +68,15 @@ void installSettleTables()
         const QString newDay = QStringLiteral("substr(NEW.%1,1,10)").arg(column);
         execSql(QStringLiteral("CREATE TRIGGER dayclose_%1_insert BEFORE INSERT ON %1 WHEN EXISTS(%2)%3")
                     .arg(table, closed.arg(newDay), refuse));
-        execSql(QStringLiteral("CREATE TRIGGER dayclose_%1_update BEFORE UPDATE ON %1 WHEN EXISTS(%2)%3")
-                    .arg(table, closed.arg(oldDay + QLatin1Char(',') + newDay), refuse));
+        // A link to the order or member a row belongs to is no figure of the day: filling it in stays allowed.
+        QStringList figures;
+        for (const QJsonValue &f : fields(module)) {
+            if (!isLinkField(f.toObject()))
+                figures.append(QStringLiteral("f_") + S(f.toObject().value(QStringLiteral("k"))));
+        }
+        execSql(
+            QStringLiteral("CREATE TRIGGER dayclose_%1_update BEFORE UPDATE OF %4 ON %1 WHEN EXISTS(%2)%3")
+                .arg(table, closed.arg(oldDay + QLatin1Char(',') + newDay), refuse, figures.join(QLatin1Char(','))));
         execSql(QStringLiteral("CREATE TRIGGER dayclose_%1_delete BEFORE DELETE ON %1 WHEN EXISTS(%2)%3")
                     .arg(table, closed.arg(oldDay), refuse));
     }
@@ -180,7 +187,24 @@ bool closeDay(const QDate &day, QString *error)
         const int existing =
             countSql(QStringLiteral("SELECT IFNULL(MAX(id),0) FROM %1 WHERE f_date=%2 AND f_shift='日结'")
                          .arg(tableName(settle), q(d)));
-        ok = saveRecord(settle, record, existing).isEmpty();
+        if (existing > 0) {
+            // The figures are the day close's own (read-only in the form), so they are written here, not saved.
+            QStringList assignments;
+            QVariantList values;
+            for (const QJsonValue &value : fields(settle)) {
+                const QString key = S(value.toObject().value(QStringLiteral("k")));
+                if (!record.contains(key))
+                    continue;
+                assignments.append(QStringLiteral("f_") + key + QStringLiteral("=?"));
+                values.append(S(record.value(key)));
+            }
+            values << nowStr() << currentUserName() << existing;
+            ok = execBound(QStringLiteral("UPDATE %1 SET %2, sys_utime=?, sys_operator=? WHERE id=?")
+                               .arg(tableName(settle), assignments.join(QStringLiteral(", "))),
+                           values);
+        } else {
+            ok = saveRecord(settle, record, existing).isEmpty();
+        }
     }
     ok = ok && execSql(QStringLiteral("INSERT INTO sys_dayclose(f_day,f_closed,f_time,f_user,f_reason) "
                                       "VALUES(%1,1,%2,%3,'') ON CONFLICT(f_day) DO UPDATE SET f_closed=1, "

@@ -2,6 +2,7 @@
 
 #include "engine/config.h"
 #include "engine/globals.h"
+#include "engine/moneylinks.h"
 #include "engine/records.h"
 #include "engine/resources.h"
 #include "engine/sql.h"
@@ -46,6 +47,8 @@ void seedDemoData()
         if (execSql(statement))
             ++inserted;
     }
+    // The script names orders, members and cards by text, as older data did.
+    linkMoneyRows();
     const auto decide = [](int count) {
         setCfg(QStringLiteral("seed_v1"), QString::number(count));
         logAct(QStringLiteral("初始化演示数据"), QStringLiteral("已导入 %1 条示例记录").arg(count));

@@ -50,7 +50,8 @@ LookupRef lookupRef(const QJsonObject &field)
     const QJsonObject fill = linked.value(QStringLiteral("fill")).toObject();
     for (auto it = fill.begin(); it != fill.end(); ++it) {
         const QString source = S(it.value());
-        if (!it.key().isEmpty() && !fieldOf(module, source).isEmpty())
+        // "id" is the picked record's own id, for a link field that holds it.
+        if (!it.key().isEmpty() && (source == QStringLiteral("id") || !fieldOf(module, source).isEmpty()))
             ref.fill.append({it.key(), source});
     }
     ref.where = S(linked.value(QStringLiteral("where")));
@@ -101,6 +102,8 @@ QList<QJsonObject> lookupMatches(const LookupRef &ref, const QString &typed, int
 
 QString lookupText(const LookupRef &ref, const QJsonObject &row, const QString &key)
 {
+    if (key == QStringLiteral("id"))
+        return QString::number(static_cast<qint64>(numberValue(row.value(QStringLiteral("id")))));
     const QJsonObject field = fieldOf(ref.module, key);
     return field.isEmpty() ? QString() : recVal(row, field);
 }

@@ -148,7 +148,7 @@ double number(const QJsonObject &row, const QString &key);
 // What the card's stored-value ledger moved after the order was paid (its last income line), so that a
 // reprint shows the balance after this order rather than today's. 0 when the order has no income line or
 // the schema has no ledger.
-double laterBalanceChanges(const QJsonObject &member, const QString &orderNo)
+double laterBalanceChanges(const QJsonObject &member, int orderId, const QString &orderNo)
 {
     const QJsonObject ledger = findModule(receiptSetting(QStringLiteral("ledger"), QStringLiteral("fx_balance_log")));
     const QJsonObject cashflow =
@@ -159,10 +159,20 @@ double laterBalanceChanges(const QJsonObject &member, const QString &orderNo)
         !hasField(ledger, QStringLiteral("member")) || !hasField(ledger, QStringLiteral("amount")) ||
         !hasField(cashflow, QStringLiteral("related")))
         return 0;
-    const QString paid = scalar(QStringLiteral("SELECT MAX(sys_ctime) FROM %1 WHERE f_related=%2 AND f_type='收入'")
-                                    .arg(tableName(cashflow), q(orderNo)));
+    // The order's lines and the member's ledger rows carry their ids where the schema links them.
+    const QString ofOrder = hasField(cashflow, QStringLiteral("order_id"))
+                                ? QStringLiteral("f_order_id=%1").arg(orderId)
+                                : QStringLiteral("f_related=%1").arg(q(orderNo));
+    const QString paid = scalar(
+        QStringLiteral("SELECT MAX(sys_ctime) FROM %1 WHERE %2 AND f_type='收入'").arg(tableName(cashflow), ofOrder));
     if (paid.isEmpty())
         return 0;
+    if (hasField(ledger, QStringLiteral("member_id")))
+        return toNum(
+            scalar(QStringLiteral("SELECT IFNULL(SUM(f_amount),0) FROM %1 WHERE f_member_id=%2 AND sys_ctime>%3")
+                       .arg(tableName(ledger))
+                       .arg(static_cast<qint64>(numberValue(member.value(QStringLiteral("id")))))
+                       .arg(q(paid))));
     // The ledger names the card as "name / card number".
     return toNum(
         scalar(QStringLiteral("SELECT IFNULL(SUM(f_amount),0) FROM %1 WHERE f_member IN (%2,%3) AND sys_ctime>%4")
@@ -490,7 +500,7 @@ int receiptPaperMm()
     return paper.trimmed().startsWith(QStringLiteral("58")) ? 58 : 80;
 }
 
-QList<QPair<QString, double>> orderTakings(const QString &orderNo)
+QList<QPair<QString, double>> orderTakings(int orderId)
 {
     QList<QPair<QString, double>> takings;
     QString cashflowId = QStringLiteral("cashflow");
@@ -502,12 +512,21 @@ QList<QPair<QString, double>> orderTakings(const QString &orderNo)
         }
     }
     const QJsonObject cashflow = findModule(cashflowId);
-    if (orderNo.isEmpty() || cashflow.isEmpty() || !hasField(cashflow, QStringLiteral("related")) ||
-        !hasField(cashflow, QStringLiteral("type")))
+    if (orderId <= 0 || cashflow.isEmpty() || !hasField(cashflow, QStringLiteral("type")))
         return takings;
-    for (const QJsonObject &line : queryRows(
-             QStringLiteral("SELECT f_pay_type, f_amount FROM %1 WHERE f_related=%2 AND f_type='收入' ORDER BY id")
-                 .arg(tableName(cashflow), q(orderNo))))
+    // By the line's link to its order; a schema without the link names the order by its number.
+    QString ofOrder;
+    if (hasField(cashflow, QStringLiteral("order_id"))) {
+        ofOrder = QStringLiteral("f_order_id=%1").arg(orderId);
+    } else {
+        const QString orderNo = cell(loadRecord(receiptModule(), orderId), QStringLiteral("no"));
+        if (orderNo.isEmpty() || !hasField(cashflow, QStringLiteral("related")))
+            return takings;
+        ofOrder = QStringLiteral("f_related=%1").arg(q(orderNo));
+    }
+    for (const QJsonObject &line :
+         queryRows(QStringLiteral("SELECT f_pay_type, f_amount FROM %1 WHERE %2 AND f_type='收入' ORDER BY id")
+                       .arg(tableName(cashflow), ofOrder)))
         takings.append({cell(line, QStringLiteral("pay_type")), number(line, QStringLiteral("amount"))});
     return takings;
 }
@@ -525,7 +544,7 @@ static double cashDueOf(const QList<QPair<QString, double>> &takings, double amo
 double cashDue(const QJsonObject &module, int id)
 {
     const QJsonObject row = loadRecord(module, id);
-    return cashDueOf(orderTakings(cell(row, QStringLiteral("no"))), number(row, QStringLiteral("amount")));
+    return cashDueOf(orderTakings(id), number(row, QStringLiteral("amount")));
 }
 
 Receipt orderReceipt(const QJsonObject &module, int id, double tendered, bool reprint)
@@ -555,11 +574,16 @@ Receipt orderReceipt(const QJsonObject &module, int id, double tendered, bool re
     // a name that only one member bears; a namesake's card and balance must never show.
     QString cardNo;
     QString balance;
+    qint64 cardOwner = 0;
     const QJsonObject members = findModule(receiptSetting(QStringLiteral("members"), QStringLiteral("customers")));
     if (!members.isEmpty() && hasField(members, QStringLiteral("card_no")) && (!member.isEmpty() || !phone.isEmpty())) {
         const bool byPhone = !phone.isEmpty() && hasField(members, QStringLiteral("phone"));
         const bool byName = !member.isEmpty() && hasField(members, QStringLiteral("name"));
         QList<QStringList> tries; // each: the condition, and whether it must find exactly one member
+        // The member the order was written or paid for comes first: the link names exactly one.
+        const qint64 memberId = static_cast<qint64>(number(row, QStringLiteral("member_id")));
+        if (memberId > 0)
+            tries.append({QStringLiteral("id=%1").arg(memberId), QString()});
         if (!member.isEmpty())
             tries.append({QStringLiteral("f_card_no=%1").arg(q(member)), QString()});
         if (byPhone && byName)
@@ -579,9 +603,10 @@ Receipt orderReceipt(const QJsonObject &module, int id, double tendered, bool re
         }
         if (!found.isEmpty()) {
             cardNo = cell(found.first(), QStringLiteral("card_no"));
+            cardOwner = static_cast<qint64>(numberValue(found.first().value(QStringLiteral("id"))));
             if (hasField(members, QStringLiteral("balance")))
-                balance =
-                    yuanText(number(found.first(), QStringLiteral("balance")) - laterBalanceChanges(found.first(), no));
+                balance = yuanText(number(found.first(), QStringLiteral("balance")) -
+                                   laterBalanceChanges(found.first(), id, no));
         }
     }
     r.info.append({QStringLiteral("卡号"), cardNo});
@@ -661,7 +686,7 @@ Receipt orderReceipt(const QJsonObject &module, int id, double tendered, bool re
         r.totals.append({QStringLiteral("状态"), status});
     r.totals.append({QStringLiteral("支付方式"), payType});
     // Paid in parts: each payment, and the change counted against the cash of the last one.
-    const QList<QPair<QString, double>> takings = orderTakings(no);
+    const QList<QPair<QString, double>> takings = orderTakings(id);
     if (takings.size() > 1) {
         for (const auto &taking : takings)
             r.totals.append({QStringLiteral("收款 ") + taking.first, yuanText(taking.second)});
@@ -683,9 +708,12 @@ Receipt orderReceipt(const QJsonObject &module, int id, double tendered, bool re
             owners.append(q(phone));
         const QString statusTest =
             hasField(cards, QStringLiteral("status")) ? QStringLiteral(" AND f_status='有效'") : QString();
-        const QList<QJsonObject> left =
-            queryRows(QStringLiteral("SELECT * FROM %1 WHERE f_member IN (%2)%3 ORDER BY id")
-                          .arg(tableName(cards), owners.join(QLatin1Char(',')), statusTest));
+        // The member's own cards by their link, never a namesake's.
+        const QString ofMember = hasField(cards, QStringLiteral("member_id"))
+                                     ? QStringLiteral("f_member_id=%1").arg(cardOwner)
+                                     : QStringLiteral("f_member IN (%1)").arg(owners.join(QLatin1Char(',')));
+        const QList<QJsonObject> left = queryRows(
+            QStringLiteral("SELECT * FROM %1 WHERE %2%3 ORDER BY id").arg(tableName(cards), ofMember, statusTest));
         for (const QJsonObject &card : left) {
             const QString name = cell(card, QStringLiteral("card_name"));
             r.totals.append({QStringLiteral("次卡剩余"), (name.isEmpty() ? QString() : name + QLatin1Char(' ')) +

@@ -65,8 +65,9 @@ QJsonObject receiptModule();
 // a reprint is marked as such.
 Receipt orderReceipt(const QJsonObject &module, int id, double tendered = -1, bool reprint = false);
 // The order's income lines in the cash-flow module (the settle module's `cashflow`, else "cashflow"), as
-// pay type and amount in booking order: a part payment, then the rest.
-QList<QPair<QString, double>> orderTakings(const QString &orderNo);
+// pay type and amount in booking order: a part payment, then the rest. The lines are those linked to the order
+// by id (`order_id`).
+QList<QPair<QString, double>> orderTakings(int orderId);
 // The cash the last checkout of an order asked for: its last cash income line, else (no line booked) the
 // order's amount.
 double cashDue(const QJsonObject &module, int id);

@@ -1,6 +1,7 @@
 #include "engine/records.h"
 
 #include "engine/accounts.h"
+#include "engine/calc.h"
 #include "engine/config.h"
 #include "engine/dayclose.h"
 #include "engine/globals.h"
@@ -8,6 +9,7 @@
 #include "engine/sql.h"
 #include "engine/statementvars.h"
 #include "engine/transaction.h"
+#include "engine/valuetext.h"
 
 #include <QDebug>
 #include <QSqlError>
@@ -190,9 +192,54 @@ static bool sameValue(const QJsonObject &field, const QJsonObject &stored, const
     return before == text;
 }
 
-static bool savedOnUpdate(const QJsonObject &field)
+bool isLinkField(const QJsonObject &field)
 {
+    return !S(field.value(QStringLiteral("link"))).isEmpty();
+}
+
+QStringList pickedLinkKeys(const QJsonObject &module)
+{
+    QStringList links;
+    for (const QJsonValue &value : fields(module)) {
+        if (isLinkField(value.toObject()))
+            links.append(fieldKey(value.toObject()));
+    }
+    QStringList picked;
+    for (const QJsonValue &value : fields(module)) {
+        const QJsonObject fill =
+            value.toObject().value(QStringLiteral("ref")).toObject().value(QStringLiteral("fill")).toObject();
+        for (auto it = fill.begin(); it != fill.end(); ++it) {
+            if (links.contains(it.key()) && S(it.value()) == QStringLiteral("id") && !picked.contains(it.key()))
+                picked.append(it.key());
+        }
+    }
+    return picked;
+}
+
+// A flow's own fields are not the form's to change; a link that the form's picker fills is.
+static bool savedOnUpdate(const QJsonObject &module, const QJsonObject &field)
+{
+    if (isLinkField(field))
+        return pickedLinkKeys(module).contains(fieldKey(field));
     return !isFlag(field.value(QStringLiteral("ro"))) || fieldType(field) == QStringLiteral("readonly");
+}
+
+// A new record's read-only computed field starts from the record's own values (a times card's 剩余次数 from
+// its 总次数), since nobody may type it.
+static QString computedOnInsert(const QJsonObject &field, const QJsonObject &record, const QString &text)
+{
+    const QString expression = S(field.value(QStringLiteral("calc")));
+    if (expression.isEmpty() || !isFlag(field.value(QStringLiteral("ro"))))
+        return text;
+    double result = 0;
+    const auto value = [&record](const QString &key, double *x) {
+        const QString input = S(record.value(key)).trimmed();
+        *x = input.isEmpty() ? 0 : toNum(input);
+        return input.isEmpty() || isNumberText(input);
+    };
+    if (!evalCalc(expression, value, &result))
+        return text;
+    return fieldType(field) == QStringLiteral("money") ? QString::number(result, 'f', 2) : numText(result);
 }
 
 QString moneyLockRefusal(const QJsonObject &module, const QJsonObject &record, int id)
@@ -211,7 +258,7 @@ QString moneyLockRefusal(const QJsonObject &module, const QJsonObject &record, i
     for (const QJsonValue &value : fields(module)) {
         const QJsonObject field = value.toObject();
         const QString key = fieldKey(field);
-        if (keys.contains(key) && savedOnUpdate(field) && !sameValue(field, stored, S(record.value(key))))
+        if (keys.contains(key) && savedOnUpdate(module, field) && !sameValue(field, stored, S(record.value(key))))
             changed = true;
     }
     if (!changed || countSql(bindVars(sql, QJsonObject{{QStringLiteral("id"), id}})) <= 0)
@@ -356,11 +403,12 @@ QString saveRecord(const QJsonObject &module, const QJsonObject &record, int id)
     const QJsonArray all = fields(module);
     for (const QJsonValue &value : all) {
         const QJsonObject field = value.toObject();
-        if (id > 0 && !savedOnUpdate(field))
+        if (id > 0 && !savedOnUpdate(module, field))
             continue;
         const QString key = fieldKey(field);
         columns.append(QStringLiteral("f_") + key);
-        values.append(boundValue(field, S(record.value(key))));
+        const QString text = S(record.value(key));
+        values.append(boundValue(field, id > 0 ? text : computedOnInsert(field, record, text)));
     }
     const QString now = nowStr();
     QString sql;

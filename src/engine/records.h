@@ -28,6 +28,11 @@ QString fieldDefault(const QJsonObject &field);
 QString fieldType(const QJsonObject &field);
 
 QJsonObject loadRecord(const QJsonObject &module, int id);
+// A field with `link`: the id of a record of the module it names, written by the flows, never typed.
+bool isLinkField(const QJsonObject &field);
+// The link fields of a module that one of its pickers fills with the picked record's id (`fill` "id"): the
+// form carries them, and a save writes them on an existing record too.
+QStringList pickedLinkKeys(const QJsonObject &module);
 // A module's "money_lock" ({fields, sql, msg}): once its sql (":id" the stored record) counts a row, a save
 // that changes any of the fields is refused with msg. Empty when the save may go ahead.
 QString moneyLockRefusal(const QJsonObject &module, const QJsonObject &record, int id);

@@ -96,6 +96,7 @@ ServiceClock clockFrom(const QJsonObject &row)
     ServiceClock c;
     c.id = static_cast<int>(numberValue(row.value(QStringLiteral("id"))));
     c.orderNo = S(row.value(QStringLiteral("f_order_no")));
+    c.orderId = static_cast<int>(numberValue(row.value(QStringLiteral("f_order_id"))));
     c.room = S(row.value(QStringLiteral("f_room")));
     c.tech = S(row.value(QStringLiteral("f_tech")));
     c.type = S(row.value(QStringLiteral("f_clock_type")));
@@ -210,22 +211,26 @@ bool writeCommission(const ClockSetup &setup, const ServiceClock &clock, double 
     const CommissionRate rate = commissionRate(setup, clock.type + QStringLiteral("提成"));
     const double share = price > 0 ? std::clamp(amount / price, 0.0, 1.0) : (amount > 0 ? 1.0 : 0.0);
     const double commission = toCents(amount * rate.rate / 100.0 + rate.fixed * share);
-    return insertInto(setup.commission, {{QStringLiteral("date"), dayStr()},
-                                         {QStringLiteral("name"), clock.tech},
-                                         {QStringLiteral("item"), service + QStringLiteral(" · ") + clock.type},
-                                         {QStringLiteral("amount"), toCents(amount)},
-                                         {QStringLiteral("rate"), rate.rate},
-                                         {QStringLiteral("commission"), commission},
-                                         {QStringLiteral("settle"), QStringLiteral("未结算")},
-                                         {QStringLiteral("order_no"), clock.orderNo},
-                                         {QStringLiteral("clock_type"), clock.type}});
+    return insertInto(setup.commission,
+                      {{QStringLiteral("date"), dayStr()},
+                       {QStringLiteral("name"), clock.tech},
+                       {QStringLiteral("item"), service + QStringLiteral(" · ") + clock.type},
+                       {QStringLiteral("amount"), toCents(amount)},
+                       {QStringLiteral("rate"), rate.rate},
+                       {QStringLiteral("commission"), commission},
+                       {QStringLiteral("settle"), QStringLiteral("未结算")},
+                       {QStringLiteral("order_no"), clock.orderNo},
+                       {QStringLiteral("clock_type"), clock.type},
+                       {QStringLiteral("order_id"), clock.orderId > 0 ? QVariant(clock.orderId) : QVariant()},
+                       {QStringLiteral("clock_id"), clock.id}});
 }
 
-bool insertClock(const ClockSetup &setup, const QString &orderNo, const QString &room, const QString &tech,
+bool insertClock(const ClockSetup &setup, int orderId, const QString &orderNo, const QString &room, const QString &tech,
                  const QString &type, const QDateTime &start, const QDateTime &planEnd, int minutes, double price,
                  double qty, double amount)
 {
     return insertInto(setup.clocks, {{QStringLiteral("order_no"), orderNo},
+                                     {QStringLiteral("order_id"), orderId > 0 ? QVariant(orderId) : QVariant()},
                                      {QStringLiteral("room"), room},
                                      {QStringLiteral("tech"), tech},
                                      {QStringLiteral("clock_type"), type},
@@ -577,24 +582,26 @@ QString startClock(const StartRequest &request, QString *orderNo)
     if (no.isEmpty())
         no = QStringLiteral("DJ") + nowTime().toString(QStringLiteral("yyyyMMddHHmmss"));
     const QDateTime now = nowTime();
-    const bool written = insertInto(setup.orders, {{QStringLiteral("no"), no},
-                                                   {QStringLiteral("date"), dayStr()},
-                                                   {QStringLiteral("member"), member},
-                                                   {QStringLiteral("phone"), request.phone.trimmed()},
-                                                   {QStringLiteral("amount"), toCents(request.price)},
-                                                   {QStringLiteral("status"), QStringLiteral("待付款")},
-                                                   {QStringLiteral("operator"), currentUserName()},
-                                                   {QStringLiteral("service"), service},
-                                                   {QStringLiteral("price"), toCents(request.price)},
-                                                   {QStringLiteral("qty"), 1},
-                                                   {QStringLiteral("duration"), request.minutes},
-                                                   {QStringLiteral("tech"), tech},
-                                                   {QStringLiteral("room"), request.room},
-                                                   {QStringLiteral("hours"), 1}}) &&
-                         insertClock(setup, no, request.room, tech, type, now, now.addSecs(request.minutes * 60LL),
-                                     request.minutes, toCents(request.price), 1, request.price) &&
-                         setRoomStatus(setup, request.room, kInUse) &&
-                         setQueue(setup, tech, kOnClock, QDateTime(), true);
+    bool written = insertInto(setup.orders, {{QStringLiteral("no"), no},
+                                             {QStringLiteral("date"), dayStr()},
+                                             {QStringLiteral("member"), member},
+                                             {QStringLiteral("phone"), request.phone.trimmed()},
+                                             {QStringLiteral("amount"), toCents(request.price)},
+                                             {QStringLiteral("status"), QStringLiteral("待付款")},
+                                             {QStringLiteral("operator"), currentUserName()},
+                                             {QStringLiteral("service"), service},
+                                             {QStringLiteral("price"), toCents(request.price)},
+                                             {QStringLiteral("qty"), 1},
+                                             {QStringLiteral("duration"), request.minutes},
+                                             {QStringLiteral("tech"), tech},
+                                             {QStringLiteral("room"), request.room},
+                                             {QStringLiteral("hours"), 1}});
+    // The clock holds the new order's id, the link its commission and the order's void follow.
+    const int orderId = written ? countSql(QStringLiteral("SELECT last_insert_rowid()")) : 0;
+    written = written &&
+              insertClock(setup, orderId, no, request.room, tech, type, now, now.addSecs(request.minutes * 60LL),
+                          request.minutes, toCents(request.price), 1, request.price) &&
+              setRoomStatus(setup, request.room, kInUse) && setQueue(setup, tech, kOnClock, QDateTime(), true);
     if (!written)
         return failureMessage(kWriteFailed);
     if (!logAct(QStringLiteral("起钟"), QStringLiteral("%1 · %2 · %3 · %4%5 · %6 分钟 · %7")
@@ -642,8 +649,8 @@ QString addClock(const QString &room, int minutes)
             start = c.planEnd;
     }
     const bool written =
-        insertClock(setup, last.orderNo, room, last.tech, kExtra, start, start.addSecs(minutes * 60LL), minutes, price,
-                    toCents(share), amount) &&
+        insertClock(setup, last.orderId, last.orderNo, room, last.tech, kExtra, start, start.addSecs(minutes * 60LL),
+                    minutes, price, toCents(share), amount) &&
         execBound(QStringLiteral("UPDATE %1 SET f_hours=IFNULL(f_hours,0)+?, f_qty=IFNULL(f_qty,0)+?, "
                                  "f_duration=IFNULL(f_duration,0)+?, f_amount=ROUND(IFNULL(f_amount,0)+?,2), "
                                  "sys_utime=?, sys_operator=? WHERE f_no=?")
@@ -716,7 +723,7 @@ QString changeTech(const QString &room, const QString &newTech, bool pointed)
                    currentUserName(), running.id}) &&
         (servedMinutes <= 0 || writeCommission(setup, running, kept, S(order.value(QStringLiteral("f_service"))),
                                                numberValue(order.value(QStringLiteral("f_price"))))) &&
-        insertClock(setup, running.orderNo, room, tech, type, at, std::max(running.planEnd, at), rest,
+        insertClock(setup, running.orderId, running.orderNo, room, tech, type, at, std::max(running.planEnd, at), rest,
                     numberValue(order.value(QStringLiteral("f_price"))), 0, running.amount - kept) &&
         execBound(QStringLiteral("UPDATE %1 SET f_tech=?, sys_utime=? WHERE f_room=? AND f_state=? AND f_start_at>?")
                       .arg(clocksTable(setup)),
@@ -925,10 +932,11 @@ int releaseVoidedClocks()
     SqlTransaction txn;
     if (!txn.isActive())
         return 0;
-    const QList<QJsonObject> rows = queryRows(
-        QStringLiteral("SELECT c.* FROM %1 c LEFT JOIN %2 o ON o.f_no=c.f_order_no WHERE c.f_state=%3 AND (o.id IS "
-                       "NULL OR o.f_status IN ('已作废','已退款')) ORDER BY c.id")
-            .arg(clocksTable(setup), tableName(setup.orders), q(kRunning)));
+    const QList<QJsonObject> rows =
+        queryRows(QStringLiteral("SELECT c.* FROM %1 c LEFT JOIN %2 o ON (o.id=c.f_order_id OR "
+                                 "(IFNULL(c.f_order_id,0)=0 AND o.f_no=c.f_order_no)) WHERE c.f_state=%3 AND (o.id IS "
+                                 "NULL OR o.f_status IN ('已作废','已退款')) ORDER BY c.id")
+                      .arg(clocksTable(setup), tableName(setup.orders), q(kRunning)));
     if (rows.isEmpty())
         return 0;
     const QDateTime now = nowTime();

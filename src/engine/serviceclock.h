@@ -23,6 +23,7 @@ ClockSetup clockSetup();
 struct ServiceClock
 {
     int id = 0;
+    int orderId = 0; // the order it belongs to (its `order_id`)
     QString orderNo, room, tech, type, state;
     QDateTime start, planEnd;
     int minutes = 0;

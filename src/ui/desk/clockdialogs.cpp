@@ -249,7 +249,7 @@ CheckoutDialog::CheckoutDialog(const RoomView &room, const QStringList &payTypes
     form->addRow(QStringLiteral("应收金额"), amount);
     // Part paid before: only the rest is taken now.
     double paid = 0;
-    for (const auto &taking : orderTakings(room.orderNo))
+    for (const auto &taking : orderTakings(room.orderId))
         paid += taking.second;
     if (paid >= 0.005) {
         auto *paidLabel = new QLabel(money(paid), this);

@@ -162,8 +162,15 @@ FormDialog::FormDialog(const QJsonObject &module, int recordId, QWidget *parent)
 
     int row = 0;
     int slot = 0;
+    const QStringList picked = pickedLinkKeys(module);
     for (const QJsonValue &value : fields(module)) {
         QJsonObject field = value.toObject();
+        // A link holds a record's id for the flows; nobody types it, and a picker fills the ones the form sets.
+        if (isLinkField(field)) {
+            if (picked.contains(fieldKey(field)))
+                linkValues.insert(fieldKey(field), recordId > 0 ? storedText(record, field) : QString());
+            continue;
+        }
         if (locked.contains(fieldKey(field)) || !appendOnly.isEmpty())
             field.insert(QStringLiteral("ro"), 1);
         const bool fullWidth = isFullWidth(fieldType(field));
@@ -396,6 +403,10 @@ QString FormDialog::editorValue(const QString &key) const
 
 void FormDialog::setEditorText(const QString &key, const QString &text)
 {
+    if (linkValues.contains(key)) {
+        linkValues.insert(key, text);
+        return;
+    }
     QWidget *editor = editors.value(key);
     if (auto *box = qobject_cast<QComboBox *>(editor)) {
         const int index = box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
@@ -438,6 +449,13 @@ void FormDialog::connectLinksAndCalcs()
                 for (const auto &pair : link.fill)
                     setEditorText(pair.first, lookupText(link, record, pair.second));
             });
+            // Typed text names nobody in particular: the id of an earlier pick no longer belongs to it.
+            connect(picker, &QLineEdit::textEdited, this, [this, picker] {
+                for (const auto &pair : picker->lookup().fill) {
+                    if (pair.second == QStringLiteral("id") && linkValues.contains(pair.first))
+                        linkValues.insert(pair.first, QString());
+                }
+            });
         }
         const QString expression = S(field.value(QStringLiteral("calc")));
         if (expression.isEmpty() || !editors.contains(fieldKey(field)))
@@ -472,7 +490,14 @@ void FormDialog::recompute(const QJsonObject &field)
     if (evalCalc(S(field.value(QStringLiteral("calc"))), value, &result)) {
         const QString text =
             fieldType(field) == QStringLiteral("money") ? QString::number(result, 'f', 2) : numText(result);
-        setEditorText(fieldKey(field), text);
+        auto *line = qobject_cast<QLineEdit *>(editors.value(fieldKey(field)));
+        // A read-only computed field shows what a new record will store; a stored one keeps its value.
+        if (line && isFlag(field.value(QStringLiteral("ro")))) {
+            if (recordId <= 0)
+                line->setText(text);
+        } else {
+            setEditorText(fieldKey(field), text);
+        }
     }
     computing = false;
 }
@@ -487,6 +512,10 @@ void FormDialog::doSave()
     for (const QJsonValue &value : fields(module)) {
         const QJsonObject field = value.toObject();
         const QString key = fieldKey(field);
+        if (isLinkField(field)) {
+            record.insert(key, linkValues.value(key));
+            continue;
+        }
         const QString caption = fieldCaption(field);
         QString text = editorValue(key);
         const QString type = fieldType(field);
@@ -539,6 +568,8 @@ void FormDialog::doSave()
 
 void FormDialog::resetForNext()
 {
+    for (auto it = linkValues.begin(); it != linkValues.end(); ++it)
+        it.value().clear();
     QMap<QString, QJsonObject> fieldByKey;
     for (const QJsonValue &value : fields(module))
         fieldByKey.insert(fieldKey(value.toObject()), value.toObject());

@@ -19,8 +19,11 @@ public:
     QWidget *makeEditor(const QJsonObject &field, const QJsonObject &record, QWidget *parent);
     void doSave();
 
-    // Puts text into the editor of key as if typed there (fills and computed fields use it).
+    // Puts text into the editor of key as if typed there (fills and computed fields use it); a link field
+    // a picker fills keeps the text as its value.
     void setEditorText(const QString &key, const QString &text);
+    // The id a link field will be saved with.
+    QString linkValue(const QString &key) const { return linkValues.value(key); }
 
 private:
     QString editorValue(const QString &key) const;
@@ -35,6 +38,8 @@ private:
     // An edit's loaded record and what each editor first showed of it.
     QJsonObject stored;
     QMap<QString, QString> shownValues;
+    // Link fields have no editor: the id a picker filled in, else the stored one.
+    QMap<QString, QString> linkValues;
     bool computing = false;
     // Why this record cannot be saved at all (an append-only row); empty when it can.
     QString appendOnly;
