@@ -63,6 +63,12 @@ const QList<LinkStep> &steps()
                         "c.f_card_no=CASE WHEN instr(m_fx_balance_log.f_member,' / ')>0 THEN "
                         "substr(m_fx_balance_log.f_member,instr(m_fx_balance_log.f_member,' / ')+3) ELSE "
                         "m_fx_balance_log.f_member END) WHERE IFNULL(f_member_id,0)=0 AND IFNULL(f_member,'')<>''")},
+        // Else a name only one member bears.
+        {QStringLiteral("fx_balance_log"),
+         {QStringLiteral("member"), QStringLiteral("member_id")},
+         QStringLiteral("UPDATE m_fx_balance_log SET f_member_id=(SELECT CASE WHEN COUNT(*)=1 THEN MAX(c.id) END FROM "
+                        "m_customers c WHERE c.f_name=m_fx_balance_log.f_member) WHERE IFNULL(f_member_id,0)=0 AND "
+                        "IFNULL(f_member,'')<>'' AND instr(f_member,' / ')=0")},
         // A checkout's ledger row reads "收银单 <no>", its give-back "作废退回 / 退款退回 收银单 <no>". A deduction
         // by hand has a cash-flow line naming the ledger row itself: whatever its remark says, it is no order's.
         {QStringLiteral("fx_balance_log"),
