@@ -544,8 +544,17 @@ private slots:
         QCOMPARE(recVal(loadRecord(m, id), fieldNamed(module, key)), recVal(row, fieldNamed(module, key)));
         QCOMPARE(scalar(QStringLiteral("SELECT f_%1 FROM %2 WHERE id=%3").arg(key, tableName(m)).arg(id)), stored);
     }
-    void paidOrderKeepsItsDate()
+    void paidOrderKeepsItsDateAndMember_data()
     {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("date") << QStringLiteral("date") << kDay.addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
+        QTest::newRow("member link") << QStringLiteral("member_id") << QStringLiteral("HY002");
+    }
+    void paidOrderKeepsItsDateAndMember()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, typed);
         seed();
         QVERIFY(run(QStringLiteral("orders"), QStringLiteral("收款结账"), order(),
                     {{QStringLiteral("p_pay_type"), QStringLiteral("现金")}})
@@ -555,10 +564,11 @@ private slots:
         const QJsonObject row = loadRecord(m, order());
         for (const QJsonValue &f : fields(m))
             record.insert(f.toObject().value(QStringLiteral("k")).toString(), recVal(row, f.toObject()));
-        record.insert(QStringLiteral("date"), kDay.addDays(-1).toString(QStringLiteral("yyyy-MM-dd")));
+        const QString before = snapshot();
+        record.insert(key, key == QStringLiteral("member_id") ? QString::number(member(typed)) : typed);
         QVERIFY(saveRecord(m, record, order()).startsWith(QStringLiteral("该单据已收款")));
-        QCOMPARE(scalar(QStringLiteral("SELECT f_date FROM m_orders")), dayStr());
-        QVERIFY(moneyLockedFields(m, order()).contains(QStringLiteral("date")));
+        QCOMPARE(snapshot(), before);
+        QVERIFY(moneyLockedFields(m, order()).contains(key));
     }
     // A new member starts 正常, a new times card with all its times, whatever the record says.
     void newRecordsStartAsTheFlowsExpect()

@@ -155,9 +155,10 @@ double laterBalanceChanges(const QJsonObject &member, int orderId, const QString
         findModule(S(settleModule().value(QStringLiteral("settle")).toObject().value(QStringLiteral("cashflow")),
                      QStringLiteral("cashflow")));
     const QString card = cell(member, QStringLiteral("card_no"));
-    if (ledger.isEmpty() || cashflow.isEmpty() || orderNo.isEmpty() || card.isEmpty() ||
-        !hasField(ledger, QStringLiteral("member")) || !hasField(ledger, QStringLiteral("amount")) ||
-        !hasField(cashflow, QStringLiteral("related")))
+    if (ledger.isEmpty() || cashflow.isEmpty() || card.isEmpty() || !hasField(ledger, QStringLiteral("member")) ||
+        !hasField(ledger, QStringLiteral("amount")) ||
+        (!hasField(cashflow, QStringLiteral("order_id")) &&
+         (orderNo.isEmpty() || !hasField(cashflow, QStringLiteral("related")))))
         return 0;
     // The order's lines and the member's ledger rows carry their ids where the schema links them.
     const QString ofOrder = hasField(cashflow, QStringLiteral("order_id"))
