@@ -149,8 +149,9 @@ private:
         execSql(QStringLiteral("INSERT INTO m_commission_rule(f_name,f_ctype,f_rate,f_fixed,f_status) VALUES"
                                "('轮钟','轮钟提成',10,0,'启用'),('点钟','点钟提成',15,0,'启用')"));
     }
-    // A served clock in the room: its order (returned), the clock ended, its commission written.
-    int serve(const QString &room, const QString &tech, double price, const QString &memberName)
+    // A clock served whole in the room, `minutes` long from now (the clock moves on by as much): its order
+    // (returned), the clock ended, its commission written.
+    int serve(const QString &room, const QString &tech, double price, const QString &memberName, int minutes = 60)
     {
         StartRequest r;
         r.room = room;
@@ -158,11 +159,12 @@ private:
         r.member = memberName;
         r.service = QStringLiteral("足疗");
         r.price = price;
-        r.minutes = 60;
+        r.minutes = minutes;
         QString no;
         const QString started = startClock(r, &no);
         if (!started.isEmpty())
             return 0;
+        setNowForTests(nowTime().addSecs(minutes * 60LL));
         if (!endClocks(room).isEmpty())
             return 0;
         finishCleaning(room);
@@ -588,6 +590,14 @@ private slots:
                  QString());
         QCOMPARE(scalar(QStringLiteral("SELECT f_used||'/'||f_left||'/'||f_status FROM m_fx_times_card")),
                  QStringLiteral("0.0/10.0/有效"));
+        // An imported card too.
+        RecordInserter inserter(cards);
+        QStringList values(inserter.fieldCount());
+        values[inserter.fieldIndex(QStringLiteral("no"))] = QStringLiteral("CK2");
+        values[inserter.fieldIndex(QStringLiteral("card_name"))] = QStringLiteral("头疗5次卡");
+        values[inserter.fieldIndex(QStringLiteral("total"))] = QStringLiteral("5");
+        QCOMPARE(inserter.insert(values), QString());
+        QCOMPARE(countSql(QStringLiteral("SELECT f_left FROM m_fx_times_card WHERE f_no='CK2'")), 5);
         QCOMPARE(fieldDefault(fieldNamed(QStringLiteral("customers"), QStringLiteral("status"))),
                  QStringLiteral("正常"));
     }
@@ -750,7 +760,7 @@ private slots:
             case 4: {
                 const int id =
                     serve(QStringLiteral("101"), random.bounded(2) ? QStringLiteral("T1") : QStringLiteral("T2"),
-                          toNum(amount), QStringLiteral("李四"));
+                          toNum(amount), QStringLiteral("李四"), 2);
                 if (id > 0)
                     orders.append(id);
                 break;

@@ -177,13 +177,19 @@ private slots:
         // Below the count the summary may name the columns a form does not take (read-only ones). What the
         // actions run earlier wrote may not come back: an order whose number took money (its income lines
         // stay), a state an action writes that is no option of its field.
+        // A list of nothing but what the flows write (a handover's figures and state) gives a line nothing
+        // to import.
+        bool onlyFlowFields = true;
+        for (const QJsonValue &f : listFields(module))
+            onlyFlowFields = onlyFlowFields && isFlag(f.toObject().value(QStringLiteral("ro")));
         const QStringList summary = answerer.seen.value(0).text.split(QLatin1Char('\n'));
         int skipped = 0;
         for (const QString &reason : summary.mid(1)) {
             if (reason.startsWith(QStringLiteral("以下列由系统填写")))
                 continue;
             QVERIFY2(reason.startsWith(RecordInserter::heldRefusal()) ||
-                         reason.contains(QStringLiteral("】不是可选的值（")),
+                         reason.contains(QStringLiteral("】不是可选的值（")) ||
+                         (onlyFlowFields && reason.startsWith(QStringLiteral("没有对应字段的列"))),
                      qPrintable(reason));
             skipped += reason.section(QLatin1Char(' '), -4, -4).toInt();
         }

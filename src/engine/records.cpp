@@ -320,7 +320,8 @@ static QString negativeValueRefusal(const QJsonObject &module, const QJsonObject
     for (const QJsonValue &value : fields(module)) {
         const QJsonObject field = value.toObject();
         const QString key = fieldKey(field);
-        if ((id > 0 && !savedOnUpdate(field)) || !refusesNegative(module, key) || toNum(S(record.value(key))) >= 0)
+        if ((id > 0 && !savedOnUpdate(module, field)) || !refusesNegative(module, key) ||
+            toNum(S(record.value(key))) >= 0)
             continue;
         if (id > 0 && stored.isEmpty())
             stored = loadRecord(module, id);
@@ -590,6 +591,11 @@ RecordInserter::RecordInserter(const QJsonObject &module)
         columns.append({fieldKey(field), bind});
     }
     lockIndex = fieldIndex(dayLockField(module));
+    for (int i = 0; i < all.size(); ++i) {
+        const QJsonObject field = all.at(i).toObject();
+        if (isFlag(field.value(QStringLiteral("ro"))) && !S(field.value(QStringLiteral("calc"))).isEmpty())
+            computed.append(i);
+    }
     names << QStringLiteral("sys_ctime") << QStringLiteral("sys_utime") << QStringLiteral("sys_operator");
     const QStringList marks(names.size(), QStringLiteral("?"));
     insertSql = QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
@@ -680,9 +686,18 @@ QString RecordInserter::insert(const QStringList &values)
     if (!insert.isValid())
         return failure(insert.error(), insertSql);
     static const QString none;
+    QHash<int, QString> computedText;
+    if (!computed.isEmpty()) {
+        QJsonObject record;
+        for (int k = 0; k < columns.size() && k < values.size(); ++k)
+            record.insert(columns.at(k).first, values.at(k));
+        for (const int index : std::as_const(computed))
+            computedText.insert(index, computedOnInsert(all.at(index).toObject(), record, values.value(index)));
+    }
     int i = 0;
     for (const auto &[key, bind] : std::as_const(columns)) {
-        const QString &text = i < values.size() ? values.at(i) : none;
+        const auto found = computedText.constFind(i);
+        const QString &text = found != computedText.cend() ? *found : i < values.size() ? values.at(i) : none;
         // As boundValue binds them.
         switch (bind) {
         case Bind::Number:

@@ -112,6 +112,8 @@ private:
     std::unique_ptr<SqliteStatement> lockStatement;
     // Ledgered fields (their place in a record) and the opening statement each runs for a non-zero amount.
     QList<QPair<int, QString>> openings;
+    // Read-only computed fields (their place in a record): a new record computes them from its own values.
+    QList<int> computed;
     // The clock is read every few hundred rows: reading it (and the time zone) costs more than the insert.
     QString now;
     int rowsSinceClock = 0;
