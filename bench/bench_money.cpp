@@ -61,8 +61,12 @@ int main(int argc, char *argv[])
              ok;
     });
     const double rest = benchutil::timed([&] { ok = checkoutOrder(fresh, QStringLiteral("现金")).ok() && ok; });
-    const double voided = benchutil::timed(
-        [&] { ok = executeAction(orders, findAction(orders, QStringLiteral("单据作废")), old, {}).ok() && ok; });
+    const double voided = benchutil::timed([&] {
+        ok = executeAction(orders, findAction(orders, QStringLiteral("单据作废")), old,
+                           {{QStringLiteral("p_reason"), QStringLiteral("测试")}})
+                 .ok() &&
+             ok;
+    });
     out << "part payment " << part << " ms, checkout of the rest " << rest << " ms, void of a paid order " << voided
         << " ms" << (ok ? "" : " (an action was refused)") << "\n";
     return ok ? 0 : 1;

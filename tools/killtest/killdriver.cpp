@@ -227,9 +227,9 @@ int runOrders(const QString &folder)
                            {{QStringLiteral("p_pay_type"),
                              round % 3 ? QStringLiteral("会员卡余额") : QStringLiteral("微信")}});
         if (round % 3 == 0)
-            ok = ok && run(QStringLiteral("单据作废"), id, {});
+            ok = ok && run(QStringLiteral("单据作废"), id, {{QStringLiteral("p_reason"), QStringLiteral("杀测")}});
         else if (round % 5 == 0)
-            ok = ok && run(QStringLiteral("单据退款"), id, {});
+            ok = ok && run(QStringLiteral("单据退款"), id, {{QStringLiteral("p_reason"), QStringLiteral("杀测")}});
         say(QStringLiteral("order %1 %2").arg(no, ok ? QStringLiteral("ok") : QStringLiteral("refused")));
     }
 }
@@ -455,7 +455,7 @@ int check(const QString &kind, const QString &folder)
         const int unlogged = count(QStringLiteral(
             "SELECT COUNT(*) FROM m_orders o WHERE o.f_no LIKE 'KO%' AND o.f_status IN ('已作废','已退款') AND NOT "
             "EXISTS(SELECT 1 FROM sys_logs l WHERE l.f_action=CASE o.f_status WHEN '已作废' THEN '单据作废' ELSE "
-            "'单据退款' END AND l.f_detail='服务收银单 #'||o.id)"));
+            "'单据退款' END AND l.f_detail LIKE '服务收银单 #'||o.id||' %')"));
         const int orderCount = count(QStringLiteral("SELECT COUNT(*) FROM m_orders WHERE f_no LIKE 'KO%'"));
         detail = QStringLiteral("orders=%1 wrong=%2 unlogged=%3 balance=%4 ledger=%5")
                      .arg(orderCount)
