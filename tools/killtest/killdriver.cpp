@@ -3,9 +3,10 @@
 // "check" starts again afterwards and tells whether what was committed survived whole.
 //
 //   killdriver prepare DIR         fresh data folder with demo data, two backups and the counts to expect
-//   killdriver seed|import|bulk|members|actions|orders|backup|restore|settle DIR
+//   killdriver seed|import|bulk|members|actions|orders|money|backup|restore|settle DIR
 //   killdriver check KIND DIR      prints "OK ..." or "FAIL ...", exit code 0 or 1
 #include "engine/actions.h"
+#include "engine/clock.h"
 #include "engine/config.h"
 #include "engine/csvimport.h"
 #include "engine/database.h"
@@ -16,7 +17,9 @@
 #include "engine/maintenance.h"
 #include "engine/records.h"
 #include "engine/resources.h"
+#include "engine/serviceclock.h"
 #include "engine/sql.h"
+#include "engine/transaction.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -205,7 +208,7 @@ int runOrders(const QString &folder)
     const QJsonObject orders = findModule(QStringLiteral("orders"));
     const QJsonObject customers = findModule(QStringLiteral("customers"));
     const int member = count(QStringLiteral("SELECT id FROM m_customers WHERE f_card_no='KT001'"));
-    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString today = todayDate().toString(QStringLiteral("yyyy-MM-dd"));
     const auto run = [&](const QString &name, int id, const QJsonObject &params) {
         return executeAction(orders, findAction(orders, name), id, params).ok();
     };
@@ -227,10 +230,186 @@ int runOrders(const QString &folder)
                            {{QStringLiteral("p_pay_type"),
                              round % 3 ? QStringLiteral("会员卡余额") : QStringLiteral("微信")}});
         if (round % 3 == 0)
-            ok = ok && run(QStringLiteral("单据作废"), id, {{QStringLiteral("p_reason"), QStringLiteral("杀测")}});
+            ok = ok && run(QStringLiteral("单据作废"), id, {{QStringLiteral("p_reason"), QStringLiteral("杀测作废")}});
         else if (round % 5 == 0)
-            ok = ok && run(QStringLiteral("单据退款"), id, {{QStringLiteral("p_reason"), QStringLiteral("杀测")}});
+            ok = ok && run(QStringLiteral("单据退款"), id, {{QStringLiteral("p_reason"), QStringLiteral("杀测退款")}});
         say(QStringLiteral("order %1 %2").arg(no, ok ? QStringLiteral("ok") : QStringLiteral("refused")));
+    }
+}
+
+// The money kind: two members with balances and times cards, served by two cashiers taking turns.
+const QStringList moneyCards = {QStringLiteral("KTM-A"), QStringLiteral("KTM-B")};
+const QStringList moneyNames = {QStringLiteral("杀测甲"), QStringLiteral("杀测乙")};
+const QStringList moneyAccounts = {QStringLiteral("admin"), QStringLiteral("user")};
+const QString moneyService = QStringLiteral("足疗");
+const QString moneyRoom = QStringLiteral("VIP包间1");
+const int roundsPerShift = 3;
+
+// The logged-in user becomes the account, as after its login.
+bool logIn(const QString &user)
+{
+    const QList<QJsonObject> rows =
+        queryRows(QStringLiteral("SELECT id, f_name, f_role FROM sys_users WHERE f_user=%1").arg(q(user)));
+    if (rows.isEmpty())
+        return false;
+    CUR_USER() = QJsonObject{{QStringLiteral("id"), rows.first().value(QStringLiteral("id"))},
+                             {QStringLiteral("user"), user},
+                             {QStringLiteral("name"), rows.first().value(QStringLiteral("f_name"))},
+                             {QStringLiteral("role"), rows.first().value(QStringLiteral("f_role"))}};
+    return true;
+}
+
+// The members and the room the rounds use, set up once in one transaction.
+bool setUpMoney()
+{
+    SqlTransaction txn;
+    if (!txn.isActive())
+        return false;
+    for (int i = 0; i < moneyCards.size(); ++i) {
+        if (!execSql(QStringLiteral("INSERT INTO m_customers(f_card_no,f_name,f_phone,f_balance,f_points,f_status) "
+                                    "SELECT %1,%2,%3,0,0,'正常' WHERE NOT EXISTS(SELECT 1 FROM m_customers WHERE "
+                                    "f_card_no=%1)")
+                         .arg(q(moneyCards.at(i)), q(moneyNames.at(i)), q(QStringLiteral("1390000000%1").arg(i)))))
+            return false;
+    }
+    // The room is the campaign's own from now on: free, and left to it by the demo's rooms.
+    if (!execSql(QStringLiteral("UPDATE m_rooms SET f_room_status='空闲' WHERE f_room=%1 AND f_room_status NOT IN "
+                                "('空闲','使用中','清洁中')")
+                     .arg(q(moneyRoom))))
+        return false;
+    return txn.commit();
+}
+
+int memberId(int which)
+{
+    return count(QStringLiteral("SELECT id FROM m_customers WHERE f_card_no=%1").arg(q(moneyCards.at(which))));
+}
+
+// A new times card for the service when the member's cards are nearly used up.
+void keepTimesCard(int which)
+{
+    const int member = memberId(which);
+    if (count(QStringLiteral("SELECT IFNULL(SUM(f_left),0) FROM m_fx_times_card WHERE f_member_id=%1 AND "
+                             "f_status='有效'")
+                  .arg(member)) >= 2)
+        return;
+    const int cards = count(QStringLiteral("SELECT COUNT(*) FROM m_fx_times_card WHERE f_no LIKE %1")
+                                .arg(q(QStringLiteral("KTC-%1-%").arg(which))));
+    execSql(QStringLiteral("INSERT INTO m_fx_times_card(f_no,f_member,f_card_name,f_total,f_used,f_left,f_start_date,"
+                           "f_end_date,f_status,f_service,f_member_id) VALUES(%1,%2,'足疗六次卡',6,0,6,%3,'','有效',%4,"
+                           "%5)")
+                .arg(q(QStringLiteral("KTC-%1-%2").arg(which).arg(cards, 4, 10, QLatin1Char('0'))),
+                     q(moneyNames.at(which)), q(todayDate().toString(Qt::ISODate)), q(moneyService))
+                .arg(member));
+}
+
+// A busy or dirty room left by a kill is made free again.
+void freeRoom()
+{
+    const QString status =
+        scalar(QStringLiteral("SELECT f_room_status FROM m_rooms WHERE f_room=%1").arg(q(moneyRoom)));
+    if (status == QStringLiteral("使用中"))
+        endClocks(moneyRoom);
+    if (scalar(QStringLiteral("SELECT f_room_status FROM m_rooms WHERE f_room=%1").arg(q(moneyRoom))) ==
+        QStringLiteral("清洁中"))
+        finishCleaning(moneyRoom);
+}
+
+// Round after round: top-ups, orders paid in cash, by WeChat, from the balance or with a times card, some in
+// parts, some voided or refunded, a clock with its commission now and then, 余额扣款; every few rounds the
+// cashier hands over and the other one logs in.
+int runMoney(const QString &folder)
+{
+    if (!startUp(folder) || !setUpMoney())
+        return 1;
+    const QJsonObject orders = findModule(QStringLiteral("orders"));
+    const QJsonObject customers = findModule(QStringLiteral("customers"));
+    const auto run = [&](const QJsonObject &module, const QString &name, int id, const QJsonObject &params) {
+        const ActionOutcome outcome = executeAction(module, findAction(module, name), id, params);
+        return outcome.ok() ? QString() : name + QLatin1Char(' ') + outcome.text;
+    };
+    QStringList payTypes = {QStringLiteral("现金"), QStringLiteral("微信"), QStringLiteral("会员卡余额"),
+                            QStringLiteral("次卡")};
+    const QString mine = QStringLiteral("f_member IN (%1,%2)").arg(q(moneyCards.at(0)), q(moneyCards.at(1)));
+    for (int round = count(QStringLiteral("SELECT COUNT(*) FROM m_orders WHERE ") + mine);; ++round) {
+        const QString account = moneyAccounts.at((round / roundsPerShift) % 2);
+        logIn(account);
+        const int which = round % 2;
+        const int member = memberId(which);
+        QStringList refused;
+        const auto note = [&refused](const QString &text) {
+            if (!text.isEmpty())
+                refused << text;
+        };
+        if (number(QStringLiteral("SELECT f_balance FROM m_customers WHERE id=%1").arg(member)) < 400)
+            note(run(customers, QStringLiteral("会员充值"), member,
+                     {{QStringLiteral("p_amt"), QStringLiteral("500")},
+                      {QStringLiteral("p_pay_type"), round % 3 ? QStringLiteral("现金") : QStringLiteral("微信")}}));
+        keepTimesCard(which);
+        const QString pay = payTypes.at((round / 2) % payTypes.size());
+        const double amount = 60 + round % 7 + 0.25 * (round % 3);
+        const bool clocked = round % 4 == 3;
+        const bool part = !clocked && pay != QStringLiteral("次卡") && round % 3 == 1;
+        const double partAmount = 10 + 0.5 * (round % 4);
+        const bool leftAtPart = part && round % 7 == 4;
+        int id = 0;
+        if (clocked) {
+            freeRoom();
+            StartRequest request;
+            request.room = moneyRoom;
+            request.member = moneyCards.at(which);
+            request.phone = QStringLiteral("1390000000%1").arg(which);
+            request.service = moneyService;
+            request.tech = queueHead();
+            request.price = amount;
+            request.minutes = 60;
+            // Started an hour ago, so that the clock served its minutes and earns its commission.
+            QString no;
+            setNowForTests(nowTime().addSecs(-3600));
+            note(startClock(request, &no));
+            setNowForTests(QDateTime());
+            id = count(QStringLiteral("SELECT id FROM m_orders WHERE f_no=%1").arg(q(no)));
+            if (id > 0)
+                note(checkoutRoom(moneyRoom, id, pay));
+            finishCleaning(moneyRoom);
+        } else {
+            const QString no = QStringLiteral("KP%1").arg(round, 6, 10, QLatin1Char('0'));
+            execSql(QStringLiteral("INSERT INTO m_orders(f_no,f_date,f_member,f_phone,f_amount,f_status,f_service,"
+                                   "f_operator,f_member_id,f_remark) VALUES(%1,%2,%3,'',%4,'待付款',%5,%6,%7,%8)")
+                        .arg(q(no), q(todayDate().toString(Qt::ISODate)), q(moneyCards.at(which)),
+                             QString::number(amount), q(moneyService), q(currentUserName()))
+                        .arg(member)
+                        .arg(q(part ? QString::number(partAmount, 'f', 2) : QString())));
+            id = count(QStringLiteral("SELECT id FROM m_orders WHERE f_no=%1").arg(q(no)));
+            if (part)
+                note(run(orders, QStringLiteral("部分收款"), id,
+                         {{QStringLiteral("p_amt"), QString::number(partAmount, 'f', 2)},
+                          {QStringLiteral("p_pay_type"),
+                           round % 2 ? QStringLiteral("会员卡余额") : QStringLiteral("现金")}}));
+            if (!leftAtPart)
+                note(run(orders, QStringLiteral("收款结账"), id, {{QStringLiteral("p_pay_type"), pay}}));
+        }
+        const QJsonObject reason{{QStringLiteral("p_reason"), QStringLiteral("杀测第%1轮").arg(round)}};
+        if (id > 0 && round % 3 == 0)
+            note(run(orders, QStringLiteral("单据作废"), id, reason));
+        else if (id > 0 && round % 5 == 2)
+            note(run(orders, QStringLiteral("单据退款"), id, reason));
+        if (round % 4 == 2)
+            note(run(customers, QStringLiteral("余额扣款"), member,
+                     {{QStringLiteral("p_amt"), QStringLiteral("3.5")},
+                      {QStringLiteral("p_note"), QStringLiteral("杀测扣款")}}));
+        if (round % roundsPerShift == roundsPerShift - 1) {
+            Handover h;
+            h.takings = shiftTakings();
+            h.shift = shiftNameAt(nowTime().time());
+            h.counted = h.takings.cash;
+            QString error;
+            if (saveHandover(h, &error) == 0)
+                note(QStringLiteral("交班 ") + error);
+        }
+        say(QStringLiteral("money %1 %2 %3 %4")
+                .arg(round)
+                .arg(account, pay, refused.isEmpty() ? QStringLiteral("ok") : refused.join(QStringLiteral(" | "))));
     }
 }
 
@@ -321,6 +500,157 @@ int insertGuardsAsLeft(const QString &folder)
     return found;
 }
 
+bool hasColumn(const QString &table, const QString &column)
+{
+    return count(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info(%1) WHERE name=%2").arg(q(table), q(column))) >
+           0;
+}
+
+// Net of cash-flow lines: income in, any 支出 out.
+const QString netAmount =
+    QStringLiteral("IFNULL(SUM(CASE f_type WHEN '收入' THEN f_amount WHEN '支出' THEN -f_amount ELSE 0 END),0)");
+
+// The lines of order o: by its id where the line carries one, else by its number.
+QString linesOfOrder(const QString &line)
+{
+    return QStringLiteral("(%1.f_order_id=o.id OR (IFNULL(%1.f_order_id,0)=0 AND %1.f_related=o.f_no AND "
+                          "o.f_no<>''))")
+        .arg(line);
+}
+
+// Orders (o) whose lines disagree with the status; a part-paid order keeps the part it took in its remark, or
+// has took `part` when the remark is empty.
+int ordersOutOfStep(const QString &where, const QString &part)
+{
+    const QString net =
+        QStringLiteral("(SELECT %1 FROM m_cashflow c WHERE %2)").arg(netAmount, linesOfOrder(QStringLiteral("c")));
+    return count(
+        QStringLiteral("SELECT COUNT(*) FROM m_orders o WHERE %1 AND NOT ((o.f_status='待付款' AND "
+                       "ABS(%2)<0.005) OR (o.f_status='部分付款' AND ABS(%2-%3)<0.005) OR (o.f_status='已结账' "
+                       "AND ABS(%2-o.f_amount)<0.005) OR (o.f_status IN ('已作废','已退款') AND ABS(%2)<0.005))")
+            .arg(where, net, part));
+}
+
+// Voided and refunded orders (o) without their log entry, and log entries of reversals not in the table.
+QPair<int, int> reversalsUnlogged(const QString &where)
+{
+    const QString entry = QStringLiteral(
+        "l.f_action=CASE o.f_status WHEN '已作废' THEN '单据作废' ELSE '单据退款' END AND (l.f_detail='服务收银单 "
+        "#'||o.id OR l.f_detail LIKE '收银单 '||o.f_no||' %')");
+    const int missing = count(QStringLiteral("SELECT COUNT(*) FROM m_orders o WHERE %1 AND o.f_status IN ('已作废',"
+                                             "'已退款') AND NOT EXISTS(SELECT 1 FROM sys_logs l WHERE %2)")
+                                  .arg(where, entry));
+    const int entries =
+        count(QStringLiteral("SELECT COUNT(*) FROM sys_logs l JOIN m_orders o ON %1 WHERE %2").arg(entry, where));
+    const int reversed = count(
+        QStringLiteral("SELECT COUNT(*) FROM m_orders o WHERE %1 AND o.f_status IN ('已作废','已退款')").arg(where));
+    return {missing, entries - reversed};
+}
+
+// Members whose balance is not the sum of their ledger rows (by the member's id where the row has one, else by
+// "name / card_no"), or whose newest row shows another balance.
+int membersOffLedger(const QString &where)
+{
+    const QString rows = QStringLiteral("FROM m_fx_balance_log l WHERE (IFNULL(l.f_member_id,0)>0 AND "
+                                        "l.f_member_id=c.id) OR (IFNULL(l.f_member_id,0)=0 AND "
+                                        "l.f_member=c.f_name||' / '||c.f_card_no)");
+    return count(QStringLiteral("SELECT COUNT(*) FROM m_customers c WHERE %1 AND (ABS(c.f_balance-(SELECT "
+                                "IFNULL(SUM(l.f_amount),0) %2))>0.005 OR ABS(c.f_balance-IFNULL((SELECT l.f_balance %2 "
+                                "ORDER BY l.id DESC LIMIT 1),0))>0.005)")
+                     .arg(where, rows));
+}
+
+// Times cards whose left and used counts are not the total less the net uses: 次卡 income lines of the card
+// (by its id, else the card's number in the remark) less the 次卡 支出 lines given back for them.
+int timesCardsOffUses(const QString &where)
+{
+    const QString income = QStringLiteral("c.f_pay_type='次卡' AND c.f_type='收入' AND (c.f_card_id=t.id OR "
+                                          "(IFNULL(c.f_card_id,0)=0 AND c.f_remark='次卡 '||t.f_no))");
+    const QString uses = QStringLiteral("(SELECT COUNT(*) FROM m_cashflow c WHERE %1)").arg(income);
+    const QString backs =
+        QStringLiteral("(SELECT COUNT(*) FROM m_cashflow r WHERE r.f_pay_type='次卡' AND r.f_type='支出' AND "
+                       "(r.f_card_id=t.id OR (IFNULL(r.f_card_id,0)=0 AND EXISTS(SELECT 1 FROM m_cashflow c WHERE %1 "
+                       "AND c.f_related=r.f_related))))")
+            .arg(income);
+    return count(QStringLiteral("SELECT COUNT(*) FROM m_fx_times_card t WHERE %1 AND (t.f_left<>t.f_total-(%2-%3) OR "
+                                "t.f_used<>%2-%3)")
+                     .arg(where, uses, backs));
+}
+
+// Each handover per cashier against the cash-flow lines it covers: the lines of its cashiers after the last line
+// their previous handover read (the first: stamped since its start) up to the last line it read. The stored cash
+// must be those lines' cash, shifts follow each other without a gap or overlap, and over all handovers of a
+// cashier the cash is that of all the cashier's lines handed over. Returns the faults; counts what it read.
+QStringList handoverFaults(int *handovers, double *handedOver)
+{
+    QStringList faults;
+    const QString owner = QStringLiteral("COALESCE(NULLIF(TRIM(IFNULL(f_operator,'')),''), IFNULL(sys_operator,''))");
+    const QString cash = QStringLiteral("IFNULL(SUM(CASE WHEN f_pay_type='现金' THEN CASE f_type WHEN '收入' THEN "
+                                        "f_amount WHEN '支出' THEN -f_amount ELSE 0 END ELSE 0 END),0)");
+    const QString stamp = QStringLiteral("COALESCE(NULLIF(sys_ctime,''), f_date || ' 00:00:00')");
+    struct Shift
+    {
+        qint64 lastLine = -1;
+        QString end, start;
+        double stored = 0;
+    };
+    QHash<QString, Shift> shifts;
+    const QList<QJsonObject> rows =
+        queryRows(QStringLiteral("SELECT id, f_from, f_to, f_line_to, f_cashiers, f_counted, json_extract(f_takings,"
+                                 "'$.cash') AS cash FROM sys_handover WHERE f_line_to IS NOT NULL ORDER BY id"));
+    *handovers = rows.size();
+    *handedOver = 0;
+    for (const QJsonObject &row : rows) {
+        const QString id = QString::number(qint64(numberValue(row.value(QStringLiteral("id")))));
+        const qint64 lineTo = qint64(numberValue(row.value(QStringLiteral("f_line_to"))));
+        const QString from = S(row.value(QStringLiteral("f_from")));
+        const double stored = numberValue(row.value(QStringLiteral("cash")));
+        double lines = 0;
+        for (const QJsonValue &name :
+             QJsonDocument::fromJson(S(row.value(QStringLiteral("f_cashiers"))).toUtf8()).array()) {
+            const QString cashier = name.toString();
+            Shift &shift = shifts[cashier];
+            QString window;
+            if (shift.lastLine < 0) {
+                window = QStringLiteral("%1 >= %2 AND f_date >= %3").arg(stamp, q(from), q(from.left(10)));
+                shift.start = from;
+            } else {
+                window = QStringLiteral("id > %1").arg(shift.lastLine);
+                if (from != shift.end)
+                    faults << QStringLiteral("handover #%1 starts at %2, the one before ended at %3")
+                                  .arg(id, from, shift.end);
+                if (lineTo < shift.lastLine)
+                    faults << QStringLiteral("handover #%1 reads lines of the one before").arg(id);
+            }
+            lines += number(QStringLiteral("SELECT %1 FROM m_cashflow WHERE %2 AND id <= %3 AND %4=%5")
+                                .arg(cash, window)
+                                .arg(lineTo)
+                                .arg(owner, q(cashier)));
+            shift.lastLine = std::max(shift.lastLine, lineTo);
+            shift.end = S(row.value(QStringLiteral("f_to")));
+            shift.stored += stored;
+        }
+        if (qAbs(lines - stored) > 0.005)
+            faults << QStringLiteral("handover #%1 holds cash %2, its lines %3").arg(id).arg(stored).arg(lines);
+        if (qAbs(numberValue(row.value(QStringLiteral("f_counted"))) - stored) > 0.005)
+            faults << QStringLiteral("handover #%1 counted %2 of %3")
+                          .arg(id)
+                          .arg(numberValue(row.value(QStringLiteral("f_counted"))))
+                          .arg(stored);
+        *handedOver += stored;
+    }
+    for (auto it = shifts.cbegin(); it != shifts.cend(); ++it) {
+        const double all = number(QStringLiteral("SELECT %1 FROM m_cashflow WHERE %2 >= %3 AND id <= %4 AND %5=%6")
+                                      .arg(cash, stamp, q(it->start))
+                                      .arg(it->lastLine)
+                                      .arg(owner, q(it.key())));
+        if (qAbs(all - it->stored) > 0.005)
+            faults
+                << QStringLiteral("%1 handed over %2 of the %3 in cash lines").arg(it.key()).arg(it->stored).arg(all);
+    }
+    return faults;
+}
+
 int check(const QString &kind, const QString &folder)
 {
     QStringList faults;
@@ -331,8 +661,8 @@ int check(const QString &kind, const QString &folder)
         say(QStringLiteral("FAIL start-up refused the database"));
         return 1;
     }
-    if (scalar(QStringLiteral("PRAGMA quick_check")) != QStringLiteral("ok"))
-        faults << QStringLiteral("quick_check");
+    if (scalar(QStringLiteral("PRAGMA integrity_check")) != QStringLiteral("ok"))
+        faults << QStringLiteral("integrity_check");
     if (count(QStringLiteral("PRAGMA application_id")) != databaseMark())
         faults << QStringLiteral("mark");
     if (scalar(QStringLiteral("SELECT group_concat(f_user) FROM (SELECT f_user FROM sys_users WHERE f_user IN "
@@ -438,34 +768,76 @@ int check(const QString &kind, const QString &folder)
     } else if (kind == QStringLiteral("orders")) {
         // What each order's lines took agrees with its status, the card with its ledger, each reversal with
         // its log entry.
-        const QString net = QStringLiteral("IFNULL((SELECT SUM(CASE c.f_type WHEN '收入' THEN c.f_amount ELSE "
-                                           "-c.f_amount END) FROM m_cashflow c WHERE c.f_related=o.f_no),0)");
-        const QString wrong =
-            QStringLiteral("SELECT COUNT(*) FROM m_orders o WHERE o.f_no LIKE 'KO%' AND NOT ("
-                           "(o.f_status='待付款' AND ABS(%1)<0.001) OR (o.f_status='部分付款' AND ABS(%1-20)<0.001) OR "
-                           "(o.f_status='已结账' AND ABS(%1-o.f_amount)<0.001) OR (o.f_status IN ('已作废','已退款') "
-                           "AND ABS(%1)<0.001))")
-                .arg(net);
-        const int badOrders = count(wrong);
+        const QString ko = QStringLiteral("o.f_no LIKE 'KO%'");
+        const int badOrders = ordersOutOfStep(ko, QStringLiteral("20"));
         const double balance = number(QStringLiteral("SELECT f_balance FROM m_customers WHERE f_card_no='KT001'"));
         const double ledger = number(
             QStringLiteral("SELECT IFNULL(SUM(f_amount),0) FROM m_fx_balance_log WHERE f_member='杀测会员 / KT001'"));
         const double last = number(QStringLiteral(
             "SELECT f_balance FROM m_fx_balance_log WHERE f_member='杀测会员 / KT001' ORDER BY id DESC LIMIT 1"));
-        const int unlogged = count(QStringLiteral(
-            "SELECT COUNT(*) FROM m_orders o WHERE o.f_no LIKE 'KO%' AND o.f_status IN ('已作废','已退款') AND NOT "
-            "EXISTS(SELECT 1 FROM sys_logs l WHERE l.f_action=CASE o.f_status WHEN '已作废' THEN '单据作废' ELSE "
-            "'单据退款' END AND l.f_detail LIKE '服务收银单 #'||o.id||' %')"));
+        const QPair<int, int> unlogged = reversalsUnlogged(ko);
         const int orderCount = count(QStringLiteral("SELECT COUNT(*) FROM m_orders WHERE f_no LIKE 'KO%'"));
         detail = QStringLiteral("orders=%1 wrong=%2 unlogged=%3 balance=%4 ledger=%5")
                      .arg(orderCount)
                      .arg(badOrders)
-                     .arg(unlogged)
+                     .arg(unlogged.first)
                      .arg(balance)
                      .arg(ledger);
-        if (badOrders > 0 || unlogged > 0 || qAbs(balance - ledger) > 0.001 ||
+        if (badOrders > 0 || unlogged.first > 0 || unlogged.second != 0 || qAbs(balance - ledger) > 0.001 ||
             (orderCount > 0 && qAbs(balance - last) > 0.001))
             faults << QStringLiteral("order money out of step: ") + detail;
+    } else if (kind == QStringLiteral("money")) {
+        const QString members = QStringLiteral("c.f_card_no IN (%1,%2)").arg(q(moneyCards.at(0)), q(moneyCards.at(1)));
+        const QString mine = QStringLiteral("o.f_member IN (%1,%2)").arg(q(moneyCards.at(0)), q(moneyCards.at(1)));
+        const int orderCount = count(QStringLiteral("SELECT COUNT(*) FROM m_orders o WHERE ") + mine);
+        const int badOrders = ordersOutOfStep(mine, QStringLiteral("CAST(o.f_remark AS REAL)"));
+        const QPair<int, int> unlogged = reversalsUnlogged(mine);
+        const int offLedger = membersOffLedger(members);
+        const int cards = count(QStringLiteral("SELECT COUNT(*) FROM m_fx_times_card WHERE f_no LIKE 'KTC-%'"));
+        const int offUses = timesCardsOffUses(QStringLiteral("t.f_no LIKE 'KTC-%'"));
+        int handovers = 0;
+        double handedOver = 0;
+        const QStringList handover = handoverFaults(&handovers, &handedOver);
+        // Commission of a voided or refunded order is taken back: its rows net to nothing.
+        int commissionLeft = -1;
+        const QString reversed = QStringLiteral("%1 AND o.f_status IN ('已作废','已退款')").arg(mine);
+        if (hasColumn(QStringLiteral("m_tech_comm"), QStringLiteral("f_order_id")))
+            commissionLeft = count(QStringLiteral("SELECT COUNT(*) FROM m_orders o WHERE %1 AND ABS((SELECT "
+                                                  "IFNULL(SUM(f_commission),0) FROM m_tech_comm WHERE "
+                                                  "f_order_id=o.id))>0.005")
+                                       .arg(reversed));
+        // Rows without the order's id, by its number: only told.
+        const int commissionByNumber = count(QStringLiteral("SELECT COUNT(*) FROM m_orders o WHERE %1 AND ABS((SELECT "
+                                                            "IFNULL(SUM(f_commission),0) FROM m_tech_comm WHERE "
+                                                            "IFNULL(f_order_id,0)=0 AND f_order_no=o.f_no))>0.005")
+                                                 .arg(reversed));
+        const int commissioned =
+            count(QStringLiteral(
+                      "SELECT COUNT(DISTINCT t.f_order_no) FROM m_tech_comm t JOIN m_orders o ON t.f_order_no=o.f_no "
+                      "WHERE ") +
+                  mine);
+        detail = QStringLiteral("orders=%1 reversed=%2 commissioned=%3 cards=%4 handovers=%5 cash handed over=%6 "
+                                "commission kept by number=%7")
+                     .arg(orderCount)
+                     .arg(count(QStringLiteral("SELECT COUNT(*) FROM m_orders o WHERE ") + reversed))
+                     .arg(commissioned)
+                     .arg(cards)
+                     .arg(handovers)
+                     .arg(handedOver, 0, 'f', 2)
+                     .arg(commissionByNumber);
+        if (badOrders > 0)
+            faults << QStringLiteral("%1 orders whose lines disagree with their status").arg(badOrders);
+        if (unlogged.first > 0 || unlogged.second != 0)
+            faults << QStringLiteral("reversals without their log entry: %1, entries without a reversal: %2")
+                          .arg(unlogged.first)
+                          .arg(unlogged.second);
+        if (offLedger > 0)
+            faults << QStringLiteral("%1 members off their ledger").arg(offLedger);
+        if (offUses > 0)
+            faults << QStringLiteral("%1 times cards off their uses").arg(offUses);
+        faults << handover;
+        if (commissionLeft > 0)
+            faults << QStringLiteral("%1 reversed orders keep commission").arg(commissionLeft);
     } else if (kind == QStringLiteral("backup")) {
         const QStringList names = QDir(backupFolder()).entryList({QStringLiteral("*.db")}, QDir::Files);
         int bad = 0;
@@ -532,9 +904,10 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 3) {
-        std::fprintf(stderr,
-                     "usage: killdriver prepare|seed|import|bulk|members|actions|orders|backup|restore|settle DIR | "
-                     "check KIND DIR\n");
+        std::fprintf(
+            stderr,
+            "usage: killdriver prepare|seed|import|bulk|members|actions|orders|money|backup|restore|settle DIR | "
+            "check KIND DIR\n");
         return 2;
     }
     const QString mode = args.at(1);
@@ -557,6 +930,8 @@ int main(int argc, char *argv[])
         return runActions(folder);
     if (mode == QStringLiteral("orders"))
         return runOrders(folder);
+    if (mode == QStringLiteral("money"))
+        return runMoney(folder);
     if (mode == QStringLiteral("backup"))
         return runBackups(folder);
     if (mode == QStringLiteral("restore"))
