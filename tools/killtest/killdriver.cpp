@@ -272,6 +272,16 @@ bool setUpMoney()
                          .arg(q(moneyCards.at(i)), q(moneyNames.at(i)), q(QStringLiteral("1390000000%1").arg(i)))))
             return false;
     }
+    // A card of each member for another service, which an order of the campaign's service must never use.
+    for (int i = 0; i < moneyCards.size(); ++i) {
+        if (!execSql(QStringLiteral("INSERT INTO m_fx_times_card(f_no,f_member,f_card_name,f_total,f_used,f_left,"
+                                    "f_start_date,f_end_date,f_status,f_service,f_member_id) SELECT %1,%2,'精油六次卡',"
+                                    "6,0,6,%3,'','有效','精油SPA',id FROM m_customers WHERE f_card_no=%4 AND NOT "
+                                    "EXISTS(SELECT 1 FROM m_fx_times_card WHERE f_no=%1)")
+                         .arg(q(QStringLiteral("KTD-%1").arg(i)), q(moneyNames.at(i)),
+                              q(todayDate().toString(Qt::ISODate)), q(moneyCards.at(i)))))
+            return false;
+    }
     // The room is the campaign's own from now on: free, and left to it by the demo's rooms.
     if (!execSql(QStringLiteral("UPDATE m_rooms SET f_room_status='空闲' WHERE f_room=%1 AND f_room_status NOT IN "
                                 "('空闲','使用中','清洁中')")
@@ -290,8 +300,9 @@ void keepTimesCard(int which)
 {
     const int member = memberId(which);
     if (count(QStringLiteral("SELECT IFNULL(SUM(f_left),0) FROM m_fx_times_card WHERE f_member_id=%1 AND "
-                             "f_status='有效'")
-                  .arg(member)) >= 2)
+                             "f_status='有效' AND f_service=%2")
+                  .arg(member)
+                  .arg(q(moneyService))) >= 2)
         return;
     const int cards = count(QStringLiteral("SELECT COUNT(*) FROM m_fx_times_card WHERE f_no LIKE %1")
                                 .arg(q(QStringLiteral("KTC-%1-%").arg(which))));
@@ -534,9 +545,10 @@ int ordersOutOfStep(const QString &where, const QString &part)
 // Voided and refunded orders (o) without their log entry, and log entries of reversals not in the table.
 QPair<int, int> reversalsUnlogged(const QString &where)
 {
+    // The entry names the order by its id, alone or followed by what the reversal took back.
     const QString entry = QStringLiteral(
         "l.f_action=CASE o.f_status WHEN '已作废' THEN '单据作废' ELSE '单据退款' END AND (l.f_detail='服务收银单 "
-        "#'||o.id OR l.f_detail LIKE '收银单 '||o.f_no||' %')");
+        "#'||o.id OR l.f_detail LIKE '服务收银单 #'||o.id||' %')");
     const int missing = count(QStringLiteral("SELECT COUNT(*) FROM m_orders o WHERE %1 AND o.f_status IN ('已作废',"
                                              "'已退款') AND NOT EXISTS(SELECT 1 FROM sys_logs l WHERE %2)")
                                   .arg(where, entry));
@@ -793,8 +805,16 @@ int check(const QString &kind, const QString &folder)
         const int badOrders = ordersOutOfStep(mine, QStringLiteral("CAST(o.f_remark AS REAL)"));
         const QPair<int, int> unlogged = reversalsUnlogged(mine);
         const int offLedger = membersOffLedger(members);
-        const int cards = count(QStringLiteral("SELECT COUNT(*) FROM m_fx_times_card WHERE f_no LIKE 'KTC-%'"));
-        const int offUses = timesCardsOffUses(QStringLiteral("t.f_no LIKE 'KTC-%'"));
+        const QString campaignCards = QStringLiteral("(t.f_no LIKE 'KTC-%' OR t.f_no LIKE 'KTD-%')");
+        const int cards = count(QStringLiteral("SELECT COUNT(*) FROM m_fx_times_card t WHERE ") + campaignCards);
+        const int offUses = timesCardsOffUses(campaignCards);
+        // Uses of a card for another service than the order's: only told.
+        const int offService = count(
+            QStringLiteral("SELECT COUNT(*) FROM m_cashflow c JOIN m_fx_times_card t ON (c.f_card_id=t.id OR "
+                           "(IFNULL(c.f_card_id,0)=0 AND c.f_remark='次卡 '||t.f_no)) JOIN m_orders o ON %1 WHERE "
+                           "c.f_pay_type='次卡' AND c.f_type='收入' AND IFNULL(t.f_service,'')<>IFNULL(o.f_service,'') "
+                           "AND %2")
+                .arg(linesOfOrder(QStringLiteral("c")), mine));
         int handovers = 0;
         double handedOver = 0;
         const QStringList handover = handoverFaults(&handovers, &handedOver);
@@ -817,14 +837,15 @@ int check(const QString &kind, const QString &folder)
                       "WHERE ") +
                   mine);
         detail = QStringLiteral("orders=%1 reversed=%2 commissioned=%3 cards=%4 handovers=%5 cash handed over=%6 "
-                                "commission kept by number=%7")
+                                "commission kept by number=%7 times card uses for another service=%8")
                      .arg(orderCount)
                      .arg(count(QStringLiteral("SELECT COUNT(*) FROM m_orders o WHERE ") + reversed))
                      .arg(commissioned)
                      .arg(cards)
                      .arg(handovers)
                      .arg(handedOver, 0, 'f', 2)
-                     .arg(commissionByNumber);
+                     .arg(commissionByNumber)
+                     .arg(offService);
         if (badOrders > 0)
             faults << QStringLiteral("%1 orders whose lines disagree with their status").arg(badOrders);
         if (unlogged.first > 0 || unlogged.second != 0)
