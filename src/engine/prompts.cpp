@@ -63,9 +63,11 @@ QString chooseDirectory(QObject *parent, const QString &caption, const QString &
     return choose(FileDialogKind::Directory, parent, caption, dir, QString());
 }
 
-void installMessageHandler(MessageHook handler)
+MessageHook installMessageHandler(MessageHook handler)
 {
+    MessageHook previous = std::move(messageHandler());
     messageHandler() = std::move(handler);
+    return previous;
 }
 
 void installFileDialogs(ParentedFileDialogHook dialogs)

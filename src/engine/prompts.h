@@ -37,8 +37,9 @@ QString chooseSaveFile(QObject *parent, const QString &caption, const QString &s
 QString chooseOpenFile(QObject *parent, const QString &caption, const QString &dir, const QString &filter);
 QString chooseDirectory(QObject *parent, const QString &caption, const QString &dir);
 
-// The windows' implementations, installed once at start-up.
-void installMessageHandler(MessageHook handler);
+// The windows' implementations, installed once at start-up. Returns the message handler it replaces, so a
+// test's stand-in can put it back.
+MessageHook installMessageHandler(MessageHook handler);
 void installFileDialogs(ParentedFileDialogHook dialogs);
 // A test's file chooser, asked before the installed one; an empty hook removes it.
 void setFileDialogHook(FileDialogHook hook);
