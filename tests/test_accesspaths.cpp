@@ -3,7 +3,7 @@
 #include "engine/accesspaths.h"
 #include "engine/modulequery.h"
 #include "engine/records.h"
-#include "tests/testutil.h"
+#include "tests/enginetestutil.h"
 
 #include <QJsonArray>
 

@@ -3,13 +3,13 @@
 #include "engine/accounts.h"
 #include "engine/clock.h"
 #include "engine/maintenance.h"
-#include "tests/testutil.h"
+#include "tests/enginetestutil.h"
 
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QtTest>
 
-using testutil::ModalAnswerer;
+using testutil::PromptRecorder;
 
 namespace {
 
@@ -334,7 +334,7 @@ private slots:
         QCOMPARE(int(currentAdminState()), state);
         int ended = 0;
         setSessionEndedHook([&ended] { ++ended; });
-        ModalAnswerer answerer;
+        PromptRecorder answerer;
         answerer.accept();
         QCOMPARE(requireAdmin(QStringLiteral("仅管理员可清空日志")), state == int(AdminState::Admin));
         QCOMPARE(ended, state == int(AdminState::Gone) ? 1 : 0);
@@ -406,7 +406,7 @@ private slots:
         const int logsBefore = countSql(QStringLiteral("SELECT COUNT(*) FROM sys_logs"));
         int ended = 0;
         setSessionEndedHook([&ended] { ++ended; });
-        ModalAnswerer answerer;
+        PromptRecorder answerer;
         answerer.accept();
         bool done = false;
         if (op == QStringLiteral("toggle"))
@@ -442,7 +442,7 @@ private slots:
         testutil::loginAs(b, QStringLiteral("second"), QStringLiteral("second"), QStringLiteral("管理员"));
         int ended = 0;
         setSessionEndedHook([&ended] { ++ended; });
-        ModalAnswerer answerer;
+        PromptRecorder answerer;
         answerer.accept();
         QVERIFY(!toggleAccountStatus(1));
         QCOMPARE(ended, 1);

@@ -1,7 +1,7 @@
 // Automatic codes: daily sequence, gaps, other days, width overflow.
 #include "engine/autocode.h"
 #include "engine/records.h"
-#include "tests/testutil.h"
+#include "tests/enginetestutil.h"
 
 #include <QJsonArray>
 

@@ -2,7 +2,7 @@
 #include "engine/autocode.h"
 #include "engine/clock.h"
 #include "engine/statementvars.h"
-#include "tests/testutil.h"
+#include "tests/enginetestutil.h"
 
 #include <QtTest>
 

@@ -6,7 +6,7 @@
 #include "engine/lookup.h"
 #include "engine/records.h"
 #include "engine/statementvars.h"
-#include "tests/testutil.h"
+#include "tests/enginetestutil.h"
 
 #include <QDate>
 #include <QJsonArray>

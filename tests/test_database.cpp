@@ -1,5 +1,5 @@
 // Database initialisation, column migration and the legacy account rename.
-#include "tests/testutil.h"
+#include "tests/enginetestutil.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -255,7 +255,7 @@ private slots:
             QFile f(dir.path() + QStringLiteral("/data"));
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
-        testutil::ModalAnswerer answerer;
+        testutil::PromptRecorder answerer;
         answerer.accept();
         testutil::openDatabase(dir);
         QVERIFY(!DB().isOpen());

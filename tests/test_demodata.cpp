@@ -4,7 +4,7 @@
 #include "engine/lookup.h"
 #include "engine/records.h"
 #include "engine/statementvars.h"
-#include "tests/testutil.h"
+#include "tests/enginetestutil.h"
 #include "tools/demoscript.h"
 
 #include <QDate>

@@ -2,7 +2,7 @@
 #include "engine/lookup.h"
 #include "engine/modulequery.h"
 #include "engine/records.h"
-#include "tests/testutil.h"
+#include "tests/enginetestutil.h"
 
 #include <QJsonArray>
 

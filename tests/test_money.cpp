@@ -1,6 +1,6 @@
 // Money moved by the shipped actions, through the engine alone: checkout, top-up, deduction and balance
 // adjustment, with their ledger rows, cash-flow rows and refusals that change nothing.
-#include "tests/testutil.h"
+#include "tests/enginetestutil.h"
 
 #include "engine/actions.h"
 #include "engine/clock.h"

@@ -4,7 +4,7 @@
 #include "engine/demodata.h"
 #include "engine/overview.h"
 #include "engine/statementvars.h"
-#include "tests/testutil.h"
+#include "tests/enginetestutil.h"
 
 #include <QJsonArray>
 #include <QSqlQuery>

@@ -1,7 +1,7 @@
 // Schema accessors and the record operations.
 #include "engine/lookup.h"
 #include "engine/records.h"
-#include "tests/testutil.h"
+#include "tests/enginetestutil.h"
 
 #include <QJsonArray>
 
@@ -210,7 +210,7 @@ private slots:
         QCOMPARE(saveRecord(orders, QJsonObject{{QStringLiteral("no"), QStringLiteral("D1")}}, 0), QString());
         const int id = countSql(QStringLiteral("SELECT MAX(id) FROM m_orders"));
         testutil::loginAs(2, QStringLiteral("user"), QStringLiteral("收银员"), QStringLiteral("收银员"));
-        testutil::ModalAnswerer answerer;
+        testutil::PromptRecorder answerer;
         answerer.accept();
         QVERIFY(!deleteRecord(orders, id));
         QCOMPARE(answerer.seen.size(), 1);

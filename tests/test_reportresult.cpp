@@ -1,7 +1,7 @@
 // A report result kept in the database reads back exactly what the statement gave, in its order.
 #include "engine/maintenance.h"
 #include "engine/reporttable.h"
-#include "tests/testutil.h"
+#include "tests/enginetestutil.h"
 
 #include <QJsonArray>
 

@@ -5,7 +5,7 @@
 #include "engine/records.h"
 #include "engine/serviceclock.h"
 #include "engine/statementvars.h"
-#include "tests/testutil.h"
+#include "tests/enginetestutil.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
 // Value rules of the SQL layer, the configuration store and the operation log.
-#include "tests/testutil.h"
+#include "tests/enginetestutil.h"
 
 #include "engine/sqlitestatement.h"
 

@@ -1,6 +1,6 @@
 // Statement variables: built-ins, context members, and one-pass substitution.
 #include "engine/statementvars.h"
-#include "tests/testutil.h"
+#include "tests/enginetestutil.h"
 
 using Values = QList<QPair<QString, QString>>;
 

@@ -1,0 +1,28 @@
+# The engine tests: they test src/engine alone, link the engine library and no windows, include no ui/
+# header and take their helpers from tests/enginetestutil.h. The layer check (cmake/CheckLayers.cmake)
+# holds them to it. Every other tests/test_*.cpp is a window test and links the whole window stack.
+set(ENGINE_TESTS
+    test_accesspaths
+    test_accounts
+    test_autocode
+    test_clock
+    test_content
+    test_database
+    test_demodata
+    test_icon
+    test_install
+    test_modulequery
+    test_money
+    test_overview
+    test_records
+    test_reportresult
+    test_serviceclock
+    test_sql
+    test_statementvars
+    test_statuscolor
+    test_valuetext)
+# Engine tests that check committed resources against their generating code in tools/ (which links the
+# engine alone) and so may include tools/ headers too.
+set(GENERATOR_TESTS
+    test_demodata
+    test_icon)
