@@ -3,8 +3,10 @@
 #
 #   engine      <- ui/widgets <- ui/modules, ui/reports, ui/settings, ui/accounts, ui/desk <- ui/shell <- main.cpp
 #
-# A page folder uses the engine, ui/widgets and itself, never another page folder.
+# A page folder uses the engine, ui/widgets and itself, never another page folder. Engine tests include
+# no windows either (see tests/EngineTests.cmake).
 
+cmake_policy(VERSION 3.22)
 set(pages modules reports settings accounts desk)
 set(violations "")
 
@@ -52,6 +54,35 @@ foreach(file IN LISTS sources)
             list(APPEND violations "${rel}: ${line} (the engine has no windows)")
         endif()
     endforeach()
+endforeach()
+
+# Engine tests (tests/EngineTests.cmake) link the engine alone: they include no ui/ header, no window test
+# helper and no windows header, and a test that includes nothing of the windows is listed as one.
+include("${SOURCE_DIR}/tests/EngineTests.cmake")
+set(window_regex "^[ \t]*#[ \t]*include[ \t]*[\"<](ui/|tests/testutil\\.h|tests/modulefixture\\.h|QtWidgets|QtPrintSupport|Q(Widget|Dialog|Application|Printer|PrintDialog|PrintPreviewDialog|FileDialog|MessageBox|Label|LineEdit|PushButton)>)")
+foreach(name IN LISTS ENGINE_TESTS)
+    if(NOT EXISTS "${SOURCE_DIR}/tests/${name}.cpp")
+        list(APPEND violations "tests/EngineTests.cmake: ${name} names no test file")
+    endif()
+endforeach()
+file(GLOB test_sources "${SOURCE_DIR}/tests/test_*.cpp")
+foreach(file IN LISTS test_sources "${SOURCE_DIR}/tests/enginetestutil.h")
+    get_filename_component(name "${file}" NAME_WE)
+    file(RELATIVE_PATH rel "${SOURCE_DIR}" "${file}")
+    file(STRINGS "${file}" window_includes REGEX "${window_regex}")
+    if(name IN_LIST ENGINE_TESTS OR name STREQUAL "enginetestutil")
+        foreach(line IN LISTS window_includes)
+            list(APPEND violations "${rel}: ${line} (an engine test links no windows)")
+        endforeach()
+        if(NOT name IN_LIST GENERATOR_TESTS)
+            file(STRINGS "${file}" tool_includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]tools/")
+            foreach(line IN LISTS tool_includes)
+                list(APPEND violations "${rel}: ${line} (only the generator tests use tools/)")
+            endforeach()
+        endif()
+    elseif(NOT window_includes)
+        list(APPEND violations "${rel}: includes nothing of the windows (list it in tests/EngineTests.cmake)")
+    endif()
 endforeach()
 
 if(violations)
