@@ -146,7 +146,8 @@ private:
     MessageHook previous;
 };
 
-// Outside a PromptRecorder nothing is to be asked: a message there fails the running test.
+// In an engine test nothing is asked outside a PromptRecorder: a message there fails the running test.
+// Window tests put the program's own dialogs in its place (tests/testutil.h).
 inline const bool unaskedPromptsFail =
     (installMessageHandler([](MessageKind, const QString &title, const QString &text, QObject *) {
          const QByteArray what = QStringLiteral("unexpected prompt: %1: %2").arg(title, text).toUtf8();
