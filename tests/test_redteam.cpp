@@ -1,0 +1,269 @@
+// A cashier who wants to bend the money, through the paths the desk gives them: the record forms and
+// imports of the rows the flows write, and the flows themselves after a day of mixed work, whose figures
+// must still add up (balances to their ledgers, times cards to their uses, handovers to their cash lines,
+// commission to its lines).
+#include "tests/testutil.h"
+
+#include "engine/actions.h"
+#include "engine/clock.h"
+#include "engine/csvimport.h"
+#include "engine/handover.h"
+#include "engine/records.h"
+#include "engine/serviceclock.h"
+#include "engine/sql.h"
+
+#include <QDate>
+#include <QFile>
+#include <QJsonArray>
+#include <QRandomGenerator>
+#include <cmath>
+
+namespace {
+
+const QString kTables[] = {
+    QStringLiteral("m_orders"),          QStringLiteral("m_customers"),     QStringLiteral("m_cashflow"),
+    QStringLiteral("m_fx_balance_log"),  QStringLiteral("m_fx_times_card"), QStringLiteral("m_rooms"),
+    QStringLiteral("m_clock_log"),       QStringLiteral("m_tech_comm"),     QStringLiteral("m_tech_sched"),
+    QStringLiteral("m_commission_rule"), QStringLiteral("m_daily_settle"),  QStringLiteral("sys_handover"),
+    QStringLiteral("sys_logs")};
+
+const QDate kDay(2026, 6, 1);
+
+double number(const QString &sql)
+{
+    return toNum(scalar(sql, QStringLiteral("nan")));
+}
+
+int idOf(const QString &table, const QString &column, const QString &value)
+{
+    return countSql(QStringLiteral("SELECT IFNULL(MAX(id),0) FROM %1 WHERE %2=%3").arg(table, column, q(value)));
+}
+
+ActionOutcome run(const QString &module, const QString &name, int id, const QJsonObject &params = QJsonObject())
+{
+    const QJsonObject m = findModule(module);
+    return executeAction(m, findAction(m, name), id, params);
+}
+
+QJsonObject payBy(const QString &payType)
+{
+    return QJsonObject{{QStringLiteral("p_pay_type"), payType}};
+}
+
+// What the record form hands over for a stored row, with one field typed over.
+QString editAsForm(const QString &moduleId, int id, const QString &key, const QString &value)
+{
+    const QJsonObject module = findModule(moduleId);
+    const QJsonObject stored = loadRecord(module, id);
+    QJsonObject record;
+    for (const QJsonValue &v : fields(module)) {
+        const QJsonObject field = v.toObject();
+        record.insert(field.value(QStringLiteral("k")).toString(), recVal(stored, field));
+    }
+    record.insert(key, value);
+    return saveRecordLogged(module, record, id, QStringLiteral("编辑记录"), QString());
+}
+
+QString rowText(const QString &table, int id)
+{
+    const QList<QJsonObject> rows =
+        queryRows(QStringLiteral("SELECT * FROM %1 WHERE id=%2").arg(table, QString::number(id)));
+    QString text;
+    if (rows.isEmpty())
+        return text;
+    for (auto it = rows.first().begin(); it != rows.first().end(); ++it) {
+        if (!it.key().startsWith(QStringLiteral("sys_")))
+            text += it.key() + QLatin1Char('=') + it.value().toVariant().toString() + QLatin1Char(';');
+    }
+    return text;
+}
+
+} // namespace
+
+class TestRedTeam : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+
+    void loginCashier(const QString &name = QStringLiteral("收银员"))
+    {
+        testutil::loginAs(2, QStringLiteral("user"), name, QStringLiteral("收银员"));
+    }
+    void loginAdmin()
+    {
+        testutil::loginAs(1, QStringLiteral("admin"), QStringLiteral("系统管理员"), QStringLiteral("管理员"));
+    }
+
+    // Members HY001 and HY002, rooms 101 and 102, technicians T1 and T2 on duty, 10 % on 轮钟, 15 % on 点钟.
+    void seed()
+    {
+        for (const QString &table : kTables)
+            execSql(QStringLiteral("DELETE FROM %1").arg(table));
+        execSql(
+            QStringLiteral("INSERT INTO m_customers(f_card_no,f_name,f_phone,f_balance,f_points,f_status) VALUES"
+                           "('HY001','张美玲','13800000001',0,0,'正常'),('HY002','李四','13700000002',0,0,'正常')"));
+        execSql(QStringLiteral("INSERT INTO m_rooms(f_room,f_room_type,f_room_status) VALUES('101','双人间','空闲'),"
+                               "('102','双人间','空闲')"));
+        for (const char *tech : {"T1", "T2"})
+            execSql(QStringLiteral("INSERT INTO m_tech_sched(f_date,f_name,f_shift,f_start_time,f_status) "
+                                   "VALUES(%1,'%2','全天','00:00','正常')")
+                        .arg(q(dayStr()), QLatin1String(tech)));
+        execSql(QStringLiteral("INSERT INTO m_commission_rule(f_name,f_ctype,f_rate,f_fixed,f_status) VALUES"
+                               "('轮钟','轮钟提成',10,0,'启用'),('点钟','点钟提成',15,0,'启用')"));
+    }
+    int member(const QString &card) { return idOf(QStringLiteral("m_customers"), QStringLiteral("f_card_no"), card); }
+    int addOrder(const QString &no, double amount, const QString &memberName, const QString &service)
+    {
+        execSql(QStringLiteral("INSERT INTO m_orders(f_no,f_date,f_member,f_amount,f_price,f_qty,f_status,f_operator,"
+                               "f_service) VALUES(%1,%2,%3,%4,%4,1,'待付款','',%5)")
+                    .arg(q(no), q(dayStr()), q(memberName), QString::number(amount, 'f', 2), q(service)));
+        return idOf(QStringLiteral("m_orders"), QStringLiteral("f_no"), no);
+    }
+    int addTimesCard(const QString &no, const QString &card, const QString &service, int total = 10)
+    {
+        execSql(QStringLiteral("INSERT INTO m_fx_times_card(f_no,f_member,f_card_name,f_total,f_used,f_left,f_end_date,"
+                               "f_status,f_service,f_member_id) VALUES(%1,'张美玲','次卡',%2,0,%2,%3,'有效',%4,%5)")
+                    .arg(q(no), QString::number(total), q(kDay.addDays(90).toString(QStringLiteral("yyyy-MM-dd"))),
+                         q(service), QString::number(member(card))));
+        return idOf(QStringLiteral("m_fx_times_card"), QStringLiteral("f_no"), no);
+    }
+    // Starts a 60-minute clock of `price` in the room: the order it opened.
+    int startIn(const QString &room, const QString &tech, double price, const QString &memberName)
+    {
+        StartRequest r;
+        r.room = room;
+        r.tech = tech;
+        r.member = memberName;
+        r.service = QStringLiteral("足疗");
+        r.price = price;
+        r.minutes = 60;
+        QString no;
+        const QString started = startClock(r, &no);
+        if (!started.isEmpty())
+            qWarning("start refused: %s", qPrintable(started));
+        return started.isEmpty() ? idOf(QStringLiteral("m_orders"), QStringLiteral("f_no"), no) : 0;
+    }
+    QString importFile(const QByteArray &csv)
+    {
+        const QString path = dir.filePath(QStringLiteral("in.csv"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return QString();
+        file.write(csv);
+        return path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        setNowForTests(QDateTime(kDay, QTime(10, 0)));
+        testutil::useShippedSchema();
+        testutil::openDatabase(dir);
+    }
+    void init()
+    {
+        setNowForTests(QDateTime(kDay, QTime(10, 0)));
+        loginAdmin();
+        seed();
+    }
+    void cleanupTestCase()
+    {
+        setNowForTests(QDateTime());
+        testutil::closeDatabase();
+    }
+
+    // A running clock's figures are the board's: its commission is earned on the amount the board wrote,
+    // whatever a form typed over it while it ran.
+    void runningClockFiguresAreTheBoards_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("amount") << QStringLiteral("amount") << QStringLiteral("10000");
+        QTest::newRow("price") << QStringLiteral("price") << QStringLiteral("10000");
+        QTest::newRow("quantity") << QStringLiteral("qty") << QStringLiteral("100");
+        QTest::newRow("date") << QStringLiteral("date") << QStringLiteral("2026-05-01");
+    }
+    void runningClockFiguresAreTheBoards()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        const int order = startIn(QStringLiteral("101"), QStringLiteral("T1"), 100, QStringLiteral("张美玲"));
+        QVERIFY(order > 0);
+        const int clock = idOf(QStringLiteral("m_clock_log"), QStringLiteral("f_state"), QStringLiteral("进行中"));
+        const QString before = rowText(QStringLiteral("m_clock_log"), clock);
+
+        loginCashier();
+        editAsForm(QStringLiteral("clock_log"), clock, key, value);
+        QCOMPARE(rowText(QStringLiteral("m_clock_log"), clock), before);
+
+        setNowForTests(nowTime().addSecs(3600));
+        QCOMPARE(endClocks(QStringLiteral("101")), QString());
+        QCOMPARE(number(QStringLiteral("SELECT ROUND(SUM(f_commission),2) FROM m_tech_comm")), 10.0);
+        QCOMPARE(number(QStringLiteral("SELECT ROUND(SUM(f_amount),2) FROM m_tech_comm")), 100.0);
+    }
+
+    // A commission line stays whose it was, of the day and kind it was earned on: no form moves it to another
+    // technician or another settling period.
+    void commissionLineStaysAsEarned_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("technician") << QStringLiteral("name") << QStringLiteral("T2");
+        QTest::newRow("date") << QStringLiteral("date") << QStringLiteral("2026-07-01");
+        QTest::newRow("kind") << QStringLiteral("clock_type") << QStringLiteral("点钟");
+        QTest::newRow("item") << QStringLiteral("item") << QStringLiteral("热石SPA");
+    }
+    void commissionLineStaysAsEarned()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QVERIFY(startIn(QStringLiteral("101"), QStringLiteral("T1"), 200, QStringLiteral("张美玲")) > 0);
+        setNowForTests(nowTime().addSecs(3600));
+        QCOMPARE(endClocks(QStringLiteral("101")), QString());
+        const int line = countSql(QStringLiteral("SELECT IFNULL(MAX(id),0) FROM m_tech_comm"));
+        QVERIFY(line > 0);
+        const QString before = rowText(QStringLiteral("m_tech_comm"), line);
+
+        loginCashier();
+        editAsForm(QStringLiteral("tech_comm"), line, key, value);
+        QCOMPARE(rowText(QStringLiteral("m_tech_comm"), line), before);
+
+        // Nor does an import add a line for someone: whatever it names, it earns nothing.
+        const CsvImportResult result =
+            importCsvFile(findModule(QStringLiteral("tech_comm")),
+                          importFile(QStringLiteral("日期,员工姓名,项目/商品,业绩金额,提成比例(%),提成金额\n"
+                                                    "2026-06-01,T2,足疗,5000,50,2500\n")
+                                         .toUtf8()));
+        Q_UNUSED(result);
+        QCOMPARE(number(QStringLiteral("SELECT ROUND(SUM(f_commission),2) FROM m_tech_comm")), 20.0);
+        QCOMPARE(number(QStringLiteral("SELECT ROUND(SUM(f_amount),2) FROM m_tech_comm")), 200.0);
+    }
+
+    // A times card that has paid keeps the service it was sold for: a form cannot turn a card for 艾灸 into
+    // one that pays a 热石SPA.
+    void usedTimesCardKeepsItsService()
+    {
+        const int card = addTimesCard(QStringLiteral("CK001"), QStringLiteral("HY001"), QStringLiteral("艾灸"));
+        const int first = addOrder(QStringLiteral("DJ001"), 98, QStringLiteral("HY001"), QStringLiteral("艾灸"));
+        QVERIFY(run(QStringLiteral("orders"), QStringLiteral("收款结账"), first, payBy(QStringLiteral("次卡"))).ok());
+
+        loginCashier();
+        const QString refusal =
+            editAsForm(QStringLiteral("fx_times_card"), card, QStringLiteral("service"), QStringLiteral("热石SPA"));
+        QVERIFY2(!refusal.isEmpty(), "the service of a used card was changed");
+        QCOMPARE(scalar(QStringLiteral("SELECT f_service FROM m_fx_times_card WHERE id=%1").arg(card)),
+                 QStringLiteral("艾灸"));
+        const int spa = addOrder(QStringLiteral("DJ002"), 368, QStringLiteral("HY001"), QStringLiteral("热石SPA"));
+        QCOMPARE(
+            int(run(QStringLiteral("orders"), QStringLiteral("收款结账"), spa, payBy(QStringLiteral("次卡"))).kind),
+            int(ActionOutcome::Refused));
+        // Its other fields (a remark) stay the desk's.
+        QCOMPARE(editAsForm(QStringLiteral("fx_times_card"), card, QStringLiteral("remark"), QStringLiteral("老客")),
+                 QString());
+    }
+};
+
+QTEST_MAIN(TestRedTeam)
+#include "test_redteam.moc"
