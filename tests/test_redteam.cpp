@@ -263,6 +263,182 @@ private slots:
         QCOMPARE(editAsForm(QStringLiteral("fx_times_card"), card, QStringLiteral("remark"), QStringLiteral("老客")),
                  QString());
     }
+
+    // A day of mixed work by two cashiers, with the computer's clock set back for a while: every balance is its
+    // ledger, every times card its total less its net uses, every order's lines what it is worth (nothing for a
+    // voided or refunded one), every clock's commission on its own amount (none for a voided order), and the
+    // handovers add up to the money lines.
+    void figuresAddUpAfterADayOfWork_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        for (quint32 s : {7u, 21u, 1234u})
+            QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(s))) << s;
+    }
+    void figuresAddUpAfterADayOfWork()
+    {
+        QFETCH(quint32, seed);
+        QRandomGenerator rng(seed);
+        addTimesCard(QStringLiteral("CK001"), QStringLiteral("HY001"), QStringLiteral("足疗"), 5);
+        const QStringList cashiers{QStringLiteral("收银员"), QStringLiteral("许梦瑶")};
+        const QStringList pays{QStringLiteral("现金"),       QStringLiteral("微信"), QStringLiteral("支付宝"),
+                               QStringLiteral("会员卡余额"), QStringLiteral("次卡"), QStringLiteral("挂账")};
+        const QStringList members{QStringLiteral("HY001"), QStringLiteral("HY002")};
+        int orders = 0;
+        QDateTime clock = nowTime();
+        for (int step = 0; step < 120; ++step) {
+            clock = clock.addSecs(60 + rng.bounded(600));
+            // Now and then the computer's clock runs two hours behind for a few steps.
+            const bool behind = step % 40 >= 30;
+            setNowForTests(behind ? clock.addSecs(-7200) : clock);
+            loginCashier(cashiers.at(rng.bounded(2)));
+            const QString card = members.at(rng.bounded(2));
+            switch (rng.bounded(9)) {
+            case 0:
+                run(QStringLiteral("customers"), QStringLiteral("会员充值"), member(card),
+                    {{QStringLiteral("p_amt"), QString::number(50 + rng.bounded(300))},
+                     {QStringLiteral("p_pay_type"), pays.at(rng.bounded(3))}});
+                break;
+            case 1:
+                run(QStringLiteral("customers"), QStringLiteral("余额扣款"), member(card),
+                    {{QStringLiteral("p_amt"), QString::number(1 + rng.bounded(80))},
+                     {QStringLiteral("p_note"), QStringLiteral("收银单 DJ%1").arg(orders)}});
+                break;
+            case 2:
+            case 3: {
+                const int id =
+                    addOrder(QStringLiteral("DJ%1").arg(++orders), 20 + rng.bounded(200),
+                             card == QStringLiteral("HY001") ? QStringLiteral("HY001") : QStringLiteral("李四"),
+                             QStringLiteral("足疗"));
+                if (rng.bounded(3) == 0)
+                    run(QStringLiteral("orders"), QStringLiteral("部分收款"), id,
+                        {{QStringLiteral("p_amt"), QString::number(1 + rng.bounded(15))},
+                         {QStringLiteral("p_pay_type"), pays.at(rng.bounded(4))}});
+                run(QStringLiteral("orders"), QStringLiteral("收款结账"), id, payBy(pays.at(rng.bounded(pays.size()))));
+                break;
+            }
+            case 4: {
+                const QString room = rng.bounded(2) ? QStringLiteral("101") : QStringLiteral("102");
+                if (loadBoard().isEmpty())
+                    break;
+                if (startIn(room, rng.bounded(2) ? QStringLiteral("T1") : QStringLiteral("T2"), 100 + rng.bounded(100),
+                            QStringLiteral("张美玲")) == 0)
+                    endClocks(room);
+                break;
+            }
+            case 5: {
+                const QString room = rng.bounded(2) ? QStringLiteral("101") : QStringLiteral("102");
+                endClocks(room);
+                const int id = countSql(QStringLiteral("SELECT IFNULL(MAX(id),0) FROM m_orders WHERE f_room=%1 AND "
+                                                       "f_status='待付款'")
+                                            .arg(q(room)));
+                if (id > 0)
+                    checkoutRoom(room, id, pays.at(rng.bounded(4)));
+                finishCleaning(room);
+                break;
+            }
+            case 6:
+            case 7: {
+                const int count = countSql(QStringLiteral("SELECT COUNT(*) FROM m_orders"));
+                const int id = count == 0
+                                   ? 0
+                                   : countSql(QStringLiteral("SELECT id FROM m_orders ORDER BY id LIMIT 1 OFFSET %1")
+                                                  .arg(rng.bounded(count)));
+                if (id > 0)
+                    run(QStringLiteral("orders"),
+                        rng.bounded(2) ? QStringLiteral("单据作废") : QStringLiteral("单据退款"), id,
+                        {{QStringLiteral("p_reason"), QStringLiteral("顾客要求")}});
+                releaseVoidedClocks();
+                break;
+            }
+            default: {
+                Handover h;
+                h.takings = shiftTakings();
+                h.shift = shiftNameAt(nowTime().time());
+                h.counted = h.takings.cash + (rng.bounded(4) == 0 ? -5 : 0);
+                QString error;
+                saveHandover(h, &error);
+                break;
+            }
+            }
+        }
+        // Every clock over and every shift handed over, with the clock right again.
+        setNowForTests(clock.addSecs(4 * 3600));
+        for (const QString &room : {QStringLiteral("101"), QStringLiteral("102")})
+            endClocks(room);
+        for (const QString &cashier : cashiers) {
+            loginCashier(cashier);
+            Handover h;
+            h.takings = shiftTakings();
+            h.shift = QStringLiteral("晚班");
+            h.counted = h.takings.cash;
+            QString error;
+            QVERIFY2(saveHandover(h, &error) > 0 || h.takings.lastLine == 0, qPrintable(error));
+        }
+
+                 qPrintable(scalar(QStringLiteral(
+                     "SELECT (SELECT COUNT(*) FROM m_cashflow)||' '||(SELECT COUNT(*) FROM m_orders WHERE "
+                     "f_status='已作废')||' '||(SELECT COUNT(*) FROM m_orders WHERE f_status='已退款')||' '||(SELECT "
+                     "COUNT(*) FROM m_tech_comm)||' '||(SELECT COUNT(*) FROM m_daily_settle)||' '||(SELECT COUNT(*) "
+                     "FROM m_cashflow WHERE f_pay_type='次卡')||' '||(SELECT COUNT(*) FROM m_clock_log)"))));
+        // Balances are their ledgers.
+        QCOMPARE(
+            countSql(QStringLiteral("SELECT COUNT(*) FROM m_customers c WHERE ABS(c.f_balance-IFNULL((SELECT "
+                                    "SUM(l.f_amount) FROM m_fx_balance_log l WHERE l.f_member_id=c.id),0))>0.005")),
+            0);
+        QVERIFY(number(QStringLiteral("SELECT MIN(f_balance) FROM m_customers")) > -0.005);
+        // A times card: its total less its uses, less those given back.
+        QCOMPARE(
+            countSql(QStringLiteral(
+                "SELECT COUNT(*) FROM m_fx_times_card t WHERE t.f_left<>t.f_total-IFNULL((SELECT SUM(CASE c.f_type "
+                "WHEN '收入' THEN 1 ELSE -1 END) FROM m_cashflow c WHERE c.f_card_id=t.id AND "
+                "c.f_pay_type='次卡'),0) OR t.f_used<>t.f_total-t.f_left OR t.f_left<0")),
+            0);
+        // An order's lines: what it is worth once paid, nothing once voided or refunded, never more than its amount.
+        const QString net =
+            QStringLiteral("IFNULL((SELECT SUM(CASE c.f_type WHEN '收入' THEN c.f_amount ELSE -c.f_amount "
+                           "END) FROM m_cashflow c WHERE c.f_order_id=o.id),0)");
+        QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_orders o WHERE o.f_status='已结账' AND "
+                                         "ABS(o.f_amount-%1)>0.005")
+                              .arg(net)),
+                 0);
+        QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_orders o WHERE o.f_status IN ('已作废','已退款') AND "
+                                         "ABS(%1)>0.005")
+                              .arg(net)),
+                 0);
+        QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_orders o WHERE %1>o.f_amount+0.005").arg(net)), 0);
+        // Commission: on each clock's own amount (a share of it when cut short), nothing on a voided order.
+        QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_clock_log k WHERE IFNULL((SELECT SUM(t.f_amount) FROM "
+                                         "m_tech_comm t WHERE t.f_clock_id=k.id),0)>k.f_amount+0.005")),
+                 0);
+        QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_orders o WHERE o.f_status IN ('已作废','已退款') AND "
+                                         "ABS(IFNULL((SELECT SUM(t.f_commission) FROM m_tech_comm t WHERE "
+                                         "t.f_order_id=o.id),0))>0.005")),
+                 0);
+        QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_tech_comm WHERE IFNULL(f_clock_id,0)=0 OR "
+                                         "IFNULL(f_order_id,0)=0")),
+                 0);
+        // The handovers add up to the money lines, each cashier's to their own.
+        const QString money = QStringLiteral("f_pay_type NOT IN ('会员卡余额','次卡','挂账')");
+        const double lines = number(
+            QStringLiteral("SELECT ROUND(IFNULL(SUM(CASE f_type WHEN '收入' THEN f_amount ELSE -f_amount END),0),2) "
+                           "FROM m_cashflow WHERE %1")
+                .arg(money));
+        QCOMPARE(number(QStringLiteral("SELECT ROUND(IFNULL(SUM(f_should),0),2) FROM m_daily_settle")), lines);
+        for (const QString &cashier : cashiers)
+            QCOMPARE(
+                number(QStringLiteral("SELECT ROUND(IFNULL(SUM(f_should),0),2) FROM m_daily_settle WHERE "
+                                      "f_operator=%1")
+                           .arg(q(cashier))),
+                number(QStringLiteral("SELECT ROUND(IFNULL(SUM(CASE f_type WHEN '收入' THEN f_amount ELSE -f_amount "
+                                      "END),0),2) FROM m_cashflow WHERE %1 AND f_operator=%2")
+                           .arg(money, q(cashier))));
+        // Cash the same way.
+        QCOMPARE(
+            number(QStringLiteral("SELECT ROUND(IFNULL(SUM(f_cash),0),2) FROM m_daily_settle")) -
+                number(QStringLiteral("SELECT ROUND(IFNULL(SUM(f_diff),0),2) FROM m_daily_settle")),
+            number(QStringLiteral("SELECT ROUND(IFNULL(SUM(CASE f_type WHEN '收入' THEN f_amount ELSE -f_amount END),"
+                                  "0),2) FROM m_cashflow WHERE f_pay_type='现金'")));
+    }
 };
 
 QTEST_MAIN(TestRedTeam)
