@@ -375,11 +375,6 @@ private slots:
             QVERIFY2(saveHandover(h, &error) > 0 || h.takings.lastLine == 0, qPrintable(error));
         }
 
-                 qPrintable(scalar(QStringLiteral(
-                     "SELECT (SELECT COUNT(*) FROM m_cashflow)||' '||(SELECT COUNT(*) FROM m_orders WHERE "
-                     "f_status='已作废')||' '||(SELECT COUNT(*) FROM m_orders WHERE f_status='已退款')||' '||(SELECT "
-                     "COUNT(*) FROM m_tech_comm)||' '||(SELECT COUNT(*) FROM m_daily_settle)||' '||(SELECT COUNT(*) "
-                     "FROM m_cashflow WHERE f_pay_type='次卡')||' '||(SELECT COUNT(*) FROM m_clock_log)"))));
         // Balances are their ledgers.
         QCOMPARE(
             countSql(QStringLiteral("SELECT COUNT(*) FROM m_customers c WHERE ABS(c.f_balance-IFNULL((SELECT "
@@ -388,12 +383,13 @@ private slots:
         QVERIFY(number(QStringLiteral("SELECT MIN(f_balance) FROM m_customers")) > -0.005);
         // A times card: its total less its uses, less those given back.
         QCOMPARE(
-            countSql(QStringLiteral(
-                "SELECT COUNT(*) FROM m_fx_times_card t WHERE t.f_left<>t.f_total-IFNULL((SELECT SUM(CASE c.f_type "
-                "WHEN '收入' THEN 1 ELSE -1 END) FROM m_cashflow c WHERE c.f_card_id=t.id AND "
-                "c.f_pay_type='次卡'),0) OR t.f_used<>t.f_total-t.f_left OR t.f_left<0")),
+            countSql(QStringLiteral("SELECT COUNT(*) FROM m_fx_times_card t WHERE t.f_left<>t.f_total-IFNULL((SELECT "
+                                    "SUM(CASE c.f_type "
+                                    "WHEN '收入' THEN 1 ELSE -1 END) FROM m_cashflow c WHERE c.f_card_id=t.id AND "
+                                    "c.f_pay_type='次卡'),0) OR t.f_used<>t.f_total-t.f_left OR t.f_left<0")),
             0);
-        // An order's lines: what it is worth once paid, nothing once voided or refunded, never more than its amount.
+        // An order's lines: what it is worth once paid, nothing once voided or refunded, never more than its
+        // amount.
         const QString net =
             QStringLiteral("IFNULL((SELECT SUM(CASE c.f_type WHEN '收入' THEN c.f_amount ELSE -c.f_amount "
                            "END) FROM m_cashflow c WHERE c.f_order_id=o.id),0)");
@@ -438,6 +434,90 @@ private slots:
                 number(QStringLiteral("SELECT ROUND(IFNULL(SUM(f_diff),0),2) FROM m_daily_settle")),
             number(QStringLiteral("SELECT ROUND(IFNULL(SUM(CASE f_type WHEN '收入' THEN f_amount ELSE -f_amount END),"
                                   "0),2) FROM m_cashflow WHERE f_pay_type='现金'")));
+    }
+
+    // The handover is checked by someone else: the cashier who handed over short cannot mark the row 已对账.
+    void reconcilingIsNotTheCashiers()
+    {
+        loginCashier();
+        QVERIFY(run(QStringLiteral("customers"), QStringLiteral("会员充值"), member(QStringLiteral("HY001")),
+                    {{QStringLiteral("p_amt"), QStringLiteral("500")},
+                     {QStringLiteral("p_pay_type"), QStringLiteral("现金")}})
+                    .ok());
+        setNowForTests(nowTime().addSecs(600));
+        Handover h;
+        h.takings = shiftTakings();
+        h.shift = QStringLiteral("早班");
+        h.counted = 0;
+        QString error;
+        const int row = saveHandover(h, &error);
+        QVERIFY2(row > 0, qPrintable(error));
+        QCOMPARE(scalar(QStringLiteral("SELECT f_status FROM m_daily_settle WHERE id=%1").arg(row)),
+                 QStringLiteral("有差异"));
+
+        const ActionOutcome own = run(QStringLiteral("daily_settle"), QStringLiteral("确认对账"), row);
+        QCOMPARE(int(own.kind), int(ActionOutcome::Refused));
+        QCOMPARE(scalar(QStringLiteral("SELECT f_status FROM m_daily_settle WHERE id=%1").arg(row)),
+                 QStringLiteral("有差异"));
+        loginAdmin();
+        QVERIFY(run(QStringLiteral("daily_settle"), QStringLiteral("确认对账"), row).ok());
+        QCOMPARE(scalar(QStringLiteral("SELECT f_status FROM m_daily_settle WHERE id=%1").arg(row)),
+                 QStringLiteral("已对账"));
+    }
+
+    // What pays and what is paid out is not the desk's to type: a cashier makes no times card out of nothing,
+    // lengthens no card past its date, raises no commission rate and settles no commission by hand.
+    void whatPaysIsNotTheDesksToType_data()
+    {
+        QTest::addColumn<QString>("moduleId");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("new times card") << QStringLiteral("fx_times_card") << QStringLiteral("total")
+                                        << QStringLiteral("100");
+        QTest::newRow("times card lengthened")
+            << QStringLiteral("fx_times_card") << QStringLiteral("end_date") << QStringLiteral("2030-01-01");
+        QTest::newRow("commission rate") << QStringLiteral("commission_rule") << QStringLiteral("rate")
+                                         << QStringLiteral("90");
+        QTest::newRow("commission settled")
+            << QStringLiteral("tech_comm") << QStringLiteral("settle") << QStringLiteral("已结算");
+    }
+    void whatPaysIsNotTheDesksToType()
+    {
+        QFETCH(QString, moduleId);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        // A used card past its date, a commission rule and a commission line earned on a clock.
+        const int card = addTimesCard(QStringLiteral("CK001"), QStringLiteral("HY001"), QStringLiteral("足疗"));
+        const int order = addOrder(QStringLiteral("DJ001"), 98, QStringLiteral("HY001"), QStringLiteral("足疗"));
+        QVERIFY(run(QStringLiteral("orders"), QStringLiteral("收款结账"), order, payBy(QStringLiteral("次卡"))).ok());
+        execSql(QStringLiteral("UPDATE m_fx_times_card SET f_end_date='2026-05-01' WHERE id=%1").arg(card));
+        QVERIFY(startIn(QStringLiteral("101"), QStringLiteral("T1"), 200, QStringLiteral("张美玲")) > 0);
+        setNowForTests(nowTime().addSecs(3600));
+        QCOMPARE(endClocks(QStringLiteral("101")), QString());
+        const int id = moduleId == QStringLiteral("fx_times_card") && key == QStringLiteral("total")
+                           ? 0
+                           : countSql(QStringLiteral("SELECT IFNULL(MIN(id),0) FROM m_%1").arg(moduleId));
+        const QString before = id > 0 ? rowText(QStringLiteral("m_") + moduleId, id) : QString();
+        const int rows = countSql(QStringLiteral("SELECT COUNT(*) FROM m_%1").arg(moduleId));
+
+        loginCashier();
+        QString saved;
+        if (id == 0) {
+            saved = saveRecordLogged(findModule(moduleId),
+                                     {{QStringLiteral("no"), QStringLiteral("CK009")},
+                                      {QStringLiteral("member"), QStringLiteral("李四")},
+                                      {QStringLiteral("card_name"), QStringLiteral("足疗100次")},
+                                      {QStringLiteral("service"), QStringLiteral("足疗")},
+                                      {key, value}},
+                                     0, QStringLiteral("新增记录"), QString());
+        } else {
+            saved = editAsForm(moduleId, id, key, value);
+        }
+        const bool kept =
+            !saved.isEmpty() && (id > 0 ? rowText(QStringLiteral("m_") + moduleId, id) == before
+                                        : countSql(QStringLiteral("SELECT COUNT(*) FROM m_%1").arg(moduleId)) == rows);
+        QEXPECT_FAIL("", "a cashier may still type these by hand; which role may is the lead's to decide", Continue);
+        QVERIFY2(kept, "the cashier's change was saved");
     }
 };
 
