@@ -519,6 +519,110 @@ private slots:
         QEXPECT_FAIL("", "a cashier may still type these by hand; which role may is the lead's to decide", Continue);
         QVERIFY2(kept, "the cashier's change was saved");
     }
+
+    // Amounts typed strangely into an import of orders: each is refused, or stored as the number it reads as.
+    void strangeAmountsInAnImport_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("stored"); // empty: the line is refused
+        QTest::newRow("group separator") << QStringLiteral("\"1,2\"") << QString();
+        QTest::newRow("exponent") << QStringLiteral("1e3") << QString();
+        QTest::newRow("minus zero") << QStringLiteral("-0") << QStringLiteral("0");
+        QTest::newRow("full-width digits") << QStringLiteral("０１") << QString();
+        QTest::newRow("three decimals") << QStringLiteral("12.345") << QString();
+        QTest::newRow("very long") << QStringLiteral("99999999999999999999") << QString();
+        QTest::newRow("negative") << QStringLiteral("-88") << QString();
+        QTest::newRow("plain") << QStringLiteral("88.5") << QStringLiteral("88.5");
+    }
+    void strangeAmountsInAnImport()
+    {
+        QFETCH(QString, amount);
+        QFETCH(QString, stored);
+        loginCashier();
+        const CsvImportResult result = importCsvFile(
+            findModule(QStringLiteral("orders")),
+            importFile(QStringLiteral("单号,单据日期,客户/会员,金额,状态,支付方式\nIMP1,2026-06-01,甲,%1,已结账,现金\n")
+                           .arg(amount)
+                           .toUtf8()));
+        QCOMPARE(result.imported, stored.isEmpty() ? 0 : 1);
+        if (!stored.isEmpty()) {
+            QCOMPARE(
+                scalar(QStringLiteral("SELECT CAST(f_amount AS TEXT)||'/'||f_status||'/'||IFNULL(f_pay_type,'') FROM "
+                                      "m_orders WHERE f_no='IMP1'")),
+                QStringLiteral("%1/待付款/").arg(toNum(stored) == 0 ? QStringLiteral("0.0") : stored));
+        }
+    }
+
+    // The old ways of bending a stored money row through its form, as the cashier: each row stays as written.
+    void storedMoneyRowsStayAsWritten_data()
+    {
+        QTest::addColumn<QString>("moduleId");
+        QTest::addColumn<QString>("which"); // a condition picking the row
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("ledger amount") << QStringLiteral("fx_balance_log") << QStringLiteral("f_kind='消费'")
+                                       << QStringLiteral("amount") << QStringLiteral("-5000");
+        QTest::newRow("ledger card") << QStringLiteral("fx_balance_log") << QStringLiteral("f_kind='消费'")
+                                     << QStringLiteral("member") << QStringLiteral("李四 / HY002");
+        QTest::newRow("income line") << QStringLiteral("cashflow") << QStringLiteral("f_pay_type='现金'")
+                                     << QStringLiteral("amount") << QStringLiteral("8");
+        QTest::newRow("handover difference")
+            << QStringLiteral("daily_settle") << QStringLiteral("1") << QStringLiteral("diff") << QStringLiteral("0");
+        QTest::newRow("handover state") << QStringLiteral("daily_settle") << QStringLiteral("1")
+                                        << QStringLiteral("status") << QStringLiteral("已对账");
+        QTest::newRow("frozen card") << QStringLiteral("customers") << QStringLiteral("f_card_no='HY002'")
+                                     << QStringLiteral("status") << QStringLiteral("正常");
+        QTest::newRow("balance") << QStringLiteral("customers") << QStringLiteral("f_card_no='HY001'")
+                                 << QStringLiteral("balance") << QStringLiteral("9999");
+        QTest::newRow("paid order's day") << QStringLiteral("orders") << QStringLiteral("f_no='DJ001'")
+                                          << QStringLiteral("date") << QStringLiteral("2026-05-31");
+        QTest::newRow("paid order's amount") << QStringLiteral("orders") << QStringLiteral("f_no='DJ001'")
+                                             << QStringLiteral("amount") << QStringLiteral("1");
+        QTest::newRow("paid order's pay type") << QStringLiteral("orders") << QStringLiteral("f_no='DJ001'")
+                                               << QStringLiteral("pay_type") << QStringLiteral("现金");
+        QTest::newRow("times card left") << QStringLiteral("fx_times_card") << QStringLiteral("1")
+                                         << QStringLiteral("left") << QStringLiteral("99");
+        QTest::newRow("order's member link") << QStringLiteral("orders") << QStringLiteral("f_no='DJ001'")
+                                             << QStringLiteral("member_id") << QStringLiteral("0");
+    }
+    void storedMoneyRowsStayAsWritten()
+    {
+        QFETCH(QString, moduleId);
+        QFETCH(QString, which);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        loginCashier();
+        addTimesCard(QStringLiteral("CK001"), QStringLiteral("HY001"), QStringLiteral("足疗"));
+        QVERIFY(run(QStringLiteral("customers"), QStringLiteral("会员充值"), member(QStringLiteral("HY001")),
+                    {{QStringLiteral("p_amt"), QStringLiteral("100")},
+                     {QStringLiteral("p_pay_type"), QStringLiteral("现金")}})
+                    .ok());
+        const int order = addOrder(QStringLiteral("DJ001"), 50, QStringLiteral("HY001"), QStringLiteral("足疗"));
+        QVERIFY(
+            run(QStringLiteral("orders"), QStringLiteral("收款结账"), order, payBy(QStringLiteral("会员卡余额"))).ok());
+        QVERIFY(run(QStringLiteral("customers"), QStringLiteral("挂失冻结"), member(QStringLiteral("HY002"))).ok());
+        setNowForTests(nowTime().addSecs(600));
+        Handover h;
+        h.takings = shiftTakings();
+        h.shift = QStringLiteral("早班");
+        h.counted = 20;
+        QString error;
+        QVERIFY2(saveHandover(h, &error) > 0, qPrintable(error));
+
+        const QString table = QStringLiteral("m_") + moduleId;
+        const int id = countSql(QStringLiteral("SELECT IFNULL(MIN(id),0) FROM %1 WHERE %2").arg(table, which));
+        QVERIFY(id > 0);
+        const QString before = rowText(table, id);
+        editAsForm(moduleId, id, key, value);
+        QCOMPARE(rowText(table, id), before);
+        // The void still gives back exactly what the order took.
+        loginAdmin();
+        QVERIFY(run(QStringLiteral("orders"), QStringLiteral("单据作废"), order,
+                    {{QStringLiteral("p_reason"), QStringLiteral("录错")}})
+                    .ok());
+        QCOMPARE(number(QStringLiteral("SELECT f_balance FROM m_customers WHERE f_card_no='HY001'")), 100.0);
+        QCOMPARE(number(QStringLiteral("SELECT f_balance FROM m_customers WHERE f_card_no='HY002'")), 0.0);
+    }
 };
 
 QTEST_MAIN(TestRedTeam)
