@@ -623,6 +623,37 @@ private slots:
         QCOMPARE(number(QStringLiteral("SELECT f_balance FROM m_customers WHERE f_card_no='HY001'")), 100.0);
         QCOMPARE(number(QStringLiteral("SELECT f_balance FROM m_customers WHERE f_card_no='HY002'")), 0.0);
     }
+
+    // A clock of an order voided while it ran earns nothing, however the room is ended afterwards.
+    void voidedOrdersClockEarnsNothing_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("ended") << QStringLiteral("end");
+        QTest::newRow("technician changed") << QStringLiteral("change");
+        QTest::newRow("clock added") << QStringLiteral("add");
+    }
+    void voidedOrdersClockEarnsNothing()
+    {
+        QFETCH(QString, then);
+        const int order = startIn(QStringLiteral("101"), QStringLiteral("T1"), 200, QStringLiteral("张美玲"));
+        QVERIFY(order > 0);
+        setNowForTests(nowTime().addSecs(1800));
+        loginCashier();
+        QVERIFY(run(QStringLiteral("orders"), QStringLiteral("单据作废"), order,
+                    {{QStringLiteral("p_reason"), QStringLiteral("顾客离店")}})
+                    .ok());
+        // The board has not looked yet: the desk acts on the room as it shows it.
+        if (then == QStringLiteral("change"))
+            changeTech(QStringLiteral("101"), QStringLiteral("T2"));
+        if (then == QStringLiteral("add"))
+            addClock(QStringLiteral("101"));
+        setNowForTests(nowTime().addSecs(1800));
+        endClocks(QStringLiteral("101"));
+        releaseVoidedClocks();
+        QCOMPARE(number(QStringLiteral("SELECT ROUND(IFNULL(SUM(f_commission),0),2) FROM m_tech_comm")), 0.0);
+        QCOMPARE(number(QStringLiteral("SELECT ROUND(f_amount,2) FROM m_orders WHERE id=%1").arg(order)), 200.0);
+        QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_clock_log WHERE f_state='进行中'")), 0);
+    }
 };
 
 QTEST_MAIN(TestRedTeam)

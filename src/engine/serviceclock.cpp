@@ -623,6 +623,7 @@ QString addClock(const QString &room, int minutes)
         return kNotLive;
     if (minutes > 600)
         return QStringLiteral("加钟时长应在 1 到 600 分钟之间");
+    releaseVoidedClocks();
     SqlTransaction txn;
     if (!txn.isActive())
         return failureMessage(kWriteFailed);
@@ -673,6 +674,7 @@ QString changeTech(const QString &room, const QString &newTech, bool pointed)
     const QString tech = newTech.trimmed();
     if (tech.isEmpty())
         return QStringLiteral("请选择新技师");
+    releaseVoidedClocks();
     SqlTransaction txn;
     if (!txn.isActive())
         return failureMessage(kWriteFailed);
@@ -748,6 +750,8 @@ template <typename Work> QString inClockRun(Work work)
     const ClockSetup setup = clockSetup();
     if (!setup.live)
         return kNotLive;
+    // A clock of an order voided since the board last looked is over, and earns nothing, before any work on it.
+    releaseVoidedClocks();
     SqlTransaction txn;
     if (!txn.isActive())
         return failureMessage(kWriteFailed);
