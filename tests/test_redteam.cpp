@@ -480,6 +480,8 @@ private slots:
                                          << QStringLiteral("90");
         QTest::newRow("commission settled")
             << QStringLiteral("tech_comm") << QStringLiteral("settle") << QStringLiteral("已结算");
+        QTest::newRow("paid order's service")
+            << QStringLiteral("orders") << QStringLiteral("service") << QStringLiteral("热石SPA");
     }
     void whatPaysIsNotTheDesksToType()
     {
@@ -653,6 +655,44 @@ private slots:
         QCOMPARE(number(QStringLiteral("SELECT ROUND(IFNULL(SUM(f_commission),0),2) FROM m_tech_comm")), 0.0);
         QCOMPARE(number(QStringLiteral("SELECT ROUND(f_amount,2) FROM m_orders WHERE id=%1").arg(order)), 200.0);
         QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_clock_log WHERE f_state='进行中'")), 0);
+    }
+
+    // A record whose money other rows carry is not deleted, even by an administrator: a member with a balance
+    // or ledger rows, a times card with uses, a clock that earned commission.
+    void recordsCarryingMoneyAreNotDeleted_data()
+    {
+        QTest::addColumn<QString>("moduleId");
+        QTest::addColumn<QString>("which");
+        QTest::newRow("member with a balance") << QStringLiteral("customers") << QStringLiteral("f_card_no='HY001'");
+        QTest::newRow("used times card") << QStringLiteral("fx_times_card") << QStringLiteral("1");
+        QTest::newRow("clock with commission") << QStringLiteral("clock_log") << QStringLiteral("1");
+        QTest::newRow("commission line") << QStringLiteral("tech_comm") << QStringLiteral("1");
+    }
+    void recordsCarryingMoneyAreNotDeleted()
+    {
+        QFETCH(QString, moduleId);
+        QFETCH(QString, which);
+        addTimesCard(QStringLiteral("CK001"), QStringLiteral("HY001"), QStringLiteral("足疗"));
+        QVERIFY(run(QStringLiteral("customers"), QStringLiteral("会员充值"), member(QStringLiteral("HY001")),
+                    {{QStringLiteral("p_amt"), QStringLiteral("300")},
+                     {QStringLiteral("p_pay_type"), QStringLiteral("现金")}})
+                    .ok());
+        const int order = addOrder(QStringLiteral("DJ001"), 50, QStringLiteral("HY001"), QStringLiteral("足疗"));
+        QVERIFY(run(QStringLiteral("orders"), QStringLiteral("收款结账"), order, payBy(QStringLiteral("次卡"))).ok());
+        QVERIFY(startIn(QStringLiteral("101"), QStringLiteral("T1"), 200, QStringLiteral("张美玲")) > 0);
+        setNowForTests(nowTime().addSecs(3600));
+        QCOMPARE(endClocks(QStringLiteral("101")), QString());
+
+        const QString table = QStringLiteral("m_") + moduleId;
+        const int id = countSql(QStringLiteral("SELECT IFNULL(MIN(id),0) FROM %1 WHERE %2").arg(table, which));
+        QVERIFY(id > 0);
+        testutil::ModalAnswerer answerer;
+        const bool deleted = deleteRecordLogged(findModule(moduleId), id, QStringLiteral("x"));
+        if (moduleId == QStringLiteral("customers") || moduleId == QStringLiteral("clock_log") ||
+            moduleId == QStringLiteral("tech_comm"))
+            QEXPECT_FAIL("", "an administrator may still delete it; its money rows are left naming nothing", Continue);
+        QVERIFY2(!deleted && countSql(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id=%2").arg(table).arg(id)) == 1,
+                 "the record was deleted");
     }
 };
 
