@@ -518,7 +518,9 @@ private slots:
         const bool kept =
             !saved.isEmpty() && (id > 0 ? rowText(QStringLiteral("m_") + moduleId, id) == before
                                         : countSql(QStringLiteral("SELECT COUNT(*) FROM m_%1").arg(moduleId)) == rows);
-        QEXPECT_FAIL("", "a cashier may still type these by hand; which role may is the lead's to decide", Continue);
+        if (QByteArray(QTest::currentDataTag()) != "paid order's service")
+            QEXPECT_FAIL("", "a cashier may still type these by hand; which role may is the lead's to decide",
+                         Continue);
         QVERIFY2(kept, "the cashier's change was saved");
     }
 
