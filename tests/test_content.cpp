@@ -714,9 +714,9 @@ void TestContent::actionRunsOnDemoRecord()
             scalar(QStringLiteral("SELECT sys_utime FROM %1 WHERE id=%2").arg(tableName(mod)).arg(id));
         QCOMPARE(stamped.left(10), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
     } else {
-        // Only a guard may say no to a demo record, never a statement.
+        // Only a guard (a check, or the administrator's role) may say no to a demo record, never a statement.
         QCOMPARE(int(result.kind), int(ActionOutcome::Refused));
-        QVERIFY(!act.value(QStringLiteral("checks")).toArray().isEmpty());
+        QVERIFY(!act.value(QStringLiteral("checks")).toArray().isEmpty() || actionAdminOnly(act));
     }
     QVERIFY(DB().rollback());
     QCOMPARE(catcher.sqlErrors(), 0);
