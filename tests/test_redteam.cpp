@@ -7,6 +7,7 @@
 #include "engine/actions.h"
 #include "engine/clock.h"
 #include "engine/csvimport.h"
+#include "engine/dayclose.h"
 #include "engine/handover.h"
 #include "engine/records.h"
 #include "engine/serviceclock.h"
@@ -99,6 +100,8 @@ private:
     // Members HY001 and HY002, rooms 101 and 102, technicians T1 and T2 on duty, 10 % on 轮钟, 15 % on 点钟.
     void seed()
     {
+        // A day a test closed is open again for the next.
+        execSql(QStringLiteral("DELETE FROM sys_dayclose"));
         for (const QString &table : kTables)
             execSql(QStringLiteral("DELETE FROM %1").arg(table));
         execSql(
@@ -695,6 +698,45 @@ private slots:
             QEXPECT_FAIL("", "an administrator may still delete it; its money rows are left naming nothing", Continue);
         QVERIFY2(!deleted && countSql(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id=%2").arg(table).arg(id)) == 1,
                  "the record was deleted");
+    }
+
+    // A closed day stays as it was closed, and yet an order of that day is given back the next day: the refund is
+    // booked on the day it is made, and the closed day's figures do not move.
+    void closedDaysOrderIsRefundedTheNextDay_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("void") << QStringLiteral("单据作废");
+        QTest::newRow("refund") << QStringLiteral("单据退款");
+    }
+    void closedDaysOrderIsRefundedTheNextDay()
+    {
+        QFETCH(QString, action);
+        QVERIFY(run(QStringLiteral("customers"), QStringLiteral("会员充值"), member(QStringLiteral("HY001")),
+                    {{QStringLiteral("p_amt"), QStringLiteral("100")},
+                     {QStringLiteral("p_pay_type"), QStringLiteral("现金")}})
+                    .ok());
+        const int order = addOrder(QStringLiteral("DJ001"), 60, QStringLiteral("HY001"), QStringLiteral("足疗"));
+        QVERIFY(run(QStringLiteral("orders"), QStringLiteral("部分收款"), order,
+                    {{QStringLiteral("p_amt"), QStringLiteral("20")},
+                     {QStringLiteral("p_pay_type"), QStringLiteral("会员卡余额")}})
+                    .ok());
+        QVERIFY(run(QStringLiteral("orders"), QStringLiteral("收款结账"), order, payBy(QStringLiteral("现金"))).ok());
+        setNowForTests(QDateTime(kDay, QTime(23, 0)));
+        QString error;
+        QVERIFY2(closeDay(kDay, &error), qPrintable(error));
+        const QString closedLines = scalar(
+            QStringLiteral("SELECT GROUP_CONCAT(f_type||f_amount) FROM m_cashflow WHERE f_date=%1").arg(q(dayStr())));
+
+        setNowForTests(QDateTime(kDay.addDays(1), QTime(10, 0)));
+        loginCashier();
+        const ActionOutcome back =
+            run(QStringLiteral("orders"), action, order, {{QStringLiteral("p_reason"), QStringLiteral("投诉")}});
+        QEXPECT_FAIL("", "an order of a closed day can be neither voided nor refunded", Abort);
+        QVERIFY2(back.ok(), qPrintable(back.text));
+        QCOMPARE(number(QStringLiteral("SELECT f_balance FROM m_customers WHERE f_card_no='HY001'")), 100.0);
+        QCOMPARE(scalar(QStringLiteral("SELECT GROUP_CONCAT(f_type||f_amount) FROM m_cashflow WHERE f_date=%1")
+                            .arg(q(dayStr()))),
+                 closedLines);
     }
 };
 
