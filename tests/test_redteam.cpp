@@ -738,6 +738,32 @@ private slots:
                             .arg(q(dayStr()))),
                  closedLines);
     }
+
+    // A shift is the lines written under the cashier's name, so no second account takes a name in use: its
+    // takings would fall into the other's drawer (its empty name reads as its login, the same way).
+    void noTwoAccountsShareAName_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("added");
+        QTest::newRow("a cashier's name") << QStringLiteral("u2") << QStringLiteral("收银员") << false;
+        QTest::newRow("an empty name, a name as login") << QStringLiteral("收银员") << QString() << false;
+        QTest::newRow("a name of its own") << QStringLiteral("u3") << QStringLiteral("许梦瑶") << true;
+    }
+    void noTwoAccountsShareAName()
+    {
+        QFETCH(QString, login);
+        QFETCH(QString, name);
+        QFETCH(bool, added);
+        QCOMPARE(scalar(QStringLiteral("SELECT f_name FROM sys_users WHERE f_user='user'")), QStringLiteral("收银员"));
+        testutil::ModalAnswerer answerer;
+        QCOMPARE(addAccount({login, name, QStringLiteral("pw583921"), QStringLiteral("收银员"), QString()}), added);
+        QCOMPARE(answerer.seen.size(), added ? 0 : 1);
+        QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_users WHERE IFNULL(NULLIF(f_name,''),f_user)=%1")
+                              .arg(q(name.isEmpty() ? login : name))),
+                 1);
+        execSql(QStringLiteral("DELETE FROM sys_users WHERE f_user IN ('u2','u3','收银员')"));
+    }
 };
 
 QTEST_MAIN(TestRedTeam)

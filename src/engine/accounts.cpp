@@ -435,6 +435,16 @@ bool addAccount(const NewAccount &account, QObject *parent)
         refuse(QStringLiteral("已存在"), QStringLiteral("该登录账号已存在"), parent);
         return false;
     }
+    // Money lines and shifts name the cashier by the account's name (its login when it has none): two accounts
+    // under one name would share one drawer.
+    const QString shown = account.name.isEmpty() ? account.login : account.name;
+    if (countSql(
+            QStringLiteral("SELECT COUNT(*) FROM sys_users WHERE IFNULL(NULLIF(f_name,''),f_user)=%1").arg(q(shown))) >
+        0) {
+        refuse(QStringLiteral("已存在"),
+               QStringLiteral("姓名“%1”已由其他账号使用，交班按姓名区分收银员，请换一个姓名").arg(shown), parent);
+        return false;
+    }
     const QString role = accountRoles().contains(account.role) ? account.role : QStringLiteral("收银员");
     return inTransaction([&] {
         if (!execBound(QStringLiteral("INSERT INTO sys_users(f_user,f_name,f_pwd,f_role,f_phone,f_status,f_ctime) "
