@@ -15,6 +15,7 @@ set(ENGINE_TESTS
     test_money
     test_overview
     test_records
+    test_redteam
     test_reportresult
     test_serviceclock
     test_sql

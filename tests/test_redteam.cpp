@@ -2,7 +2,7 @@
 // imports of the rows the flows write, and the flows themselves after a day of mixed work, whose figures
 // must still add up (balances to their ledgers, times cards to their uses, handovers to their cash lines,
 // commission to its lines).
-#include "tests/testutil.h"
+#include "tests/enginetestutil.h"
 
 #include "engine/actions.h"
 #include "engine/clock.h"
@@ -691,7 +691,7 @@ private slots:
         const QString table = QStringLiteral("m_") + moduleId;
         const int id = countSql(QStringLiteral("SELECT IFNULL(MIN(id),0) FROM %1 WHERE %2").arg(table, which));
         QVERIFY(id > 0);
-        testutil::ModalAnswerer answerer;
+        testutil::PromptRecorder answerer;
         const bool deleted = deleteRecordLogged(findModule(moduleId), id, QStringLiteral("x"));
         if (moduleId == QStringLiteral("customers") || moduleId == QStringLiteral("clock_log") ||
             moduleId == QStringLiteral("tech_comm"))
@@ -756,7 +756,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, added);
         QCOMPARE(scalar(QStringLiteral("SELECT f_name FROM sys_users WHERE f_user='user'")), QStringLiteral("收银员"));
-        testutil::ModalAnswerer answerer;
+        testutil::PromptRecorder answerer;
         QCOMPARE(addAccount({login, name, QStringLiteral("pw583921"), QStringLiteral("收银员"), QString()}), added);
         QCOMPARE(answerer.seen.size(), added ? 0 : 1);
         QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_users WHERE IFNULL(NULLIF(f_name,''),f_user)=%1")
