@@ -8,6 +8,7 @@ set(ENGINE_TESTS
     test_clock
     test_content
     test_database
+    test_democoherence
     test_demodata
     test_icon
     test_install
@@ -25,5 +26,6 @@ set(ENGINE_TESTS
 # Engine tests that check committed resources against their generating code in tools/ (which links the
 # engine alone) and so may include tools/ headers too.
 set(GENERATOR_TESTS
+    test_democoherence
     test_demodata
     test_icon)
