@@ -45,6 +45,12 @@ bool readsOnlyWhatExists(const QString &sql)
     return true;
 }
 
+// The number a remark names, without a note in brackets after it ("收银单 DJ1（补录）").
+QString numberBeforeNote(const QString &rest)
+{
+    return QStringLiteral("CASE WHEN instr(%1,'（')>0 THEN rtrim(substr(%1,1,instr(%1,'（')-1)) ELSE %1 END").arg(rest);
+}
+
 struct LinkStep
 {
     QString module;
@@ -73,13 +79,14 @@ const QList<LinkStep> &steps()
         // by hand has a cash-flow line naming the ledger row itself: whatever its remark says, it is no order's.
         {QStringLiteral("fx_balance_log"),
          {QStringLiteral("remark"), QStringLiteral("order_id"), QStringLiteral("no")},
-         QStringLiteral(
-             "UPDATE m_fx_balance_log SET f_order_id=(SELECT o.id FROM m_orders o WHERE o.f_no=CASE WHEN "
-             "m_fx_balance_log.f_remark LIKE '收银单 %' THEN substr(m_fx_balance_log.f_remark,5) WHEN "
-             "m_fx_balance_log.f_remark LIKE '作废退回 收银单 %' OR m_fx_balance_log.f_remark LIKE "
-             "'退款退回 收银单 %' THEN substr(m_fx_balance_log.f_remark,10) END) WHERE IFNULL(f_order_id,0)=0 "
-             "AND f_remark LIKE '%收银单 %' AND f_kind IN ('消费','退款') AND NOT EXISTS(SELECT 1 FROM "
-             "m_cashflow c WHERE c.f_related=m_fx_balance_log.f_no AND IFNULL(m_fx_balance_log.f_no,'')<>'')")},
+         QStringLiteral("UPDATE m_fx_balance_log SET f_order_id=(SELECT o.id FROM m_orders o WHERE o.f_no=CASE WHEN "
+                        "m_fx_balance_log.f_remark LIKE '收银单 %' THEN %1 WHEN m_fx_balance_log.f_remark LIKE "
+                        "'作废退回 收银单 %' OR m_fx_balance_log.f_remark LIKE '退款退回 收银单 %' THEN %2 END) WHERE "
+                        "IFNULL(f_order_id,0)=0 AND f_remark LIKE '%收银单 %' AND f_kind IN ('消费','退款') AND NOT "
+                        "EXISTS(SELECT 1 FROM m_cashflow c WHERE c.f_related=m_fx_balance_log.f_no AND "
+                        "IFNULL(m_fx_balance_log.f_no,'')<>'')")
+             .arg(numberBeforeNote(QStringLiteral("substr(m_fx_balance_log.f_remark,5)")),
+                  numberBeforeNote(QStringLiteral("substr(m_fx_balance_log.f_remark,10)")))},
         // The member paid from the card, else the one checkout would find: the card number, or exactly one
         // member of that name (and phone, when the order has one).
         {QStringLiteral("orders"),
@@ -111,9 +118,9 @@ const QList<LinkStep> &steps()
         // Times-card pays read "次卡 <card no>"; their give-back is the same order's card.
         {QStringLiteral("cashflow"),
          {QStringLiteral("remark"), QStringLiteral("card_id"), QStringLiteral("order_id")},
-         QStringLiteral("UPDATE m_cashflow SET f_card_id=(SELECT t.id FROM m_fx_times_card t WHERE "
-                        "t.f_no=substr(m_cashflow.f_remark,4)) WHERE IFNULL(f_card_id,0)=0 AND f_pay_type='次卡' AND "
-                        "f_type='收入' AND f_remark LIKE '次卡 %'")},
+         QStringLiteral("UPDATE m_cashflow SET f_card_id=(SELECT t.id FROM m_fx_times_card t WHERE t.f_no=%1) WHERE "
+                        "IFNULL(f_card_id,0)=0 AND f_pay_type='次卡' AND f_type='收入' AND f_remark LIKE '次卡 %'")
+             .arg(numberBeforeNote(QStringLiteral("substr(m_cashflow.f_remark,4)")))},
         {QStringLiteral("cashflow"),
          {QStringLiteral("card_id"), QStringLiteral("order_id")},
          QStringLiteral("UPDATE m_cashflow SET f_card_id=(SELECT MAX(c.f_card_id) FROM m_cashflow c WHERE "

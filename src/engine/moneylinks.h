@@ -4,9 +4,9 @@
 
 // Fills the empty links of the shipped money rows from their text: cash-flow lines by 关联单号 (an order's
 // number, or a ledger number), ledger rows by "收银单 <no>" and "name / card number", times-card lines by
-// "次卡 <no>", clocks and commission lines by 单号, orders and times cards by their member (a card number,
-// else exactly one member of that name and phone). What cannot be linked stays empty. Returns false when a
-// statement failed; run it inside a transaction.
+// "次卡 <no>" (a note in brackets after the number is left out), clocks and commission lines by 单号, orders and times
+// cards by their member (a card number, else exactly one member of that name and phone). What cannot be linked stays
+// empty. Returns false when a statement failed; run it inside a transaction.
 bool linkMoneyRows();
 
 // linkMoneyRows() once per database: remembered in sys_config, so a later start costs one read.
