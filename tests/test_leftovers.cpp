@@ -354,9 +354,6 @@ private slots:
     {
         QFETCH(QJsonObject, module);
         testutil::useShippedSchema();
-        // A checkout by times card books its cash line with the pay type 次卡, which 收支流水 does not offer.
-        if (S(module.value(QStringLiteral("id"))) == QStringLiteral("orders"))
-            QEXPECT_FAIL("orders", "the times-card cash line's pay type is not among 收支流水's options", Continue);
         QCOMPARE(offOptionWrites(module, modules()).join(QLatin1Char('\n')), QString());
     }
 
