@@ -167,8 +167,9 @@ void TestDemoData::rowsFollowTheConventions()
                 const int distinct = countSql(QStringLiteral("SELECT COUNT(DISTINCT %1) FROM %2").arg(column, table));
                 QCOMPARE(distinct, std::min(static_cast<int>(options.size()), kDemoRowsPerModule));
                 for (int i = 0; i < std::min(static_cast<int>(options.size()), kDemoRowsPerModule); ++i)
-                    QVERIFY(countSql(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2=%3")
-                                         .arg(table, column, q(options.at(i)))) > 0);
+                    QVERIFY2(countSql(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2=%3")
+                                          .arg(table, column, q(options.at(i)))) > 0,
+                             qPrintable(table + QLatin1Char('.') + column + QLatin1Char(' ') + options.at(i)));
             }
             if ((type == QStringLiteral("money") || type == QStringLiteral("num")) &&
                 !field.contains(QStringLiteral("link")))
@@ -263,12 +264,19 @@ void TestDemoData::todaysTurnoverIsTheFirstOrder()
 }
 
 // A cash-flow line naming an order counts as that order's money: a demo rent line naming an unpaid order
-// would make its checkout take the rent as well.
+// would make its checkout take the rent as well. The lines that name orders are the orders' own takings and
+// give-backs, and none names an order still to be paid.
 void TestDemoData::demoOrdersHaveNoStrayMoney()
 {
     seedDemoData();
-    QVERIFY(countSql(QStringLiteral("SELECT COUNT(*) FROM m_cashflow")) > 0);
-    QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_cashflow c JOIN m_orders o ON c.f_related=o.f_no")), 0);
+    QVERIFY(countSql(QStringLiteral("SELECT COUNT(*) FROM m_cashflow c JOIN m_orders o ON c.f_related=o.f_no")) > 0);
+    QCOMPARE(
+        countSql(QStringLiteral("SELECT COUNT(*) FROM m_cashflow c JOIN m_orders o ON c.f_related=o.f_no WHERE "
+                                "o.f_status IN ('待付款','挂账') OR c.f_item NOT IN ('营业收款','作废退款','单据退款') "
+                                "OR IFNULL(c.f_order_id,0)<>o.id")),
+        0);
+    QVERIFY(countSql(QStringLiteral("SELECT COUNT(*) FROM m_cashflow c WHERE NOT EXISTS(SELECT 1 FROM m_orders o "
+                                    "WHERE o.f_no=c.f_related)")) > 0);
 }
 
 void TestDemoData::committedScriptIsTheGeneratorOutput()

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -35,6 +36,7 @@ struct Row
     int back = 0; // days back of the main date
     QHash<QString, QString> choice;
     QHash<QString, double> num;
+    QHash<QString, QString> sql; // values the money story sets, as SQL
 };
 
 // FNV-1a over the UTF-16 text with a final mix, the same in every run (qHash is seeded per process).
@@ -426,6 +428,8 @@ QString fieldValue(const Row &row, const QJsonObject &field, bool isMainDate)
 {
     const QString key = S(field.value(QStringLiteral("k")));
     const QString type = fieldType(field);
+    if (row.sql.contains(key))
+        return row.sql.value(key);
     const QString own = row.module == QLatin1String("clock_log")    ? clockValue(row, key)
                         : row.module == QLatin1String("tech_sched") ? scheduleValue(row, key)
                                                                     : QString();
@@ -453,7 +457,7 @@ QString fieldValue(const Row &row, const QJsonObject &field, bool isMainDate)
     return q(S(field.value(QStringLiteral("n")), key) + twoDigits(row.idx + 1));
 }
 
-QString insertStatement(const QJsonObject &module, int moduleIndex, int idx)
+Row buildRow(const QJsonObject &module, int moduleIndex, int idx)
 {
     Row row;
     row.module = S(module.value(QStringLiteral("id")));
@@ -462,9 +466,7 @@ QString insertStatement(const QJsonObject &module, int moduleIndex, int idx)
     row.idx = idx;
     row.back = kDaysBack[idx];
 
-    const QJsonArray all = fields(module);
-    QString mainDate;
-    for (const QJsonValue &value : all) {
+    for (const QJsonValue &value : fields(module)) {
         const QJsonObject field = value.toObject();
         const QString key = S(field.value(QStringLiteral("k")));
         const QString type = fieldType(field);
@@ -478,9 +480,6 @@ QString insertStatement(const QJsonObject &module, int moduleIndex, int idx)
             row.choice.insert(key, idx % 2 == 0 ? QStringLiteral("1") : QStringLiteral("0"));
         } else if (type == QLatin1String("money") || type == QLatin1String("num")) {
             row.num.insert(key, rangeValue(row, key));
-        } else if ((type == QLatin1String("date") || type == QLatin1String("datetime")) && mainDate.isEmpty() &&
-                   !isSecondaryDate(key)) {
-            mainDate = key;
         }
     }
     // The clock-type commission rules are in force, so the demo's clocks earn commission.
@@ -488,7 +487,22 @@ QString insertStatement(const QJsonObject &module, int moduleIndex, int idx)
         row.choice.value(QStringLiteral("ctype")).endsWith(QStringLiteral("钟提成")))
         row.choice.insert(QStringLiteral("status"), QStringLiteral("启用"));
     deriveNumbers(row);
+    return row;
+}
 
+QString insertStatement(const QJsonObject &module, const Row &row)
+{
+    const QJsonArray all = fields(module);
+    QString mainDate;
+    for (const QJsonValue &value : all) {
+        const QJsonObject field = value.toObject();
+        const QString key = S(field.value(QStringLiteral("k")));
+        const QString type = fieldType(field);
+        if ((type == QLatin1String("date") || type == QLatin1String("datetime")) && !isSecondaryDate(key)) {
+            mainDate = key;
+            break;
+        }
+    }
     QStringList columns;
     QStringList values;
     for (const QJsonValue &value : all) {
@@ -506,15 +520,494 @@ QString insertStatement(const QJsonObject &module, int moduleIndex, int idx)
         .arg(tableName(module), columns.join(QLatin1Char(',')), values.join(QLatin1Char(',')));
 }
 
+// ---- The money story. Row r of the money modules is on day r (kDaysBack), and the rows tell one shop's days:
+// members with their ledgers, orders with the cash lines they took, times cards with their uses, clocks with
+// their commission and a handover per day. The plans below are read against the shipped modules; a module
+// another schema lacks is left to the generic rows.
+
+struct OrderPlan
+{
+    int member; // index of the customers row, -1 for a walk-in
+    const char *walkIn;
+    int service; // index into the service pool
+    int clocks;  // clocks served (the order's quantity)
+    const char *status;
+    const char *pay;
+};
+
+constexpr OrderPlan kOrders[kDemoRowsPerModule] = {
+    {0, "", 4, 1, "待付款", "现金"},         {1, "", 1, 1, "待付款", "转账"},
+    {16, "", 10, 1, "部分付款", "微信"},     {5, "", 18, 1, "已作废", "银行卡"},
+    {-1, "陈女士", 5, 1, "已作废", "现金"},  {13, "", 3, 1, "已结账", "会员卡余额"},
+    {14, "", 12, 1, "已结账", "银行卡"},     {15, "", 16, 1, "已结账", "其他"},
+    {19, "", 1, 1, "已结账", "次卡"},        {19, "", 9, 2, "已结账", "会员卡余额"},
+    {-1, "刘先生", 7, 1, "挂账", "挂账"},    {18, "", 17, 1, "已退款", "会员卡余额"},
+    {12, "", 6, 1, "已结账", "POS刷卡"},     {18, "", 0, 1, "已结账", "次卡"},
+    {16, "", 14, 1, "已结账", "会员卡余额"}, {17, "", 10, 1, "挂账", "挂账"},
+    {16, "", 1, 1, "已结账", "支付宝"},      {19, "", 4, 1, "已结账", "会员卡余额"},
+    {18, "", 8, 1, "已结账", "现金"},        {19, "", 2, 1, "已结账", "微信"},
+};
+
+struct LinePlan
+{
+    const char *type;
+    const char *item;
+    const char *pay;
+    int order;     // the order whose money it is, -1 none
+    int ledger;    // the ledger row a top-up names, -1 none
+    double amount; // an expense's or a part payment's; 0: what the order (or ledger row) comes to
+    const char *note;
+};
+
+constexpr LinePlan kLines[kDemoRowsPerModule] = {
+    {"支出", "单据退款", "会员卡余额", 11, -1, 0, "退款 收银单 %1：顾客对服务不满意"},
+    {"支出", "房租", "转账", -1, -1, 6800, "本月门店房租"},
+    {"收入", "营业收款", "微信", 2, -1, 100, "先付部分款项"},
+    {"支出", "作废退款", "现金", 4, -1, 0, "作废 收银单 %1：重复开单"},
+    {"收入", "营业收款", "现金", 4, -1, 0, ""},
+    {"收入", "营业收款", "会员卡余额", 5, -1, 0, ""},
+    {"收入", "营业收款", "银行卡", 6, -1, 0, ""},
+    {"收入", "营业收款", "其他", 7, -1, 0, "团购券核销"},
+    {"收入", "营业收款", "次卡", 8, -1, 0, "次卡 %2"},
+    {"收入", "营业收款", "会员卡余额", 9, -1, 0, ""},
+    {"支出", "耗材采购", "挂账", -1, -1, 1260, "供应商月结"},
+    {"收入", "营业收款", "会员卡余额", 11, -1, 0, ""},
+    {"收入", "营业收款", "POS刷卡", 12, -1, 0, ""},
+    {"收入", "营业收款", "次卡", 13, -1, 0, "次卡 %2"},
+    {"收入", "营业收款", "会员卡余额", 14, -1, 0, ""},
+    {"收入", "会员充值", "银行卡", -1, 15, 0, "会员充值"},
+    {"收入", "营业收款", "支付宝", 16, -1, 0, ""},
+    {"收入", "营业收款", "会员卡余额", 17, -1, 0, ""},
+    {"收入", "营业收款", "现金", 18, -1, 0, ""},
+    {"收入", "营业收款", "微信", 19, -1, 0, ""},
+};
+
+struct LedgerPlan
+{
+    const char *kind;
+    int member;
+    double amount; // 0 for spending and give-backs: the order's
+    const char *pay;
+    int order;
+    const char *note;
+};
+
+constexpr LedgerPlan kLedger[kDemoRowsPerModule] = {
+    {"退款", 18, 0, "会员卡余额", 11, "退款退回 收银单 %1"},
+    {"期初", 1, 600, "微信", -1, "期初余额"},
+    {"期初", 2, 200, "现金", -1, "期初余额"},
+    {"期初", 3, 300, "转账", -1, "期初余额"},
+    {"期初", 4, 1000, "微信", -1, "期初余额"},
+    {"消费", 13, 0, "会员卡余额", 5, "收银单 %1"},
+    {"转卡", 14, 300, "其他", -1, "旧卡余额转入新卡"},
+    {"调整", 16, -42, "其他", -1, "核对差异，扣回多记金额"},
+    {"解冻", 13, 0, "其他", -1, "找回会员卡，解冻余额"},
+    {"消费", 19, 0, "会员卡余额", 9, "收银单 %1"},
+    {"冻结", 13, 0, "其他", -1, "会员卡遗失，冻结余额"},
+    {"消费", 18, 0, "会员卡余额", 11, "收银单 %1"},
+    {"充值赠送", 18, 200, "银行卡", -1, "充1000送200 活动赠送"},
+    {"期初", 13, 500, "POS刷卡", -1, "期初余额"},
+    {"消费", 16, 0, "会员卡余额", 14, "收银单 %1"},
+    {"充值", 18, 1000, "银行卡", -1, "会员充值"},
+    {"期初", 16, 800, "支付宝", -1, "期初余额"},
+    {"消费", 19, 0, "会员卡余额", 17, "收银单 %1"},
+    {"期初", 18, 1500, "微信", -1, "期初余额"},
+    {"期初", 19, 2000, "现金", -1, "期初余额"},
+};
+
+// The times cards that were used: the card row, its member, name, service and total.
+struct CardPlan
+{
+    int row;
+    int member;
+    const char *name;
+    const char *service;
+    int total;
+};
+
+constexpr CardPlan kUsedCards[] = {{15, 18, "采耳体验卡（1次）", "精致采耳", 1},
+                                   {16, 19, "头疗12次卡", "草本头疗", 12}};
+
+// Orders paid by times card, with the card row they used.
+constexpr int kCardOfOrder[][2] = {{8, 16}, {13, 15}};
+
+// Members not in good standing, by row.
+constexpr const char *kMemberStatus[][2] = {{"6", "冻结"}, {"7", "挂失"}, {"8", "已退卡"}, {"9", "过期"}};
+
+// The handover of a day whose only line is the rent: written in the paper book, entered by hand.
+constexpr int kHandMadeHandover = 1;
+constexpr double kCashFloat = 500;
+
+QString codeOf(const QJsonObject &module, const char *key, int index)
+{
+    for (const QJsonValue &value : fields(module)) {
+        const QJsonObject field = value.toObject();
+        if (S(field.value(QStringLiteral("k"))) == QLatin1String(key))
+            return codeExpr(patternPrefix(S(field.value(QStringLiteral("auto")))), index + 1);
+    }
+    return QString();
+}
+
+QString noted(const Row &row, const QString &text)
+{
+    return q(text + QStringLiteral("（%1#%2）").arg(row.moduleName, twoDigits(row.idx + 1)));
+}
+
+// A text with the SQL of a code in it, as one SQL expression: "收银单 " || 'DJ' || ... || '（...）'.
+QString notedWithCode(const Row &row, const QString &text, const QString &code)
+{
+    const qsizetype at = text.indexOf(QStringLiteral("%1"));
+    if (at < 0 || code.isEmpty())
+        return noted(row, text);
+    return QStringLiteral("%1 || %2 || %3")
+        .arg(q(text.left(at)), code,
+             q(text.mid(at + 2) + QStringLiteral("（%1#%2）").arg(row.moduleName, twoDigits(row.idx + 1))));
+}
+
+bool isMoney(const QString &pay)
+{
+    return pay != QStringLiteral("会员卡余额") && pay != QStringLiteral("次卡") && pay != QStringLiteral("挂账");
+}
+
+QString moneyText(double v)
+{
+    return QStringLiteral("¥") + QString::number(round2(v), 'f', 2);
+}
+
+void tellMoneyStory(const QHash<QString, QJsonObject> &modules, QHash<QString, QList<Row>> &rows)
+{
+    static const QStringList needed = {QStringLiteral("customers"),    QStringLiteral("orders"),
+                                       QStringLiteral("cashflow"),     QStringLiteral("fx_balance_log"),
+                                       QStringLiteral("clock_log"),    QStringLiteral("tech_comm"),
+                                       QStringLiteral("fx_times_card")};
+    for (const QString &id : needed) {
+        if (!modules.contains(id))
+            return;
+    }
+    const QJsonObject &customersModule = modules[QStringLiteral("customers")];
+    const QJsonObject &ordersModule = modules[QStringLiteral("orders")];
+    const QJsonObject &ledgerModule = modules[QStringLiteral("fx_balance_log")];
+    const QJsonObject &cardsModule = modules[QStringLiteral("fx_times_card")];
+    QList<Row> &customers = rows[QStringLiteral("customers")];
+    QList<Row> &orders = rows[QStringLiteral("orders")];
+    QList<Row> &lines = rows[QStringLiteral("cashflow")];
+    QList<Row> &ledger = rows[QStringLiteral("fx_balance_log")];
+    QList<Row> &clocks = rows[QStringLiteral("clock_log")];
+    QList<Row> &commission = rows[QStringLiteral("tech_comm")];
+    QList<Row> &cards = rows[QStringLiteral("fx_times_card")];
+    const QStringList names = demoPool(QStringLiteral("customer"));
+    const QStringList services = demoPool(QStringLiteral("service"));
+    const QStringList techs = demoPool(QStringLiteral("tech"));
+    const QStringList roomNames = demoPool(QStringLiteral("room"));
+    const QStringList staff = demoPool(QStringLiteral("staff"));
+    auto memberName = [&names](int m) { return names.value(m); };
+    auto memberPhone = [&customers](int m) {
+        return q(QStringLiteral("1380000%1").arg(1000 + customers.at(m).moduleIndex * kDemoRowsPerModule + m));
+    };
+    auto orderNo = [&ordersModule](int o) { return codeOf(ordersModule, "no", o); };
+    auto orderAmount = [](int o) { return double(kServicePrice[kOrders[o].service] * kOrders[o].clocks); };
+
+    // Members: the balance is what their ledger rows come to.
+    QHash<int, double> balance;
+    for (int r = kDemoRowsPerModule - 1; r >= 0; --r) {
+        const LedgerPlan &p = kLedger[r];
+        double amount = p.amount;
+        if (p.order >= 0)
+            amount = QString::fromUtf8(p.kind) == QStringLiteral("消费") ? -orderAmount(p.order) : orderAmount(p.order);
+        balance[p.member] = round2(balance.value(p.member) + amount);
+        Row &row = ledger[r];
+        row.sql.insert(QStringLiteral("member"), QStringLiteral("%1 || %2")
+                                                     .arg(q(memberName(p.member) + QStringLiteral(" / ")),
+                                                          codeOf(customersModule, "card_no", p.member)));
+        row.sql.insert(QStringLiteral("kind"), q(QString::fromUtf8(p.kind)));
+        row.sql.insert(QStringLiteral("amount"), numberText(amount));
+        row.sql.insert(QStringLiteral("balance"), numberText(balance.value(p.member)));
+        row.sql.insert(QStringLiteral("pay_type"), q(QString::fromUtf8(p.pay)));
+        row.sql.insert(QStringLiteral("remark"),
+                       notedWithCode(row, QString::fromUtf8(p.note), p.order >= 0 ? orderNo(p.order) : QString()));
+    }
+    for (int m = 0; m < customers.size(); ++m) {
+        Row &row = customers[m];
+        row.sql.insert(QStringLiteral("balance"), numberText(balance.value(m)));
+        QString status = QStringLiteral("正常");
+        for (const auto &s : kMemberStatus) {
+            if (QString::fromLatin1(s[0]).toInt() == m)
+                status = QString::fromUtf8(s[1]);
+        }
+        row.sql.insert(QStringLiteral("status"), q(status));
+    }
+
+    // Clocks: one per order that was served on the board, an added clock after midnight for order 9, none for
+    // order 8 (paid at the desk by its times card).
+    struct Clock
+    {
+        int order = -1;
+        QString type, state, tech, room;
+        double amount = 0;
+    };
+    QList<Clock> clockPlan(kDemoRowsPerModule);
+    for (int r = kDemoRowsPerModule - 1; r >= 0; --r) {
+        Clock &c = clockPlan[r];
+        c.order = r == 8 ? 9 : r;
+        c.type = r == 8 ? QStringLiteral("加钟") : r % 3 == 1 ? QStringLiteral("点钟") : QStringLiteral("轮钟");
+        c.state = r == 0 ? QStringLiteral("进行中") : r == 3 ? QStringLiteral("已作废") : QStringLiteral("已下钟");
+        c.tech = r == 0 ? staff.value(0) : techs.value((r * 3) % techs.size());
+        c.room = roomNames.value(r == 0 ? 1 : r == 1 ? 0 : r);
+        if (r == 8) {
+            c.tech = clockPlan[9].tech;
+            c.room = clockPlan[9].room;
+        }
+        c.amount = kServicePrice[kOrders[c.order].service];
+        const int minutes = kServiceMinutes[kOrders[c.order].service];
+        QString start;
+        if (r == 0)
+            start = QStringLiteral("datetime('now','localtime','-20 minutes')");
+        else if (r == 9)
+            start = QStringLiteral("datetime(%1 || ' 23:00')").arg(dateExpr(kDaysBack[r]));
+        else if (r == 8)
+            start = QStringLiteral("datetime(%1 || ' 00:00')").arg(dateExpr(kDaysBack[r]));
+        else
+            start = QStringLiteral("datetime(%1 || ' ' || %2)")
+                        .arg(dateExpr(kDaysBack[r]), q(minutesText(10 * 60 + (r * 47) % 660)));
+        const QString end = QStringLiteral("datetime(%1,'+%2 minutes')").arg(start).arg(minutes);
+        Row &row = clocks[r];
+        row.sql.insert(QStringLiteral("order_no"), orderNo(c.order));
+        row.sql.insert(QStringLiteral("room"), q(c.room));
+        row.sql.insert(QStringLiteral("tech"), q(c.tech));
+        row.sql.insert(QStringLiteral("clock_type"), q(c.type));
+        row.sql.insert(QStringLiteral("minutes"), QString::number(minutes));
+        row.sql.insert(QStringLiteral("start_at"), start);
+        row.sql.insert(QStringLiteral("plan_end"), end);
+        row.sql.insert(QStringLiteral("end_at"), end);
+        row.sql.insert(QStringLiteral("state"), q(c.state));
+        row.sql.insert(QStringLiteral("qty"), QStringLiteral("1"));
+        row.sql.insert(QStringLiteral("unit"), q(QStringLiteral("钟")));
+        row.sql.insert(QStringLiteral("price"), numberText(c.amount));
+        row.sql.insert(QStringLiteral("amount"), numberText(c.amount));
+        row.sql.insert(QStringLiteral("date"), QStringLiteral("date(%1)").arg(start));
+        row.sql.insert(QStringLiteral("start_time"), QStringLiteral("strftime('%H:%M',%1)").arg(start));
+        row.sql.insert(QStringLiteral("end_time"), QStringLiteral("strftime('%H:%M',%1)").arg(end));
+    }
+
+    // Orders.
+    for (int o = 0; o < orders.size(); ++o) {
+        const OrderPlan &p = kOrders[o];
+        Row &row = orders[o];
+        const int price = kServicePrice[p.service];
+        int clock = -1;
+        for (int r = 0; r < kDemoRowsPerModule; ++r) {
+            if (clockPlan[r].order == o && clock < 0)
+                clock = r;
+        }
+        row.sql.insert(QStringLiteral("member"), q(p.member >= 0 ? memberName(p.member) : QString::fromUtf8(p.walkIn)));
+        if (p.member >= 0)
+            row.sql.insert(QStringLiteral("phone"), memberPhone(p.member));
+        row.sql.insert(QStringLiteral("service"), q(services.value(p.service)));
+        row.sql.insert(QStringLiteral("price"), numberText(price));
+        row.sql.insert(QStringLiteral("qty"), QString::number(p.clocks));
+        row.sql.insert(QStringLiteral("hours"), QString::number(p.clocks));
+        row.sql.insert(QStringLiteral("amount"), numberText(orderAmount(o)));
+        row.sql.insert(QStringLiteral("duration"), QString::number(kServiceMinutes[p.service] * p.clocks));
+        row.sql.insert(QStringLiteral("status"), q(QString::fromUtf8(p.status)));
+        row.sql.insert(QStringLiteral("pay_type"), q(QString::fromUtf8(p.pay)));
+        row.sql.insert(QStringLiteral("tech"), q(clock >= 0 ? clockPlan[clock].tech : techs.value(o % techs.size())));
+        row.sql.insert(QStringLiteral("room"), q(clock >= 0 ? clockPlan[clock].room : roomNames.value(o)));
+    }
+
+    // Cash lines, and what each day's handover reads from them.
+    struct Day
+    {
+        double total = 0, cash = 0;
+        int orders = 0;
+        QString pay;
+    };
+    QList<Day> days(kDemoRowsPerModule);
+    for (int r = 0; r < lines.size(); ++r) {
+        const LinePlan &p = kLines[r];
+        Row &row = lines[r];
+        const QString type = QString::fromUtf8(p.type);
+        const QString pay = QString::fromUtf8(p.pay);
+        double amount = p.amount;
+        QString related =
+            QStringLiteral("'ZC' || strftime('%Y%m%d','now') || '%1'").arg(r + 1, 4, 10, QLatin1Char('0'));
+        QString card;
+        if (p.order >= 0) {
+            related = orderNo(p.order);
+            if (amount == 0)
+                amount = orderAmount(p.order);
+            for (const auto &c : kCardOfOrder) {
+                if (c[0] == p.order)
+                    card = codeOf(cardsModule, "no", c[1]);
+            }
+        } else if (p.ledger >= 0) {
+            related = codeOf(ledgerModule, "no", p.ledger);
+            amount = kLedger[p.ledger].amount;
+        }
+        row.sql.insert(QStringLiteral("type"), q(type));
+        row.sql.insert(QStringLiteral("item"), q(QString::fromUtf8(p.item)));
+        row.sql.insert(QStringLiteral("amount"), numberText(amount));
+        row.sql.insert(QStringLiteral("pay_type"), q(pay));
+        row.sql.insert(QStringLiteral("related"), related);
+        QString note = QString::fromUtf8(p.note);
+        if (!note.isEmpty()) {
+            QString code = p.order >= 0 ? orderNo(p.order) : QString();
+            if (note.contains(QStringLiteral("%2"))) {
+                note.replace(QStringLiteral("%2"), QStringLiteral("%1"));
+                code = card;
+            }
+            row.sql.insert(QStringLiteral("remark"), notedWithCode(row, note, code));
+        }
+        Day &d = days[r];
+        const double sign = type == QStringLiteral("收入") ? 1 : -1;
+        if (isMoney(pay)) {
+            d.total += sign * amount;
+            if (pay == QStringLiteral("现金"))
+                d.cash += sign * amount;
+            d.pay = pay + QLatin1Char(' ') + moneyText(sign * amount);
+        }
+        const QString status = p.order >= 0 ? QString::fromUtf8(kOrders[p.order].status) : QString();
+        if (sign > 0 && p.order >= 0 && status != QStringLiteral("已作废") && status != QStringLiteral("已退款"))
+            d.orders = 1;
+    }
+
+    // Times cards: the used ones as planned, the rest untouched; two long expired, one frozen with its member.
+    static const QRegularExpression count(QStringLiteral("(\\d+)次"));
+    for (int k = 0; k < cards.size(); ++k) {
+        Row &row = cards[k];
+        int member = k;
+        QString name = demoPool(QStringLiteral("fx_times_card.card_name")).value(k % 10);
+        QString service = demoPool(QStringLiteral("fx_times_card.service")).value(k % 10);
+        int total = count.match(name).hasMatch() ? count.match(name).captured(1).toInt() : 10;
+        for (const CardPlan &c : kUsedCards) {
+            if (c.row == k) {
+                member = c.member;
+                name = QString::fromUtf8(c.name);
+                service = QString::fromUtf8(c.service);
+                total = c.total;
+            }
+        }
+        int used = 0;
+        for (const auto &c : kCardOfOrder) {
+            if (c[1] == k)
+                ++used;
+        }
+        const bool expired = k >= 18;
+        QString status = QStringLiteral("有效");
+        if (used == total)
+            status = QStringLiteral("已用完");
+        else if (expired)
+            status = QStringLiteral("已过期");
+        else if (k == 6)
+            status = QStringLiteral("已冻结");
+        row.sql.insert(QStringLiteral("member"), q(memberName(member)));
+        row.sql.insert(QStringLiteral("card_name"), q(name));
+        row.sql.insert(QStringLiteral("service"), q(service));
+        row.sql.insert(QStringLiteral("total"), QString::number(total));
+        row.sql.insert(QStringLiteral("used"), QString::number(used));
+        row.sql.insert(QStringLiteral("left"), QString::number(total - used));
+        row.sql.insert(QStringLiteral("status"), q(status));
+        row.sql.insert(QStringLiteral("end_date"), dateExpr(kDaysBack[k] - (expired ? 90 : 365)));
+    }
+
+    // Commission: each ended clock earns at the rule in force for its kind; a refunded or voided order's is
+    // taken back on the day it was reversed.
+    const QList<Row> &rules = rows[QStringLiteral("commission_rule")];
+    auto rule = [&rules](const QString &type, double *rate, double *fixed) {
+        *rate = *fixed = 0;
+        for (const Row &r : rules) {
+            if (r.choice.value(QStringLiteral("ctype")) == type + QStringLiteral("提成") &&
+                r.choice.value(QStringLiteral("status")) == QStringLiteral("启用")) {
+                *rate = r.num.value(QStringLiteral("rate"));
+                *fixed = r.num.value(QStringLiteral("fixed"));
+            }
+        }
+    };
+    for (int r = 0; r < commission.size(); ++r) {
+        const int clock = r == 0 ? 11 : r == 3 ? 4 : r;
+        const Clock &c = clockPlan[clock];
+        const double sign = clock == r ? 1 : -1;
+        double rate = 0, fixed = 0;
+        rule(c.type, &rate, &fixed);
+        Row &row = commission[r];
+        row.sql.insert(QStringLiteral("name"), q(c.tech));
+        row.sql.insert(QStringLiteral("item"),
+                       q(services.value(kOrders[c.order].service) + QStringLiteral(" · ") + c.type));
+        row.sql.insert(QStringLiteral("amount"), numberText(sign * c.amount));
+        row.sql.insert(QStringLiteral("rate"), numberText(rate));
+        row.sql.insert(QStringLiteral("commission"), numberText(sign * round2(c.amount * rate / 100.0 + fixed)));
+        row.sql.insert(QStringLiteral("settle"),
+                       q(sign > 0 && r >= 14 ? QStringLiteral("已结算") : QStringLiteral("未结算")));
+        row.sql.insert(QStringLiteral("order_no"), orderNo(c.order));
+        row.sql.insert(QStringLiteral("clock_type"), q(c.type));
+        if (sign < 0)
+            row.sql.insert(QStringLiteral("remark"),
+                           notedWithCode(row,
+                                         r == 0 ? QStringLiteral("退款冲回 收银单 %1：顾客对服务不满意")
+                                                : QStringLiteral("作废冲回 收银单 %1：重复开单"),
+                                         orderNo(c.order)));
+    }
+
+    // Handovers: a day's figures are those of its lines, with a float of ¥500 in the drawer.
+    if (!rows.contains(QStringLiteral("daily_settle")))
+        return;
+    QList<Row> &settles = rows[QStringLiteral("daily_settle")];
+    static constexpr double diffs[kDemoRowsPerModule] = {0, 0, 0, 0, 15.5, 0, 0, 0, 0,   0,
+                                                         0, 0, 0, 0, 0,    0, 0, 0, -20, 0};
+    for (int r = 0; r < settles.size(); ++r) {
+        Row &row = settles[r];
+        QString cashier;
+        poolText(lines[r], QStringLiteral("operator"), &cashier);
+        row.sql.insert(QStringLiteral("operator"), q(cashier));
+        if (r == kHandMadeHandover) {
+            row.sql.insert(QStringLiteral("orders"), QStringLiteral("0"));
+            row.sql.insert(QStringLiteral("should"), QStringLiteral("0"));
+            row.sql.insert(QStringLiteral("actual"), QStringLiteral("0"));
+            row.sql.insert(QStringLiteral("diff"), QStringLiteral("0"));
+            row.sql.insert(QStringLiteral("cash"), numberText(kCashFloat));
+            row.sql.insert(QStringLiteral("status"), q(QStringLiteral("已对账")));
+            row.sql.insert(QStringLiteral("remark"),
+                           noted(row, QStringLiteral("手工登记：当日交班记在纸质交班本上，房租由公户转账，备用金 ") +
+                                          moneyText(kCashFloat) + QStringLiteral(" 原样交接")));
+            continue;
+        }
+        const Day &d = days[r];
+        const double diff = diffs[r];
+        row.sql.insert(QStringLiteral("orders"), QString::number(d.orders));
+        row.sql.insert(QStringLiteral("should"), numberText(d.total));
+        row.sql.insert(QStringLiteral("actual"), numberText(d.total + diff));
+        row.sql.insert(QStringLiteral("diff"), numberText(diff));
+        row.sql.insert(QStringLiteral("cash"), numberText(kCashFloat + d.cash + diff));
+        row.sql.insert(QStringLiteral("status"), q(diff != 0 ? QStringLiteral("有差异")
+                                                   : r >= 5  ? QStringLiteral("已对账")
+                                                             : QStringLiteral("待对账")));
+        row.sql.insert(QStringLiteral("remark"),
+                       noted(row, QStringLiteral("全天交班：%1；备用金 %2；现金 %3")
+                                      .arg(d.pay.isEmpty() ? QStringLiteral("无现金类收款") : d.pay,
+                                           moneyText(kCashFloat), moneyText(d.cash))));
+    }
+}
+
 } // namespace
 
 QByteArray demoScript(const QJsonObject &schema)
 {
-    QString script = QStringLiteral("\n");
     const QJsonArray mods = schema.value(QStringLiteral("modules")).toArray();
+    QHash<QString, QList<Row>> rows;
+    QHash<QString, QJsonObject> byId;
     for (int m = 0; m < mods.size(); ++m) {
+        const QJsonObject module = mods.at(m).toObject();
+        QList<Row> list;
         for (int idx = 0; idx < kDemoRowsPerModule; ++idx)
-            script += insertStatement(mods.at(m).toObject(), m, idx) + QLatin1Char('\n');
+            list.append(buildRow(module, m, idx));
+        rows.insert(S(module.value(QStringLiteral("id"))), list);
+        byId.insert(S(module.value(QStringLiteral("id"))), module);
+    }
+    tellMoneyStory(byId, rows);
+    QString script = QStringLiteral("\n");
+    for (int m = 0; m < mods.size(); ++m) {
+        const QJsonObject module = mods.at(m).toObject();
+        for (const Row &row : rows.value(S(module.value(QStringLiteral("id")))))
+            script += insertStatement(module, row) + QLatin1Char('\n');
     }
     return script.toUtf8();
 }
