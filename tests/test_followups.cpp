@@ -4,6 +4,7 @@
 #include "engine/actions.h"
 #include "engine/clock.h"
 #include "engine/handover.h"
+#include "engine/receipt.h"
 #include "engine/records.h"
 #include "engine/serviceclock.h"
 #include "engine/statementvars.h"
@@ -178,22 +179,26 @@ private slots:
         QTest::addColumn<QString>("order");  // amount|hours|qty|duration
         QTest::addColumn<QString>("clocks"); // type|minutes|qty|amount|state
         QTest::addColumn<QString>("taken");  // the cash lines
+        QTest::addColumn<QString>("receipt");
         QTest::newRow("ended before the added clock began, then paid")
             << QStringList{QStringLiteral("14:00 start"), QStringLiteral("14:20 add"), QStringLiteral("14:40 end"),
                            QStringLiteral("14:41 pay")}
             << "128|1|1|60"
             << "轮钟|40|1|128|已下钟 加钟|0|0|0|已下钟"
-            << "128";
+            << "128"
+            << "全身推拿（轮钟） ¥128.00";
         QTest::newRow("paid while the added clock still waits")
             << QStringList{QStringLiteral("14:00 start"), QStringLiteral("14:20 add"), QStringLiteral("14:40 pay")}
             << "128|1|1|60"
             << "轮钟|40|1|128|已下钟 加钟|0|0|0|已下钟"
-            << "128";
+            << "128"
+            << "全身推拿（轮钟） ¥128.00";
         QTest::newRow("added clock half served")
             << QStringList{QStringLiteral("14:00 start"), QStringLiteral("14:20 add"), QStringLiteral("15:30 pay")}
             << "256|2|2|120"
             << "轮钟|60|1|128|已下钟 加钟|30|1|128|已下钟"
-            << "256";
+            << "256"
+            << "全身推拿（轮钟） ¥128.00,全身推拿（加钟） ¥128.00";
     }
     void addedClockChargedOnlyWhenServed()
     {
@@ -206,6 +211,11 @@ private slots:
               "clocks");
         QTEST(rowsText(QStringLiteral("SELECT f_amount FROM m_cashflow WHERE f_type='收入'")), "taken");
         QCOMPARE(scalar(QStringLiteral("SELECT f_status FROM m_orders")), QStringLiteral("已结账"));
+        // The receipt lists the clocks the customer was charged for.
+        QStringList lines;
+        for (const ReceiptItem &item : orderReceipt(findModule(QStringLiteral("orders")), latestOrder()).items)
+            lines << item.name + QLatin1Char(' ') + item.amount;
+        QTEST(lines.join(QLatin1Char(',')), "receipt");
     }
 
     // The board's checkout dialog asks what the checkout will take: an added clock still waiting is not in it.
@@ -337,9 +347,9 @@ private slots:
         QTest::addColumn<QString>("chosen"); // the pay type chosen then ("" : none to choose)
         QTest::addColumn<QString>("second");
         QTest::newRow("会员充值") << QStringLiteral("会员充值") << QStringLiteral("确认收款 ¥100.00 (off)")
-                              << QStringLiteral("现金") << QStringLiteral("确认收款 ¥100.00 · 现金");
+                                  << QStringLiteral("现金") << QStringLiteral("确认收款 ¥100.00 · 现金");
         QTest::newRow("余额扣款") << QStringLiteral("余额扣款") << QStringLiteral("确认扣款 ¥100.00 · 会员卡余额")
-                              << QString() << QStringLiteral("确认扣款 ¥100.00 · 会员卡余额");
+                                  << QString() << QStringLiteral("确认扣款 ¥100.00 · 会员卡余额");
     }
     void memberMoneyDialogs()
     {
@@ -396,14 +406,14 @@ private slots:
         QTest::addColumn<double>("amountAfter");
         QTest::addColumn<QString>("lines");
         QTest::newRow("收款结账 owed") << QStringLiteral("收款结账") << 100.0
-                                   << "单号=DJ1 客户=张三 项目=全身推拿 应收金额=100.00 已收金额=60.00 "
-                                      "待收金额=40.00 状态=部分付款";
+                                       << "单号=DJ1 客户=张三 项目=全身推拿 应收金额=100.00 已收金额=60.00 "
+                                          "待收金额=40.00 状态=部分付款";
         QTest::newRow("收款结账 overpaid") << QStringLiteral("收款结账") << 40.0
-                                       << "单号=DJ1 客户=张三 项目=全身推拿 应收金额=40.00 已收金额=60.00 "
-                                          "多收金额=20.00 状态=部分付款";
+                                           << "单号=DJ1 客户=张三 项目=全身推拿 应收金额=40.00 已收金额=60.00 "
+                                              "多收金额=20.00 状态=部分付款";
         QTest::newRow("部分收款 overpaid") << QStringLiteral("部分收款") << 40.0
-                                       << "单号=DJ1 客户=张三 项目=全身推拿 应收金额=40.00 已收金额=60.00 "
-                                          "多收金额=20.00 状态=部分付款";
+                                           << "单号=DJ1 客户=张三 项目=全身推拿 应收金额=40.00 已收金额=60.00 "
+                                              "多收金额=20.00 状态=部分付款";
     }
     void paymentInfoOfAnOverpaidOrder()
     {

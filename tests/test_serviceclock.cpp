@@ -249,7 +249,7 @@ private slots:
         QTest::newRow("a voided order's open clock ends without commission, place kept")
             << QStringList{s, QStringLiteral("14:10 void 101")} << "T1 T2 T3"
             << "清洁中,空闲,空闲"
-            << "T1:轮钟:60:128:已作废"
+            << "T1:轮钟:10:128:已作废"
             << "128:1:60:已作废:T1"
             << "";
         QTest::newRow("cleaning done frees the room")

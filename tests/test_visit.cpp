@@ -179,11 +179,12 @@ private slots:
         QTRY_COMPARE(memberGrid->rowCount(), 1);
         desk.click(memberGrid->viewport(), memberGrid->visualItemRect(memberGrid->item(0, 1)).center());
         answerer.push([&desk](QDialog *d) {
-            // The amount is empty and has the focus; Return runs.
+            // The amount is empty and has the focus; the pay type is chosen, and the button names both.
             auto *amount = child<QLineEdit>(d, QStringLiteral("param_amt"));
             QTRY_COMPARE(d->focusWidget(), static_cast<QWidget *>(amount));
             desk.type(amount, QStringLiteral("500"));
-            desk.press(amount, Qt::Key_Return);
+            desk.choose(child<QComboBox>(d, QStringLiteral("param_pay_type")), QStringLiteral("微信"));
+            desk.click(testutil::buttonWithText(d, QStringLiteral("确认收款 ¥500.00 · 微信")));
         });
         answerer.push([&desk](QDialog *d) { desk.click(testutil::buttonWithText(d, QStringLiteral("知道了"))); });
         desk.click(testutil::buttonWithText(&members, QStringLiteral("会员充值")));

@@ -56,12 +56,14 @@ QJsonObject findAction(const QJsonObject &module, const QString &name)
 
 static QString cellText(const QVariant &value)
 {
+    // NULL stays a null text, any value a text that is not null, so a reader can tell the two apart.
     if (value.isNull())
         return QString();
     const int type = value.metaType().id();
     if (type == QMetaType::Double || type == QMetaType::LongLong || type == QMetaType::Int)
         return numText(value.toDouble());
-    return value.toString();
+    const QString text = value.toString();
+    return text.isNull() ? QStringLiteral("") : text;
 }
 
 QList<QPair<QString, QString>> actionInfo(const QJsonObject &action, int id)
@@ -121,9 +123,12 @@ PayParam actionPay(const QJsonObject &action)
     if (!value.isObject())
         return pay;
     const QJsonObject object = value.toObject();
-    pay.param = S(object.value(QStringLiteral("param")), QStringLiteral("pay_type"));
-    pay.prefer = S(object.value(QStringLiteral("prefer")));
+    pay.by = S(object.value(QStringLiteral("by")));
+    pay.param = pay.by.isEmpty() ? S(object.value(QStringLiteral("param")), QStringLiteral("pay_type")) : QString();
+    pay.prefer = pay.param.isEmpty() ? QString() : S(object.value(QStringLiteral("prefer")));
     pay.amount = S(object.value(QStringLiteral("amount")));
+    pay.over = S(object.value(QStringLiteral("over")));
+    pay.button = S(object.value(QStringLiteral("button")), QStringLiteral("确认收款"));
     return pay;
 }
 

@@ -28,7 +28,8 @@ bool actionNeedsSelection(const QJsonObject &action);
 // Set when the action is for administrators only (`admin`).
 bool actionAdminOnly(const QJsonObject &action);
 QJsonObject findAction(const QJsonObject &module, const QString &name);
-// Caption / value lines the action's `info` statement gives for record id, in column order.
+// Caption / value lines the action's `info` statement gives for record id, in column order; a NULL value is a
+// null text (a line that does not apply to this record).
 QList<QPair<QString, QString>> actionInfo(const QJsonObject &action, int id);
 // `text` with each "{name}" that names one of `values` replaced by its value, in one pass (a value is never
 // read again as a name); any other braces stay as typed.
@@ -37,13 +38,18 @@ QString fillPlaceholders(const QString &text, const QList<QPair<QString, QString
 // `info` row. Empty when the action has no `confirm`.
 QString actionConfirmText(const QJsonObject &action, int id);
 
-// An action that takes money by a pay type chosen in its dialog (`pay`): which parameter holds the pay
-// type, the option to offer first, and the info column or parameter that holds the amount.
+// An action that takes money (`pay`): by a pay type chosen in its dialog (which parameter holds it, the option
+// to offer first) or always by one pay type, the info column or parameter that holds the amount, and the info
+// column that holds what was taken over the bill.
 struct PayParam
 {
-    QString param;  // parameter key; empty: the action has no `pay`
+    QString param;  // parameter key; empty when there is none to choose
+    QString by;     // the one pay type taken when there is no parameter
     QString prefer; // offered first when the run would take it
     QString amount; // caption of an `info` column, or a parameter key
+    QString over;   // caption of an `info` column: taken over the bill, nothing to take then
+    QString button; // what the run button says before the amount
+    bool takesMoney() const { return !param.isEmpty() || !by.isEmpty(); }
 };
 PayParam actionPay(const QJsonObject &action);
 // The pay type to preselect for record id: `prefer` when the action's checks pass with it (the other

@@ -645,11 +645,19 @@ Receipt orderReceipt(const QJsonObject &module, int id, double tendered, bool re
         findModule(S(appInfo().value(QStringLiteral("room_board")).toObject().value(QStringLiteral("clocks"))));
     if (!clockModule.isEmpty() && !no.isEmpty() && hasField(clockModule, QStringLiteral("order_no")) &&
         hasField(clockModule, QStringLiteral("tech")) && hasField(clockModule, QStringLiteral("amount"))) {
-        const QString live = hasField(clockModule, QStringLiteral("state"))
-                                 ? QStringLiteral(" AND IFNULL(f_state,'')<>'已作废'")
-                                 : QString();
-        const QList<QJsonObject> served = queryRows(QStringLiteral("SELECT * FROM %1 WHERE f_order_no=%2%3 ORDER BY id")
-                                                        .arg(tableName(clockModule), q(no), live));
+        QString live = hasField(clockModule, QStringLiteral("state"))
+                           ? QStringLiteral(" AND IFNULL(f_state,'')<>'已作废'")
+                           : QString();
+        // A clock that served nothing and costs nothing (an added clock ended before it began) is no line.
+        if (hasField(clockModule, QStringLiteral("minutes")))
+            live += QStringLiteral(" AND (IFNULL(f_minutes,0)>0 OR IFNULL(f_amount,0)<>0)");
+        // The order's clocks by its id; by its number only those without one.
+        const QString ofOrder =
+            hasField(clockModule, QStringLiteral("order_id"))
+                ? QStringLiteral("(f_order_id=%1 OR (IFNULL(f_order_id,0)=0 AND f_order_no=%2))").arg(id).arg(q(no))
+                : QStringLiteral("f_order_no=%1").arg(q(no));
+        const QList<QJsonObject> served = queryRows(
+            QStringLiteral("SELECT * FROM %1 WHERE %2%3 ORDER BY id").arg(tableName(clockModule), ofOrder, live));
         // The clocks stand for the order only while they add up to its amount (an order changed by hand
         // afterwards keeps its own line).
         double servedTotal = 0;

@@ -104,6 +104,7 @@ ServiceClock clockFrom(const QJsonObject &row)
     c.start = parseStamp(row.value(QStringLiteral("f_start_at")));
     c.planEnd = parseStamp(row.value(QStringLiteral("f_plan_end")));
     c.minutes = static_cast<int>(std::lround(numberValue(row.value(QStringLiteral("f_minutes")))));
+    c.qty = numberValue(row.value(QStringLiteral("f_qty")));
     c.amount = numberValue(row.value(QStringLiteral("f_amount")));
     return c;
 }
@@ -124,11 +125,27 @@ QList<ServiceClock> openClocksOfRoom(const ClockSetup &setup, const QString &roo
     return list;
 }
 
-QJsonObject orderByNo(const ClockSetup &setup, const QString &no)
+// The clocks of the order a clock belongs to, as a condition on the clocks table: by the order's id, by its
+// number only for a clock written before clocks carried the id.
+QString sameOrder(const ServiceClock &clock)
 {
+    if (clock.orderId > 0)
+        return QStringLiteral("f_order_id=%1").arg(clock.orderId);
+    return QStringLiteral("(IFNULL(f_order_id,0)=0 AND f_order_no=%1)").arg(q(clock.orderNo));
+}
+
+QJsonObject orderOf(const ClockSetup &setup, const ServiceClock &clock)
+{
+    const QString where = clock.orderId > 0 ? QStringLiteral("id=%1").arg(clock.orderId)
+                                            : QStringLiteral("f_no=%1").arg(q(clock.orderNo));
     const QList<QJsonObject> rows =
-        queryRows(QStringLiteral("SELECT * FROM %1 WHERE f_no=%2 LIMIT 1").arg(tableName(setup.orders), q(no)));
+        queryRows(QStringLiteral("SELECT * FROM %1 WHERE %2 LIMIT 1").arg(tableName(setup.orders), where));
     return rows.isEmpty() ? QJsonObject() : rows.first();
+}
+
+int idOf(const QJsonObject &order)
+{
+    return static_cast<int>(numberValue(order.value(QStringLiteral("id"))));
 }
 
 // The room's status, or a null text when there is no such room.
@@ -190,12 +207,13 @@ bool isResting(const ClockSetup &setup, const QString &tech)
 
 // A technician coming off the clocks of one order: back to the queue, at its end unless every clock was a 点钟
 // (or an added one) and the shop keeps such technicians in their place.
-bool freeTech(const ClockSetup &setup, const QString &tech, const QString &orderNo, bool keepPlace)
+bool freeTech(const ClockSetup &setup, const ServiceClock &clock, bool keepPlace)
 {
+    const QString &tech = clock.tech;
     if (!keepPlace) {
-        const int rounds = countSql(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE f_order_no=%2 AND f_tech=%3 AND "
+        const int rounds = countSql(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 AND f_tech=%3 AND "
                                                    "f_clock_type NOT IN (%4,%5)")
-                                        .arg(clocksTable(setup), q(orderNo), q(tech), q(kPoint), q(kExtra)));
+                                        .arg(clocksTable(setup), sameOrder(clock), q(tech), q(kPoint), q(kExtra)));
         keepPlace = rounds == 0 && !pointClockMovesToEnd();
     }
     return setQueue(setup, tech, kFree, nowTime(), keepPlace);
@@ -284,19 +302,40 @@ Served servedUntil(const ServiceClock &clock, const QDateTime &end)
     return served;
 }
 
+// The clock an added clock's order was raised for: its own row (a change of technician continues it in one of
+// no clocks of its own).
+bool raisedTheOrder(const ServiceClock &clock)
+{
+    return clock.type == kExtra && clock.qty > 0;
+}
+
 // A clock over: it ends at `end` with the minutes it served and the commission on that share of its amount;
-// one that served nothing (a 加钟 still waiting, or a clock set back) earns none.
-bool endServedClock(const ClockSetup &setup, const ServiceClock &clock, const QDateTime &end, const QString &service,
-                    double price)
+// one that served nothing (a 加钟 still waiting, or a clock set back) earns none. An added clock that served
+// nothing is not charged: the order gives back what adding it put on.
+bool endServedClock(const ClockSetup &setup, ServiceClock clock, const QDateTime &end, const QJsonObject &order)
 {
     const Served served = servedUntil(clock, end);
+    if (clock.orderId <= 0)
+        clock.orderId = idOf(order);
     if (!closeClock(setup, clock, kEnded, end) ||
-        !execBound(QStringLiteral("UPDATE %1 SET f_minutes=? WHERE id=?").arg(clocksTable(setup)),
-                   {served.minutes, clock.id}))
+        !execBound(QStringLiteral("UPDATE %1 SET f_minutes=?, f_order_id=? WHERE id=?").arg(clocksTable(setup)),
+                   {served.minutes, clock.orderId > 0 ? QVariant(clock.orderId) : QVariant(), clock.id}))
         return false;
-    if (served.minutes <= 0)
-        return true;
-    return writeCommission(setup, clock, toCents(clock.amount * served.share), service, price);
+    if (served.minutes <= 0) {
+        if (!raisedTheOrder(clock) || clock.orderId <= 0)
+            return true;
+        return execBound(QStringLiteral("UPDATE %1 SET f_qty=0, f_amount=0 WHERE id=?").arg(clocksTable(setup)),
+                         {clock.id}) &&
+               execBound(
+                   QStringLiteral("UPDATE %1 SET f_hours=ROUND(IFNULL(f_hours,0)-?,2), "
+                                  "f_qty=ROUND(IFNULL(f_qty,0)-?,2), f_duration=IFNULL(f_duration,0)-?, "
+                                  "f_amount=ROUND(IFNULL(f_amount,0)-?,2), sys_utime=?, sys_operator=? WHERE id=?")
+                       .arg(tableName(setup.orders)),
+                   {clock.qty, clock.qty, clock.minutes, clock.amount, nowStr(), currentUserName(), clock.orderId});
+    }
+    return writeCommission(setup, clock, toCents(clock.amount * served.share),
+                           S(order.value(QStringLiteral("f_service"))),
+                           numberValue(order.value(QStringLiteral("f_price"))));
 }
 
 QString techList(const QList<ServiceClock> &clocks)
@@ -372,6 +411,16 @@ QStringList RoomView::techs() const
     return names;
 }
 
+double RoomView::amountIfEndedAt(const QDateTime &at) const
+{
+    double due = amount;
+    for (int i = 0; i < open.size(); ++i) {
+        if (raisedTheOrder(open.at(i)) && servedUntil(open.at(i), endOf(open, i, at)).minutes <= 0)
+            due -= open.at(i).amount;
+    }
+    return toCents(due);
+}
+
 QList<RoomView> loadBoard(int limit)
 {
     const ClockSetup setup = clockSetup();
@@ -388,25 +437,36 @@ QList<RoomView> loadBoard(int limit)
         if (row.value(QStringLiteral("sys_last_clock")).isDouble())
             lastIds << QString::number(static_cast<qint64>(row.value(QStringLiteral("sys_last_clock")).toDouble()));
     }
+    // A clock's order: by its id, by its number only for a clock without one.
+    const QString joinOrder = QStringLiteral("LEFT JOIN %1 o ON (o.id=c.f_order_id OR (IFNULL(c.f_order_id,0)=0 AND "
+                                             "o.f_no=c.f_order_no))")
+                                  .arg(tableName(setup.orders));
+    const auto orderKey = [](const QJsonObject &row) {
+        return row.value(QStringLiteral("o_id")).isDouble()
+                   ? QString::number(static_cast<qint64>(row.value(QStringLiteral("o_id")).toDouble()))
+                   : QString();
+    };
     QHash<QString, QJsonObject> orderOfRoom;
     QHash<QString, QList<ServiceClock>> openOfOrder;
     bool voided = false;
     if (!lastIds.isEmpty()) {
-        const QList<QJsonObject> rows = queryRows(
-            QStringLiteral("SELECT c.*, o.id AS o_id, o.f_member AS o_member, o.f_service AS o_service, o.f_status AS "
-                           "o_status, o.f_amount AS o_amount FROM %1 c LEFT JOIN %2 o ON o.f_no=c.f_order_no WHERE "
-                           "c.f_order_no IN (SELECT f_order_no FROM %1 WHERE id IN (%3)) ORDER BY c.id")
-                .arg(clocks, tableName(setup.orders), lastIds.join(QLatin1Char(','))));
-        for (const QJsonObject &row : rows) {
-            const ServiceClock clock = clockFrom(row);
-            orderOfRoom.insert(clock.room, row);
-            if (clock.state != kRunning)
-                continue;
+        // The room's latest clock names the room's order.
+        const QList<QJsonObject> last = queryRows(
+            QStringLiteral("SELECT c.f_room, o.id AS o_id, o.f_no AS o_no, o.f_member AS o_member, o.f_service AS "
+                           "o_service, o.f_status AS o_status, o.f_amount AS o_amount FROM %1 c %2 WHERE c.id IN (%3)")
+                .arg(clocks, joinOrder, lastIds.join(QLatin1Char(','))));
+        for (const QJsonObject &row : last)
+            orderOfRoom.insert(S(row.value(QStringLiteral("f_room"))), row);
+        const QList<QJsonObject> running =
+            queryRows(QStringLiteral("SELECT c.*, o.id AS o_id, o.f_status AS o_status FROM %1 c %2 WHERE c.f_state=%3 "
+                                     "ORDER BY c.id")
+                          .arg(clocks, joinOrder, q(kRunning)));
+        for (const QJsonObject &row : running) {
             const QString status = S(row.value(QStringLiteral("o_status")));
             if (!row.value(QStringLiteral("o_id")).isDouble() || status == kVoided ||
                 status == QStringLiteral("已退款"))
                 voided = true;
-            openOfOrder[clock.orderNo].append(clock);
+            openOfOrder[orderKey(row)].append(clockFrom(row));
         }
     }
     if (voided && releaseVoidedClocks() > 0)
@@ -424,12 +484,12 @@ QList<RoomView> loadBoard(int limit)
         const QJsonObject order = orderOfRoom.value(view.name);
         if (!order.isEmpty() && order.value(QStringLiteral("o_id")).isDouble()) {
             view.orderId = static_cast<int>(order.value(QStringLiteral("o_id")).toDouble());
-            view.orderNo = S(order.value(QStringLiteral("f_order_no")));
+            view.orderNo = S(order.value(QStringLiteral("o_no")));
             view.member = S(order.value(QStringLiteral("o_member")));
             view.service = S(order.value(QStringLiteral("o_service")));
             view.orderStatus = S(order.value(QStringLiteral("o_status")));
             view.amount = numberValue(order.value(QStringLiteral("o_amount")));
-            view.open = openOfOrder.value(view.orderNo);
+            view.open = openOfOrder.value(orderKey(order));
         }
         views.append(view);
     }
@@ -631,14 +691,16 @@ QString addClock(const QString &room, int minutes)
     if (open.isEmpty())
         return QStringLiteral("该包间没有进行中的钟");
     const ServiceClock &last = open.last();
-    const QJsonObject order = orderByNo(setup, last.orderNo);
+    const QJsonObject order = orderOf(setup, last);
     if (order.isEmpty())
         return QStringLiteral("找不到该钟的单据");
-    // The first clock of the order gives the length of one clock of the service.
-    const int base = static_cast<int>(std::lround(numberValue(
-        scalar(QStringLiteral("SELECT f_minutes FROM %1 WHERE f_order_no=%2 AND f_clock_type<>%3 ORDER BY id LIMIT 1")
-                   .arg(clocksTable(setup), q(last.orderNo), q(kExtra)),
-               QStringLiteral("0")))));
+    const int orderId = idOf(order);
+    const QString orderNo = S(order.value(QStringLiteral("f_no")), last.orderNo);
+    // The first clock of the order gives the length of one clock of the service (planned, or what it served).
+    const int base = static_cast<int>(std::lround(
+        numberValue(scalar(QStringLiteral("SELECT f_minutes FROM %1 WHERE %2 AND f_clock_type<>%3 ORDER BY id LIMIT 1")
+                               .arg(clocksTable(setup), sameOrder(last), q(kExtra)),
+                           QStringLiteral("0")))));
     if (minutes <= 0)
         minutes = base > 0 ? base : 60;
     const double share = base > 0 ? static_cast<double>(minutes) / base : 1.0;
@@ -650,18 +712,17 @@ QString addClock(const QString &room, int minutes)
             start = c.planEnd;
     }
     const bool written =
-        insertClock(setup, last.orderId, last.orderNo, room, last.tech, kExtra, start, start.addSecs(minutes * 60LL),
-                    minutes, price, toCents(share), amount) &&
+        insertClock(setup, orderId, orderNo, room, last.tech, kExtra, start, start.addSecs(minutes * 60LL), minutes,
+                    price, toCents(share), amount) &&
         execBound(QStringLiteral("UPDATE %1 SET f_hours=IFNULL(f_hours,0)+?, f_qty=IFNULL(f_qty,0)+?, "
                                  "f_duration=IFNULL(f_duration,0)+?, f_amount=ROUND(IFNULL(f_amount,0)+?,2), "
-                                 "sys_utime=?, sys_operator=? WHERE f_no=?")
+                                 "sys_utime=?, sys_operator=? WHERE id=?")
                       .arg(tableName(setup.orders)),
-                  {toCents(share), toCents(share), minutes, amount, nowStr(), currentUserName(), last.orderNo});
+                  {toCents(share), toCents(share), minutes, amount, nowStr(), currentUserName(), orderId});
     if (!written)
         return failureMessage(kWriteFailed);
-    if (!logAct(QStringLiteral("加钟"),
-                QStringLiteral("%1 · %2 · %3 分钟 · ¥%4 · %5")
-                    .arg(room, last.tech, QString::number(minutes), numText(amount), last.orderNo)))
+    if (!logAct(QStringLiteral("加钟"), QStringLiteral("%1 · %2 · %3 分钟 · ¥%4 · %5")
+                                            .arg(room, last.tech, QString::number(minutes), numText(amount), orderNo)))
         return failureMessage(kWriteFailed);
     return txn.commit() ? QString() : failureMessage(kWriteFailed);
 }
@@ -696,7 +757,8 @@ QString changeTech(const QString &room, const QString &newTech, bool pointed)
     if (isResting(setup, tech))
         return QStringLiteral("技师 %1 已停牌，请先复牌").arg(tech);
 
-    const QJsonObject order = orderByNo(setup, running.orderNo);
+    const QJsonObject order = orderOf(setup, running);
+    const int orderId = running.orderId > 0 ? running.orderId : idOf(order);
     // The change happens now, or, with the clock set back before the running clock began, at its start.
     const QDateTime at = std::max(now, running.start);
     const Served served = servedUntil(running, at);
@@ -712,9 +774,7 @@ QString changeTech(const QString &room, const QString &newTech, bool pointed)
     // Clocks before the running one are over: they end when their successor began, with their commission.
     bool written = true;
     for (int i = 0; i < current; ++i)
-        written = written &&
-                  endServedClock(setup, open.at(i), endOf(open, i, now), S(order.value(QStringLiteral("f_service"))),
-                                 numberValue(order.value(QStringLiteral("f_price"))));
+        written = written && endServedClock(setup, open.at(i), endOf(open, i, now), order);
     // The new clock keeps the old planned end, so the customer's time does not change.
     written =
         written &&
@@ -725,16 +785,15 @@ QString changeTech(const QString &room, const QString &newTech, bool pointed)
                    currentUserName(), running.id}) &&
         (servedMinutes <= 0 || writeCommission(setup, running, kept, S(order.value(QStringLiteral("f_service"))),
                                                numberValue(order.value(QStringLiteral("f_price"))))) &&
-        insertClock(setup, running.orderId, running.orderNo, room, tech, type, at, std::max(running.planEnd, at), rest,
+        insertClock(setup, orderId, running.orderNo, room, tech, type, at, std::max(running.planEnd, at), rest,
                     numberValue(order.value(QStringLiteral("f_price"))), 0, running.amount - kept) &&
         execBound(QStringLiteral("UPDATE %1 SET f_tech=?, sys_utime=? WHERE f_room=? AND f_state=? AND f_start_at>?")
                       .arg(clocksTable(setup)),
                   {tech, nowStr(), room, kRunning, stamp(at)}) &&
-        execBound(QStringLiteral("UPDATE %1 SET f_tech=?, sys_utime=?, sys_operator=? WHERE f_no=?")
+        execBound(QStringLiteral("UPDATE %1 SET f_tech=?, sys_utime=?, sys_operator=? WHERE id=?")
                       .arg(tableName(setup.orders)),
-                  {techs.join(QStringLiteral("、")), nowStr(), currentUserName(), running.orderNo});
-    written = written && freeTech(setup, oldTech, running.orderNo, false) &&
-              setQueue(setup, tech, kOnClock, QDateTime(), true);
+                  {techs.join(QStringLiteral("、")), nowStr(), currentUserName(), orderId});
+    written = written && freeTech(setup, running, false) && setQueue(setup, tech, kOnClock, QDateTime(), true);
     if (!written)
         return failureMessage(kWriteFailed);
     if (!logAct(QStringLiteral("换技师"),
@@ -779,27 +838,25 @@ QString endClocks(const QString &room)
             return QString();
         }
         const QDateTime now = nowTime();
-        QHash<QString, QString> services;
-        QHash<QString, double> prices;
+        QHash<QString, QJsonObject> orderOfClock;
         bool written = true;
         QStringList orders;
         for (int i = 0; i < open.size(); ++i) {
             const ServiceClock &clock = open.at(i);
-            if (!services.contains(clock.orderNo)) {
-                const QJsonObject order = orderByNo(setup, clock.orderNo);
-                services.insert(clock.orderNo, S(order.value(QStringLiteral("f_service"))));
-                prices.insert(clock.orderNo, numberValue(order.value(QStringLiteral("f_price"))));
-                orders.append(clock.orderNo);
+            const QString key = sameOrder(clock);
+            if (!orderOfClock.contains(key)) {
+                const QJsonObject order = orderOf(setup, clock);
+                orderOfClock.insert(key, order);
+                orders.append(S(order.value(QStringLiteral("f_no")), clock.orderNo));
             }
-            written = written && endServedClock(setup, clock, endOf(open, i, now), services.value(clock.orderNo),
-                                                prices.value(clock.orderNo));
+            written = written && endServedClock(setup, clock, endOf(open, i, now), orderOfClock.value(key));
         }
         QSet<QString> freed;
         for (const ServiceClock &clock : open) {
             if (freed.contains(clock.tech))
                 continue;
             freed.insert(clock.tech);
-            written = written && freeTech(setup, clock.tech, clock.orderNo, false);
+            written = written && freeTech(setup, clock, false);
         }
         written = written && setRoomStatus(setup, room, kCleaning);
         if (!written)
@@ -949,7 +1006,11 @@ int releaseVoidedClocks()
     for (const QJsonObject &row : rows) {
         const ServiceClock clock = clockFrom(row);
         clocks.append(clock);
-        written = written && closeClock(setup, clock, kVoided, std::max(now, clock.start));
+        // Ended now, it shows the minutes it served.
+        const QDateTime end = std::max(now, clock.start);
+        written = written && closeClock(setup, clock, kVoided, end) &&
+                  execBound(QStringLiteral("UPDATE %1 SET f_minutes=? WHERE id=?").arg(clocksTable(setup)),
+                            {servedUntil(clock, end).minutes, clock.id});
     }
     QSet<QString> rooms, techs, orders;
     for (const ServiceClock &clock : std::as_const(clocks)) {

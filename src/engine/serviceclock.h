@@ -27,6 +27,7 @@ struct ServiceClock
     QString orderNo, room, tech, type, state;
     QDateTime start, planEnd;
     int minutes = 0;
+    double qty = 0; // clocks of the service it stands for: an added clock's share raised the order by it
     double amount = 0;
 };
 
@@ -44,6 +45,9 @@ struct RoomView
     bool unpaid() const;
     QDateTime planEnd() const;
     QStringList techs() const;
+    // What the order asks when its clocks end at `at`: an added clock that would have served nothing by
+    // then is not charged.
+    double amountIfEndedAt(const QDateTime &at) const;
 };
 
 struct QueueEntry
@@ -53,7 +57,8 @@ struct QueueEntry
     QDateTime since; // last 下钟 or 置尾; empty before the first clock of the day
 };
 
-// The first `limit` rooms by id with their latest order and its open clocks (three indexed statements).
+// The first `limit` rooms by id with their latest order and its open clocks (three indexed statements); a clock
+// names its order by id, by number only when it carries no id.
 QList<RoomView> loadBoard(int limit = 24);
 // Today's technicians on duty: free ones first, longest waiting first; then busy, then resting.
 QList<QueueEntry> techQueue();

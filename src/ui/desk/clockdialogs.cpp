@@ -244,7 +244,9 @@ CheckoutDialog::CheckoutDialog(const RoomView &room, const QStringList &payTypes
     form->addRow(QStringLiteral("单号"), new QLabel(room.orderNo, this));
     form->addRow(QStringLiteral("客户/会员"), new QLabel(room.member, this));
     form->addRow(QStringLiteral("项目/服务"), new QLabel(room.service, this));
-    auto *amount = new QLabel(money(room.amount), this);
+    // Clocks still running end first: an added clock that has not begun by then is not charged.
+    const double due = room.amountIfEndedAt(nowTime());
+    auto *amount = new QLabel(money(due), this);
     amount->setObjectName(QStringLiteral("bigNum"));
     form->addRow(QStringLiteral("应收金额"), amount);
     // Part paid before: only the rest is taken now.
@@ -256,8 +258,8 @@ CheckoutDialog::CheckoutDialog(const RoomView &room, const QStringList &payTypes
         paidLabel->setObjectName(QStringLiteral("paid"));
         form->addRow(QStringLiteral("已收金额"), paidLabel);
         // More taken than asked: the checkout would be refused, so it is not offered.
-        if (room.amount - paid <= -0.005) {
-            auto *over = new QLabel(money(paid - room.amount), this);
+        if (due - paid <= -0.005) {
+            auto *over = new QLabel(money(paid - due), this);
             over->setObjectName(QStringLiteral("overpaid"));
             form->addRow(QStringLiteral("多收金额"), over);
             auto *note = new QLabel(QStringLiteral("已收金额超过单据金额，请先核对金额或办理退款"), this);
@@ -265,7 +267,7 @@ CheckoutDialog::CheckoutDialog(const RoomView &room, const QStringList &payTypes
             note->setWordWrap(true);
             form->addRow(QString(), note);
         } else {
-            auto *owed = new QLabel(money(room.amount - paid), this);
+            auto *owed = new QLabel(money(due - paid), this);
             owed->setObjectName(QStringLiteral("owed"));
             form->addRow(QStringLiteral("待收金额"), owed);
         }
@@ -282,13 +284,13 @@ CheckoutDialog::CheckoutDialog(const RoomView &room, const QStringList &payTypes
     auto *take = findChild<QPushButton *>(QStringLiteral("primary"));
     take->setDefault(false);
     take->setAutoDefault(false);
-    if (room.amount - paid <= -0.005) {
+    if (due - paid <= -0.005) {
         // Nothing to take: the button says why instead of naming a negative amount.
-        take->setText(QStringLiteral("已多收 %1，请先退款").arg(yuanText(paid - room.amount)));
+        take->setText(QStringLiteral("已多收 %1，请先退款").arg(yuanText(paid - due)));
         take->setEnabled(false);
         pay->setEnabled(false);
     } else {
-        const QString owed = yuanText(room.amount - paid);
+        const QString owed = yuanText(due - paid);
         const auto name = [this, take, owed] {
             const bool chosen = pay->currentIndex() >= 0;
             take->setText(QStringLiteral("确认收款 ") + owed +

@@ -36,6 +36,9 @@ ActionParamDialog::ActionParamDialog(const QJsonObject &action, QWidget *parent,
     if (!info.isEmpty()) {
         auto *facts = new QFormLayout();
         for (const auto &line : info) {
+            // A line that does not apply to this record (the amount taken over the bill of one that owes).
+            if (line.second.isNull())
+                continue;
             auto *value = new QLabel(line.second, this);
             value->setObjectName(QStringLiteral("info_") + line.first);
             value->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -51,9 +54,12 @@ ActionParamDialog::ActionParamDialog(const QJsonObject &action, QWidget *parent,
     QComboBox *payBox = nullptr;
     QLineEdit *amountEdit = nullptr;
     QString amountText;
+    double over = 0;
     for (const auto &line : info) {
         if (!pay.amount.isEmpty() && line.first == pay.amount)
             amountText = line.second;
+        if (!pay.over.isEmpty() && line.first == pay.over)
+            over = toNum(line.second);
     }
 
     auto *form = new QFormLayout();
@@ -98,6 +104,9 @@ ActionParamDialog::ActionParamDialog(const QJsonObject &action, QWidget *parent,
             required.append({caption, editor});
     }
     box->addLayout(form);
+    // Without a column of its own, a negative amount is what was taken over the bill.
+    if (pay.over.isEmpty() && !amountEdit && toNum(amountText) <= -0.005)
+        over = -toNum(amountText);
 
     auto *buttons = new QHBoxLayout();
     buttons->addStretch();
@@ -105,26 +114,29 @@ ActionParamDialog::ActionParamDialog(const QJsonObject &action, QWidget *parent,
     auto *run = new QPushButton(QStringLiteral("确定执行"), this);
     run->setObjectName(QStringLiteral("primary"));
     cancel->setAutoDefault(false);
-    if (payBox && !amountEdit && toNum(amountText) <= -0.005) {
+    if (pay.takesMoney() && over >= 0.005) {
         // More was taken than is asked: nothing to take, and the button says why instead of a negative amount.
         run->setAutoDefault(false);
-        run->setText(QStringLiteral("已多收 %1，请先退款").arg(yuanText(-toNum(amountText))));
+        run->setText(QStringLiteral("已多收 %1，请先退款").arg(yuanText(over)));
         run->setEnabled(false);
-        payBox->setEnabled(false);
-    } else if (payBox) {
+        if (payBox)
+            payBox->setEnabled(false);
+    } else if (pay.takesMoney()) {
         // Taking money: no Return runs it; the button names the amount and the pay type it takes.
         run->setAutoDefault(false);
-        const auto name = [run, payBox, amountEdit, amountText] {
+        const auto name = [run, payBox, amountEdit, amountText, pay] {
             const QString amount = amountEdit ? amountEdit->text().trimmed() : amountText;
-            QString text = QStringLiteral("确认收款");
+            QString text = pay.button;
             if (!amount.isEmpty())
                 text += QLatin1Char(' ') + yuanText(toNum(amount));
-            if (payBox->currentIndex() >= 0)
-                text += QStringLiteral(" · ") + payBox->currentText();
+            const bool chosen = !payBox || payBox->currentIndex() >= 0;
+            if (chosen)
+                text += QStringLiteral(" · ") + (payBox ? payBox->currentText() : pay.by);
             run->setText(text);
-            run->setEnabled(payBox->currentIndex() >= 0);
+            run->setEnabled(chosen);
         };
-        connect(payBox, &QComboBox::currentIndexChanged, run, name);
+        if (payBox)
+            connect(payBox, &QComboBox::currentIndexChanged, run, name);
         if (amountEdit)
             connect(amountEdit, &QLineEdit::textChanged, run, name);
         name();
