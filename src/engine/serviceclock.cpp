@@ -302,8 +302,8 @@ Served servedUntil(const ServiceClock &clock, const QDateTime &end)
     return served;
 }
 
-// The clock an added clock's order was raised for: its own row (a change of technician continues it in one of
-// no clocks of its own).
+// An added clock's own row, the one the order was raised for (a change of technician continues it in a row of
+// no clocks of its own, qty 0).
 bool raisedTheOrder(const ServiceClock &clock)
 {
     return clock.type == kExtra && clock.qty > 0;
@@ -696,7 +696,7 @@ QString addClock(const QString &room, int minutes)
         return QStringLiteral("找不到该钟的单据");
     const int orderId = idOf(order);
     const QString orderNo = S(order.value(QStringLiteral("f_no")), last.orderNo);
-    // The first clock of the order gives the length of one clock of the service (planned, or what it served).
+    // The first clock of the order gives the length of one clock of the service.
     const int base = static_cast<int>(std::lround(
         numberValue(scalar(QStringLiteral("SELECT f_minutes FROM %1 WHERE %2 AND f_clock_type<>%3 ORDER BY id LIMIT 1")
                                .arg(clocksTable(setup), sameOrder(last), q(kExtra)),
