@@ -262,7 +262,8 @@ private slots:
         QCOMPARE(
             int(run(QStringLiteral("orders"), QStringLiteral("收款结账"), spa, payBy(QStringLiteral("次卡"))).kind),
             int(ActionOutcome::Refused));
-        // Its other fields (a remark) stay the desk's.
+        // Its other fields (a remark) stay editable, by the administrator, whose module it is.
+        loginAdmin();
         QCOMPARE(editAsForm(QStringLiteral("fx_times_card"), card, QStringLiteral("remark"), QStringLiteral("老客")),
                  QString());
     }
@@ -521,10 +522,116 @@ private slots:
         const bool kept =
             !saved.isEmpty() && (id > 0 ? rowText(QStringLiteral("m_") + moduleId, id) == before
                                         : countSql(QStringLiteral("SELECT COUNT(*) FROM m_%1").arg(moduleId)) == rows);
-        if (QByteArray(QTest::currentDataTag()) != "paid order's service")
-            QEXPECT_FAIL("", "a cashier may still type these by hand; which role may is the lead's to decide",
-                         Continue);
         QVERIFY2(kept, "the cashier's change was saved");
+    }
+
+    // Nor does a file bring in what the form refuses: a cashier imports no times card, no commission rule and no
+    // settled commission line; an administrator does.
+    void whatPaysIsNotTheDesksToImport_data()
+    {
+        QTest::addColumn<QString>("moduleId");
+        QTest::addColumn<QString>("csv");
+        QTest::addColumn<bool>("admin");
+        const QString card = QStringLiteral("卡号/单号,会员,卡项名称,总次数,有效期至,适用项目\n"
+                                            "CK009,李四,足疗100次,100,2030-01-01,足疗\n");
+        const QString rule = QStringLiteral("规则名称,提成类型,提成比例(%)\n高提成,轮钟提成,90\n");
+        const QString line = QStringLiteral("结算状态,备注\n已结算,补录\n");
+        QTest::newRow("times card, cashier") << QStringLiteral("fx_times_card") << card << false;
+        QTest::newRow("times card, administrator") << QStringLiteral("fx_times_card") << card << true;
+        QTest::newRow("commission rule, cashier") << QStringLiteral("commission_rule") << rule << false;
+        QTest::newRow("commission rule, administrator") << QStringLiteral("commission_rule") << rule << true;
+        QTest::newRow("commission line, cashier") << QStringLiteral("tech_comm") << line << false;
+        QTest::newRow("commission line, administrator") << QStringLiteral("tech_comm") << line << true;
+    }
+    void whatPaysIsNotTheDesksToImport()
+    {
+        QFETCH(QString, moduleId);
+        QFETCH(QString, csv);
+        QFETCH(bool, admin);
+        const int rows = countSql(QStringLiteral("SELECT COUNT(*) FROM m_%1").arg(moduleId));
+        if (!admin)
+            loginCashier();
+        const CsvImportResult result = importCsvFile(findModule(moduleId), importFile(csv.toUtf8()));
+        QCOMPARE(result.imported, admin ? 1 : 0);
+        QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_%1").arg(moduleId)), rows + (admin ? 1 : 0));
+        if (!admin) {
+            QCOMPARE(int(result.status), int(CsvImportResult::Status::Failed));
+            QCOMPARE(result.error, handWriteRefusal(findModule(moduleId), 0));
+        }
+    }
+
+    // A commission line is settled by an administrator; its remark stays the desk's, and nothing else of it is
+    // anybody's to type.
+    void commissionLineIsSettledByTheAdministrator_data()
+    {
+        QTest::addColumn<bool>("admin");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("administrator settles") << true << QStringLiteral("settle") << QStringLiteral("已结算") << true;
+        QTest::newRow("cashier's remark") << false << QStringLiteral("remark") << QStringLiteral("顾客表扬") << true;
+        QTest::newRow("cashier settles") << false << QStringLiteral("settle") << QStringLiteral("已结算") << false;
+        QTest::newRow("administrator's commission")
+            << true << QStringLiteral("commission") << QStringLiteral("999") << true;
+    }
+    void commissionLineIsSettledByTheAdministrator()
+    {
+        QFETCH(bool, admin);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(bool, saved);
+        QVERIFY(startIn(QStringLiteral("101"), QStringLiteral("T1"), 200, QStringLiteral("张美玲")) > 0);
+        setNowForTests(nowTime().addSecs(3600));
+        QCOMPARE(endClocks(QStringLiteral("101")), QString());
+        const int line = countSql(QStringLiteral("SELECT IFNULL(MAX(id),0) FROM m_tech_comm"));
+        if (!admin)
+            loginCashier();
+        const QString refusal = editAsForm(QStringLiteral("tech_comm"), line, key, value);
+        QCOMPARE(refusal.isEmpty(), saved);
+        if (!saved)
+            QVERIFY2(refusal.contains(QStringLiteral("结算状态")), qPrintable(refusal));
+        // A flow's figure stays as written whoever saves: the save goes through and leaves it.
+        const QString stored = scalar(QStringLiteral("SELECT f_%1 FROM m_tech_comm WHERE id=%2").arg(key).arg(line));
+        QCOMPARE(stored == value, saved && key != QStringLiteral("commission"));
+        QCOMPARE(number(QStringLiteral("SELECT ROUND(SUM(f_commission),2) FROM m_tech_comm")), 20.0);
+    }
+
+    // A used card's date is in its lock: a cashier does not move it, an administrator may, and the log says
+    // from what to what.
+    void usedCardsDateIsTheAdministrators_data()
+    {
+        QTest::addColumn<bool>("admin");
+        QTest::addColumn<bool>("used");
+        QTest::newRow("used, administrator") << true << true;
+        QTest::newRow("used, cashier") << false << true;
+        QTest::newRow("unused, cashier") << false << false;
+    }
+    void usedCardsDateIsTheAdministrators()
+    {
+        QFETCH(bool, admin);
+        QFETCH(bool, used);
+        const int card = addTimesCard(QStringLiteral("CK001"), QStringLiteral("HY001"), QStringLiteral("足疗"));
+        if (used) {
+            const int order = addOrder(QStringLiteral("DJ001"), 98, QStringLiteral("HY001"), QStringLiteral("足疗"));
+            QVERIFY(
+                run(QStringLiteral("orders"), QStringLiteral("收款结账"), order, payBy(QStringLiteral("次卡"))).ok());
+        }
+        execSql(QStringLiteral("UPDATE m_fx_times_card SET f_end_date='2026-05-01' WHERE id=%1").arg(card));
+        if (!admin)
+            loginCashier();
+        const QString refusal =
+            editAsForm(QStringLiteral("fx_times_card"), card, QStringLiteral("end_date"), QStringLiteral("2030-01-01"));
+        QCOMPARE(refusal.isEmpty(), admin);
+        QCOMPARE(scalar(QStringLiteral("SELECT f_end_date FROM m_fx_times_card WHERE id=%1").arg(card)),
+                 admin ? QStringLiteral("2030-01-01") : QStringLiteral("2026-05-01"));
+        QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_logs WHERE f_detail LIKE "
+                                         "'%有效期至：2026-05-01 → 2030-01-01%'")),
+                 admin ? 1 : 0);
+        // What paid stays locked for the administrator too.
+        loginAdmin();
+        QCOMPARE(
+            editAsForm(QStringLiteral("fx_times_card"), card, QStringLiteral("total"), QStringLiteral("99")).isEmpty(),
+            !used);
     }
 
     // Amounts typed strangely into an import of orders: each is refused, or stored as the number it reads as.
@@ -663,41 +770,87 @@ private slots:
     }
 
     // A record whose money other rows carry is not deleted, even by an administrator: a member with a balance
-    // or ledger rows, a times card with uses, a clock that earned commission.
+    // or ledger rows, a times card with uses, a clock that earned commission, a commission line (a reversal
+    // taken out would bring back the commission of a voided order). The refusal speaks of the record; what
+    // carries nothing is still deleted.
     void recordsCarryingMoneyAreNotDeleted_data()
     {
         QTest::addColumn<QString>("moduleId");
         QTest::addColumn<QString>("which");
-        QTest::newRow("member with a balance") << QStringLiteral("customers") << QStringLiteral("f_card_no='HY001'");
-        QTest::newRow("used times card") << QStringLiteral("fx_times_card") << QStringLiteral("1");
-        QTest::newRow("clock with commission") << QStringLiteral("clock_log") << QStringLiteral("1");
-        QTest::newRow("commission line") << QStringLiteral("tech_comm") << QStringLiteral("1");
+        QTest::addColumn<QString>("speaksOf"); // empty: the record is deleted
+        QTest::newRow("member with a balance")
+            << QStringLiteral("customers") << QStringLiteral("f_card_no='HY001'") << QStringLiteral("会员");
+        QTest::newRow("member with ledger rows, no balance")
+            << QStringLiteral("customers") << QStringLiteral("f_card_no='HY002'") << QStringLiteral("会员");
+        QTest::newRow("used times card") << QStringLiteral("fx_times_card") << QStringLiteral("1")
+                                         << QStringLiteral("次卡");
+        QTest::newRow("clock with commission")
+            << QStringLiteral("clock_log") << QStringLiteral("id IN (SELECT f_clock_id FROM m_tech_comm)")
+            << QStringLiteral("提成");
+        QTest::newRow("commission line") << QStringLiteral("tech_comm") << QStringLiteral("1")
+                                         << QStringLiteral("提成");
+        QTest::newRow("reversal of a voided order's commission")
+            << QStringLiteral("tech_comm") << QStringLiteral("f_commission<0") << QStringLiteral("提成");
+        QTest::newRow("member without money")
+            << QStringLiteral("customers") << QStringLiteral("f_card_no='HY003'") << QString();
+        QTest::newRow("unused times card")
+            << QStringLiteral("fx_times_card") << QStringLiteral("f_no='CK002'") << QString();
+        QTest::newRow("clock without commission")
+            << QStringLiteral("clock_log") << QStringLiteral("f_state='进行中'") << QString();
     }
     void recordsCarryingMoneyAreNotDeleted()
     {
         QFETCH(QString, moduleId);
         QFETCH(QString, which);
+        QFETCH(QString, speaksOf);
         addTimesCard(QStringLiteral("CK001"), QStringLiteral("HY001"), QStringLiteral("足疗"));
+        addTimesCard(QStringLiteral("CK002"), QStringLiteral("HY001"), QStringLiteral("艾灸"));
         QVERIFY(run(QStringLiteral("customers"), QStringLiteral("会员充值"), member(QStringLiteral("HY001")),
                     {{QStringLiteral("p_amt"), QStringLiteral("300")},
                      {QStringLiteral("p_pay_type"), QStringLiteral("现金")}})
                     .ok());
+        // HY002 tops up and spends it all: no balance, but its ledger and cash rows name it.
+        QVERIFY(run(QStringLiteral("customers"), QStringLiteral("会员充值"), member(QStringLiteral("HY002")),
+                    {{QStringLiteral("p_amt"), QStringLiteral("50")},
+                     {QStringLiteral("p_pay_type"), QStringLiteral("现金")}})
+                    .ok());
+        QVERIFY(run(QStringLiteral("customers"), QStringLiteral("余额扣款"), member(QStringLiteral("HY002")),
+                    {{QStringLiteral("p_amt"), QStringLiteral("50")}, {QStringLiteral("p_note"), QString()}})
+                    .ok());
+        execSql(QStringLiteral("INSERT INTO m_customers(f_card_no,f_name,f_phone,f_balance,f_points,f_status) "
+                               "VALUES('HY003','王五','13600000003',0,0,'正常')"));
         const int order = addOrder(QStringLiteral("DJ001"), 50, QStringLiteral("HY001"), QStringLiteral("足疗"));
         QVERIFY(run(QStringLiteral("orders"), QStringLiteral("收款结账"), order, payBy(QStringLiteral("次卡"))).ok());
-        QVERIFY(startIn(QStringLiteral("101"), QStringLiteral("T1"), 200, QStringLiteral("张美玲")) > 0);
+        // A clock earned commission on an order later voided (its reversal line), another still runs.
+        const int served = startIn(QStringLiteral("101"), QStringLiteral("T1"), 200, QStringLiteral("张美玲"));
+        QVERIFY(served > 0);
         setNowForTests(nowTime().addSecs(3600));
         QCOMPARE(endClocks(QStringLiteral("101")), QString());
+        QVERIFY(run(QStringLiteral("orders"), QStringLiteral("收款结账"), served, payBy(QStringLiteral("现金"))).ok());
+        QVERIFY(run(QStringLiteral("orders"), QStringLiteral("单据作废"), served,
+                    {{QStringLiteral("p_reason"), QStringLiteral("录错")}})
+                    .ok());
+        QVERIFY(startIn(QStringLiteral("102"), QStringLiteral("T2"), 100, QStringLiteral("李四")) > 0);
 
         const QString table = QStringLiteral("m_") + moduleId;
         const int id = countSql(QStringLiteral("SELECT IFNULL(MIN(id),0) FROM %1 WHERE %2").arg(table, which));
         QVERIFY(id > 0);
         testutil::PromptRecorder answerer;
         const bool deleted = deleteRecordLogged(findModule(moduleId), id, QStringLiteral("x"));
-        if (moduleId == QStringLiteral("customers") || moduleId == QStringLiteral("clock_log") ||
-            moduleId == QStringLiteral("tech_comm"))
-            QEXPECT_FAIL("", "an administrator may still delete it; its money rows are left naming nothing", Continue);
-        QVERIFY2(!deleted && countSql(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id=%2").arg(table).arg(id)) == 1,
-                 "the record was deleted");
+        QCOMPARE(deleted, speaksOf.isEmpty());
+        QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id=%2").arg(table).arg(id)),
+                 speaksOf.isEmpty() ? 0 : 1);
+        QCOMPARE(answerer.seen.size(), speaksOf.isEmpty() ? 0 : 1);
+        if (!speaksOf.isEmpty()) {
+            QCOMPARE(answerer.seen.first().title, QStringLiteral("不能删除"));
+            QVERIFY2(answerer.seen.first().text.contains(speaksOf), qPrintable(answerer.seen.first().text));
+            // Not the orders' text: what holds this record is no order to void or refund.
+            if (moduleId != QStringLiteral("clock_log") && moduleId != QStringLiteral("tech_comm"))
+                QVERIFY2(!answerer.seen.first().text.contains(QStringLiteral("单据作废")),
+                         qPrintable(answerer.seen.first().text));
+        }
+        // Commission left as the void made it: nothing of the voided order comes back.
+        QCOMPARE(number(QStringLiteral("SELECT ROUND(IFNULL(SUM(f_commission),0),2) FROM m_tech_comm")), 0.0);
     }
 
     // A closed day stays as it was closed, and yet an order of that day is given back the next day: the refund is

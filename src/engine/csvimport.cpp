@@ -510,6 +510,13 @@ CsvImportResult importCsvFile(const QJsonObject &module, const QString &path, co
         result.error = appendOnly;
         return result;
     }
+    // What pays and what is paid out (times cards, commission) is an administrator's to bring in.
+    const QString byHand = handWriteRefusal(module, 0);
+    if (!byHand.isEmpty()) {
+        result.status = Status::Failed;
+        result.error = byHand;
+        return result;
+    }
     // Balances brought in from another system are money on cards: only an administrator books them.
     if (hasOpeningLedger(module) && !isEnabledAdminNow()) {
         result.status = Status::Failed;

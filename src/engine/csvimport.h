@@ -67,7 +67,8 @@ using ImportProgress = WorkProgress;
 // What the form would not take is not taken either: read-only and link columns are left out (named in `ignored`,
 // their fields get their defaults), a select takes its options, a "no_negative" number no value below 0, and a
 // line the file's encoding cannot read or holding a lone surrogate is refused. An append-only module is imported
-// only where appendOnlyRefusal allows a new row by hand (otherwise its text as a Failed result, nothing read).
+// only where appendOnlyRefusal allows a new row by hand (otherwise its text as a Failed result, nothing read),
+// and a module with "write" only where handWriteRefusal does.
 // A module with an "opening_ledger" is imported by an enabled administrator only; other roles get this
 // text as a Failed result and nothing is read.
 QString importAdminRefusal(const QJsonObject &module);

@@ -242,6 +242,26 @@ static QString computedOnInsert(const QJsonObject &field, const QJsonObject &rec
     return fieldType(field) == QStringLiteral("money") ? QString::number(result, 'f', 2) : numText(result);
 }
 
+static QStringList keyList(const QJsonValue &value)
+{
+    QStringList keys;
+    for (const QJsonValue &key : value.toArray())
+        keys.append(S(key));
+    return keys;
+}
+
+// The fields a money lock holds for the account at the desk: an administrator may still change its "admin" ones.
+static QStringList lockedKeys(const QJsonObject &lock)
+{
+    QStringList keys = keyList(lock.value(QStringLiteral("fields")));
+    const QStringList byAdmin = keyList(lock.value(QStringLiteral("admin")));
+    if (!byAdmin.isEmpty() && isEnabledAdminNow()) {
+        for (const QString &key : byAdmin)
+            keys.removeAll(key);
+    }
+    return keys;
+}
+
 QString moneyLockRefusal(const QJsonObject &module, const QJsonObject &record, int id)
 {
     const QJsonObject lock = module.value(QStringLiteral("money_lock")).toObject();
@@ -251,9 +271,7 @@ QString moneyLockRefusal(const QJsonObject &module, const QJsonObject &record, i
     const QJsonObject stored = loadRecord(module, id);
     if (stored.isEmpty())
         return QString();
-    QStringList keys;
-    for (const QJsonValue &key : lock.value(QStringLiteral("fields")).toArray())
-        keys.append(S(key));
+    const QStringList keys = lockedKeys(lock);
     bool changed = false;
     for (const QJsonValue &value : fields(module)) {
         const QJsonObject field = value.toObject();
@@ -272,10 +290,31 @@ QStringList moneyLockedFields(const QJsonObject &module, int id)
     const QString sql = S(lock.value(QStringLiteral("sql")));
     if (id <= 0 || sql.isEmpty() || countSql(bindVars(sql, QJsonObject{{QStringLiteral("id"), id}})) <= 0)
         return QStringList();
-    QStringList keys;
-    for (const QJsonValue &key : lock.value(QStringLiteral("fields")).toArray())
-        keys.append(S(key));
-    return keys;
+    return lockedKeys(lock);
+}
+
+// What an administrator changed of the fields a money lock holds for everyone else ("有效期至：a → b"), for the
+// log: such a change is no longer the form's ordinary edit.
+static QString heldChangeNote(const QJsonObject &module, const QJsonObject &record, int id)
+{
+    const QJsonObject lock = module.value(QStringLiteral("money_lock")).toObject();
+    const QStringList byAdmin = keyList(lock.value(QStringLiteral("admin")));
+    const QString sql = S(lock.value(QStringLiteral("sql")));
+    if (id <= 0 || byAdmin.isEmpty() || sql.isEmpty())
+        return QString();
+    const QJsonObject stored = loadRecord(module, id);
+    QStringList changes;
+    for (const QJsonValue &value : fields(module)) {
+        const QJsonObject field = value.toObject();
+        const QString key = fieldKey(field);
+        if (byAdmin.contains(key) && savedOnUpdate(module, field) && !sameValue(field, stored, S(record.value(key))))
+            changes.append(
+                QStringLiteral("%1：%2 → %3")
+                    .arg(S(field.value(QStringLiteral("n")), key), recVal(stored, field), S(record.value(key))));
+    }
+    if (changes.isEmpty() || countSql(bindVars(sql, QJsonObject{{QStringLiteral("id"), id}})) <= 0)
+        return QString();
+    return changes.join(QStringLiteral("；"));
 }
 
 bool hasOpeningLedger(const QJsonObject &module)
@@ -365,6 +404,51 @@ QString appendOnlyRefusal(const QJsonObject &module, int id)
     if (!byAdmin)
         return QStringLiteral("【%1】由收款、充值、扣款等操作自动记账，不能手工录入或导入。").arg(name);
     return isEnabledAdminNow() ? QString() : QStringLiteral("仅管理员可手工录入或导入【%1】。").arg(name);
+}
+
+QString handWriteRefusal(const QJsonObject &module, int id)
+{
+    const QJsonValue member = module.value(QStringLiteral("write"));
+    // Any text names the whole module: a misspelt value errs on the side of the money.
+    const bool whole = member.isString() && !member.toString().isEmpty();
+    if (!(whole || member.isObject()) || (id > 0 && !whole) || isEnabledAdminNow())
+        return QString();
+    const QString name = S(module.value(QStringLiteral("name")));
+    if (whole)
+        return QStringLiteral("【%1】仅管理员可新增、修改、删除或导入，其他角色只能查看。").arg(name);
+    return QStringLiteral("【%1】的记录由系统生成，仅管理员可手工新增或导入。").arg(name);
+}
+
+QStringList adminWrittenFields(const QJsonObject &module)
+{
+    const QJsonValue member = module.value(QStringLiteral("write"));
+    const bool whole = member.isString() && !member.toString().isEmpty();
+    if (!(whole || member.isObject()) || isEnabledAdminNow())
+        return QStringList();
+    if (!whole)
+        return keyList(member.toObject().value(QStringLiteral("admin")));
+    QStringList keys;
+    for (const QJsonValue &value : fields(module))
+        keys.append(fieldKey(value.toObject()));
+    return keys;
+}
+
+// The first field an account that is no administrator changed although only one may: "【结算状态】仅管理员可修改".
+static QString adminFieldRefusal(const QJsonObject &module, const QJsonObject &record, int id)
+{
+    if (id <= 0)
+        return QString();
+    const QStringList keys = adminWrittenFields(module);
+    if (keys.isEmpty())
+        return QString();
+    const QJsonObject stored = loadRecord(module, id);
+    for (const QJsonValue &value : fields(module)) {
+        const QJsonObject field = value.toObject();
+        const QString key = fieldKey(field);
+        if (keys.contains(key) && savedOnUpdate(module, field) && !sameValue(field, stored, S(record.value(key))))
+            return QStringLiteral("【%1】仅管理员可修改").arg(S(field.value(QStringLiteral("n")), key));
+    }
+    return QString();
 }
 
 QString saveRecord(const QJsonObject &module, const QJsonObject &record, int id)
@@ -465,13 +549,23 @@ QString saveRecordLogged(const QJsonObject &module, const QJsonObject &record, i
     const QString appendOnly = appendOnlyRefusal(module, id);
     if (!appendOnly.isEmpty())
         return appendOnly;
+    const QString byHand = handWriteRefusal(module, id);
+    if (!byHand.isEmpty())
+        return byHand;
+    const QString field = adminFieldRefusal(module, record, id);
+    if (!field.isEmpty())
+        return field;
     SqlTransaction change;
     if (!change.isActive())
         return change.errorText();
+    const QString note = heldChangeNote(module, record, id);
     const QString error = saveRecord(module, record, id);
     if (!error.isEmpty())
         return error;
-    if (!logAct(action, detail) || !change.commit())
+    const QString logged = note.isEmpty()               ? detail
+                           : detail.trimmed().isEmpty() ? note
+                                                        : detail + QStringLiteral("；") + note;
+    if (!logAct(action, logged) || !change.commit())
         return change.errorText().isEmpty() ? sqlFailureText(lastSqlError()) : change.errorText();
     return QString();
 }
@@ -490,6 +584,14 @@ Refusal deleteRefusal(const QJsonObject &module, int id)
     const QString appendOnly = appendOnlyRefusal(module, id);
     if (!appendOnly.isEmpty())
         return {QStringLiteral("不能删除"), appendOnly};
+    // What other rows carry (a member's ledger, a clock's commission) would be left naming nothing.
+    const QJsonObject held = module.value(QStringLiteral("delete_lock")).toObject();
+    const QString heldSql = S(held.value(QStringLiteral("sql")));
+    if (!heldSql.isEmpty() && countSql(bindVars(heldSql, QJsonObject{{QStringLiteral("id"), id}})) > 0) {
+        return {QStringLiteral("不能删除"),
+                S(held.value(QStringLiteral("msg")), QStringLiteral("【%1】的这条记录已有关联的记录，不能删除。")
+                                                         .arg(S(module.value(QStringLiteral("name")))))};
+    }
     // Money taken on a record is given back by its reversal; deleting it would free the number with the money.
     const QString lock = S(module.value(QStringLiteral("money_lock")).toObject().value(QStringLiteral("sql")));
     if (!lock.isEmpty() && countSql(bindVars(lock, QJsonObject{{QStringLiteral("id"), id}})) > 0) {

@@ -33,11 +33,12 @@ bool isLinkField(const QJsonObject &field);
 // The link fields of a module that one of its pickers fills with the picked record's id (`fill` "id"): the
 // form carries them, and a save writes them on an existing record too.
 QStringList pickedLinkKeys(const QJsonObject &module);
-// A module's "money_lock" ({fields, sql, msg}): once its sql (":id" the stored record) counts a row, a save
-// that changes any of the fields is refused with msg. Empty when the save may go ahead.
+// A module's "money_lock" ({fields, sql, msg, admin}): once its sql (":id" the stored record) counts a row, a save
+// that changes any of the fields is refused with msg; those also in "admin" an enabled administrator may still
+// change. Empty when the save may go ahead.
 QString moneyLockRefusal(const QJsonObject &module, const QJsonObject &record, int id);
-// The fields of record `id` that its module's "money_lock" holds now (empty when none does), for the form to
-// show them locked.
+// The fields of record `id` that its module's "money_lock" holds now for the account at the desk (empty when
+// none does), for the form to show them locked.
 QStringList moneyLockedFields(const QJsonObject &module, int id);
 // A module's "opening_ledger" ([{field, sql}]): a new record with a non-zero value in one of those fields runs
 // its sql (":id" the new record) in the same transaction, and only an enabled administrator may write one.
@@ -54,14 +55,23 @@ qsizetype loneSurrogateAt(const QString &text, qsizetype from = 0);
 // deletes one (id > 0), and a new row by hand (id 0: the form, an import) is for an enabled administrator
 // ("admin") or for nobody ("none"). Actions and the engine's flows still append rows. Empty when allowed.
 QString appendOnlyRefusal(const QJsonObject &module, int id);
+// A module's "write": "admin" makes its rows an enabled administrator's alone to add, change, delete or import by
+// hand, {"admin": [keys]} new rows, imports and those fields; every other role reads. Actions keep their own
+// rules. The refusal for the account now at the desk (id 0 a new row by hand or an import, id > 0 changing or
+// deleting that row, which only "admin" refuses whole); empty when allowed.
+QString handWriteRefusal(const QJsonObject &module, int id);
+// The fields the account now at the desk may not change by hand: every field under "admin", the listed ones
+// under {"admin": [keys]}, none for an enabled administrator or without "write".
+QStringList adminWrittenFields(const QJsonObject &module);
 // saveRecord refuses an update of an append-only row; a new row is the caller's (a flow's) to write.
 QString saveRecord(const QJsonObject &module, const QJsonObject &record, int id);
-// Refused for anyone but an administrator, for an append-only row, for a record its module's "money_lock"
-// holds and on a closed day; a refusal is shown to the user.
+// Refused for anyone but an administrator, for an append-only row, for a record its module's "delete_lock" or
+// "money_lock" holds and on a closed day; a refusal is shown to the user.
 bool deleteRecord(const QJsonObject &module, int id);
-// saveRecord of a record typed by hand (appendOnlyRefusal applies to new rows too) and its log entry in one
-// transaction: both land or neither does. Empty on success, else the text to show (the busy message when
-// another program holds the database).
+// saveRecord of a record typed by hand (appendOnlyRefusal applies to new rows too, and handWriteRefusal and
+// adminWrittenFields to whoever types it) and its log entry in one transaction: both land or neither does. A
+// change an administrator makes to a field the money lock holds for everyone else is named in the log detail. Empty on
+// success, else the text to show (the busy message when another program holds the database).
 QString saveRecordLogged(const QJsonObject &module, const QJsonObject &record, int id, const QString &action,
                          const QString &detail);
 // deleteRecord and its "删除记录" log entry in one transaction; a refusal or failure is shown once.

@@ -111,9 +111,15 @@ FormDialog::FormDialog(const QJsonObject &module, int recordId, QWidget *parent)
     const QJsonObject record = recordId >= 1 ? loadRecord(module, recordId) : QJsonObject();
     stored = record;
     // What made the amount of a record that has taken money is shown locked; saving would refuse it anyway.
-    const QStringList locked = moneyLockedFields(module, recordId);
-    // A row of money that moved is shown, never changed: a correction is a reversing action.
-    appendOnly = appendOnlyRefusal(module, recordId);
+    const QStringList moneyLocked = moneyLockedFields(module, recordId);
+    QStringList locked = moneyLocked;
+    // A row of money that moved is shown, never changed: a correction is a reversing action. A module that is
+    // the administrator's is shown to everyone else, and a field that is theirs is shown locked.
+    saveRefusal = appendOnlyRefusal(module, recordId);
+    if (saveRefusal.isEmpty())
+        saveRefusal = handWriteRefusal(module, recordId);
+    const QStringList adminFields = adminWrittenFields(module);
+    locked += adminFields;
 
     auto *dialogBox = new QVBoxLayout(this);
     dialogBox->setContentsMargins(0, 0, 0, 0);
@@ -132,10 +138,11 @@ FormDialog::FormDialog(const QJsonObject &module, int recordId, QWidget *parent)
                                header);
     heading->setObjectName(QStringLiteral("cardTitle"));
     auto *hint =
-        new QLabel(!appendOnly.isEmpty() ? appendOnly
-                   : locked.isEmpty()
-                       ? S(module.value(QStringLiteral("hint")), QStringLiteral("带 * 为必填项，保存后可在列表中修改"))
-                       : QStringLiteral("已收款：灰色的金额相关字段不能再修改，其他内容仍可修改"),
+        new QLabel(!saveRefusal.isEmpty() ? saveRefusal
+                   : !moneyLocked.isEmpty() ? QStringLiteral("已收款：灰色的金额相关字段不能再修改，其他内容仍可修改")
+                   : !adminFields.isEmpty()
+                       ? QStringLiteral("灰色的字段仅管理员可修改，其他内容仍可修改")
+                       : S(module.value(QStringLiteral("hint")), QStringLiteral("带 * 为必填项，保存后可在列表中修改")),
                    header);
     hint->setWordWrap(true);
     hint->setObjectName(QStringLiteral("hint"));
@@ -171,7 +178,7 @@ FormDialog::FormDialog(const QJsonObject &module, int recordId, QWidget *parent)
                 linkValues.insert(fieldKey(field), recordId > 0 ? storedText(record, field) : QString());
             continue;
         }
-        if (locked.contains(fieldKey(field)) || !appendOnly.isEmpty())
+        if (locked.contains(fieldKey(field)) || !saveRefusal.isEmpty())
             field.insert(QStringLiteral("ro"), 1);
         const bool fullWidth = isFullWidth(fieldType(field));
         if (fullWidth && slot == 1) {
@@ -226,7 +233,7 @@ FormDialog::FormDialog(const QJsonObject &module, int recordId, QWidget *parent)
     auto *save = new QPushButton(QStringLiteral("保  存"), footer);
     save->setObjectName(QStringLiteral("primary"));
     save->setMinimumWidth(110);
-    save->setEnabled(appendOnly.isEmpty());
+    save->setEnabled(saveRefusal.isEmpty());
     // Return in an editor would otherwise press the first button in the tab chain, "取消", and drop the input.
     cancel->setAutoDefault(false);
     save->setDefault(true);
@@ -504,8 +511,8 @@ void FormDialog::recompute(const QJsonObject &field)
 
 void FormDialog::doSave()
 {
-    if (!appendOnly.isEmpty()) {
-        niceMsg(NiceDialog::Warning, QStringLiteral("不能保存"), appendOnly, this);
+    if (!saveRefusal.isEmpty()) {
+        niceMsg(NiceDialog::Warning, QStringLiteral("不能保存"), saveRefusal, this);
         return;
     }
     QJsonObject record;

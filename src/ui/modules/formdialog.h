@@ -41,6 +41,7 @@ private:
     // Link fields have no editor: the id a picker filled in, else the stored one.
     QMap<QString, QString> linkValues;
     bool computing = false;
-    // Why this record cannot be saved at all (an append-only row); empty when it can.
-    QString appendOnly;
+    // Why this record cannot be saved at all (an append-only row, or a module that is the administrator's
+    // alone); empty when it can.
+    QString saveRefusal;
 };

@@ -605,7 +605,8 @@ void ModulePage::copyRowSummary()
 
 void ModulePage::openNewRecordForm()
 {
-    const QString refusal = appendOnlyRefusal(module, 0);
+    const QString appendOnly = appendOnlyRefusal(module, 0);
+    const QString refusal = !appendOnly.isEmpty() ? appendOnly : handWriteRefusal(module, 0);
     if (!refusal.isEmpty()) {
         niceMsg(NiceDialog::Warning, QStringLiteral("不能新增"), refusal, this);
         return;
@@ -634,6 +635,12 @@ void ModulePage::delRec()
     const int id = selectedId();
     if (id <= 0) {
         niceMsg(NiceDialog::Warning, QStringLiteral("提示"), QStringLiteral("请先选中一条记录"), this);
+        return;
+    }
+    // Nobody is asked to confirm what their role may not do.
+    const QString byHand = handWriteRefusal(module, id);
+    if (!byHand.isEmpty()) {
+        niceMsg(NiceDialog::Warning, QStringLiteral("不能删除"), byHand, this);
         return;
     }
     NiceDialog question(NiceDialog::Question, QStringLiteral("确认删除"),
@@ -742,7 +749,8 @@ void ModulePage::runCommand(const QString &command, int id)
 
 void ModulePage::importCsv()
 {
-    const QString refusal = appendOnlyRefusal(module, 0);
+    const QString appendOnly = appendOnlyRefusal(module, 0);
+    const QString refusal = !appendOnly.isEmpty() ? appendOnly : handWriteRefusal(module, 0);
     if (!refusal.isEmpty()) {
         niceMsg(NiceDialog::Warning, QStringLiteral("不能导入"), refusal, this);
         return;
