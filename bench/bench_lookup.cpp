@@ -1,10 +1,10 @@
 // Member lookup of the linked-field picker with 100,000 members: a name part, a phone part, a card number,
 // a text that matches nothing (the full scan), and the empty list. Run by hand: bench_lookup [members]
-#include "engine/database.h"
-#include "engine/globals.h"
-#include "engine/lookup.h"
-#include "engine/records.h"
-#include "engine/sql.h"
+#include "engine/base/globals.h"
+#include "engine/base/sql.h"
+#include "engine/datafile/database.h"
+#include "engine/schema/lookup.h"
+#include "engine/schema/records.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

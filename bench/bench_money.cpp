@@ -2,13 +2,13 @@
 // default 1,000,000 of each), then a part payment, the checkout of the rest and a void of a balance-paid
 // order, each timed as the desk runs it (one transaction with its log entry). Run by hand: bench_money [rows]
 #include "bench/benchutil.h"
-#include "engine/actions.h"
-#include "engine/database.h"
-#include "engine/globals.h"
-#include "engine/lookup.h"
-#include "engine/records.h"
-#include "engine/resources.h"
-#include "engine/sql.h"
+#include "engine/base/globals.h"
+#include "engine/base/resources.h"
+#include "engine/base/sql.h"
+#include "engine/datafile/database.h"
+#include "engine/desk/actions.h"
+#include "engine/schema/lookup.h"
+#include "engine/schema/records.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

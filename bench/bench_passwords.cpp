@@ -1,6 +1,6 @@
 // Time of one password check at the stored round count: what every login and password change costs,
 // and what every guess costs someone who has a copy of the database file.
-#include "engine/accounts.h"
+#include "engine/accounts/accounts.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,16 +2,16 @@
 // each), then the takings of one shift, of one day and closing that day, each timed; and the cost the
 // day lock adds to saving a record. Run by hand: bench_settle [rows]
 #include "bench/benchutil.h"
-#include "engine/clock.h"
-#include "engine/config.h"
-#include "engine/database.h"
-#include "engine/dayclose.h"
-#include "engine/globals.h"
-#include "engine/handover.h"
-#include "engine/lookup.h"
-#include "engine/records.h"
-#include "engine/resources.h"
-#include "engine/sql.h"
+#include "engine/base/clock.h"
+#include "engine/base/config.h"
+#include "engine/base/globals.h"
+#include "engine/base/resources.h"
+#include "engine/base/sql.h"
+#include "engine/datafile/database.h"
+#include "engine/desk/dayclose.h"
+#include "engine/desk/handover.h"
+#include "engine/schema/lookup.h"
+#include "engine/schema/records.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

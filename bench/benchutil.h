@@ -1,9 +1,9 @@
 #pragma once
 // What the engine benchmarks share: a timer and a shipped-schema database in a folder of their own.
 
-#include "engine/database.h"
-#include "engine/globals.h"
-#include "engine/resources.h"
+#include "engine/base/globals.h"
+#include "engine/base/resources.h"
+#include "engine/datafile/database.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>

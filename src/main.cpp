@@ -1,5 +1,5 @@
-#include "engine/commandline.h"
-#include "engine/resources.h"
+#include "engine/base/commandline.h"
+#include "engine/base/resources.h"
 #include "ui/shell/startup.h"
 
 #include <QApplication>

@@ -2,14 +2,14 @@
 // Engine test helpers: a private folder per test, schema loading, logging in, and answering the engine's
 // prompts without windows. Nothing here includes a windows header; window tests use tests/testutil.h.
 
-#include "engine/accounts.h"
-#include "engine/clock.h"
-#include "engine/config.h"
-#include "engine/database.h"
-#include "engine/globals.h"
-#include "engine/prompts.h"
-#include "engine/resources.h"
-#include "engine/sql.h"
+#include "engine/accounts/accounts.h"
+#include "engine/base/clock.h"
+#include "engine/base/config.h"
+#include "engine/base/globals.h"
+#include "engine/base/prompts.h"
+#include "engine/base/resources.h"
+#include "engine/base/sql.h"
+#include "engine/datafile/database.h"
 
 #include <QFile>
 #include <QJsonDocument>

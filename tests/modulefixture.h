@@ -3,8 +3,8 @@
 
 #include "tests/testutil.h"
 
-#include "engine/records.h"
-#include "engine/sql.h"
+#include "engine/base/sql.h"
+#include "engine/schema/records.h"
 #include "ui/modules/modulegrid.h"
 #include "ui/modules/modulepage.h"
 

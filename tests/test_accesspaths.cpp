@@ -1,8 +1,8 @@
 // The structures behind fast lists: created with the tables, gained by an old database, kept in step with
 // the schema and with every write, and giving the same rows as the plain statements.
-#include "engine/accesspaths.h"
-#include "engine/modulequery.h"
-#include "engine/records.h"
+#include "engine/lists/accesspaths.h"
+#include "engine/lists/modulequery.h"
+#include "engine/schema/records.h"
 #include "tests/enginetestutil.h"
 
 #include <QJsonArray>

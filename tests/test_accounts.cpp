@@ -1,8 +1,8 @@
 // Accounts in the engine: stored passwords, old digests, waits after failed logins, the administrator check
 // read from the database and the rule that an enabled administrator always remains.
-#include "engine/accounts.h"
-#include "engine/clock.h"
-#include "engine/maintenance.h"
+#include "engine/accounts/accounts.h"
+#include "engine/base/clock.h"
+#include "engine/datafile/maintenance.h"
 #include "tests/enginetestutil.h"
 
 #include <QFileInfo>

@@ -2,13 +2,13 @@
 // record that took money and a record of a closed day are not deleted either, and each refusal is told once.
 #include "tests/testutil.h"
 
-#include "engine/actions.h"
-#include "engine/clock.h"
-#include "engine/csvimport.h"
-#include "engine/dayclose.h"
-#include "engine/prompts.h"
-#include "engine/records.h"
-#include "engine/sql.h"
+#include "engine/base/clock.h"
+#include "engine/base/prompts.h"
+#include "engine/base/sql.h"
+#include "engine/desk/actions.h"
+#include "engine/desk/dayclose.h"
+#include "engine/import/csvimport.h"
+#include "engine/schema/records.h"
 #include "ui/modules/formdialog.h"
 #include "ui/modules/modulepage.h"
 

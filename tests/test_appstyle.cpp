@@ -1,6 +1,6 @@
 // The theme shades and the application style sheet built from the template.
-#include "engine/globals.h"
-#include "engine/resources.h"
+#include "engine/base/globals.h"
+#include "engine/base/resources.h"
 #include "ui/widgets/appstyle.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The one clock: a fixed time reaches every stamp, statement variable and day code.
-#include "engine/autocode.h"
-#include "engine/clock.h"
-#include "engine/statementvars.h"
+#include "engine/base/clock.h"
+#include "engine/schema/autocode.h"
+#include "engine/schema/statementvars.h"
 #include "tests/enginetestutil.h"
 
 #include <QtTest>

@@ -1,11 +1,11 @@
 // The shipped schema: its structure, and every statement it carries run against the demo data.
-#include "engine/actions.h"
-#include "engine/autocode.h"
-#include "engine/calc.h"
-#include "engine/demodata.h"
-#include "engine/lookup.h"
-#include "engine/records.h"
-#include "engine/statementvars.h"
+#include "engine/datafile/demodata.h"
+#include "engine/desk/actions.h"
+#include "engine/schema/autocode.h"
+#include "engine/schema/calc.h"
+#include "engine/schema/lookup.h"
+#include "engine/schema/records.h"
+#include "engine/schema/statementvars.h"
 #include "tests/enginetestutil.h"
 
 #include <QDate>

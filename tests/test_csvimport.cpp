@@ -1,9 +1,9 @@
 // CSV import: splitting and decoding, header matching, skipping and counting, our own export read back.
 #include "tests/modulefixture.h"
 
-#include "engine/clock.h"
-#include "engine/csvimport.h"
-#include "engine/prompts.h"
+#include "engine/base/clock.h"
+#include "engine/base/prompts.h"
+#include "engine/import/csvimport.h"
 
 #include <QFile>
 #include <QStringEncoder>

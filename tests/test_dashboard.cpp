@@ -1,7 +1,7 @@
 // The home overview on a fixture schema and on the shipped one: figures, charts, to-dos, counts, rooms.
-#include "engine/demodata.h"
-#include "engine/records.h"
-#include "engine/statementvars.h"
+#include "engine/datafile/demodata.h"
+#include "engine/schema/records.h"
+#include "engine/schema/statementvars.h"
 #include "tests/testutil.h"
 #include "ui/shell/dashboard.h"
 #include "ui/widgets/chartwidget.h"

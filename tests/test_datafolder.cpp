@@ -1,7 +1,7 @@
 // Where the data goes: beside a writable executable, else the user's data location, or the folder asked for;
 // and the command line that asks for it.
-#include "engine/commandline.h"
-#include "engine/datafolder.h"
+#include "engine/base/commandline.h"
+#include "engine/datafile/datafolder.h"
 #include "tests/testutil.h"
 #include "ui/shell/startup.h"
 

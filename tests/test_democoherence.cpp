@@ -1,9 +1,9 @@
 // The demo shop, freshly seeded, keeps the money rules of a real one: every stored figure agrees with its ledger
 // and every money row names what it belongs to by id.
-#include "engine/demodata.h"
-#include "engine/handover.h"
-#include "engine/moneylinks.h"
-#include "engine/records.h"
+#include "engine/datafile/demodata.h"
+#include "engine/datafile/moneylinks.h"
+#include "engine/desk/handover.h"
+#include "engine/schema/records.h"
 #include "tests/enginetestutil.h"
 
 #include <QDateTime>

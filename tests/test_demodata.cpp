@@ -1,9 +1,9 @@
 // Demo data: the one-time seeding decision, the rows of the shipped script and the committed script itself.
-#include "engine/autocode.h"
-#include "engine/demodata.h"
-#include "engine/lookup.h"
-#include "engine/records.h"
-#include "engine/statementvars.h"
+#include "engine/datafile/demodata.h"
+#include "engine/schema/autocode.h"
+#include "engine/schema/lookup.h"
+#include "engine/schema/records.h"
+#include "engine/schema/statementvars.h"
 #include "tests/enginetestutil.h"
 #include "tools/demoscript.h"
 

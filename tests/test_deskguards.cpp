@@ -1,10 +1,10 @@
 // The desk's guards: questions that name the record, a checkout that offers the member's card and never pays on
 // a stray Return, a price typed as it is read, pages that show what is stored, output logged only when it
 // happened, and a full disk told as such.
-#include "engine/actions.h"
-#include "engine/clock.h"
-#include "engine/records.h"
-#include "engine/serviceclock.h"
+#include "engine/base/clock.h"
+#include "engine/desk/actions.h"
+#include "engine/desk/serviceclock.h"
+#include "engine/schema/records.h"
 #include "tests/modulefixture.h"
 #include "ui/desk/roomboard.h"
 #include "ui/modules/actionparamdialog.h"

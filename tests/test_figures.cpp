@@ -2,13 +2,13 @@
 // reports and list totals, and give-backs of voided or refunded orders never counted as expense.
 #include "tests/testutil.h"
 
-#include "engine/clock.h"
-#include "engine/modulequery.h"
-#include "engine/overview.h"
-#include "engine/records.h"
-#include "engine/reporttable.h"
-#include "engine/sql.h"
-#include "engine/statementvars.h"
+#include "engine/base/clock.h"
+#include "engine/base/sql.h"
+#include "engine/lists/modulequery.h"
+#include "engine/lists/overview.h"
+#include "engine/lists/reporttable.h"
+#include "engine/schema/records.h"
+#include "engine/schema/statementvars.h"
 #include "ui/modules/modulepage.h"
 #include "ui/shell/dashboard.h"
 

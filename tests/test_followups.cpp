@@ -1,13 +1,13 @@
 // What the desk is charged and what the technicians are credited with once clocks end early or orders are
 // voided: an added clock never served, the clocks of a voided order, a times card that paid a free order, the
 // money dialogs of a top-up and a deduction, and the board reading its orders by their ids.
-#include "engine/actions.h"
-#include "engine/clock.h"
-#include "engine/handover.h"
-#include "engine/receipt.h"
-#include "engine/records.h"
-#include "engine/serviceclock.h"
-#include "engine/statementvars.h"
+#include "engine/base/clock.h"
+#include "engine/desk/actions.h"
+#include "engine/desk/handover.h"
+#include "engine/desk/receipt.h"
+#include "engine/desk/serviceclock.h"
+#include "engine/schema/records.h"
+#include "engine/schema/statementvars.h"
 #include "tests/modulefixture.h"
 #include "ui/desk/roomboard.h"
 #include "ui/modules/actionparamdialog.h"

@@ -1,7 +1,7 @@
 // Files the program does not recognise are left exactly as they are; a data folder that cannot be locked is
 // refused; a 0-byte file is a new shop only when the user says so; restore waits for other programs to let go.
-#include "engine/maintenance.h"
-#include "engine/prompts.h"
+#include "engine/base/prompts.h"
+#include "engine/datafile/maintenance.h"
 #include "tests/modulefixture.h"
 #include "ui/shell/startup.h"
 

@@ -1,7 +1,7 @@
 // The record form: layout, editors and their initial values, checks, continue mode and the log entry.
 #include "tests/modulefixture.h"
 
-#include "engine/prompts.h"
+#include "engine/base/prompts.h"
 #include "ui/modules/formdialog.h"
 
 #include <QCheckBox>

@@ -3,10 +3,10 @@
 // the record without letting it change; a commission line's 结算状态 alone is held, its remark stays open.
 #include "tests/testutil.h"
 
-#include "engine/clock.h"
-#include "engine/prompts.h"
-#include "engine/records.h"
-#include "engine/sql.h"
+#include "engine/base/clock.h"
+#include "engine/base/prompts.h"
+#include "engine/base/sql.h"
+#include "engine/schema/records.h"
 #include "ui/modules/formdialog.h"
 #include "ui/modules/modulegrid.h"
 #include "ui/modules/modulepage.h"

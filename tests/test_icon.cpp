@@ -1,5 +1,5 @@
 // The committed application icon is what the generator paints.
-#include "engine/resources.h"
+#include "engine/base/resources.h"
 #include "tools/iconart.h"
 
 #include <QImage>

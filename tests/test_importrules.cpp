@@ -3,13 +3,13 @@
 // (another encoding, a lone surrogate) is refused with its reason rather than stored changed.
 #include "tests/testutil.h"
 
-#include "engine/accesspaths.h"
-#include "engine/clock.h"
-#include "engine/csvimport.h"
-#include "engine/handover.h"
-#include "engine/prompts.h"
-#include "engine/records.h"
-#include "engine/sql.h"
+#include "engine/base/clock.h"
+#include "engine/base/prompts.h"
+#include "engine/base/sql.h"
+#include "engine/desk/handover.h"
+#include "engine/import/csvimport.h"
+#include "engine/lists/accesspaths.h"
+#include "engine/schema/records.h"
 #include "ui/modules/formdialog.h"
 #include "ui/modules/modulepage.h"
 

@@ -1,6 +1,6 @@
 // Installing: the program, its menu entry, icons and metainfo land where a desktop finds them, and the
 // Debian package carries the same files and names its dependencies.
-#include "engine/datafolder.h"
+#include "engine/datafile/datafolder.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,11 +2,11 @@
 // the picker widget and the record form that uses them.
 #include "tests/testutil.h"
 
-#include "engine/calc.h"
-#include "engine/clock.h"
-#include "engine/lookup.h"
-#include "engine/records.h"
-#include "engine/sql.h"
+#include "engine/base/clock.h"
+#include "engine/base/sql.h"
+#include "engine/schema/calc.h"
+#include "engine/schema/lookup.h"
+#include "engine/schema/records.h"
 #include "ui/modules/actionparamdialog.h"
 #include "ui/modules/formdialog.h"
 #include "ui/widgets/lookupedit.h"

@@ -1,5 +1,5 @@
 // The login dialog: every outcome with its message, the user record it fills and the remembered name.
-#include "engine/clock.h"
+#include "engine/base/clock.h"
 #include "tests/testutil.h"
 #include "ui/accounts/brandpanel.h"
 #include "ui/accounts/logindialog.h"

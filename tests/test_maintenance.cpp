@@ -1,8 +1,8 @@
 // Data maintenance: backup, restore, export of every table, optimisation and clearing the demo data,
 // through the engine and through the data tab.
-#include "engine/demodata.h"
-#include "engine/maintenance.h"
-#include "engine/prompts.h"
+#include "engine/base/prompts.h"
+#include "engine/datafile/demodata.h"
+#include "engine/datafile/maintenance.h"
 #include "tests/testutil.h"
 #include "ui/settings/settingspage.h"
 

@@ -1,7 +1,7 @@
 // The module list query without a window: conditions, filters, sort, paging and sums.
-#include "engine/lookup.h"
-#include "engine/modulequery.h"
-#include "engine/records.h"
+#include "engine/lists/modulequery.h"
+#include "engine/schema/lookup.h"
+#include "engine/schema/records.h"
 #include "tests/enginetestutil.h"
 
 #include <QJsonArray>

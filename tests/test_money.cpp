@@ -2,14 +2,14 @@
 // adjustment, with their ledger rows, cash-flow rows and refusals that change nothing.
 #include "tests/enginetestutil.h"
 
-#include "engine/actions.h"
-#include "engine/clock.h"
-#include "engine/config.h"
-#include "engine/csvimport.h"
-#include "engine/handover.h"
-#include "engine/lookup.h"
-#include "engine/records.h"
-#include "engine/sql.h"
+#include "engine/base/clock.h"
+#include "engine/base/config.h"
+#include "engine/base/sql.h"
+#include "engine/desk/actions.h"
+#include "engine/desk/handover.h"
+#include "engine/import/csvimport.h"
+#include "engine/schema/lookup.h"
+#include "engine/schema/records.h"
 
 #include <QDate>
 #include <QFile>

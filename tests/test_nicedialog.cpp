@@ -1,5 +1,5 @@
 // The styled message dialog: looks per kind, answers, wrapping and dragging.
-#include "engine/globals.h"
+#include "engine/base/globals.h"
 #include "tests/testutil.h"
 #include "ui/widgets/appstyle.h"
 #include "ui/widgets/nicedialog.h"

@@ -1,9 +1,9 @@
 // The overview's statements in their index-friendly form give what the schema's statements give; the change
 // stamp follows every writer; the background reader returns what the statement returns.
-#include "engine/background.h"
-#include "engine/demodata.h"
-#include "engine/overview.h"
-#include "engine/statementvars.h"
+#include "engine/base/background.h"
+#include "engine/datafile/demodata.h"
+#include "engine/lists/overview.h"
+#include "engine/schema/statementvars.h"
 #include "tests/enginetestutil.h"
 
 #include <QJsonArray>

@@ -2,9 +2,9 @@
 // it has a cancel button, and cancelling changes nothing.
 #include "tests/modulefixture.h"
 
-#include "engine/maintenance.h"
-#include "engine/prompts.h"
-#include "engine/tableoutput.h"
+#include "engine/base/prompts.h"
+#include "engine/datafile/maintenance.h"
+#include "engine/output/tableoutput.h"
 #include "ui/settings/datatab.h"
 
 #include <QDir>

@@ -1,14 +1,14 @@
 // Receipts on roll paper: column widths, wrapping, the layout on 58 and 80 mm, the PDF text and page size,
 // the order's content, the paper choice and the print log.
-#include "engine/lookup.h"
+#include "engine/schema/lookup.h"
 #include "tests/testutil.h"
 
-#include "engine/actions.h"
-#include "engine/clock.h"
-#include "engine/fonts.h"
-#include "engine/moneylinks.h"
-#include "engine/receipt.h"
-#include "engine/records.h"
+#include "engine/base/clock.h"
+#include "engine/base/fonts.h"
+#include "engine/datafile/moneylinks.h"
+#include "engine/desk/actions.h"
+#include "engine/desk/receipt.h"
+#include "engine/schema/records.h"
 #include "ui/modules/modulegrid.h"
 #include "ui/modules/modulepage.h"
 #include "ui/widgets/receiptprint.h"

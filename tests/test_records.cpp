@@ -1,6 +1,6 @@
 // Schema accessors and the record operations.
-#include "engine/lookup.h"
-#include "engine/records.h"
+#include "engine/schema/lookup.h"
+#include "engine/schema/records.h"
 #include "tests/enginetestutil.h"
 
 #include <QJsonArray>

@@ -4,14 +4,14 @@
 // commission to its lines).
 #include "tests/enginetestutil.h"
 
-#include "engine/actions.h"
-#include "engine/clock.h"
-#include "engine/csvimport.h"
-#include "engine/dayclose.h"
-#include "engine/handover.h"
-#include "engine/records.h"
-#include "engine/serviceclock.h"
-#include "engine/sql.h"
+#include "engine/base/clock.h"
+#include "engine/base/sql.h"
+#include "engine/desk/actions.h"
+#include "engine/desk/dayclose.h"
+#include "engine/desk/handover.h"
+#include "engine/desk/serviceclock.h"
+#include "engine/import/csvimport.h"
+#include "engine/schema/records.h"
 
 #include <QDate>
 #include <QFile>

@@ -1,9 +1,9 @@
 // The report centre: date range, statement variables, column order, result table and output guards, and the
 // page laid out in the main window on a 1366 x 768 desk screen.
-#include "engine/background.h"
-#include "engine/fonts.h"
-#include "engine/overview.h"
-#include "engine/prompts.h"
+#include "engine/base/background.h"
+#include "engine/base/fonts.h"
+#include "engine/base/prompts.h"
+#include "engine/lists/overview.h"
 #include "tests/testutil.h"
 #include "ui/reports/reportpage.h"
 #include "ui/shell/mainwindow.h"

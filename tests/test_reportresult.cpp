@@ -1,6 +1,6 @@
 // A report result kept in the database reads back exactly what the statement gave, in its order.
-#include "engine/maintenance.h"
-#include "engine/reporttable.h"
+#include "engine/datafile/maintenance.h"
+#include "engine/lists/reporttable.h"
 #include "tests/enginetestutil.h"
 
 #include <QJsonArray>

@@ -1,11 +1,11 @@
 // The live room board: countdown phases, what each tile offers, the dialogs behind a tile, following another
 // program's changes in place, the queue strip, and the board as before when the schema has no clock records.
-#include "engine/actions.h"
-#include "engine/clock.h"
-#include "engine/database.h"
-#include "engine/lookup.h"
-#include "engine/records.h"
-#include "engine/serviceclock.h"
+#include "engine/base/clock.h"
+#include "engine/datafile/database.h"
+#include "engine/desk/actions.h"
+#include "engine/desk/serviceclock.h"
+#include "engine/schema/lookup.h"
+#include "engine/schema/records.h"
 #include "tests/testutil.h"
 #include "ui/desk/roomboard.h"
 #include "ui/settings/shoptab.h"

@@ -1,8 +1,8 @@
 // The shop's database survives restores from odd files, a second program on the same folder, stray
 // log files, crashes during the first start, failed log entries, read-only files and a held database.
-#include "engine/demodata.h"
-#include "engine/maintenance.h"
-#include "engine/prompts.h"
+#include "engine/base/prompts.h"
+#include "engine/datafile/demodata.h"
+#include "engine/datafile/maintenance.h"
 #include "tests/modulefixture.h"
 #include "ui/modules/formdialog.h"
 #include "ui/settings/datatab.h"

@@ -1,10 +1,10 @@
 // Service clocks and the technician queue on the shipped schema: each operation, the queue after it,
 // commission per clock type, voided orders, refusals that change nothing, and the fields that switch it on.
-#include "engine/clock.h"
-#include "engine/dayclose.h"
-#include "engine/records.h"
-#include "engine/serviceclock.h"
-#include "engine/statementvars.h"
+#include "engine/base/clock.h"
+#include "engine/desk/dayclose.h"
+#include "engine/desk/serviceclock.h"
+#include "engine/schema/records.h"
+#include "engine/schema/statementvars.h"
 #include "tests/enginetestutil.h"
 
 #include <QtTest>

@@ -1,9 +1,9 @@
 // An open window after the account changed underneath it: every administrator-only operation asks the
 // database, a demoted account is refused, a disabled or deleted one goes back to the login. And the notice
 // on the home page while the initial password is still in use.
-#include "engine/accounts.h"
-#include "engine/prompts.h"
-#include "engine/records.h"
+#include "engine/accounts/accounts.h"
+#include "engine/base/prompts.h"
+#include "engine/schema/records.h"
 #include "tests/testutil.h"
 #include "ui/accounts/logindialog.h"
 #include "ui/modules/modulegrid.h"

@@ -1,5 +1,5 @@
 // Settings page: the users and permissions tab and the operation log tab.
-#include "engine/prompts.h"
+#include "engine/base/prompts.h"
 #include "tests/testutil.h"
 #include "ui/settings/settingspage.h"
 

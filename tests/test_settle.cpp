@@ -1,14 +1,14 @@
 // Shift handover and day close: takings per pay type against a hand count, the stored handover, and the
 // closed day refused on every path until it is reopened.
-#include "engine/lookup.h"
+#include "engine/schema/lookup.h"
 #include "tests/testutil.h"
 
-#include "engine/actions.h"
-#include "engine/clock.h"
-#include "engine/csvimport.h"
-#include "engine/dayclose.h"
-#include "engine/handover.h"
-#include "engine/records.h"
+#include "engine/base/clock.h"
+#include "engine/desk/actions.h"
+#include "engine/desk/dayclose.h"
+#include "engine/desk/handover.h"
+#include "engine/import/csvimport.h"
+#include "engine/schema/records.h"
 #include "ui/modules/modulegrid.h"
 #include "ui/modules/modulepage.h"
 #include "ui/modules/settledialogs.h"

@@ -1,11 +1,11 @@
 // The shift handover per cashier against what the desk really did (checkouts, top-ups, voids and refunds
 // through the shipped actions), a computer clock set back, the service clocks' minutes and commission, and
 // the warning the login and the money dialogs give when the clock is earlier than the newest money row.
-#include "engine/actions.h"
-#include "engine/clock.h"
-#include "engine/handover.h"
-#include "engine/records.h"
-#include "engine/serviceclock.h"
+#include "engine/base/clock.h"
+#include "engine/desk/actions.h"
+#include "engine/desk/handover.h"
+#include "engine/desk/serviceclock.h"
+#include "engine/schema/records.h"
 #include "tests/testutil.h"
 #include "ui/accounts/logindialog.h"
 #include "ui/desk/clockdialogs.h"

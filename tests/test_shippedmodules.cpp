@@ -2,11 +2,11 @@
 // for a new and a stored record, and no statement fails.
 #include "tests/testutil.h"
 
-#include "engine/demodata.h"
-#include "engine/prompts.h"
-#include "engine/records.h"
-#include "engine/reporttable.h"
-#include "engine/tableoutput.h"
+#include "engine/base/prompts.h"
+#include "engine/datafile/demodata.h"
+#include "engine/lists/reporttable.h"
+#include "engine/output/tableoutput.h"
+#include "engine/schema/records.h"
 #include "ui/modules/formdialog.h"
 #include "ui/modules/modulegrid.h"
 #include "ui/modules/modulepage.h"

@@ -1,9 +1,9 @@
 // A 1024 x 600 screen: the record form fits the screen with its buttons in reach, and the overview grows
 // downwards instead of sideways.
-#include "engine/demodata.h"
-#include "engine/fonts.h"
-#include "engine/lookup.h"
-#include "engine/records.h"
+#include "engine/base/fonts.h"
+#include "engine/datafile/demodata.h"
+#include "engine/schema/lookup.h"
+#include "engine/schema/records.h"
 #include "tests/testutil.h"
 #include "ui/modules/formdialog.h"
 #include "ui/shell/dashboard.h"

@@ -1,7 +1,7 @@
 // Value rules of the SQL layer, the configuration store and the operation log.
 #include "tests/enginetestutil.h"
 
-#include "engine/sqlitestatement.h"
+#include "engine/base/sqlitestatement.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>

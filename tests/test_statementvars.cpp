@@ -1,5 +1,5 @@
 // Statement variables: built-ins, context members, and one-pass substitution.
-#include "engine/statementvars.h"
+#include "engine/schema/statementvars.h"
 #include "tests/enginetestutil.h"
 
 using Values = QList<QPair<QString, QString>>;

@@ -1,5 +1,5 @@
 // Status colours: exact whole-text lookup in four colour groups.
-#include "engine/statuscolor.h"
+#include "engine/schema/statuscolor.h"
 
 #include <QTest>
 

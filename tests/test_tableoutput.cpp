@@ -1,10 +1,10 @@
 // Table output: CSV files, PDF text, the print preview and the HTML document; the module page's export and print.
 #include "tests/modulefixture.h"
 
-#include "engine/config.h"
-#include "engine/fonts.h"
-#include "engine/prompts.h"
-#include "engine/tableoutput.h"
+#include "engine/base/config.h"
+#include "engine/base/fonts.h"
+#include "engine/base/prompts.h"
+#include "engine/output/tableoutput.h"
 #include "ui/widgets/tableprint.h"
 
 #include <QDir>

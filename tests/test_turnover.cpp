@@ -2,9 +2,9 @@
 // shipped schema against a hand count over a small fixture; the other order statements keep counting all.
 #include "tests/testutil.h"
 
-#include "engine/clock.h"
-#include "engine/sql.h"
-#include "engine/statementvars.h"
+#include "engine/base/clock.h"
+#include "engine/base/sql.h"
+#include "engine/schema/statementvars.h"
 #include "ui/shell/dashboard.h"
 
 #include <QJsonArray>

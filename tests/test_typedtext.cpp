@@ -1,7 +1,7 @@
 // Typed text: control characters never reach a single-line input, and labels show what users typed as text.
 #include "tests/modulefixture.h"
 
-#include "engine/config.h"
+#include "engine/base/config.h"
 #include "ui/accounts/logindialog.h"
 #include "ui/modules/actionparamdialog.h"
 #include "ui/modules/formdialog.h"

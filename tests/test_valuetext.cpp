@@ -1,5 +1,5 @@
 // Reading typed and stored texts as numbers, dates and times.
-#include "engine/valuetext.h"
+#include "engine/base/valuetext.h"
 
 #include <QTest>
 

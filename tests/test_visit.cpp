@@ -3,8 +3,8 @@
 // balance, then top the card up.
 #include "tests/testutil.h"
 
-#include "engine/records.h"
-#include "engine/sql.h"
+#include "engine/base/sql.h"
+#include "engine/schema/records.h"
 #include "ui/modules/actionparamdialog.h"
 #include "ui/modules/formdialog.h"
 #include "ui/modules/modulegrid.h"

@@ -1,7 +1,7 @@
 #include "tools/demoscript.h"
 
-#include "engine/records.h"
-#include "engine/sql.h"
+#include "engine/base/sql.h"
+#include "engine/schema/records.h"
 #include "tools/demopools.h"
 
 #include <QHash>

@@ -5,21 +5,21 @@
 //   killdriver prepare DIR         fresh data folder with demo data, two backups and the counts to expect
 //   killdriver seed|import|bulk|members|actions|orders|money|backup|restore|settle DIR
 //   killdriver check KIND DIR      prints "OK ..." or "FAIL ...", exit code 0 or 1
-#include "engine/actions.h"
-#include "engine/clock.h"
-#include "engine/config.h"
-#include "engine/csvimport.h"
-#include "engine/database.h"
-#include "engine/dayclose.h"
-#include "engine/demodata.h"
-#include "engine/globals.h"
-#include "engine/handover.h"
-#include "engine/maintenance.h"
-#include "engine/records.h"
-#include "engine/resources.h"
-#include "engine/serviceclock.h"
-#include "engine/sql.h"
-#include "engine/transaction.h"
+#include "engine/base/clock.h"
+#include "engine/base/config.h"
+#include "engine/base/globals.h"
+#include "engine/base/resources.h"
+#include "engine/base/sql.h"
+#include "engine/base/transaction.h"
+#include "engine/datafile/database.h"
+#include "engine/datafile/demodata.h"
+#include "engine/datafile/maintenance.h"
+#include "engine/desk/actions.h"
+#include "engine/desk/dayclose.h"
+#include "engine/desk/handover.h"
+#include "engine/desk/serviceclock.h"
+#include "engine/import/csvimport.h"
+#include "engine/schema/records.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "ui/accounts/brandpanel.h"
 
-#include "engine/globals.h"
-#include "engine/sql.h"
+#include "engine/base/globals.h"
+#include "engine/base/sql.h"
 
 #include <QFontMetrics>
 #include <QLinearGradient>

@@ -1,7 +1,7 @@
 #pragma once
 // The dialogs behind a room tile: each asks for what one clock operation needs and nothing else.
 
-#include "engine/serviceclock.h"
+#include "engine/desk/serviceclock.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/serviceclock.h"
+#include "engine/desk/serviceclock.h"
 
 #include <QFrame>
 #include <QJsonObject>

@@ -1,9 +1,9 @@
 #include "ui/modules/actionparamdialog.h"
 
-#include "engine/actions.h"
-#include "engine/prompts.h"
-#include "engine/records.h"
-#include "engine/sql.h"
+#include "engine/base/prompts.h"
+#include "engine/base/sql.h"
+#include "engine/desk/actions.h"
+#include "engine/schema/records.h"
 #include "ui/widgets/appstyle.h"
 #include "ui/widgets/clockwarning.h"
 #include "ui/widgets/numbervalidator.h"

@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "engine/modulequery.h"
+#include "engine/lists/modulequery.h"
 #include "ui/modules/modulegrid.h"
 
 class QComboBox;

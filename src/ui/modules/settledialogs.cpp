@@ -1,9 +1,9 @@
 #include "ui/modules/settledialogs.h"
 
-#include "engine/clock.h"
-#include "engine/config.h"
-#include "engine/dayclose.h"
-#include "engine/sql.h"
+#include "engine/base/clock.h"
+#include "engine/base/config.h"
+#include "engine/base/sql.h"
+#include "engine/desk/dayclose.h"
 #include "ui/widgets/appstyle.h"
 #include "ui/widgets/clockwarning.h"
 #include "ui/widgets/nicedialog.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The cashier's shift handover and the administrator's day close and reopen.
 
-#include "engine/handover.h"
+#include "engine/desk/handover.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/reporttable.h"
-#include "engine/tableoutput.h"
+#include "engine/lists/reporttable.h"
+#include "engine/output/tableoutput.h"
 
 #include <QDate>
 #include <QJsonObject>

@@ -1,9 +1,9 @@
 #include "ui/settings/abouttab.h"
 
-#include "engine/globals.h"
-#include "engine/records.h"
-#include "engine/resources.h"
-#include "engine/sql.h"
+#include "engine/base/globals.h"
+#include "engine/base/resources.h"
+#include "engine/base/sql.h"
+#include "engine/schema/records.h"
 #include "ui/settings/settingshelpers.h"
 
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #include "ui/settings/adduserdialog.h"
 
-#include "engine/accounts.h"
+#include "engine/accounts/accounts.h"
 #include "ui/widgets/appstyle.h"
 
 #include <QComboBox>

@@ -1,10 +1,10 @@
 #include "ui/settings/logtab.h"
 
-#include "engine/accounts.h"
-#include "engine/changes.h"
-#include "engine/config.h"
-#include "engine/sql.h"
-#include "engine/tableoutput.h"
+#include "engine/accounts/accounts.h"
+#include "engine/base/changes.h"
+#include "engine/base/config.h"
+#include "engine/base/sql.h"
+#include "engine/output/tableoutput.h"
 #include "ui/settings/settingshelpers.h"
 #include "ui/widgets/nicedialog.h"
 

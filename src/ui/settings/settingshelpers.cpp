@@ -1,6 +1,6 @@
 #include "ui/settings/settingshelpers.h"
 
-#include "engine/globals.h"
+#include "engine/base/globals.h"
 #include "ui/widgets/nicedialog.h"
 
 #include <QAbstractItemView>

@@ -1,8 +1,8 @@
 #include "ui/settings/shoptab.h"
 
-#include "engine/config.h"
-#include "engine/serviceclock.h"
-#include "engine/sql.h"
+#include "engine/base/config.h"
+#include "engine/base/sql.h"
+#include "engine/desk/serviceclock.h"
 #include "ui/settings/settingshelpers.h"
 #include "ui/widgets/nicedialog.h"
 #include "ui/widgets/receiptprint.h"

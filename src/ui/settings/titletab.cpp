@@ -1,8 +1,8 @@
 #include "ui/settings/titletab.h"
 
-#include "engine/config.h"
-#include "engine/globals.h"
-#include "engine/sql.h"
+#include "engine/base/config.h"
+#include "engine/base/globals.h"
+#include "engine/base/sql.h"
 #include "ui/settings/settingshelpers.h"
 #include "ui/widgets/nicedialog.h"
 

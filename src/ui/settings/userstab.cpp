@@ -1,9 +1,9 @@
 #include "ui/settings/userstab.h"
 
-#include "engine/accounts.h"
-#include "engine/config.h"
-#include "engine/globals.h"
-#include "engine/sql.h"
+#include "engine/accounts/accounts.h"
+#include "engine/base/config.h"
+#include "engine/base/globals.h"
+#include "engine/base/sql.h"
 #include "ui/settings/adduserdialog.h"
 #include "ui/settings/settingshelpers.h"
 #include "ui/widgets/nicedialog.h"

@@ -1,7 +1,7 @@
 #include "ui/widgets/appstyle.h"
 
-#include "engine/globals.h"
-#include "engine/resources.h"
+#include "engine/base/globals.h"
+#include "engine/base/resources.h"
 
 #include <QColor>
 

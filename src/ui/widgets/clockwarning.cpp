@@ -1,6 +1,6 @@
 #include "ui/widgets/clockwarning.h"
 
-#include "engine/clock.h"
+#include "engine/base/clock.h"
 
 #include <QLabel>
 

@@ -1,7 +1,7 @@
 #include "ui/widgets/lookupedit.h"
 
-#include "engine/records.h"
-#include "engine/sql.h"
+#include "engine/base/sql.h"
+#include "engine/schema/records.h"
 
 #include <QAbstractItemView>
 #include <QAction>

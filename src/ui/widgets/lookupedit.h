@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/lookup.h"
+#include "engine/schema/lookup.h"
 
 #include <QJsonObject>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #include "ui/widgets/nicedialog.h"
 
-#include "engine/globals.h"
+#include "engine/base/globals.h"
 #include "ui/widgets/appstyle.h"
 
 #include <QFrame>

@@ -1,6 +1,6 @@
 #include "ui/widgets/numbervalidator.h"
 
-#include "engine/valuetext.h"
+#include "engine/base/valuetext.h"
 #include "ui/widgets/typedtext.h"
 
 #include <QDoubleValidator>

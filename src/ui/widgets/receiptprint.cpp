@@ -1,8 +1,8 @@
 #include "ui/widgets/receiptprint.h"
 
-#include "engine/config.h"
-#include "engine/records.h"
-#include "engine/sql.h"
+#include "engine/base/config.h"
+#include "engine/base/sql.h"
+#include "engine/schema/records.h"
 #include "ui/widgets/appstyle.h"
 #include "ui/widgets/nicedialog.h"
 #include "ui/widgets/numbervalidator.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Receipts and slips on the roll printer: preview, printing at once after a checkout, the print log.
 
-#include "engine/receipt.h"
+#include "engine/desk/receipt.h"
 
 class QPrinter;
 class QWidget;

@@ -1,7 +1,7 @@
 #include "ui/widgets/roomtile.h"
 
-#include "engine/clock.h"
-#include "engine/globals.h"
+#include "engine/base/clock.h"
+#include "engine/base/globals.h"
 
 #include <QLinearGradient>
 #include <QMouseEvent>

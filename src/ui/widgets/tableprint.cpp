@@ -1,6 +1,6 @@
 #include "ui/widgets/tableprint.h"
 
-#include "engine/prompts.h"
+#include "engine/base/prompts.h"
 
 #include <QPrintPreviewDialog>
 #include <QPrinter>

@@ -1,7 +1,7 @@
 #pragma once
 // Print preview of a table, laid out as its PDF is.
 
-#include "engine/tableoutput.h"
+#include "engine/output/tableoutput.h"
 
 class QWidget;
 

@@ -1,6 +1,6 @@
 #include "ui/widgets/windowprompts.h"
 
-#include "engine/prompts.h"
+#include "engine/base/prompts.h"
 #include "ui/widgets/nicedialog.h"
 
 #include <QApplication>

@@ -1,0 +1,80 @@
+#include "engine/base/commandline.h"
+
+#include <cstring>
+
+CommandLine parseCommandLine(const QStringList &args)
+{
+    CommandLine line;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
+        if (arg == QStringLiteral("-h") || arg == QStringLiteral("--help")) {
+            line.action = CommandLine::Help;
+            return line;
+        }
+        if (arg == QStringLiteral("-v") || arg == QStringLiteral("--version")) {
+            line.action = CommandLine::Version;
+            return line;
+        }
+        QString value;
+        if (arg == QStringLiteral("--data")) {
+            if (i + 1 >= args.size()) {
+                line.action = CommandLine::Error;
+                line.error = QStringLiteral("选项 --data 缺少目录");
+                return line;
+            }
+            value = args.at(++i);
+        } else if (arg.startsWith(QStringLiteral("--data="))) {
+            value = arg.mid(7);
+        } else {
+            line.action = CommandLine::Error;
+            line.error = QStringLiteral("未知选项：") + arg;
+            return line;
+        }
+        if (value.trimmed().isEmpty()) {
+            line.action = CommandLine::Error;
+            line.error = QStringLiteral("选项 --data 缺少目录");
+            return line;
+        }
+        line.dataDir = value;
+    }
+    return line;
+}
+
+bool asksForHelpOrVersion(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        for (const char *option : {"-h", "--help", "-v", "--version"}) {
+            if (std::strcmp(argv[i], option) == 0)
+                return true;
+        }
+        // What follows --data is a folder name, whatever it looks like.
+        if (std::strcmp(argv[i], "--data") == 0)
+            ++i;
+    }
+    return false;
+}
+
+QString helpText(const QString &program)
+{
+    return QStringLiteral("用法：%1 [选项]\n"
+                          "按摩水疗门店管理系统。\n"
+                          "\n"
+                          "选项：\n"
+                          "  --data <目录>   使用指定的数据目录（例如另一家门店），目录不存在时自动创建\n"
+                          "  -h, --help      显示本帮助并退出\n"
+                          "  -v, --version   显示版本并退出\n"
+                          "\n"
+                          "不带 --data 时：程序所在目录可写则数据保存在其中的 data 目录（便携方式），\n"
+                          "否则保存在用户数据目录（Linux 上为 ~/.local/share/velmar）。\n")
+        .arg(program);
+}
+
+QString programVersion()
+{
+    return QStringLiteral(BUILD_VERSION);
+}
+
+QString versionText(const QString &program)
+{
+    return program + QLatin1Char(' ') + programVersion() + QLatin1Char('\n');
+}

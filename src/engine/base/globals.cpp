@@ -1,0 +1,99 @@
+#include "engine/base/globals.h"
+
+#include "engine/base/config.h"
+#include "engine/base/sql.h"
+
+QJsonObject &SCHEMA()
+{
+    static QJsonObject schema;
+    return schema;
+}
+
+QSqlDatabase &DB()
+{
+    static QSqlDatabase db;
+    return db;
+}
+
+QJsonObject &CUR_USER()
+{
+    static QJsonObject user;
+    return user;
+}
+
+QString &APP_ID()
+{
+    static QString id = QStringLiteral("app");
+    return id;
+}
+
+QString &APP_NAME()
+{
+    static QString name = QStringLiteral("管理系统");
+    return name;
+}
+
+QString &THEME()
+{
+    static QString theme = QStringLiteral("#1E6F5C");
+    return theme;
+}
+
+QString &EXE_DIR()
+{
+    static QString dir;
+    return dir;
+}
+
+QString &DATA_DIR()
+{
+    static QString dir;
+    return dir;
+}
+
+QString &CONFIG_FILE()
+{
+    static QString file;
+    return file;
+}
+
+QString configFilePath()
+{
+    return CONFIG_FILE().isEmpty() ? EXE_DIR() + QStringLiteral("/config.ini") : CONFIG_FILE();
+}
+
+QJsonObject appInfo()
+{
+    return SCHEMA().value(QStringLiteral("app")).toObject();
+}
+
+QString softwareTitle()
+{
+    const QString custom = cfg(QStringLiteral("software_title"), QString()).trimmed();
+    if (!custom.isEmpty())
+        return custom;
+    const QJsonValue name = appInfo().value(QStringLiteral("name"));
+    if (name.isString())
+        return name.toString();
+    return APP_NAME();
+}
+
+QString initialAdminPassword()
+{
+    return QStringLiteral(BUILD_ADMIN_PASSWORD);
+}
+
+QString initialCashierPassword()
+{
+    return QStringLiteral(BUILD_CASHIER_PASSWORD);
+}
+
+QString builtinVendor()
+{
+    return QStringLiteral(BUILD_VENDOR_NAME);
+}
+
+QString vendorName()
+{
+    return S(appInfo().value(QStringLiteral("vendor")), builtinVendor());
+}

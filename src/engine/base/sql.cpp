@@ -1,0 +1,315 @@
+#include "engine/base/sql.h"
+
+#include "engine/base/clock.h"
+#include "engine/base/globals.h"
+#include "engine/desk/dayclose.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDebug>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
+#include <cmath>
+
+QString q(const QString &text)
+{
+    QString escaped = text;
+    // SQLite ends a statement at a NUL, so one inside a literal would cut the statement short.
+    escaped.remove(QChar(0));
+    escaped.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + escaped + QLatin1Char('\'');
+}
+
+QString likeContains(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    escaped.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+    escaped.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+QString S(const QJsonValue &value, const QString &def)
+{
+    return value.isString() ? value.toString() : def;
+}
+
+bool isFlag(const QJsonValue &value)
+{
+    if (value.isBool())
+        return value.toBool();
+    if (value.isDouble())
+        return value.toDouble() != 0.0;
+    return false;
+}
+
+bool execSql(const QString &sql)
+{
+    QSqlQuery query(DB());
+    if (query.exec(sql))
+        return true;
+    noteSqlError(query.lastError());
+    qWarning().noquote() << "[SQL ERROR]" << query.lastError().text() + QStringLiteral("\nSQL: ") + sql.left(300);
+    return false;
+}
+
+bool execBound(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery query(DB());
+    bool ok = query.prepare(sql);
+    for (const QVariant &v : values)
+        query.addBindValue(v);
+    ok = ok && query.exec();
+    if (ok)
+        return true;
+    noteSqlError(query.lastError());
+    qWarning().noquote() << "[SQL ERROR]" << query.lastError().text() + QStringLiteral("\nSQL: ") + sql.left(300);
+    return false;
+}
+
+static QJsonValue cellValue(const QVariant &value)
+{
+    if (value.isNull())
+        return QJsonValue(QJsonValue::Null);
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+        return QJsonValue(value.toDouble());
+    default:
+        return QJsonValue(value.toString());
+    }
+}
+
+QJsonObject currentRow(const QSqlQuery &query)
+{
+    const QSqlRecord record = query.record();
+    QJsonObject row;
+    for (int i = 0; i < record.count(); ++i)
+        row.insert(record.fieldName(i), cellValue(query.value(i)));
+    return row;
+}
+
+QList<QJsonObject> queryRows(const QString &sql)
+{
+    return queryRowsOn(DB(), sql);
+}
+
+QList<QJsonObject> queryRowsOn(const QSqlDatabase &db, const QString &sql)
+{
+    QList<QJsonObject> rows;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(sql)) {
+        if (db.connectionName() == DB().connectionName())
+            noteSqlError(query.lastError());
+        qWarning().noquote() << "[SQL ERROR]" << query.lastError().text() << sql.left(300);
+        return rows;
+    }
+    const QSqlRecord record = query.record();
+    const int columns = record.count();
+    QStringList names;
+    names.reserve(columns);
+    for (int i = 0; i < columns; ++i)
+        names.append(record.fieldName(i));
+    while (query.next()) {
+        QJsonObject row;
+        for (int i = 0; i < columns; ++i)
+            row.insert(names.at(i), cellValue(query.value(i)));
+        rows.append(row);
+    }
+    return rows;
+}
+
+QueryTable queryTable(const QString &sql)
+{
+    return queryTableOn(DB(), sql);
+}
+
+QueryTable queryTableOn(const QSqlDatabase &db, const QString &sql)
+{
+    QueryTable table;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(sql)) {
+        qWarning().noquote() << "[SQL ERROR]" << query.lastError().text() << sql.left(300);
+        return table;
+    }
+    const QSqlRecord record = query.record();
+    const int columns = record.count();
+    for (int i = 0; i < columns; ++i)
+        table.columns.append(record.fieldName(i));
+    while (query.next()) {
+        QJsonArray row;
+        for (int i = 0; i < columns; ++i)
+            row.append(cellValue(query.value(i)));
+        table.rows.append(row);
+    }
+    return table;
+}
+
+QString numText(double value)
+{
+    static const QRegularExpression trailingZeros(QStringLiteral("\\.00$"));
+    QString text = QString::number(value, 'f', 2);
+    text.remove(trailingZeros);
+    return text;
+}
+
+QString yuanText(double value)
+{
+    return QStringLiteral("¥") + QString::number(value, 'f', 2);
+}
+
+double toCents(double value)
+{
+    return std::round(value * 100.0) / 100.0;
+}
+
+double numberValue(const QJsonValue &value)
+{
+    return value.isDouble() ? value.toDouble() : toNum(S(value));
+}
+
+QString scalar(const QString &sql, const QString &def)
+{
+    return scalarOf(queryRows(sql), def);
+}
+
+QString scalarOf(const QList<QJsonObject> &rows, const QString &def)
+{
+    if (rows.isEmpty() || rows.first().isEmpty())
+        return def;
+    const QJsonValue value = rows.first().begin().value();
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble())
+        return numText(value.toDouble());
+    return def;
+}
+
+int countSql(const QString &sql)
+{
+    return countOf(queryRows(sql));
+}
+
+int countOf(const QList<QJsonObject> &rows)
+{
+    const double n = std::trunc(toNum(scalarOf(rows, QStringLiteral("0"))));
+    if (n >= 2147483647.0)
+        return 2147483647;
+    if (n <= -2147483648.0)
+        return -2147483647 - 1;
+    return static_cast<int>(n);
+}
+
+double toNum(const QString &text)
+{
+    static const QRegularExpression notNumeric(QStringLiteral("[^0-9.\\-]"));
+    QString digits = text;
+    const bool plain = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') || c == QLatin1Char('-');
+    });
+    if (!plain)
+        digits.remove(notNumeric);
+    bool ok = false;
+    const double value = QLocale::c().toDouble(digits, &ok);
+    return ok && std::isfinite(value) ? value : 0.0;
+}
+
+QString nowStr()
+{
+    return nowTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString dayStr()
+{
+    return todayDate().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString sha256(const QString &text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+static QSqlError &lastError()
+{
+    static QSqlError error;
+    return error;
+}
+
+QSqlError lastSqlError()
+{
+    return lastError();
+}
+
+void noteSqlError(const QSqlError &error)
+{
+    lastError() = error;
+}
+
+bool isBusyError(const QSqlError &error)
+{
+    if (error.type() == QSqlError::NoError)
+        return false;
+    // SQLITE_BUSY 5 and SQLITE_LOCKED 6; extended codes keep the primary code in the low byte.
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    if (ok && ((code & 0xff) == 5 || (code & 0xff) == 6))
+        return true;
+    const QString text = error.text();
+    return text.contains(QStringLiteral("database is locked")) || text.contains(QStringLiteral("database is busy")) ||
+           text.contains(QStringLiteral("database table is locked"));
+}
+
+QString busyMessage()
+{
+    return QStringLiteral("数据库正被其他程序占用，请关闭后重试");
+}
+
+bool isDiskFullError(const QSqlError &error)
+{
+    if (error.type() == QSqlError::NoError)
+        return false;
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    if (!ok)
+        return false;
+    // SQLITE_FULL 13; SQLITE_IOERR 10 extended by WRITE 3, FSYNC 4, DIR_FSYNC 5, TRUNCATE 6 and SHMSIZE 19.
+    if ((code & 0xff) == 13)
+        return true;
+    if ((code & 0xff) != 10)
+        return false;
+    const int detail = code >> 8;
+    return detail == 3 || detail == 4 || detail == 5 || detail == 6 || detail == 19;
+}
+
+QString diskFullMessage()
+{
+    return QStringLiteral("磁盘空间已满或无法写入，本次操作未保存。请清理磁盘空间后重试");
+}
+
+QString sqlFailureText(const QSqlError &error)
+{
+    if (isBusyError(error))
+        return busyMessage();
+    if (isDiskFullError(error))
+        return diskFullMessage();
+    // A closed day's lock speaks for itself, without the driver's words around it.
+    if (error.databaseText() == dayClosedMessage())
+        return dayClosedMessage();
+    const QString text = error.text().trimmed();
+    return text.isEmpty() ? QStringLiteral("数据库操作失败") : text;
+}
+
+QString failureMessage(const QString &otherwise)
+{
+    if (lastError().databaseText() == dayClosedMessage())
+        return dayClosedMessage();
+    if (isDiskFullError(lastError()))
+        return diskFullMessage();
+    return isBusyError(lastError()) ? busyMessage() : otherwise;
+}

@@ -1,0 +1,90 @@
+#include "engine/base/sqlitestatement.h"
+
+#include "engine/base/globals.h"
+
+#include <QSqlDriver>
+#include <sqlite3.h>
+
+SqliteStatement::SqliteStatement(const QString &sql)
+{
+    const QVariant handle = DB().driver() ? DB().driver()->handle() : QVariant();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        connection = *static_cast<sqlite3 *const *>(handle.constData());
+    if (!connection) {
+        failure = QSqlError(QStringLiteral("No open database"), QString(), QSqlError::ConnectionError);
+        return;
+    }
+    const QByteArray text = sql.toUtf8();
+    const int code = sqlite3_prepare_v2(connection, text.constData(), int(text.size()), &statement, nullptr);
+    if (code != SQLITE_OK) {
+        fail(code);
+        sqlite3_finalize(statement);
+        statement = nullptr;
+    }
+}
+
+SqliteStatement::~SqliteStatement()
+{
+    sqlite3_finalize(statement);
+}
+
+void SqliteStatement::bindText(int index, const QString &text)
+{
+    // UTF-16 as it is; SQLite turns it into the file's UTF-8 once, while storing.
+    const void *data = text.isNull() ? static_cast<const void *>(u"") : static_cast<const void *>(text.utf16());
+    sqlite3_bind_text16(statement, index + 1, data, int(text.size() * sizeof(QChar)), SQLITE_STATIC);
+}
+
+void SqliteStatement::bindNumber(int index, double value)
+{
+    sqlite3_bind_double(statement, index + 1, value);
+}
+
+void SqliteStatement::bindInteger(int index, qint64 value)
+{
+    sqlite3_bind_int64(statement, index + 1, value);
+}
+
+bool SqliteStatement::run()
+{
+    if (!statement)
+        return false;
+    const int code = sqlite3_step(statement);
+    if (code == SQLITE_DONE || code == SQLITE_ROW) {
+        sqlite3_reset(statement);
+        return true;
+    }
+    // The reason is read before reset, which would report it again as the reset's own.
+    fail(code);
+    sqlite3_reset(statement);
+    return false;
+}
+
+bool SqliteStatement::runForNumber(double *value)
+{
+    *value = 0;
+    if (!statement)
+        return false;
+    const int code = sqlite3_step(statement);
+    if (code == SQLITE_ROW || code == SQLITE_DONE) {
+        if (code == SQLITE_ROW)
+            *value = sqlite3_column_double(statement, 0);
+        sqlite3_reset(statement);
+        return true;
+    }
+    fail(code);
+    sqlite3_reset(statement);
+    return false;
+}
+
+qint64 SqliteStatement::lastInsertId() const
+{
+    return connection ? sqlite3_last_insert_rowid(connection) : 0;
+}
+
+void SqliteStatement::fail(int code)
+{
+    const int extended = sqlite3_extended_errcode(connection);
+    failure = QSqlError(QStringLiteral("Unable to fetch row"), QString::fromUtf8(sqlite3_errmsg(connection)),
+                        QSqlError::StatementError, QString::number(extended ? extended : code));
+}

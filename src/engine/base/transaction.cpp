@@ -1,0 +1,108 @@
+#include "engine/base/transaction.h"
+
+#include "engine/base/globals.h"
+#include "engine/base/sql.h"
+
+#include <QDebug>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+int &depth()
+{
+    static int open = 0;
+    return open;
+}
+
+QString savepointName(int level)
+{
+    return QStringLiteral("guard_%1").arg(level);
+}
+
+bool isNested(const QSqlError &error)
+{
+    return error.text().contains(QStringLiteral("within a transaction"));
+}
+
+bool run(const QString &sql, QString *error)
+{
+    QSqlQuery query(DB());
+    if (query.exec(sql))
+        return true;
+    noteSqlError(query.lastError());
+    // Beginning inside a plain transaction of someone else's is expected and handled.
+    if (!isNested(query.lastError()))
+        qWarning().noquote() << "[SQL ERROR]" << query.lastError().text() + QStringLiteral("\nSQL: ") + sql;
+    if (error)
+        *error = sqlFailureText(query.lastError());
+    return false;
+}
+
+} // namespace
+
+SqlTransaction::SqlTransaction()
+{
+    if (!DB().isOpen()) {
+        error = QStringLiteral("数据库未打开");
+        return;
+    }
+    level = depth() + 1;
+    savepoint = level > 1;
+    if (!savepoint) {
+        noteSqlError(QSqlError());
+        active = run(QStringLiteral("BEGIN IMMEDIATE"), &error);
+        // Someone began a plain transaction of their own: join it as a savepoint.
+        if (!active && isNested(lastSqlError())) {
+            savepoint = true;
+            error.clear();
+        }
+    }
+    if (savepoint)
+        active = run(QStringLiteral("SAVEPOINT %1").arg(savepointName(level)), &error);
+    if (active)
+        ++depth();
+}
+
+SqlTransaction::~SqlTransaction()
+{
+    if (active)
+        rollback();
+}
+
+bool SqlTransaction::commit()
+{
+    if (!active)
+        return false;
+    const bool done = savepoint ? run(QStringLiteral("RELEASE %1").arg(savepointName(level)), &error)
+                                : run(QStringLiteral("COMMIT"), &error);
+    if (!done) {
+        rollback();
+        return false;
+    }
+    active = false;
+    --depth();
+    return true;
+}
+
+void SqlTransaction::rollback()
+{
+    if (!active)
+        return;
+    if (savepoint) {
+        const QString name = savepointName(level);
+        run(QStringLiteral("ROLLBACK TO %1").arg(name), nullptr);
+        run(QStringLiteral("RELEASE %1").arg(name), nullptr);
+    } else {
+        QSqlQuery query(DB());
+        // After a failed COMMIT SQLite may already have rolled back; a second ROLLBACK then only complains.
+        query.exec(QStringLiteral("ROLLBACK"));
+    }
+    active = false;
+    --depth();
+}
+
+bool SqlTransaction::inProgress()
+{
+    return depth() > 0;
+}

@@ -1,0 +1,1032 @@
+#include "engine/desk/serviceclock.h"
+
+#include "engine/base/clock.h"
+#include "engine/base/config.h"
+#include "engine/base/globals.h"
+#include "engine/base/sql.h"
+#include "engine/base/transaction.h"
+#include "engine/desk/actions.h"
+#include "engine/schema/autocode.h"
+#include "engine/schema/records.h"
+
+#include <QDebug>
+#include <QHash>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariantMap>
+#include <algorithm>
+#include <cmath>
+
+static CommissionRate commissionRate(const ClockSetup &setup, const QString &clockType);
+
+namespace {
+
+const QString kRunning = QStringLiteral("进行中");
+const QString kEnded = QStringLiteral("已下钟");
+const QString kVoided = QStringLiteral("已作废");
+const QString kFree = QStringLiteral("空闲");
+const QString kInUse = QStringLiteral("使用中");
+const QString kCleaning = QStringLiteral("清洁中");
+const QString kOnClock = QStringLiteral("上钟");
+const QString kResting = QStringLiteral("休息");
+const QString kRound = QStringLiteral("轮钟");
+const QString kPoint = QStringLiteral("点钟");
+const QString kExtra = QStringLiteral("加钟");
+
+QSet<QString> fieldKeys(const QJsonObject &module)
+{
+    QSet<QString> keys;
+    const QJsonArray list = fields(module);
+    for (const QJsonValue &field : list)
+        keys.insert(S(field.toObject().value(QStringLiteral("k"))));
+    return keys;
+}
+
+bool hasFields(const QJsonObject &module, const QStringList &keys)
+{
+    if (module.isEmpty())
+        return false;
+    const QSet<QString> present = fieldKeys(module);
+    return std::all_of(keys.begin(), keys.end(), [&present](const QString &k) { return present.contains(k); });
+}
+
+QString stamp(const QDateTime &time)
+{
+    return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QDateTime parseStamp(const QJsonValue &value)
+{
+    const QString text = S(value);
+    QDateTime time = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!time.isValid())
+        time = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm"));
+    return time;
+}
+
+const QString kWriteFailed = QStringLiteral("数据库写入失败，未做任何修改");
+const QString kNotLive = QStringLiteral("房态看板未配置钟数记录");
+
+// Inserts the values whose keys are fields of the module, stamped like a saved record.
+bool insertInto(const QJsonObject &module, const QVariantMap &values)
+{
+    const QSet<QString> present = fieldKeys(module);
+    QStringList columns;
+    QStringList marks;
+    QVariantList bound;
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        if (!present.contains(it.key()))
+            continue;
+        columns << QStringLiteral("f_") + it.key();
+        marks << QStringLiteral("?");
+        bound << it.value();
+    }
+    const QString now = nowStr();
+    columns << QStringLiteral("sys_ctime") << QStringLiteral("sys_utime") << QStringLiteral("sys_operator");
+    marks << QStringLiteral("?") << QStringLiteral("?") << QStringLiteral("?");
+    bound << now << now << currentUserName();
+    return execBound(QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
+                         .arg(tableName(module), columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                     bound);
+}
+
+ServiceClock clockFrom(const QJsonObject &row)
+{
+    ServiceClock c;
+    c.id = static_cast<int>(numberValue(row.value(QStringLiteral("id"))));
+    c.orderNo = S(row.value(QStringLiteral("f_order_no")));
+    c.orderId = static_cast<int>(numberValue(row.value(QStringLiteral("f_order_id"))));
+    c.room = S(row.value(QStringLiteral("f_room")));
+    c.tech = S(row.value(QStringLiteral("f_tech")));
+    c.type = S(row.value(QStringLiteral("f_clock_type")));
+    c.state = S(row.value(QStringLiteral("f_state")));
+    c.start = parseStamp(row.value(QStringLiteral("f_start_at")));
+    c.planEnd = parseStamp(row.value(QStringLiteral("f_plan_end")));
+    c.minutes = static_cast<int>(std::lround(numberValue(row.value(QStringLiteral("f_minutes")))));
+    c.qty = numberValue(row.value(QStringLiteral("f_qty")));
+    c.amount = numberValue(row.value(QStringLiteral("f_amount")));
+    return c;
+}
+
+QString clocksTable(const ClockSetup &setup)
+{
+    return tableName(setup.clocks);
+}
+
+QList<ServiceClock> openClocksOfRoom(const ClockSetup &setup, const QString &room)
+{
+    QList<ServiceClock> list;
+    const QList<QJsonObject> rows =
+        queryRows(QStringLiteral("SELECT * FROM %1 WHERE f_room=%2 AND f_state=%3 ORDER BY f_start_at, id")
+                      .arg(clocksTable(setup), q(room), q(kRunning)));
+    for (const QJsonObject &row : rows)
+        list.append(clockFrom(row));
+    return list;
+}
+
+// The clocks of the order a clock belongs to, as a condition on the clocks table: by the order's id, by its
+// number only for a clock written before clocks carried the id.
+QString sameOrder(const ServiceClock &clock)
+{
+    if (clock.orderId > 0)
+        return QStringLiteral("f_order_id=%1").arg(clock.orderId);
+    return QStringLiteral("(IFNULL(f_order_id,0)=0 AND f_order_no=%1)").arg(q(clock.orderNo));
+}
+
+QJsonObject orderOf(const ClockSetup &setup, const ServiceClock &clock)
+{
+    const QString where = clock.orderId > 0 ? QStringLiteral("id=%1").arg(clock.orderId)
+                                            : QStringLiteral("f_no=%1").arg(q(clock.orderNo));
+    const QList<QJsonObject> rows =
+        queryRows(QStringLiteral("SELECT * FROM %1 WHERE %2 LIMIT 1").arg(tableName(setup.orders), where));
+    return rows.isEmpty() ? QJsonObject() : rows.first();
+}
+
+int idOf(const QJsonObject &order)
+{
+    return static_cast<int>(numberValue(order.value(QStringLiteral("id"))));
+}
+
+// The room's status, or a null text when there is no such room.
+QString roomStatus(const ClockSetup &setup, const QString &room)
+{
+    const QList<QJsonObject> rows =
+        queryRows(QStringLiteral("SELECT %1 AS s FROM %2 WHERE %3=%4 LIMIT 1")
+                      .arg(setup.statusColumn, tableName(setup.rooms), setup.nameColumn, q(room)));
+    if (rows.isEmpty())
+        return QString();
+    return S(rows.first().value(QStringLiteral("s")), kFree);
+}
+
+bool setRoomStatus(const ClockSetup &setup, const QString &room, const QString &status)
+{
+    return execBound(QStringLiteral("UPDATE %1 SET %2=?, sys_utime=?, sys_operator=? WHERE %3=?")
+                         .arg(tableName(setup.rooms), setup.statusColumn, setup.nameColumn),
+                     {status, nowStr(), currentUserName(), room});
+}
+
+int openClockCount(const ClockSetup &setup, const QString &tech)
+{
+    return countSql(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE f_tech=%2 AND f_state=%3")
+                        .arg(clocksTable(setup), q(tech), q(kRunning)));
+}
+
+// Today's schedule rows of a technician, with their queue state; empty when not on duty.
+QList<QJsonObject> scheduleRows(const ClockSetup &setup, const QString &tech)
+{
+    if (!setup.queue)
+        return {};
+    return queryRows(QStringLiteral("SELECT id, f_queue_state AS qs, f_queue_time AS qt FROM %1 WHERE f_date=%2 "
+                                    "AND f_name=%3 AND IFNULL(f_shift,'')<>'休息' AND IFNULL(f_status,'')<>'请假' "
+                                    "ORDER BY id")
+                         .arg(tableName(setup.techs), q(dayStr()), q(tech)));
+}
+
+bool setQueue(const ClockSetup &setup, const QString &tech, const QString &state, const QDateTime &since,
+              bool keepSince)
+{
+    if (!setup.queue)
+        return true;
+    const QString table = tableName(setup.techs);
+    if (keepSince)
+        return execBound(
+            QStringLiteral("UPDATE %1 SET f_queue_state=?, sys_utime=? WHERE f_date=? AND f_name=?").arg(table),
+            {state, nowStr(), dayStr(), tech});
+    return execBound(
+        QStringLiteral("UPDATE %1 SET f_queue_state=?, f_queue_time=?, sys_utime=? WHERE f_date=? AND f_name=?")
+            .arg(table),
+        {state, since.isValid() ? stamp(since) : QString(QLatin1String("")), nowStr(), dayStr(), tech});
+}
+
+bool isResting(const ClockSetup &setup, const QString &tech)
+{
+    const QList<QJsonObject> rows = scheduleRows(setup, tech);
+    return !rows.isEmpty() && S(rows.first().value(QStringLiteral("qs"))) == kResting;
+}
+
+// A technician coming off the clocks of one order: back to the queue, at its end unless every clock was a 点钟
+// (or an added one) and the shop keeps such technicians in their place.
+bool freeTech(const ClockSetup &setup, const ServiceClock &clock, bool keepPlace)
+{
+    const QString &tech = clock.tech;
+    if (!keepPlace) {
+        const int rounds = countSql(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 AND f_tech=%3 AND "
+                                                   "f_clock_type NOT IN (%4,%5)")
+                                        .arg(clocksTable(setup), sameOrder(clock), q(tech), q(kPoint), q(kExtra)));
+        keepPlace = rounds == 0 && !pointClockMovesToEnd();
+    }
+    return setQueue(setup, tech, kFree, nowTime(), keepPlace);
+}
+
+// The fixed part of a rule is per whole clock: a clock that is a share of one (added minutes, the part served
+// before a change of technician) earns that share of it.
+bool writeCommission(const ClockSetup &setup, const ServiceClock &clock, double amount, const QString &service,
+                     double price)
+{
+    if (setup.commission.isEmpty())
+        return true;
+    const CommissionRate rate = commissionRate(setup, clock.type + QStringLiteral("提成"));
+    const double share = price > 0 ? std::clamp(amount / price, 0.0, 1.0) : (amount > 0 ? 1.0 : 0.0);
+    const double commission = toCents(amount * rate.rate / 100.0 + rate.fixed * share);
+    return insertInto(setup.commission,
+                      {{QStringLiteral("date"), dayStr()},
+                       {QStringLiteral("name"), clock.tech},
+                       {QStringLiteral("item"), service + QStringLiteral(" · ") + clock.type},
+                       {QStringLiteral("amount"), toCents(amount)},
+                       {QStringLiteral("rate"), rate.rate},
+                       {QStringLiteral("commission"), commission},
+                       {QStringLiteral("settle"), QStringLiteral("未结算")},
+                       {QStringLiteral("order_no"), clock.orderNo},
+                       {QStringLiteral("clock_type"), clock.type},
+                       {QStringLiteral("order_id"), clock.orderId > 0 ? QVariant(clock.orderId) : QVariant()},
+                       {QStringLiteral("clock_id"), clock.id}});
+}
+
+bool insertClock(const ClockSetup &setup, int orderId, const QString &orderNo, const QString &room, const QString &tech,
+                 const QString &type, const QDateTime &start, const QDateTime &planEnd, int minutes, double price,
+                 double qty, double amount)
+{
+    return insertInto(setup.clocks, {{QStringLiteral("order_no"), orderNo},
+                                     {QStringLiteral("order_id"), orderId > 0 ? QVariant(orderId) : QVariant()},
+                                     {QStringLiteral("room"), room},
+                                     {QStringLiteral("tech"), tech},
+                                     {QStringLiteral("clock_type"), type},
+                                     {QStringLiteral("minutes"), minutes},
+                                     {QStringLiteral("start_at"), stamp(start)},
+                                     {QStringLiteral("plan_end"), stamp(planEnd)},
+                                     {QStringLiteral("end_at"), QString(QLatin1String(""))},
+                                     {QStringLiteral("state"), kRunning},
+                                     {QStringLiteral("qty"), qty},
+                                     {QStringLiteral("unit"), QStringLiteral("钟")},
+                                     {QStringLiteral("price"), price},
+                                     {QStringLiteral("amount"), toCents(amount)},
+                                     {QStringLiteral("date"), start.toString(QStringLiteral("yyyy-MM-dd"))},
+                                     {QStringLiteral("start_time"), start.toString(QStringLiteral("HH:mm"))},
+                                     {QStringLiteral("end_time"), planEnd.toString(QStringLiteral("HH:mm"))}});
+}
+
+bool closeClock(const ClockSetup &setup, const ServiceClock &clock, const QString &state, const QDateTime &at)
+{
+    return execBound(QStringLiteral("UPDATE %1 SET f_state=?, f_end_at=?, f_end_time=?, sys_utime=?, sys_operator=? "
+                                    "WHERE id=?")
+                         .arg(clocksTable(setup)),
+                     {state, stamp(at), at.toString(QStringLiteral("HH:mm")), nowStr(), currentUserName(), clock.id});
+}
+
+// Clocks of a room run one after another: one that has a successor ended when the successor began (or ends
+// now, if that is earlier); the last one ends now. None ends before it began.
+QDateTime endOf(const QList<ServiceClock> &open, int i, const QDateTime &now)
+{
+    const QDateTime start = open.at(i).start;
+    if (i + 1 < open.size())
+        return std::max(start, std::min(now, open.at(i + 1).start));
+    return std::max(now, start);
+}
+
+// What a clock ending at `end` served: whole minutes, at most those planned, and that share of the clock.
+struct Served
+{
+    int minutes = 0;
+    double share = 0;
+};
+
+Served servedUntil(const ServiceClock &clock, const QDateTime &end)
+{
+    Served served;
+    if (clock.minutes <= 0)
+        return served;
+    const qint64 seconds = std::max<qint64>(0, clock.start.secsTo(end));
+    served.minutes = static_cast<int>(std::min<qint64>(clock.minutes, (seconds + 30) / 60));
+    served.share = static_cast<double>(served.minutes) / clock.minutes;
+    return served;
+}
+
+// An added clock's own row, the one the order was raised for (a change of technician continues it in a row of
+// no clocks of its own, qty 0).
+bool raisedTheOrder(const ServiceClock &clock)
+{
+    return clock.type == kExtra && clock.qty > 0;
+}
+
+// A clock over: it ends at `end` with the minutes it served and the commission on that share of its amount;
+// one that served nothing (a 加钟 still waiting, or a clock set back) earns none. An added clock that served
+// nothing is not charged: the order gives back what adding it put on.
+bool endServedClock(const ClockSetup &setup, ServiceClock clock, const QDateTime &end, const QJsonObject &order)
+{
+    const Served served = servedUntil(clock, end);
+    if (clock.orderId <= 0)
+        clock.orderId = idOf(order);
+    if (!closeClock(setup, clock, kEnded, end) ||
+        !execBound(QStringLiteral("UPDATE %1 SET f_minutes=?, f_order_id=? WHERE id=?").arg(clocksTable(setup)),
+                   {served.minutes, clock.orderId > 0 ? QVariant(clock.orderId) : QVariant(), clock.id}))
+        return false;
+    if (served.minutes <= 0) {
+        if (!raisedTheOrder(clock) || clock.orderId <= 0)
+            return true;
+        return execBound(QStringLiteral("UPDATE %1 SET f_qty=0, f_amount=0 WHERE id=?").arg(clocksTable(setup)),
+                         {clock.id}) &&
+               execBound(
+                   QStringLiteral("UPDATE %1 SET f_hours=ROUND(IFNULL(f_hours,0)-?,2), "
+                                  "f_qty=ROUND(IFNULL(f_qty,0)-?,2), f_duration=IFNULL(f_duration,0)-?, "
+                                  "f_amount=ROUND(IFNULL(f_amount,0)-?,2), sys_utime=?, sys_operator=? WHERE id=?")
+                       .arg(tableName(setup.orders)),
+                   {clock.qty, clock.qty, clock.minutes, clock.amount, nowStr(), currentUserName(), clock.orderId});
+    }
+    return writeCommission(setup, clock, toCents(clock.amount * served.share),
+                           S(order.value(QStringLiteral("f_service"))),
+                           numberValue(order.value(QStringLiteral("f_price"))));
+}
+
+QString techList(const QList<ServiceClock> &clocks)
+{
+    QStringList names;
+    for (const ServiceClock &c : clocks) {
+        if (!names.contains(c.tech))
+            names.append(c.tech);
+    }
+    return names.join(QStringLiteral("、"));
+}
+
+} // namespace
+
+ClockSetup clockSetup()
+{
+    ClockSetup setup;
+    const QJsonObject board = appInfo().value(QStringLiteral("room_board")).toObject();
+    auto named = [&board](const char *key, const char *def) {
+        return findModule(S(board.value(QLatin1String(key)), QLatin1String(def)));
+    };
+    setup.rooms = findModule(S(board.value(QStringLiteral("mod"))));
+    setup.clocks = findModule(S(board.value(QStringLiteral("clocks"))));
+    setup.orders = named("orders", "orders");
+    setup.techs = named("techs", "tech_sched");
+    setup.commission = named("commission", "tech_comm");
+    setup.rules = named("rules", "commission_rule");
+    const QString nameKey = S(board.value(QStringLiteral("field")), QStringLiteral("room"));
+    const QString statusKey = S(board.value(QStringLiteral("status")), QStringLiteral("room_status"));
+    setup.nameColumn = QStringLiteral("f_") + nameKey;
+    setup.statusColumn = QStringLiteral("f_") + statusKey;
+    setup.live =
+        hasFields(setup.rooms, {nameKey, statusKey}) &&
+        hasFields(setup.clocks, {QStringLiteral("order_no"), QStringLiteral("room"), QStringLiteral("tech"),
+                                 QStringLiteral("clock_type"), QStringLiteral("minutes"), QStringLiteral("start_at"),
+                                 QStringLiteral("plan_end"), QStringLiteral("end_at"), QStringLiteral("state"),
+                                 QStringLiteral("amount"), QStringLiteral("end_time")}) &&
+        hasFields(setup.orders,
+                  {QStringLiteral("no"), QStringLiteral("member"), QStringLiteral("service"), QStringLiteral("amount"),
+                   QStringLiteral("status"), QStringLiteral("price"), QStringLiteral("room"), QStringLiteral("tech"),
+                   QStringLiteral("hours"), QStringLiteral("qty"), QStringLiteral("duration")});
+    setup.queue = setup.live && hasFields(setup.techs, {QStringLiteral("date"), QStringLiteral("name"),
+                                                        QStringLiteral("queue_state"), QStringLiteral("queue_time")});
+    if (!hasFields(setup.commission, {QStringLiteral("name"), QStringLiteral("amount"), QStringLiteral("commission")}))
+        setup.commission = QJsonObject();
+    if (!hasFields(setup.rules, {QStringLiteral("ctype"), QStringLiteral("rate")}))
+        setup.rules = QJsonObject();
+    return setup;
+}
+
+bool RoomView::unpaid() const
+{
+    return orderId > 0 && (orderStatus == QStringLiteral("待付款") || orderStatus == QStringLiteral("部分付款"));
+}
+
+QDateTime RoomView::planEnd() const
+{
+    QDateTime last;
+    for (const ServiceClock &c : open) {
+        if (!last.isValid() || c.planEnd > last)
+            last = c.planEnd;
+    }
+    return last;
+}
+
+QStringList RoomView::techs() const
+{
+    QStringList names;
+    for (const ServiceClock &c : open) {
+        if (!names.contains(c.tech))
+            names.append(c.tech);
+    }
+    return names;
+}
+
+double RoomView::amountIfEndedAt(const QDateTime &at) const
+{
+    double due = amount;
+    for (int i = 0; i < open.size(); ++i) {
+        if (raisedTheOrder(open.at(i)) && servedUntil(open.at(i), endOf(open, i, at)).minutes <= 0)
+            due -= open.at(i).amount;
+    }
+    return toCents(due);
+}
+
+QList<RoomView> loadBoard(int limit)
+{
+    const ClockSetup setup = clockSetup();
+    QList<RoomView> views;
+    if (!setup.live)
+        return views;
+    const QString clocks = clocksTable(setup);
+    const QList<QJsonObject> rooms =
+        queryRows(QStringLiteral("SELECT r.*, (SELECT MAX(c.id) FROM %1 c WHERE c.f_room=r.%2) AS sys_last_clock "
+                                 "FROM %3 r ORDER BY r.id LIMIT %4")
+                      .arg(clocks, setup.nameColumn, tableName(setup.rooms), QString::number(limit)));
+    QStringList lastIds;
+    for (const QJsonObject &row : rooms) {
+        if (row.value(QStringLiteral("sys_last_clock")).isDouble())
+            lastIds << QString::number(static_cast<qint64>(row.value(QStringLiteral("sys_last_clock")).toDouble()));
+    }
+    // A clock's order: by its id, by its number only for a clock without one.
+    const QString joinOrder = QStringLiteral("LEFT JOIN %1 o ON (o.id=c.f_order_id OR (IFNULL(c.f_order_id,0)=0 AND "
+                                             "o.f_no=c.f_order_no))")
+                                  .arg(tableName(setup.orders));
+    const auto orderKey = [](const QJsonObject &row) {
+        return row.value(QStringLiteral("o_id")).isDouble()
+                   ? QString::number(static_cast<qint64>(row.value(QStringLiteral("o_id")).toDouble()))
+                   : QString();
+    };
+    QHash<QString, QJsonObject> orderOfRoom;
+    QHash<QString, QList<ServiceClock>> openOfOrder;
+    bool voided = false;
+    if (!lastIds.isEmpty()) {
+        // The room's latest clock names the room's order.
+        const QList<QJsonObject> last = queryRows(
+            QStringLiteral("SELECT c.f_room, o.id AS o_id, o.f_no AS o_no, o.f_member AS o_member, o.f_service AS "
+                           "o_service, o.f_status AS o_status, o.f_amount AS o_amount FROM %1 c %2 WHERE c.id IN (%3)")
+                .arg(clocks, joinOrder, lastIds.join(QLatin1Char(','))));
+        for (const QJsonObject &row : last)
+            orderOfRoom.insert(S(row.value(QStringLiteral("f_room"))), row);
+        const QList<QJsonObject> running =
+            queryRows(QStringLiteral("SELECT c.*, o.id AS o_id, o.f_status AS o_status FROM %1 c %2 WHERE c.f_state=%3 "
+                                     "ORDER BY c.id")
+                          .arg(clocks, joinOrder, q(kRunning)));
+        for (const QJsonObject &row : running) {
+            const QString status = S(row.value(QStringLiteral("o_status")));
+            if (!row.value(QStringLiteral("o_id")).isDouble() || status == kVoided ||
+                status == QStringLiteral("已退款"))
+                voided = true;
+            openOfOrder[orderKey(row)].append(clockFrom(row));
+        }
+    }
+    if (voided && releaseVoidedClocks() > 0)
+        return loadBoard(limit);
+
+    const QString label = S(appInfo().value(QStringLiteral("room_board")).toObject().value(QStringLiteral("label")),
+                            QStringLiteral("包间"));
+    for (int i = 0; i < rooms.size(); ++i) {
+        const QJsonObject &row = rooms.at(i);
+        RoomView view;
+        view.id = static_cast<int>(numberValue(row.value(QStringLiteral("id"))));
+        view.name = S(row.value(setup.nameColumn), label + QStringLiteral("-") + QString::number(i + 1));
+        view.status = S(row.value(setup.statusColumn), kFree);
+        view.roomType = S(row.value(QStringLiteral("f_room_type")));
+        const QJsonObject order = orderOfRoom.value(view.name);
+        if (!order.isEmpty() && order.value(QStringLiteral("o_id")).isDouble()) {
+            view.orderId = static_cast<int>(order.value(QStringLiteral("o_id")).toDouble());
+            view.orderNo = S(order.value(QStringLiteral("o_no")));
+            view.member = S(order.value(QStringLiteral("o_member")));
+            view.service = S(order.value(QStringLiteral("o_service")));
+            view.orderStatus = S(order.value(QStringLiteral("o_status")));
+            view.amount = numberValue(order.value(QStringLiteral("o_amount")));
+            view.open = openOfOrder.value(orderKey(order));
+        }
+        views.append(view);
+    }
+    return views;
+}
+
+bool pointClockMovesToEnd()
+{
+    return cfg(QStringLiteral("queue_point_to_end"), QStringLiteral("0")) == QStringLiteral("1");
+}
+
+static QList<QueueEntry> techQueue(const ClockSetup &setup)
+{
+    QList<QueueEntry> entries;
+    if (!setup.queue)
+        return entries;
+    const QString today = dayStr();
+    const QList<QJsonObject> rows = queryRows(
+        QStringLiteral("SELECT s.f_name AS name, s.f_start_time AS st, s.f_queue_state AS qs, s.f_queue_time AS qt, "
+                       "(SELECT COUNT(*) FROM %1 c WHERE c.f_tech=s.f_name AND c.f_state=%2) AS busy FROM %3 s "
+                       "WHERE s.f_date=%4 AND IFNULL(s.f_shift,'')<>'休息' AND IFNULL(s.f_status,'')<>'请假' "
+                       "AND IFNULL(s.f_name,'')<>'' ORDER BY s.id")
+            .arg(clocksTable(setup), q(kRunning), tableName(setup.techs), q(today)));
+    struct Keyed
+    {
+        QueueEntry entry;
+        QString key;
+        int order;
+    };
+    QList<Keyed> keyed;
+    QSet<QString> seen;
+    for (const QJsonObject &row : rows) {
+        const QString name = S(row.value(QStringLiteral("name")));
+        if (seen.contains(name))
+            continue;
+        seen.insert(name);
+        QueueEntry entry;
+        entry.name = name;
+        entry.since = parseStamp(row.value(QStringLiteral("qt")));
+        if (numberValue(row.value(QStringLiteral("busy"))) > 0)
+            entry.state = kOnClock;
+        else if (S(row.value(QStringLiteral("qs"))) == kResting)
+            entry.state = kResting;
+        else
+            entry.state = kFree;
+        // Who has not served yet waits since the start of the shift.
+        const QString since = entry.since.isValid() ? stamp(entry.since)
+                                                    : today + QLatin1Char(' ') +
+                                                          S(row.value(QStringLiteral("st")), QStringLiteral("00:00"));
+        const int rank = entry.state == kFree ? 0 : entry.state == kOnClock ? 1 : 2;
+        keyed.append({entry, since, rank * 100000 + static_cast<int>(keyed.size())});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        const int ra = a.order / 100000, rb = b.order / 100000;
+        if (ra != rb)
+            return ra < rb;
+        if (ra == 0 && a.key != b.key)
+            return a.key < b.key;
+        return a.order < b.order;
+    });
+    for (const Keyed &k : std::as_const(keyed))
+        entries.append(k.entry);
+    return entries;
+}
+
+QList<QueueEntry> techQueue()
+{
+    return techQueue(clockSetup());
+}
+
+static QString queueHead(const ClockSetup &setup)
+{
+    const QList<QueueEntry> queue = techQueue(setup);
+    return !queue.isEmpty() && queue.first().state == kFree ? queue.first().name : QString();
+}
+
+QString queueHead()
+{
+    return queueHead(clockSetup());
+}
+
+static CommissionRate commissionRate(const ClockSetup &setup, const QString &clockType)
+{
+    CommissionRate rate;
+    if (setup.rules.isEmpty())
+        return rate;
+    const QSet<QString> ruleFields = fieldKeys(setup.rules);
+    const bool hasFixed = ruleFields.contains(QStringLiteral("fixed"));
+    const bool hasStatus = ruleFields.contains(QStringLiteral("status"));
+    const QList<QJsonObject> rows =
+        queryRows(QStringLiteral("SELECT f_rate AS r, %1 AS f FROM %2 WHERE f_ctype=%3 %4 ORDER BY id DESC LIMIT 1")
+                      .arg(hasFixed ? QStringLiteral("f_fixed") : QStringLiteral("0"), tableName(setup.rules),
+                           q(clockType), hasStatus ? QStringLiteral("AND IFNULL(f_status,'')<>'停用'") : QString()));
+    if (!rows.isEmpty()) {
+        rate.rate = numberValue(rows.first().value(QStringLiteral("r")));
+        rate.fixed = numberValue(rows.first().value(QStringLiteral("f")));
+    }
+    return rate;
+}
+
+CommissionRate commissionRate(const QString &clockType)
+{
+    return commissionRate(clockSetup(), clockType);
+}
+
+QString startClock(const StartRequest &request, QString *orderNo)
+{
+    const ClockSetup setup = clockSetup();
+    if (!setup.live)
+        return kNotLive;
+    const QString member = request.member.trimmed();
+    const QString service = request.service.trimmed();
+    const QString tech = request.tech.trimmed();
+    if (member.isEmpty())
+        return QStringLiteral("请填写客户/会员");
+    if (service.isEmpty())
+        return QStringLiteral("请选择项目/服务");
+    if (tech.isEmpty())
+        return QStringLiteral("请选择技师");
+    if (request.minutes <= 0 || request.minutes > 600)
+        return QStringLiteral("时长应在 1 到 600 分钟之间");
+    if (request.price < 0 || request.price > 1e9)
+        return QStringLiteral("单价不正确");
+
+    // BEGIN IMMEDIATE takes the write lock first, so two desks cannot both find the same room free.
+    SqlTransaction txn;
+    if (!txn.isActive())
+        return failureMessage(kWriteFailed);
+    const QString status = roomStatus(setup, request.room);
+    if (status.isNull())
+        return QStringLiteral("找不到包间：") + request.room;
+    if (status != kFree && status != QStringLiteral("预订"))
+        return QStringLiteral("该包间当前为「%1」，不能起钟").arg(status);
+    if (!openClocksOfRoom(setup, request.room).isEmpty())
+        return QStringLiteral("该包间还有进行中的钟");
+    if (openClockCount(setup, tech) > 0)
+        return QStringLiteral("技师 %1 正在上钟").arg(tech);
+    if (isResting(setup, tech))
+        return QStringLiteral("技师 %1 已停牌，请先复牌").arg(tech);
+
+    const bool pointed = request.pointed || tech != queueHead(setup);
+    const QString type = pointed ? kPoint : kRound;
+    QJsonObject noField;
+    const QJsonArray orderFields = fields(setup.orders);
+    for (const QJsonValue &f : orderFields) {
+        if (S(f.toObject().value(QStringLiteral("k"))) == QStringLiteral("no"))
+            noField = f.toObject();
+    }
+    QString no = autoCode(setup.orders, noField);
+    if (no.isEmpty())
+        no = QStringLiteral("DJ") + nowTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+    const QDateTime now = nowTime();
+    bool written = insertInto(setup.orders, {{QStringLiteral("no"), no},
+                                             {QStringLiteral("date"), dayStr()},
+                                             {QStringLiteral("member"), member},
+                                             {QStringLiteral("phone"), request.phone.trimmed()},
+                                             {QStringLiteral("amount"), toCents(request.price)},
+                                             {QStringLiteral("status"), QStringLiteral("待付款")},
+                                             {QStringLiteral("operator"), currentUserName()},
+                                             {QStringLiteral("service"), service},
+                                             {QStringLiteral("price"), toCents(request.price)},
+                                             {QStringLiteral("qty"), 1},
+                                             {QStringLiteral("duration"), request.minutes},
+                                             {QStringLiteral("tech"), tech},
+                                             {QStringLiteral("room"), request.room},
+                                             {QStringLiteral("hours"), 1}});
+    // The clock holds the new order's id, the link its commission and the order's void follow.
+    const int orderId = written ? countSql(QStringLiteral("SELECT last_insert_rowid()")) : 0;
+    written = written &&
+              insertClock(setup, orderId, no, request.room, tech, type, now, now.addSecs(request.minutes * 60LL),
+                          request.minutes, toCents(request.price), 1, request.price) &&
+              setRoomStatus(setup, request.room, kInUse) && setQueue(setup, tech, kOnClock, QDateTime(), true);
+    if (!written)
+        return failureMessage(kWriteFailed);
+    if (!logAct(QStringLiteral("起钟"), QStringLiteral("%1 · %2 · %3 · %4%5 · %6 分钟 · %7")
+                                            .arg(request.room, member, service, tech,
+                                                 pointed ? QStringLiteral("（点钟）") : QStringLiteral("（轮钟）"),
+                                                 QString::number(request.minutes), no)))
+        return failureMessage(kWriteFailed);
+    if (!txn.commit())
+        return failureMessage(kWriteFailed);
+    if (orderNo)
+        *orderNo = no;
+    return QString();
+}
+
+QString addClock(const QString &room, int minutes)
+{
+    const ClockSetup setup = clockSetup();
+    if (!setup.live)
+        return kNotLive;
+    if (minutes > 600)
+        return QStringLiteral("加钟时长应在 1 到 600 分钟之间");
+    releaseVoidedClocks();
+    SqlTransaction txn;
+    if (!txn.isActive())
+        return failureMessage(kWriteFailed);
+    const QList<ServiceClock> open = openClocksOfRoom(setup, room);
+    if (open.isEmpty())
+        return QStringLiteral("该包间没有进行中的钟");
+    const ServiceClock &last = open.last();
+    const QJsonObject order = orderOf(setup, last);
+    if (order.isEmpty())
+        return QStringLiteral("找不到该钟的单据");
+    const int orderId = idOf(order);
+    const QString orderNo = S(order.value(QStringLiteral("f_no")), last.orderNo);
+    // The first clock of the order gives the length of one clock of the service.
+    const int base = static_cast<int>(std::lround(
+        numberValue(scalar(QStringLiteral("SELECT f_minutes FROM %1 WHERE %2 AND f_clock_type<>%3 ORDER BY id LIMIT 1")
+                               .arg(clocksTable(setup), sameOrder(last), q(kExtra)),
+                           QStringLiteral("0")))));
+    if (minutes <= 0)
+        minutes = base > 0 ? base : 60;
+    const double share = base > 0 ? static_cast<double>(minutes) / base : 1.0;
+    const double price = numberValue(order.value(QStringLiteral("f_price")));
+    const double amount = toCents(price * share);
+    QDateTime start = nowTime();
+    for (const ServiceClock &c : open) {
+        if (c.planEnd > start)
+            start = c.planEnd;
+    }
+    const bool written =
+        insertClock(setup, orderId, orderNo, room, last.tech, kExtra, start, start.addSecs(minutes * 60LL), minutes,
+                    price, toCents(share), amount) &&
+        execBound(QStringLiteral("UPDATE %1 SET f_hours=IFNULL(f_hours,0)+?, f_qty=IFNULL(f_qty,0)+?, "
+                                 "f_duration=IFNULL(f_duration,0)+?, f_amount=ROUND(IFNULL(f_amount,0)+?,2), "
+                                 "sys_utime=?, sys_operator=? WHERE id=?")
+                      .arg(tableName(setup.orders)),
+                  {toCents(share), toCents(share), minutes, amount, nowStr(), currentUserName(), orderId});
+    if (!written)
+        return failureMessage(kWriteFailed);
+    if (!logAct(QStringLiteral("加钟"), QStringLiteral("%1 · %2 · %3 分钟 · ¥%4 · %5")
+                                            .arg(room, last.tech, QString::number(minutes), numText(amount), orderNo)))
+        return failureMessage(kWriteFailed);
+    return txn.commit() ? QString() : failureMessage(kWriteFailed);
+}
+
+QString changeTech(const QString &room, const QString &newTech, bool pointed)
+{
+    const ClockSetup setup = clockSetup();
+    if (!setup.live)
+        return kNotLive;
+    const QString tech = newTech.trimmed();
+    if (tech.isEmpty())
+        return QStringLiteral("请选择新技师");
+    releaseVoidedClocks();
+    SqlTransaction txn;
+    if (!txn.isActive())
+        return failureMessage(kWriteFailed);
+    const QList<ServiceClock> open = openClocksOfRoom(setup, room);
+    if (open.isEmpty())
+        return QStringLiteral("该包间没有进行中的钟");
+    const QDateTime now = nowTime();
+    // The clock being served now; later added clocks move to the new technician whole.
+    int current = 0;
+    for (int i = 0; i < open.size(); ++i) {
+        if (open.at(i).start <= now)
+            current = i;
+    }
+    const ServiceClock running = open.at(current);
+    if (running.tech == tech)
+        return QStringLiteral("新技师与当前技师相同");
+    if (openClockCount(setup, tech) > 0)
+        return QStringLiteral("技师 %1 正在上钟").arg(tech);
+    if (isResting(setup, tech))
+        return QStringLiteral("技师 %1 已停牌，请先复牌").arg(tech);
+
+    const QJsonObject order = orderOf(setup, running);
+    const int orderId = running.orderId > 0 ? running.orderId : idOf(order);
+    // The change happens now, or, with the clock set back before the running clock began, at its start.
+    const QDateTime at = std::max(now, running.start);
+    const Served served = servedUntil(running, at);
+    const double kept = toCents(running.amount * served.share);
+    const int servedMinutes = served.minutes;
+    const int rest = std::max(0, running.minutes - servedMinutes);
+    const QString type = pointed ? kPoint : (running.type == kExtra ? kExtra : kRound);
+    const QString oldTech = running.tech;
+    QStringList techs = S(order.value(QStringLiteral("f_tech"))).split(QStringLiteral("、"), Qt::SkipEmptyParts);
+    if (!techs.contains(tech))
+        techs.append(tech);
+
+    // Clocks before the running one are over: they end when their successor began, with their commission.
+    bool written = true;
+    for (int i = 0; i < current; ++i)
+        written = written && endServedClock(setup, open.at(i), endOf(open, i, now), order);
+    // The new clock keeps the old planned end, so the customer's time does not change.
+    written =
+        written &&
+        execBound(QStringLiteral("UPDATE %1 SET f_state=?, f_end_at=?, f_end_time=?, f_minutes=?, f_amount=?, "
+                                 "sys_utime=?, sys_operator=? WHERE id=?")
+                      .arg(clocksTable(setup)),
+                  {kEnded, stamp(at), at.toString(QStringLiteral("HH:mm")), servedMinutes, kept, nowStr(),
+                   currentUserName(), running.id}) &&
+        (servedMinutes <= 0 || writeCommission(setup, running, kept, S(order.value(QStringLiteral("f_service"))),
+                                               numberValue(order.value(QStringLiteral("f_price"))))) &&
+        insertClock(setup, orderId, running.orderNo, room, tech, type, at, std::max(running.planEnd, at), rest,
+                    numberValue(order.value(QStringLiteral("f_price"))), 0, running.amount - kept) &&
+        execBound(QStringLiteral("UPDATE %1 SET f_tech=?, sys_utime=? WHERE f_room=? AND f_state=? AND f_start_at>?")
+                      .arg(clocksTable(setup)),
+                  {tech, nowStr(), room, kRunning, stamp(at)}) &&
+        execBound(QStringLiteral("UPDATE %1 SET f_tech=?, sys_utime=?, sys_operator=? WHERE id=?")
+                      .arg(tableName(setup.orders)),
+                  {techs.join(QStringLiteral("、")), nowStr(), currentUserName(), orderId});
+    written = written && freeTech(setup, running, false) && setQueue(setup, tech, kOnClock, QDateTime(), true);
+    if (!written)
+        return failureMessage(kWriteFailed);
+    if (!logAct(QStringLiteral("换技师"),
+                QStringLiteral("%1 · %2 → %3 · 已服务 %4 分钟 · %5")
+                    .arg(room, oldTech, tech, QString::number(servedMinutes), running.orderNo)))
+        return failureMessage(kWriteFailed);
+    return txn.commit() ? QString() : failureMessage(kWriteFailed);
+}
+
+// One board operation in one transaction with its log entry: committed when `work` refuses nothing.
+template <typename Work> QString inClockRun(Work work)
+{
+    const ClockSetup setup = clockSetup();
+    if (!setup.live)
+        return kNotLive;
+    // A clock of an order voided since the board last looked is over, and earns nothing, before any work on it.
+    releaseVoidedClocks();
+    SqlTransaction txn;
+    if (!txn.isActive())
+        return failureMessage(kWriteFailed);
+    const QString refusal = work(setup);
+    if (!refusal.isEmpty())
+        return refusal;
+    return txn.commit() ? QString() : failureMessage(kWriteFailed);
+}
+
+QString endClocks(const QString &room)
+{
+    return inClockRun([&room](const ClockSetup &setup) -> QString {
+        const QString status = roomStatus(setup, room);
+        if (status.isNull())
+            return QStringLiteral("找不到包间：") + room;
+        const QList<ServiceClock> open = openClocksOfRoom(setup, room);
+        if (open.isEmpty()) {
+            // A room marked in use by hand, without clocks, is simply released.
+            if (status != kInUse)
+                return QStringLiteral("该包间没有进行中的钟");
+            if (!setRoomStatus(setup, room, kCleaning))
+                return failureMessage(kWriteFailed);
+            if (!logAct(QStringLiteral("下钟"), room))
+                return failureMessage(kWriteFailed);
+            return QString();
+        }
+        const QDateTime now = nowTime();
+        QHash<QString, QJsonObject> orderOfClock;
+        bool written = true;
+        QStringList orders;
+        for (int i = 0; i < open.size(); ++i) {
+            const ServiceClock &clock = open.at(i);
+            const QString key = sameOrder(clock);
+            if (!orderOfClock.contains(key)) {
+                const QJsonObject order = orderOf(setup, clock);
+                orderOfClock.insert(key, order);
+                orders.append(S(order.value(QStringLiteral("f_no")), clock.orderNo));
+            }
+            written = written && endServedClock(setup, clock, endOf(open, i, now), orderOfClock.value(key));
+        }
+        QSet<QString> freed;
+        for (const ServiceClock &clock : open) {
+            if (freed.contains(clock.tech))
+                continue;
+            freed.insert(clock.tech);
+            written = written && freeTech(setup, clock, false);
+        }
+        written = written && setRoomStatus(setup, room, kCleaning);
+        if (!written)
+            return failureMessage(kWriteFailed);
+        if (!logAct(QStringLiteral("下钟"),
+                    QStringLiteral("%1 · %2 · %3 个钟 · %4")
+                        .arg(room, techList(open), QString::number(open.size()), orders.join(QStringLiteral("、")))))
+            return failureMessage(kWriteFailed);
+        return QString();
+    });
+}
+
+QString checkoutRoom(const QString &room, int orderId, const QString &payType)
+{
+    return inClockRun([&](const ClockSetup &setup) -> QString {
+        if (!openClocksOfRoom(setup, room).isEmpty()) {
+            const QString refused = endClocks(room);
+            if (!refused.isEmpty())
+                return refused;
+        }
+        const ActionOutcome paid = checkoutOrder(orderId, payType);
+        if (!paid.ok())
+            return paid.text.isEmpty() ? kWriteFailed : paid.text;
+        return QString();
+    });
+}
+
+QString finishCleaning(const QString &room)
+{
+    return inClockRun([&room](const ClockSetup &setup) -> QString {
+        if (roomStatus(setup, room) != kCleaning)
+            return QStringLiteral("该包间不在清洁中");
+        if (!setRoomStatus(setup, room, kFree))
+            return failureMessage(kWriteFailed);
+        if (!logAct(QStringLiteral("清洁完成"), room))
+            return failureMessage(kWriteFailed);
+        return QString();
+    });
+}
+
+QString setRoomHold(const QString &room, const QString &hold)
+{
+    const ClockSetup setup = clockSetup();
+    if (!setup.live)
+        return kNotLive;
+    const QString repair = QStringLiteral("维修");
+    const QString booked = QStringLiteral("预订");
+    if (hold != repair && hold != booked && hold != kFree)
+        return QStringLiteral("不支持的房态：") + hold;
+    SqlTransaction txn;
+    if (!txn.isActive())
+        return failureMessage(kWriteFailed);
+    const QString status = roomStatus(setup, room);
+    if (status.isNull())
+        return QStringLiteral("找不到包间：") + room;
+    QString action;
+    if (hold == kFree) {
+        if (status != repair && status != booked)
+            return QStringLiteral("该包间没有维修或预订");
+        action = status == repair ? QStringLiteral("取消维修") : QStringLiteral("取消预订");
+    } else {
+        const bool allowed = status == kFree || (hold == repair && (status == kCleaning || status == booked));
+        if (!allowed)
+            return QStringLiteral("该包间当前为「%1」，不能设为%2").arg(status, hold);
+        action = QStringLiteral("设置") + hold;
+    }
+    if (!setRoomStatus(setup, room, hold))
+        return failureMessage(kWriteFailed);
+    if (!logAct(action, room))
+        return failureMessage(kWriteFailed);
+    return txn.commit() ? QString() : failureMessage(kWriteFailed);
+}
+
+namespace {
+
+QString queueChange(const QString &tech, const QString &action)
+{
+    const ClockSetup setup = clockSetup();
+    if (!setup.queue)
+        return QStringLiteral("技师排班未配置轮牌");
+    SqlTransaction txn;
+    if (!txn.isActive())
+        return failureMessage(kWriteFailed);
+    const QList<QJsonObject> rows = scheduleRows(setup, tech);
+    if (rows.isEmpty())
+        return QStringLiteral("技师 %1 今日不在排班中").arg(tech);
+    const bool busy = openClockCount(setup, tech) > 0;
+    const bool resting = S(rows.first().value(QStringLiteral("qs"))) == kResting;
+    bool written = false;
+    if (action == QStringLiteral("置尾")) {
+        if (busy || resting)
+            return QStringLiteral("只有空闲的技师可以置尾");
+        written = setQueue(setup, tech, kFree, nowTime(), false);
+    } else if (action == QStringLiteral("停牌")) {
+        if (busy)
+            return QStringLiteral("技师 %1 正在上钟，下钟后再停牌").arg(tech);
+        if (resting)
+            return QStringLiteral("技师 %1 已停牌").arg(tech);
+        written = setQueue(setup, tech, kResting, QDateTime(), true);
+    } else {
+        if (!resting)
+            return QStringLiteral("技师 %1 没有停牌").arg(tech);
+        written = setQueue(setup, tech, kFree, nowTime(), false);
+    }
+    if (!written)
+        return failureMessage(kWriteFailed);
+    if (!logAct(action, tech))
+        return failureMessage(kWriteFailed);
+    return txn.commit() ? QString() : failureMessage(kWriteFailed);
+}
+
+} // namespace
+
+QString moveToQueueEnd(const QString &tech)
+{
+    return queueChange(tech, QStringLiteral("置尾"));
+}
+
+QString pauseTech(const QString &tech)
+{
+    return queueChange(tech, QStringLiteral("停牌"));
+}
+
+QString resumeTech(const QString &tech)
+{
+    return queueChange(tech, QStringLiteral("复牌"));
+}
+
+int releaseVoidedClocks()
+{
+    const ClockSetup setup = clockSetup();
+    if (!setup.live)
+        return 0;
+    SqlTransaction txn;
+    if (!txn.isActive())
+        return 0;
+    const QList<QJsonObject> rows =
+        queryRows(QStringLiteral("SELECT c.* FROM %1 c LEFT JOIN %2 o ON (o.id=c.f_order_id OR "
+                                 "(IFNULL(c.f_order_id,0)=0 AND o.f_no=c.f_order_no)) WHERE c.f_state=%3 AND (o.id IS "
+                                 "NULL OR o.f_status IN ('已作废','已退款')) ORDER BY c.id")
+                      .arg(clocksTable(setup), tableName(setup.orders), q(kRunning)));
+    if (rows.isEmpty())
+        return 0;
+    const QDateTime now = nowTime();
+    QList<ServiceClock> clocks;
+    bool written = true;
+    for (const QJsonObject &row : rows) {
+        const ServiceClock clock = clockFrom(row);
+        clocks.append(clock);
+        // Ended now, it shows the minutes it served.
+        const QDateTime end = std::max(now, clock.start);
+        written = written && closeClock(setup, clock, kVoided, end) &&
+                  execBound(QStringLiteral("UPDATE %1 SET f_minutes=? WHERE id=?").arg(clocksTable(setup)),
+                            {servedUntil(clock, end).minutes, clock.id});
+    }
+    QSet<QString> rooms, techs, orders;
+    for (const ServiceClock &clock : std::as_const(clocks)) {
+        if (!techs.contains(clock.tech) && openClockCount(setup, clock.tech) == 0)
+            written = written && setQueue(setup, clock.tech, kFree, QDateTime(), true);
+        techs.insert(clock.tech);
+        if (!rooms.contains(clock.room) && openClocksOfRoom(setup, clock.room).isEmpty() &&
+            roomStatus(setup, clock.room) == kInUse)
+            written = written && setRoomStatus(setup, clock.room, kCleaning);
+        rooms.insert(clock.room);
+        if (!orders.contains(clock.orderNo))
+            written =
+                written && logAct(QStringLiteral("作废单据下钟"), clock.room + QStringLiteral(" · ") + clock.orderNo);
+        orders.insert(clock.orderNo);
+    }
+    if (!written || !txn.commit())
+        return 0;
+    return static_cast<int>(clocks.size());
+}

@@ -1,0 +1,854 @@
+#include "engine/import/csvimport.h"
+
+#include "engine/accounts/accounts.h"
+#include "engine/lists/accesspaths.h"
+
+#include "engine/base/config.h"
+#include "engine/base/globals.h"
+#include "engine/base/sql.h"
+#include "engine/base/transaction.h"
+#include "engine/base/valuetext.h"
+#include "engine/desk/dayclose.h"
+#include "engine/schema/autocode.h"
+#include "engine/schema/records.h"
+
+#include <QFile>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QStringDecoder>
+#include <climits>
+
+namespace {
+
+// Counts the well-formed multi-byte UTF-8 characters and the bytes that start no such character (their
+// places into invalidAt, when given).
+void countUtf8(const QByteArray &bytes, int *valid, int *invalid, QList<qsizetype> *invalidAt = nullptr)
+{
+    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const uchar c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int length = 0;
+        uchar low = 0x80;
+        uchar high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            low = c == 0xE0 ? 0xA0 : 0x80;
+            high = c == 0xED ? 0x9F : 0xBF;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            low = c == 0xF0 ? 0x90 : 0x80;
+            high = c == 0xF4 ? 0x8F : 0xBF;
+        }
+        bool ok = length > 0 && i + length <= n && p[i + 1] >= low && p[i + 1] <= high;
+        for (int k = 2; ok && k < length; ++k)
+            ok = p[i + k] >= 0x80 && p[i + k] <= 0xBF;
+        if (ok) {
+            ++*valid;
+            i += length;
+        } else {
+            ++*invalid;
+            if (invalidAt)
+                invalidAt->append(i);
+            ++i;
+        }
+    }
+}
+
+// The file line (from 1) of each sorted place, counting line ends as parseCsv does: CR LF, LF or CR alone.
+template <typename Text> QList<int> linesAt(const Text &text, const QList<qsizetype> &places)
+{
+    QList<int> lines;
+    int line = 1;
+    qsizetype i = 0;
+    for (const qsizetype place : places) {
+        for (; i < place; ++i) {
+            if (text.at(i) == u'\n' || (text.at(i) == u'\r' && (i + 1 >= text.size() || text.at(i + 1) != u'\n')))
+                ++line;
+        }
+        if (lines.isEmpty() || lines.last() != line)
+            lines.append(line);
+    }
+    return lines;
+}
+
+// GB18030 line by line, so that what it cannot read stays within its line; the lines it could not read whole
+// go to undecodable.
+QString decodeGb18030Lines(const QByteArray &bytes, QList<int> *undecodable)
+{
+    QString text;
+    text.reserve(bytes.size());
+    int line = 1;
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = start;
+        while (end < bytes.size() && bytes.at(end) != '\n' && bytes.at(end) != '\r')
+            ++end;
+        QStringDecoder decoder("GB18030");
+        text += decoder(QByteArrayView(bytes.constData() + start, end - start));
+        if (decoder.hasError())
+            undecodable->append(line);
+        // The line end as it stands; CR LF counts as one.
+        qsizetype next = end;
+        if (next < bytes.size() && bytes.at(next) == '\r')
+            ++next;
+        if (next < bytes.size() && bytes.at(next) == '\n')
+            ++next;
+        text += QString::fromLatin1(bytes.constData() + end, next - end);
+        ++line;
+        start = next;
+    }
+    return text;
+}
+
+// UTF-16 taken as it stands: a lone surrogate stays one, for the import to refuse its line.
+QString utf16Text(const QByteArray &bytes, bool bigEndian, QList<int> *undecodable)
+{
+    const qsizetype units = bytes.size() / 2;
+    QString text(units, Qt::Uninitialized);
+    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
+    for (qsizetype i = 0; i < units; ++i) {
+        const uchar a = p[2 * i];
+        const uchar b = p[2 * i + 1];
+        text[i] = QChar(bigEndian ? char16_t(a << 8 | b) : char16_t(b << 8 | a));
+    }
+    // An odd byte at the end is half a character.
+    if (bytes.size() % 2 != 0 && undecodable)
+        *undecodable = linesAt(text, {text.size()});
+    return text;
+}
+
+bool isControl(char16_t c)
+{
+    return (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || (c >= 0x7F && c <= 0x9F);
+}
+
+class CsvReader
+{
+public:
+    explicit CsvReader(const QString &text) : text(text) {}
+
+    QList<QStringList> lines(QList<int> *numbers)
+    {
+        QList<QStringList> result;
+        while (pos < text.size()) {
+            const qsizetype start = pos;
+            if (numbers)
+                numbers->append(lineAt(start));
+            bool unclosed = false;
+            QStringList cells = readLine(&unclosed);
+            if (unclosed) {
+                pos = start;
+                cells = readPlainLine();
+            }
+            result.append(cells);
+        }
+        return result;
+    }
+
+private:
+    int lineAt(qsizetype at)
+    {
+        for (; counted < at; ++counted) {
+            if (text.at(counted) == QLatin1Char('\n'))
+                ++lineNumber;
+        }
+        return lineNumber;
+    }
+
+    bool atLineEnd() const
+    {
+        if (pos >= text.size())
+            return true;
+        const QChar c = text.at(pos);
+        return c == QLatin1Char('\n') ||
+               (c == QLatin1Char('\r') && pos + 1 < text.size() && text.at(pos + 1) == QLatin1Char('\n'));
+    }
+
+    void skipLineEnd()
+    {
+        if (pos < text.size() && text.at(pos) == QLatin1Char('\r'))
+            ++pos;
+        if (pos < text.size() && text.at(pos) == QLatin1Char('\n'))
+            ++pos;
+    }
+
+    static QString plainCell(QString cell)
+    {
+        cell.remove(QLatin1Char('"'));
+        return cell.trimmed();
+    }
+
+    QStringList readLine(bool *unclosed)
+    {
+        QStringList cells;
+        for (;;) {
+            cells.append(readCell(unclosed));
+            if (*unclosed)
+                return cells;
+            if (pos < text.size() && text.at(pos) == QLatin1Char(',')) {
+                ++pos;
+                continue;
+            }
+            skipLineEnd();
+            return cells;
+        }
+    }
+
+    // The line from pos to its end, split at every comma with the quotes dropped.
+    QStringList readPlainLine()
+    {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), pos);
+        if (end < 0)
+            end = text.size();
+        QString line = text.mid(pos, end - pos);
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        pos = end + 1;
+        QStringList cells = line.split(QLatin1Char(','));
+        for (QString &cell : cells)
+            cell = plainCell(cell);
+        return cells;
+    }
+
+    QString readCell(bool *unclosed)
+    {
+        qsizetype start = pos;
+        while (start < text.size() && (text.at(start) == QLatin1Char(' ') || text.at(start) == QLatin1Char('\t')))
+            ++start;
+        if (start < text.size() && text.at(start) == QLatin1Char('"')) {
+            pos = start;
+            return readQuotedCell(unclosed);
+        }
+        const qsizetype from = pos;
+        while (pos < text.size() && text.at(pos) != QLatin1Char(',') && !atLineEnd())
+            ++pos;
+        return plainCell(text.mid(from, pos - from));
+    }
+
+    // Text after the closing quote is appended without its quotes.
+    QString readQuotedCell(bool *unclosed)
+    {
+        ++pos;
+        QString cell;
+        bool closed = false;
+        while (pos < text.size()) {
+            const QChar c = text.at(pos);
+            if (c == QLatin1Char('"')) {
+                if (pos + 1 < text.size() && text.at(pos + 1) == QLatin1Char('"')) {
+                    cell.append(c);
+                    pos += 2;
+                    continue;
+                }
+                ++pos;
+                closed = true;
+                break;
+            }
+            // A file written in text mode on Windows ends the lines inside a cell with CR LF too.
+            if (c == QLatin1Char('\r') && pos + 1 < text.size() && text.at(pos + 1) == QLatin1Char('\n')) {
+                ++pos;
+                continue;
+            }
+            cell.append(c);
+            ++pos;
+        }
+        if (!closed) {
+            *unclosed = true;
+            return QString();
+        }
+        const qsizetype from = pos;
+        while (pos < text.size() && text.at(pos) != QLatin1Char(',') && !atLineEnd())
+            ++pos;
+        QString rest = text.mid(from, pos - from);
+        rest.remove(QLatin1Char('"'));
+        return (cell + rest).trimmed();
+    }
+
+    const QString &text;
+    qsizetype pos = 0;
+    qsizetype counted = 0;
+    int lineNumber = 1;
+};
+
+// Plain digits, the cells of most files, are a number as they stand (twelve stay within a trillion).
+bool isPlainDigits(const QString &text)
+{
+    if (text.isEmpty() || text.size() > 12)
+        return false;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+// "yyyy-MM-dd" of a real day is already the stored form.
+bool isStoredDay(const QString &text)
+{
+    if (text.size() != 10 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-'))
+        return false;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        if (text.at(i) < QLatin1Char('0') || text.at(i) > QLatin1Char('9'))
+            return false;
+    }
+    return QDate(text.left(4).toInt(), text.mid(5, 2).toInt(), text.mid(8, 2).toInt()).isValid();
+}
+
+// Money as the page shows it ("¥ 1,200.50") reads as the number it shows. Commas count only as thousands
+// separators: "12,50" or "1 2" is refused, never read as 1250 or 12.
+bool readImportNumber(QString *text)
+{
+    if (isPlainDigits(*text))
+        return true;
+    static const QRegularExpression currency(QStringLiteral("[¥￥]"));
+    static const QRegularExpression number(QStringLiteral("^[+-]?((\\d{1,3}(,\\d{3})+|\\d+)(\\.\\d*)?|\\.\\d+)$"));
+    QString plain = *text;
+    plain.remove(currency);
+    plain = plain.trimmed();
+    if (!number.match(plain).hasMatch())
+        return false;
+    plain.remove(QLatin1Char(','));
+    // What the form's number editor would refuse (three decimals, beyond a trillion) is refused here too.
+    if (!isNumberInput(plain))
+        return false;
+    *text = plain;
+    return true;
+}
+
+// Dates and times are stored the way the form writes them ("yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss", "HH:mm"),
+// because lists, reports and the day lock compare them as text; other field types are left alone.
+bool readImportDate(const QString &type, QString *text)
+{
+    if (type == QStringLiteral("date")) {
+        if (isStoredDay(*text))
+            return true;
+        // A spreadsheet may write a date with its midnight ("2024/5/1 0:00").
+        const QDate d = readDate(*text).isValid() ? readDate(*text) : readDateTime(*text).date();
+        if (!d.isValid())
+            return false;
+        *text = d.toString(QStringLiteral("yyyy-MM-dd"));
+    } else if (type == QStringLiteral("datetime")) {
+        QDateTime dt = readDateTime(*text);
+        if (!dt.isValid() && readDate(*text).isValid())
+            dt = QDateTime(readDate(*text), QTime(0, 0));
+        if (!dt.isValid())
+            return false;
+        *text = dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    } else if (type == QStringLiteral("time")) {
+        const QTime t = readTime(*text);
+        if (!t.isValid())
+            return false;
+        *text = t.toString(t.second() == 0 ? QStringLiteral("HH:mm") : QStringLiteral("HH:mm:ss"));
+    }
+    return true;
+}
+
+bool startsFormula(const QString &cell)
+{
+    qsizetype i = 0;
+    while (i < cell.size() && cell.at(i) == QLatin1Char('\''))
+        ++i;
+    if (i >= cell.size())
+        return false;
+    const QChar c = cell.at(i);
+    return c == QLatin1Char('=') || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('@') ||
+           c == QLatin1Char('\t') || c == QLatin1Char('\r');
+}
+
+// Whether an import takes a field's value from the file: not for what the form shows read-only (`ro`, the
+// "readonly" type) nor for a link to another record, except the opening balances an administrator brings in
+// (such a module is imported by an administrator only).
+bool fileMaySupply(const QJsonObject &module, const QJsonObject &field)
+{
+    if (field.contains(QStringLiteral("link")))
+        return false;
+    if (!isFlag(field.value(QStringLiteral("ro"))) && fieldType(field) != QStringLiteral("readonly"))
+        return true;
+    const QString key = S(field.value(QStringLiteral("k")));
+    for (const QJsonValue &entry : module.value(QStringLiteral("opening_ledger")).toArray()) {
+        if (S(entry.toObject().value(QStringLiteral("field"))) == key)
+            return true;
+    }
+    return false;
+}
+
+const int kShownLines = 5;
+
+class ReasonTally
+{
+public:
+    void add(const QString &reason, int line)
+    {
+        for (CsvImportResult::Reason &r : reasons) {
+            if (r.text == reason) {
+                ++r.count;
+                if (r.lines.size() < kShownLines)
+                    r.lines.append(line);
+                return;
+            }
+        }
+        reasons.append({reason, 1, {line}});
+    }
+    QList<CsvImportResult::Reason> reasons;
+};
+
+const QString kUndone = QStringLiteral("本次导入已撤销，未导入任何记录。");
+
+} // namespace
+
+QString decodeCsvBytes(const QByteArray &bytes)
+{
+    return decodeCsvBytes(bytes, nullptr, nullptr);
+}
+
+QString decodeCsvBytes(const QByteArray &bytes, QList<int> *undecodable, QString *encoding)
+{
+    QList<int> ignored;
+    QList<int> &bad = undecodable ? *undecodable : ignored;
+    bad.clear();
+    QString name;
+    QString &chosen = encoding ? *encoding : name;
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        chosen = QStringLiteral("UTF-16");
+        if (undecodable)
+            return utf16Text(bytes.mid(2), bytes.at(0) == '\xFE', undecodable);
+        QStringDecoder utf16(bytes.at(0) == '\xFF' ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        return utf16(bytes.mid(2));
+    }
+    chosen = QStringLiteral("UTF-8");
+    const bool marked = bytes.startsWith("\xEF\xBB\xBF");
+    const QByteArray body = marked ? bytes.mid(3) : bytes;
+    int valid = 0;
+    int invalid = 0;
+    QList<qsizetype> invalidAt;
+    countUtf8(body, &valid, &invalid, undecodable ? &invalidAt : nullptr);
+    // The file is decided as a whole: a few bad bytes in UTF-8 Chinese are damage, not another encoding,
+    // while GB18030 Chinese is mostly invalid UTF-8 with an odd pair that happens to look valid.
+    QStringDecoder gb18030("GB18030");
+    if (marked || invalid == 0 || valid >= invalid || !gb18030.isValid()) {
+        if (undecodable)
+            bad = linesAt(body, invalidAt);
+        return QString::fromUtf8(body);
+    }
+    chosen = QStringLiteral("GB18030");
+    const QString text = gb18030(body);
+    if (!gb18030.hasError() || !undecodable)
+        return text;
+    return decodeGb18030Lines(body, undecodable);
+}
+
+// The lines holding a lone surrogate: stored, it would become another character.
+static QList<int> loneSurrogateLines(const QString &text)
+{
+    QList<qsizetype> places;
+    for (qsizetype at = loneSurrogateAt(text); at >= 0; at = loneSurrogateAt(text, at + 1))
+        places.append(at);
+    if (places.isEmpty())
+        return {};
+    return linesAt(text, places);
+}
+
+bool isCsvText(const QString &text)
+{
+    qsizetype controls = 0;
+    for (const QChar c : text) {
+        if (c.unicode() == 0)
+            return false;
+        if (isControl(c.unicode()))
+            ++controls;
+    }
+    return controls * 20 <= text.size();
+}
+
+QList<QStringList> parseCsv(const QString &text, QList<int> *lineNumbers)
+{
+    if (lineNumbers)
+        lineNumbers->clear();
+    // Lines may end with CR LF, LF or (a spreadsheet's "CSV (Macintosh)") CR alone; read them all as LF.
+    if (!text.contains(QLatin1Char('\r')))
+        return CsvReader(text).lines(lineNumbers);
+    QString plain = text;
+    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return CsvReader(plain).lines(lineNumbers);
+}
+
+QString escapeFormulaCell(const QString &cell)
+{
+    return startsFormula(cell) && !isNumberText(cell) ? QLatin1Char('\'') + cell : cell;
+}
+
+QString unescapeFormulaCell(const QString &cell)
+{
+    return cell.startsWith(QLatin1Char('\'')) && startsFormula(cell) ? cell.mid(1) : cell;
+}
+
+QString importAdminRefusal(const QJsonObject &module)
+{
+    return QStringLiteral("仅管理员可导入【%1】：导入的余额将记入储值余额变动流水")
+        .arg(S(module.value(QStringLiteral("name"))));
+}
+
+CsvImportResult importCsvFile(const QJsonObject &module, const QString &path, const ImportProgress &progress)
+{
+    using Status = CsvImportResult::Status;
+    CsvImportResult result;
+    // Rows of money that moved come from their actions; an import is a hand entry like the form's.
+    const QString appendOnly = appendOnlyRefusal(module, 0);
+    if (!appendOnly.isEmpty()) {
+        result.status = Status::Failed;
+        result.error = appendOnly;
+        return result;
+    }
+    // What pays and what is paid out (times cards, commission) is an administrator's to bring in.
+    const QString byHand = handWriteRefusal(module, 0);
+    if (!byHand.isEmpty()) {
+        result.status = Status::Failed;
+        result.error = byHand;
+        return result;
+    }
+    // Balances brought in from another system are money on cards: only an administrator books them.
+    if (hasOpeningLedger(module) && !isEnabledAdminNow()) {
+        result.status = Status::Failed;
+        result.error = importAdminRefusal(module);
+        return result;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.status = Status::Unreadable;
+        return result;
+    }
+    QList<int> undecodable;
+    QString encoding;
+    const QString text = decodeCsvBytes(file.readAll(), &undecodable, &encoding);
+    file.close();
+    if (!isCsvText(text)) {
+        result.status = Status::NotText;
+        return result;
+    }
+    QList<int> lineNumbers;
+    const QList<QStringList> lines = parseCsv(text, &lineNumbers);
+    if (lines.size() < 2) {
+        result.status = Status::NoDataLines;
+        return result;
+    }
+
+    // Column index -> field; the leftmost column naming a field supplies it.
+    const QJsonArray all = fields(module);
+    QList<QPair<int, QJsonObject>> columnMap;
+    QStringList mappedKeys;
+    const QStringList &header = lines.first();
+    for (int j = 0; j < header.size(); ++j) {
+        QString cell = header.at(j);
+        cell.remove(QChar(0xFEFF));
+        cell = cell.trimmed();
+        for (const QJsonValue &value : all) {
+            const QJsonObject field = value.toObject();
+            const QString key = S(field.value(QStringLiteral("k")));
+            if (S(field.value(QStringLiteral("n"))) == cell || key == cell || QStringLiteral("f_") + key == cell) {
+                if (!mappedKeys.contains(key)) {
+                    mappedKeys.append(key);
+                    // What the form does not let anyone type is not taken from a file either.
+                    if (fileMaySupply(module, field))
+                        columnMap.append({j, field});
+                    else
+                        result.ignored.append(S(field.value(QStringLiteral("n")), key));
+                }
+                break;
+            }
+        }
+    }
+    QList<QPair<QString, AutoCodeSequence>> codes;
+    for (const QJsonValue &value : all) {
+        const QJsonObject field = value.toObject();
+        if (!S(field.value(QStringLiteral("auto"))).isEmpty())
+            codes.append({S(field.value(QStringLiteral("k"))), AutoCodeSequence(module, field)});
+    }
+
+    // Set before the transaction begins: SQLite keeps its temporary storage while one is open.
+    const bool bigFile = lines.size() > 1000 && !SqlTransaction::inProgress();
+    // Each insert of a long transaction keeps the pages it changes in a statement journal, so that a refused
+    // row can be undone alone; kept in a file, that journal is written for every row. In memory it costs
+    // only one row's pages. The page cache also grows for the run (128 MB at most), since the rows land all over
+    // the indexes and a smaller cache spills every index page to the log many times over.
+    const QString cacheBefore = scalar(QStringLiteral("PRAGMA cache_size"));
+    const QString tempBefore = scalar(QStringLiteral("PRAGMA temp_store"));
+    if (bigFile) {
+        execSql(QStringLiteral("PRAGMA cache_size=-131072"));
+        execSql(QStringLiteral("PRAGMA temp_store=MEMORY"));
+    }
+    struct SettingsBack
+    {
+        QString cache;
+        QString temp;
+        bool active;
+        ~SettingsBack()
+        {
+            if (!active)
+                return;
+            execSql(QStringLiteral("PRAGMA cache_size=") + cache);
+            execSql(QStringLiteral("PRAGMA temp_store=") + temp);
+        }
+    } settingsBack{cacheBefore, tempBefore, bigFile && !cacheBefore.isEmpty() && !tempBefore.isEmpty()};
+    SqlTransaction txn;
+    if (!txn.isActive()) {
+        result.status = Status::Failed;
+        result.error = QStringLiteral("无法开始导入：") + txn.errorText() + QLatin1Char('\n') + kUndone;
+        return result;
+    }
+    auto abandon = [&](Status status, const QString &error) {
+        txn.rollback();
+        CsvImportResult undone;
+        undone.status = status;
+        undone.error = error;
+        return undone;
+    };
+
+    // The search index takes the new rows in one pass at the end, not one trigger run per row.
+    const qint64 lastIdBefore = countSql(QStringLiteral("SELECT IFNULL(MAX(id),0) FROM ") + tableName(module));
+    const bool bulk = lines.size() > 1000;
+    if (bulk)
+        suspendSearchIndex(module);
+    // Each line's day is checked below, so the database's own guard can wait until the lines are in.
+    const QString dayLock = bulk ? suspendInsertDayLock(module) : QString();
+    RecordInserter inserter(module);
+    // Each mapped column's place in a record and how its cell is read, worked out once for the file.
+    enum class Read
+    {
+        Plain,
+        Number,
+        Date,
+        Choice
+    };
+    struct Column
+    {
+        int cell;
+        int index;
+        Read read;
+        QString type;
+        bool required;
+        // A number below 0 refused with this text; a choice outside `options` with `notAnOption`.
+        QString negative;
+        QSet<QString> options;
+        QString notAnOption;
+    };
+    QList<Column> mapped;
+    for (const auto &column : std::as_const(columnMap)) {
+        const QJsonObject &field = column.second;
+        const QString type = fieldType(field);
+        const QString key = S(field.value(QStringLiteral("k")));
+        // A select takes its options only, as its box does unless it lets the user type.
+        const bool choice = type == QStringLiteral("select") && !isFlag(field.value(QStringLiteral("editable")));
+        const Read read =
+            (type == QStringLiteral("money") || type == QStringLiteral("num")) ? Read::Number
+            : (type == QStringLiteral("date") || type == QStringLiteral("datetime") || type == QStringLiteral("time"))
+                ? Read::Date
+            : choice ? Read::Choice
+                     : Read::Plain;
+        const bool required =
+            isFlag(field.value(QStringLiteral("req"))) && S(field.value(QStringLiteral("auto"))).isEmpty();
+        Column c{column.first, inserter.fieldIndex(key), read, type, required, QString(), {}, QString()};
+        if (read == Read::Number && refusesNegative(module, key))
+            c.negative = negativeRefusal(field);
+        if (choice) {
+            const QStringList options = optValues(field);
+            c.options = QSet<QString>(options.begin(), options.end());
+            c.notAnOption = QStringLiteral("【%1】不是可选的值（%2）")
+                                .arg(S(field.value(QStringLiteral("n")), key), options.join(QStringLiteral("、")));
+        }
+        mapped.append(c);
+    }
+    // The fields no file supplies start as a new record's form starts them: with their defaults.
+    QStringList emptyRecord(inserter.fieldCount());
+    for (const QJsonValue &value : all) {
+        const QJsonObject field = value.toObject();
+        const int index = inserter.fieldIndex(S(field.value(QStringLiteral("k"))));
+        if (index >= 0 && !fileMaySupply(module, field))
+            emptyRecord[index] = fieldDefault(field);
+    }
+    // The lines the file's encoding cannot read, or that hold a lone surrogate, are refused whole: stored, their
+    // text would not be what the file says.
+    const QList<int> loneSurrogates = loneSurrogateLines(text);
+    const QString undecodableReason =
+        QStringLiteral("无法按文件的编码（%1）读取，可能混入了其他编码的文字").arg(encoding);
+    const QString surrogateReason = QStringLiteral("含有无效的字符（不成对的 UTF-16 代理项）");
+    qsizetype nextUndecodable = 0;
+    qsizetype nextSurrogate = 0;
+    // Whether a sorted list of lines has one in [from, to), moving past those before `to`.
+    auto within = [](const QList<int> &bad, qsizetype *next, int from, int to) {
+        bool found = false;
+        while (*next < bad.size() && bad.at(*next) < to) {
+            found = found || bad.at(*next) >= from;
+            ++*next;
+        }
+        return found;
+    };
+    QList<QPair<int, AutoCodeSequence *>> codeIndexes;
+    for (auto &code : codes)
+        codeIndexes.append({inserter.fieldIndex(code.first), &code.second});
+    ReasonTally tally;
+    const int total = int(lines.size()) - 1;
+    for (int i = 1; i < lines.size(); ++i) {
+        if (progress && (i - 1) % 200 == 0 && !progress(i - 1, total))
+            return abandon(Status::Cancelled, QString());
+        const int line = lineNumbers.at(i);
+        if (!undecodable.isEmpty() || !loneSurrogates.isEmpty()) {
+            // A record may run over several lines (a quoted line break).
+            const int end = i + 1 < lines.size() ? lineNumbers.at(i + 1) : INT_MAX;
+            const bool unreadable = within(undecodable, &nextUndecodable, line, end);
+            const bool surrogate = within(loneSurrogates, &nextSurrogate, line, end);
+            if (unreadable || surrogate) {
+                tally.add(unreadable ? undecodableReason : surrogateReason, line);
+                continue;
+            }
+        }
+        QStringList cells = lines.at(i);
+        bool blank = true;
+        for (QString &cell : cells) {
+            if (cell.startsWith(QLatin1Char('\'')))
+                cell = unescapeFormulaCell(cell);
+            blank = blank && cell.isEmpty();
+        }
+        if (blank) {
+            tally.add(QStringLiteral("空行"), line);
+            continue;
+        }
+        // Fields with no cell in this line stay null, as absent keys did; a present cell is never null.
+        QStringList record = emptyRecord;
+        bool anyField = false;
+        bool numbersOk = true;
+        bool datesOk = true;
+        bool requiredOk = true;
+        // The first column whose rule the cell breaks (a negative number, a value that is no option).
+        const QString *broken = nullptr;
+        for (const Column &column : std::as_const(mapped)) {
+            if (column.cell >= cells.size()) {
+                requiredOk = requiredOk && !column.required;
+                continue;
+            }
+            anyField = true;
+            QString cell = cells.at(column.cell);
+            if (!cell.isEmpty()) {
+                if (column.read == Read::Number) {
+                    const bool number = readImportNumber(&cell);
+                    numbersOk = numbersOk && number;
+                    if (number && !broken && !column.negative.isEmpty() && cell.startsWith(QLatin1Char('-')) &&
+                        toNum(cell) < 0)
+                        broken = &column.negative;
+                } else if (column.read == Read::Date) {
+                    datesOk = datesOk && readImportDate(column.type, &cell);
+                } else if (column.read == Read::Choice && !broken && !column.options.contains(cell)) {
+                    broken = &column.notAnOption;
+                }
+            }
+            requiredOk = requiredOk && !(column.required && cell.isEmpty());
+            record[column.index] = cell.isNull() ? QString(QLatin1String("")) : cell;
+        }
+        if (!anyField) {
+            tally.add(QStringLiteral("没有对应字段的列"), line);
+            continue;
+        }
+        if (!numbersOk) {
+            tally.add(QStringLiteral("不是数字"), line);
+            continue;
+        }
+        if (broken) {
+            tally.add(*broken, line);
+            continue;
+        }
+        if (!datesOk) {
+            tally.add(QStringLiteral("不是日期"), line);
+            continue;
+        }
+        if (!requiredOk) {
+            tally.add(QStringLiteral("必填项为空"), line);
+            continue;
+        }
+        const QString closed = inserter.refusal(record);
+        if (!closed.isEmpty()) {
+            tally.add(closed, line);
+            continue;
+        }
+        if (inserter.exists(record)) {
+            tally.add(QStringLiteral("重复"), line);
+            continue;
+        }
+        // A row refused as a duplicate gives its codes back, as when it was found before they were drawn.
+        QList<AutoCodeSequence> drawn;
+        for (const auto &code : std::as_const(codeIndexes)) {
+            if (code.first >= 0 && record.at(code.first).isEmpty()) {
+                if (drawn.isEmpty()) {
+                    for (const auto &c : std::as_const(codes))
+                        drawn.append(c.second);
+                }
+                record[code.first] = code.second->next();
+            }
+        }
+        const QString error = inserter.insert(record);
+        if (error.isEmpty()) {
+            ++result.imported;
+            continue;
+        }
+        // A refused row leaves the transaction intact; anything else (a full disk, an I/O error) may have
+        // ended it, so the run stops and nothing stays.
+        const bool duplicate = error.contains(QStringLiteral("UNIQUE constraint"), Qt::CaseInsensitive);
+        if (duplicate || error == RecordInserter::heldRefusal()) {
+            for (int c = 0; c < drawn.size(); ++c)
+                codes[c].second = drawn.at(c);
+            tally.add(duplicate ? QStringLiteral("重复") : error, line);
+        } else if (error.contains(QStringLiteral("constraint"), Qt::CaseInsensitive)) {
+            tally.add(QStringLiteral("保存失败"), line);
+        } else if (error.contains(QStringLiteral("full"), Qt::CaseInsensitive)) {
+            return abandon(Status::Failed, QStringLiteral("磁盘空间不足（写到第 %1 行时），").arg(line) + kUndone);
+        } else {
+            return abandon(Status::Failed,
+                           QStringLiteral("第 %1 行写入数据库失败：%2\n").arg(line).arg(error) + kUndone);
+        }
+    }
+    if (progress)
+        progress(total, total);
+    if (bulk)
+        resumeSearchIndex(module, lastIdBefore);
+    if (!dayLock.isEmpty() && !execSql(dayLock))
+        return abandon(Status::Failed, QStringLiteral("无法恢复日结保护，") + kUndone);
+    result.reasons = tally.reasons;
+    for (const CsvImportResult::Reason &reason : std::as_const(result.reasons))
+        result.skipped += reason.count;
+    if (!logAct(QStringLiteral("导入数据"), S(module.value(QStringLiteral("name"))) + QStringLiteral(" 成功") +
+                                                QString::number(result.imported) + QStringLiteral("条")))
+        return abandon(Status::Failed, QStringLiteral("无法写入操作日志（磁盘空间不足或数据库只读），") + kUndone);
+    if (!txn.commit()) {
+        const QString error = txn.errorText();
+        return abandon(Status::Failed, QStringLiteral("提交失败：%1\n").arg(error) + kUndone);
+    }
+    return result;
+}
+
+QString importSummary(const CsvImportResult &result)
+{
+    QString text = QStringLiteral("成功导入 %1 条，跳过/失败 %2 条").arg(result.imported).arg(result.skipped);
+    if (!result.ignored.isEmpty())
+        text += QStringLiteral("\n以下列由系统填写，未从文件导入：") + result.ignored.join(QStringLiteral("、"));
+    for (const CsvImportResult::Reason &reason : result.reasons) {
+        QStringList numbers;
+        for (int line : reason.lines)
+            numbers.append(QString::number(line));
+        text += QStringLiteral("\n%1 %2 条：第 %3 行")
+                    .arg(reason.text)
+                    .arg(reason.count)
+                    .arg(numbers.join(QStringLiteral("、")));
+        if (reason.count > reason.lines.size())
+            text += QStringLiteral("等");
+    }
+    return text;
+}

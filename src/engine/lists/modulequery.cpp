@@ -1,0 +1,357 @@
+#include "engine/lists/modulequery.h"
+
+#include "engine/base/globals.h"
+#include "engine/base/sql.h"
+#include "engine/lists/accesspaths.h"
+#include "engine/lists/overview.h"
+#include "engine/schema/records.h"
+#include "engine/schema/statementvars.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+ModuleQuery::ModuleQuery(const QJsonObject &module)
+    : module(module), table(tableName(module)), listCols(listFields(module)),
+      sortCol(S(module.value(QStringLiteral("order")), QStringLiteral("id"))), searchIndexed(hasSearchIndex(module))
+{
+    for (const QJsonValue &value : fields(module)) {
+        const QJsonObject field = value.toObject();
+        if (fieldType(field) != QStringLiteral("select") || field.value(QStringLiteral("opts")).toArray().isEmpty())
+            continue;
+        const QString column = QStringLiteral("f_") + S(field.value(QStringLiteral("k")));
+        const QString name = S(field.value(QStringLiteral("n")));
+        if (isFlag(field.value(QStringLiteral("filter2")))) {
+            categoryOpts += optValues(field);
+            if (categoryCol.isEmpty()) {
+                categoryCol = column;
+                categoryName = name;
+            }
+        } else if (statusCol.isEmpty()) {
+            statusCol = column;
+            statusName = name;
+            statusOpts = optValues(field);
+        } else if (categoryOpts.isEmpty()) {
+            categoryCol = column;
+            categoryName = name;
+            categoryOpts = optValues(field);
+        }
+    }
+}
+
+QString ModuleQuery::statusAllCaption() const
+{
+    return QStringLiteral("全部") + (statusName.isEmpty() ? QStringLiteral("状态") : statusName);
+}
+
+QString ModuleQuery::categoryAllCaption() const
+{
+    return QStringLiteral("全部") + (categoryName.isEmpty() ? QStringLiteral("类别") : categoryName);
+}
+
+bool ModuleQuery::sortByListColumn(int index)
+{
+    if (index < 0 || index >= listCols.size())
+        return false;
+    const QString key = QStringLiteral("f_") + S(listCols.at(index).toObject().value(QStringLiteral("k")));
+    if (key == sortCol) {
+        sortDir = sortDir == QStringLiteral("DESC") ? QStringLiteral("ASC") : QStringLiteral("DESC");
+    } else {
+        sortCol = key;
+        sortDir = QStringLiteral("ASC");
+    }
+    page = 0;
+    return true;
+}
+
+void ModuleQuery::setPage(int index, int pageSize)
+{
+    size = qMax(1, pageSize);
+    page = qMax(0, index);
+}
+
+int ModuleQuery::lastPage(int total) const
+{
+    return total <= 0 ? 0 : (total - 1) / size;
+}
+
+QString ModuleQuery::keywordCondition(bool indexed) const
+{
+    if (keyword.isEmpty())
+        return QString();
+    // What is typed is found as typed: % and _ are letters here, not wildcards.
+    const QString pattern = q(likeContains(keyword));
+    QStringList tests;
+    for (const QJsonValue &key : searchFields(module))
+        tests.append(QStringLiteral("%1 LIKE %2 ESCAPE '\\'").arg(QStringLiteral("f_") + S(key), pattern));
+    if (tests.isEmpty())
+        return QString();
+    const QString like = QLatin1Char('(') + tests.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    // The trigram index finds every row holding the text in a searched column (ignoring case more widely
+    // than LIKE does), so it narrows the rows and the LIKE tests decide. It needs three characters; shorter
+    // texts are tested on every row.
+    if (!indexed || !searchIndexed || keyword.toUcs4().size() < 3)
+        return like;
+    QString phrase = keyword;
+    phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    const QString fts = searchIndexTable(module);
+    return QStringLiteral("(id IN (SELECT rowid FROM %1 WHERE %1 MATCH %2) AND %3)")
+        .arg(fts, q(QLatin1Char('"') + phrase + QLatin1Char('"')), like);
+}
+
+QString ModuleQuery::conditions(bool indexed) const
+{
+    QStringList conditions;
+    const QString search = keywordCondition(indexed);
+    if (!search.isEmpty())
+        conditions.append(search);
+    if (!status.isEmpty() && !statusCol.isEmpty())
+        conditions.append(QStringLiteral("%1=%2").arg(statusCol, q(status)));
+    if (!category.isEmpty() && !categoryCol.isEmpty())
+        conditions.append(QStringLiteral("%1=%2").arg(categoryCol, q(category)));
+    const QString extra = S(module.value(QStringLiteral("where")));
+    if (!extra.isEmpty())
+        conditions.append(QLatin1Char('(') + bindVars(extra) + QLatin1Char(')'));
+    return conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+}
+
+QString ModuleQuery::whereClause() const
+{
+    return conditions(false);
+}
+
+static bool isPlainColumn(const QString &name)
+{
+    static const QRegularExpression plainColumn(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return plainColumn.match(name).hasMatch();
+}
+
+QString ModuleQuery::orderBy(bool reversed) const
+{
+    // A module `order` that is more than a column name is used as written and never turned round.
+    if (!isPlainColumn(sortCol))
+        return QStringLiteral(" ORDER BY %1 %2").arg(sortCol, sortDir);
+    const bool descending = (sortDir == QStringLiteral("DESC")) != reversed;
+    const QString dir = descending ? QStringLiteral("DESC") : QStringLiteral("ASC");
+    if (sortCol == QStringLiteral("id"))
+        return QStringLiteral(" ORDER BY id ") + dir;
+    return QStringLiteral(" ORDER BY %1 %2, id %2").arg(sortCol, dir);
+}
+
+QString ModuleQuery::columnList() const
+{
+    QString columns = QStringLiteral("id");
+    for (const QJsonValue &value : fields(module))
+        columns += QStringLiteral(",f_") + S(value.toObject().value(QStringLiteral("k")));
+    return columns;
+}
+
+QString ModuleQuery::countStatement() const
+{
+    return QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(table, conditions(true));
+}
+
+QString ModuleQuery::pageStatement() const
+{
+    return QStringLiteral("SELECT %1 FROM %2%3%4 LIMIT %5 OFFSET %6")
+        .arg(columnList(), table, conditions(true), orderBy(false), QString::number(size),
+             QString::number(qint64(page) * size));
+}
+
+QString ModuleQuery::allRowsStatement() const
+{
+    return QStringLiteral("SELECT %1 FROM %2%3%4").arg(columnList(), table, conditions(true), orderBy(false));
+}
+
+namespace {
+
+// The `sum_by` member of a summed field when it is whole: the column it splits by, and its two values.
+struct SumSplit
+{
+    QString column;
+    QString plus;
+    QString minus;
+};
+
+SumSplit sumSplit(const QJsonObject &module, const QJsonObject &field)
+{
+    const QJsonObject by = field.value(QStringLiteral("sum_by")).toObject();
+    const QString key = S(by.value(QStringLiteral("field")));
+    SumSplit split{QString(), S(by.value(QStringLiteral("plus"))), S(by.value(QStringLiteral("minus")))};
+    if (key.isEmpty() || split.plus.isEmpty() || split.minus.isEmpty())
+        return SumSplit();
+    for (const QJsonValue &value : fields(module)) {
+        if (S(value.toObject().value(QStringLiteral("k"))) == key) {
+            split.column = QStringLiteral("f_") + key;
+            return split;
+        }
+    }
+    return SumSplit();
+}
+
+} // namespace
+
+QList<ModuleQuery::SumPart> ModuleQuery::sumParts() const
+{
+    QList<SumPart> parts;
+    for (const QJsonValue &value : listCols) {
+        const QJsonObject field = value.toObject();
+        if (!isFlag(field.value(QStringLiteral("sum"))))
+            continue;
+        const QString column = QStringLiteral("f_") + S(field.value(QStringLiteral("k")));
+        const SumSplit split = sumSplit(module, field);
+        if (split.column.isEmpty()) {
+            parts.append({field, column});
+            continue;
+        }
+        // Income and expense in one column are two figures, never one sum.
+        for (const QString &side : {split.plus, split.minus})
+            parts.append({field, QStringLiteral("CASE WHEN %1=%2 THEN %3 END").arg(split.column, q(side), column)});
+    }
+    return parts;
+}
+
+QList<QPair<QJsonObject, QString>> ModuleQuery::sumStatements() const
+{
+    QList<QPair<QJsonObject, QString>> statements;
+    const QString where = conditions(true);
+    for (const SumPart &part : sumParts())
+        statements.append({part.field, QStringLiteral("SELECT SUM(%1) FROM %2%3").arg(part.expression, table, where)});
+    return statements;
+}
+
+QString ModuleQuery::figuresStatement() const
+{
+    QStringList columns{QStringLiteral("COUNT(*) AS n")};
+    for (const SumPart &part : sumParts())
+        columns.append(QStringLiteral("SUM(%1) AS s%2").arg(part.expression).arg(columns.size() - 1));
+    return QStringLiteral("SELECT %1 FROM %2%3").arg(columns.join(QStringLiteral(", ")), table, conditions(true));
+}
+
+int ModuleQuery::count() const
+{
+    return countSql(countStatement());
+}
+
+QString ModuleQuery::pageStatement(int total, bool *reversed) const
+{
+    *reversed = false;
+    const qint64 offset = qint64(page) * size;
+    const qint64 end = std::min<qint64>(total, offset + size);
+    if (total < 0 || offset <= total / 2 || !isPlainColumn(sortCol) || end <= offset)
+        return pageStatement();
+    // Skipping rows costs as many steps as are skipped; from the other end the far half is near.
+    *reversed = true;
+    return QStringLiteral("SELECT %1 FROM %2%3%4 LIMIT %5 OFFSET %6")
+        .arg(columnList(), table, conditions(true), orderBy(true), QString::number(end - offset),
+             QString::number(total - end));
+}
+
+QList<QJsonObject> ModuleQuery::pageRows(int total) const
+{
+    if (total >= 0 && qint64(page) * size >= total && total > 0)
+        return {};
+    bool reversed = false;
+    QList<QJsonObject> rows = queryRows(pageStatement(total, &reversed));
+    if (reversed)
+        std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
+QList<QJsonObject> ModuleQuery::allRows() const
+{
+    return queryRows(allRowsStatement());
+}
+
+TableSource ModuleQuery::allRowsSource(const std::function<QStringList(const QJsonObject &row)> &cells) const
+{
+    auto query = std::make_shared<QSqlQuery>(DB());
+    auto started = std::make_shared<bool>(false);
+    const QString statement = allRowsStatement();
+    TableSource source;
+    source.rows = count();
+    source.rewind = [query, started, statement] {
+        query->setForwardOnly(true);
+        query->exec(statement);
+        *started = true;
+    };
+    source.next = [query, started, statement, cells](int n) {
+        if (!*started) {
+            query->setForwardOnly(true);
+            query->exec(statement);
+            *started = true;
+        }
+        TableRows rows;
+        while (rows.size() < n && query->next())
+            rows.append(cells(currentRow(*query)));
+        return rows;
+    };
+    return source;
+}
+
+QString ModuleQuery::sumsText() const
+{
+    QStringList sums;
+    QString stamp;
+    for (const auto &[field, statement] : sumStatements()) {
+        // A sum over a whole large table takes a scan of its index; while nothing changed it stays as it was.
+        if (stamp.isEmpty())
+            stamp = dataStamp();
+        sums.append(cachedScalar(statement, QStringLiteral("0"), stamp));
+    }
+    return sumsTextOf(sums);
+}
+
+QString ModuleQuery::sumsTextOf(const QStringList &sums) const
+{
+    QStringList parts;
+    int i = 0;
+    const QList<SumPart> figures = sumParts();
+    while (i < figures.size()) {
+        const QJsonObject field = figures.at(i).field;
+        const QString type = S(field.value(QStringLiteral("t")), QStringLiteral("money"));
+        const SumSplit split = sumSplit(module, field);
+        if (split.column.isEmpty()) {
+            const QString sum = sums.value(i++);
+            QString shown = sum;
+            if (type == QStringLiteral("money"))
+                shown = QStringLiteral("¥ ") + QString::number(toNum(sum), 'f', 2);
+            else if (type == QStringLiteral("num"))
+                shown = wholeOrTwoDecimals(toNum(sum));
+            parts.append(QStringLiteral("%1合计: %2").arg(S(field.value(QStringLiteral("n"))), shown));
+            continue;
+        }
+        const double plus = toNum(sums.value(i++));
+        const double minus = toNum(sums.value(i++));
+        auto shown = [&type](double x) {
+            if (type != QStringLiteral("money"))
+                return wholeOrTwoDecimals(x);
+            // Rounded first, so that a net of -0.001 reads ¥0.00 and not -¥0.00.
+            const QString digits = QString::number(std::fabs(x), 'f', 2);
+            const bool negative = x < 0 && digits != QStringLiteral("0.00");
+            return (negative ? QStringLiteral("-¥") : QStringLiteral("¥")) + digits;
+        };
+        parts.append(QStringLiteral("%1合计 %2 · %3合计 %4 · 净额 %5")
+                         .arg(split.plus, shown(plus), split.minus, shown(minus), shown(plus - minus)));
+    }
+    return parts.join(QStringLiteral("    "));
+}
+
+bool ModuleQuery::countReadsEveryRow(qint64 rows) const
+{
+    if (keyword.isEmpty())
+        return false;
+    if (searchIndexed && keyword.toUcs4().size() >= 3)
+        return false;
+    // The largest id stands in for the row count: it needs no scan.
+    return countSql(QStringLiteral("SELECT IFNULL(MAX(id),0) FROM ") + table) > rows;
+}
+
+QString ModuleQuery::wholeOrTwoDecimals(double x)
+{
+    const bool fitsInt = x >= std::numeric_limits<qint32>::min() && x <= std::numeric_limits<qint32>::max();
+    if (fitsInt && std::fabs(x - static_cast<qint32>(x)) < 1e-9)
+        return QString::number(static_cast<qint32>(x));
+    return QString::number(x, 'f', 2);
+}

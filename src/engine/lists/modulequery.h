@@ -1,0 +1,111 @@
+#pragma once
+// The list query of one module page: search, the two option filters, the module's own `where`, sort and
+// paging, turned into the count, page, sum and all-rows statements. The page sets what the user chose and
+// renders what comes back; nothing here knows of windows.
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "engine/output/tableoutput.h"
+
+class ModuleQuery
+{
+public:
+    explicit ModuleQuery(const QJsonObject &module);
+
+    // The first option field (not marked filter2) filters by status; a filter2 field, or else the second
+    // option field, by category. Empty when the module has none.
+    QString statusColumn() const { return statusCol; }
+    QString categoryColumn() const { return categoryCol; }
+    QStringList statusOptions() const { return statusOpts; }
+    QStringList categoryOptions() const { return categoryOpts; }
+    // The filters' first items, naming the field they filter: "全部会员等级"; "全部状态" / "全部类别" without one.
+    QString statusAllCaption() const;
+    QString categoryAllCaption() const;
+
+    void setKeyword(const QString &text) { keyword = text.trimmed(); }
+    // An empty value means all.
+    void setStatus(const QString &value) { status = value; }
+    void setCategory(const QString &value) { category = value; }
+
+    QString sortColumn() const { return sortCol; }
+    QString sortOrder() const { return sortDir; }
+    // Sorting by list column `index`: the same column again flips the order, a new one starts ascending.
+    // Out-of-range indexes are ignored; returns whether the sort changed.
+    bool sortByListColumn(int index);
+
+    void setPage(int index, int size);
+    int pageIndex() const { return page; }
+    int pageSize() const { return size; }
+    // The last page index for `total` rows (0 when there are none).
+    int lastPage(int total) const;
+
+    // " WHERE ..." or empty: the conditions as written, which the statements below test the same way.
+    QString whereClause() const;
+    QString countStatement() const;
+    QString pageStatement() const;
+    // The statement pageRows(total) runs; *reversed tells that its rows come in the opposite order.
+    QString pageStatement(int total, bool *reversed) const;
+    QString allRowsStatement() const;
+    // The count and every sum in one pass: columns n, s0, s1... (the sums in sumStatements() order).
+    QString figuresStatement() const;
+    // One statement per list field marked `sum`, in list order; two for a field with `sum_by` (what its plus
+    // value adds, then what its minus value takes away).
+    QList<QPair<QJsonObject, QString>> sumStatements() const;
+
+    // Running them.
+    int count() const;
+    // With the matching count known, a page in the far half is read from the other end of the order.
+    QList<QJsonObject> pageRows(int total = -1) const;
+    QList<QJsonObject> allRows() const;
+    // The same rows read a piece at a time for output, each turned into cells by `cells`.
+    TableSource allRowsSource(const std::function<QStringList(const QJsonObject &row)> &cells) const;
+    // "金额合计: ¥ 12.00    数量合计: 3" for the current conditions; a `sum_by` field reads
+    // "收入合计 ¥30.00 · 支出合计 ¥12.00 · 净额 ¥18.00".
+    QString sumsText() const;
+    // The same text from the sums as read elsewhere, in sumStatements() order.
+    QString sumsTextOf(const QStringList &sums) const;
+    // True when the count and sums must test every row of a table over `rows` rows (a keyword too short for
+    // the trigram index), so a page may read them off the window's thread.
+    bool countReadsEveryRow(qint64 rows = 20000) const;
+
+    // A sum or number shown whole when it is whole, else with two decimals.
+    static QString wholeOrTwoDecimals(double x);
+
+private:
+    // One summed figure: a field's column, or the part of it whose `sum_by` field holds one value.
+    struct SumPart
+    {
+        QJsonObject field;
+        QString expression;
+    };
+    QList<SumPart> sumParts() const;
+    QString columnList() const;
+    // The search as LIKE tests; `indexed` first narrows the rows through the trigram index when it can.
+    QString keywordCondition(bool indexed) const;
+    QString conditions(bool indexed) const;
+    // The sort with the id as the last key, so every row has one place and a page its rows.
+    QString orderBy(bool reversed) const;
+
+    QJsonObject module;
+    QString table;
+    QJsonArray listCols;
+    QString statusCol;
+    QString categoryCol;
+    QStringList statusOpts;
+    QStringList categoryOpts;
+    QString statusName;
+    QString categoryName;
+    QString keyword;
+    QString status;
+    QString category;
+    QString sortCol;
+    QString sortDir = QStringLiteral("DESC");
+    int page = 0;
+    int size = 60;
+    bool searchIndexed = false;
+};

@@ -1,0 +1,190 @@
+#include "engine/lists/overview.h"
+
+#include "engine/base/background.h"
+#include "engine/base/globals.h"
+#include "engine/base/sql.h"
+#include "engine/datafile/database.h"
+#include "engine/schema/records.h"
+
+#include <QAtomicInt>
+#include <QHash>
+#include <QJsonArray>
+#include <QMutex>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QUuid>
+
+namespace {
+
+// The module table a statement reads, when it reads exactly one.
+QJsonObject onlyModuleOf(const QString &sql)
+{
+    static const QRegularExpression from(QStringLiteral("\\b(?:FROM|JOIN)\\s+([A-Za-z_][A-Za-z0-9_]*)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression commaJoin(QStringLiteral("\\bFROM\\s+[A-Za-z_][A-Za-z0-9_]*(\\s+\\w+)?\\s*,"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    QStringList tables;
+    auto it = from.globalMatch(sql);
+    while (it.hasNext())
+        tables.append(it.next().captured(1));
+    if (tables.size() != 1 || commaJoin.match(sql).hasMatch())
+        return QJsonObject();
+    for (const QJsonValue &m : modules()) {
+        if (tableName(m.toObject()) == tables.first())
+            return m.toObject();
+    }
+    return QJsonObject();
+}
+
+bool isTextColumn(const QJsonObject &module, const QString &column)
+{
+    for (const QJsonValue &f : fields(module)) {
+        const QJsonObject field = f.toObject();
+        if (QStringLiteral("f_") + S(field.value(QStringLiteral("k"))) == column)
+            return columnType(field) == QStringLiteral("TEXT");
+    }
+    return false;
+}
+
+bool plainAscii(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7D || c == QLatin1Char('\''))
+            return false;
+    }
+    return !text.isEmpty();
+}
+
+} // namespace
+
+QString indexFriendly(const QString &sql)
+{
+    static const QRegularExpression prefix(
+        QStringLiteral("substr\\(\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*,\\s*1\\s*,\\s*([0-9]+)\\s*\\)\\s*=\\s*'([^']*)'"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (!prefix.match(sql).hasMatch())
+        return sql;
+    const QJsonObject module = onlyModuleOf(sql);
+    if (module.isEmpty())
+        return sql;
+    QString out;
+    qsizetype at = 0;
+    auto it = prefix.globalMatch(sql);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const QString column = m.captured(1);
+        const QString text = m.captured(3);
+        out += sql.mid(at, m.capturedStart() - at);
+        at = m.capturedEnd();
+        // Equal to the first N characters means starting with the text, when the text has N characters and
+        // the column holds text (a number or a blob is never equal, and never inside the range either).
+        if (m.captured(2).toInt() != text.size() || !plainAscii(text) || !isTextColumn(module, column)) {
+            out += m.captured(0);
+            continue;
+        }
+        QString upper = text;
+        upper[upper.size() - 1] = QChar(upper.at(upper.size() - 1).unicode() + 1);
+        out += QStringLiteral("(%1>='%2' AND %1<'%3')").arg(column, text, upper);
+    }
+    out += sql.mid(at);
+    return out;
+}
+
+bool readsManyRows(const QString &sql, qint64 rows)
+{
+    const QList<QJsonObject> plan = queryRows(QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
+    static const QRegularExpression scan(QStringLiteral("^SCAN (?:TABLE )?([A-Za-z_][A-Za-z0-9_]*)"));
+    for (const QJsonObject &step : plan) {
+        const QRegularExpressionMatch m = scan.match(S(step.value(QStringLiteral("detail"))));
+        if (!m.hasMatch())
+            continue;
+        // An estimate from the table's largest index would do; the count through the smallest index is quick.
+        if (countSql(QStringLiteral("SELECT COUNT(*) FROM ") + m.captured(1)) > rows)
+            return true;
+    }
+    return false;
+}
+
+static QAtomicInt &openings()
+{
+    static QAtomicInt count;
+    return count;
+}
+
+void noteDatabaseOpened()
+{
+    openings().ref();
+}
+
+QString cachedScalar(const QString &sql, const QString &def, const QString &stamp)
+{
+    static QString valuesStamp;
+    static QHash<QString, QString> values;
+    if (stamp != valuesStamp) {
+        values.clear();
+        valuesStamp = stamp;
+    }
+    const QString key = sql + QChar(0) + def;
+    auto it = values.find(key);
+    if (it != values.end())
+        return *it;
+    // A failed statement is asked again next time: its default is no value to keep.
+    noteSqlError(QSqlError());
+    const QString value = scalar(sql, def);
+    if (lastSqlError().type() == QSqlError::NoError)
+        values.insert(key, value);
+    return value;
+}
+
+QString dataStamp()
+{
+    const QList<QJsonObject> rows =
+        queryRows(QStringLiteral("SELECT total_changes() AS a, data_version AS b FROM pragma_data_version"));
+    if (rows.isEmpty())
+        return QUuid::createUuid().toString();
+    return QStringLiteral("%1/%2/%3/%4")
+        .arg(DB().databaseName(), QString::number(openings().loadRelaxed()),
+             QString::number(rows.first().value(QStringLiteral("a")).toDouble()),
+             QString::number(rows.first().value(QStringLiteral("b")).toDouble()));
+}
+
+namespace {
+
+// Carries results from the worker to the context's thread; lives on the context's thread.
+class Courier : public QObject
+{
+    Q_OBJECT
+signals:
+    void delivered(int index, const QList<QJsonObject> &rows);
+};
+
+} // namespace
+
+void readInBackground(QObject *context, const QStringList &statements,
+                      std::function<void(int index, const QList<QJsonObject> &rows)> done)
+{
+    if (statements.isEmpty())
+        return;
+    auto *courier = new Courier;
+    QObject::connect(courier, &Courier::delivered, context,
+                     [done](int index, const QList<QJsonObject> &rows) { done(index, rows); });
+    const QString path = DB().databaseName();
+    runOnWorkerThread([courier, statements, path] {
+        const QString name = QStringLiteral("reader_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(path);
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
+            const bool open = db.open();
+            for (int i = 0; i < statements.size(); ++i)
+                emit courier->delivered(i, open ? queryRowsOn(db, statements.at(i)) : QList<QJsonObject>());
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        QMetaObject::invokeMethod(courier, &QObject::deleteLater, Qt::QueuedConnection);
+    });
+}
+
+#include "overview.moc"

@@ -1,0 +1,445 @@
+#include "engine/output/tableoutput.h"
+
+#include "engine/base/config.h"
+#include "engine/base/globals.h"
+#include "engine/base/prompts.h"
+#include "engine/base/sql.h"
+#include "engine/import/csvimport.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <algorithm>
+
+namespace {
+
+QString defaultFileName(const QString &title, const QString &suffix)
+{
+    QString base = title;
+    base.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return base + QLatin1Char('_') + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + suffix;
+}
+
+QString csvCell(const QString &cell)
+{
+    QString quoted = escapeFormulaCell(cell);
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+} // namespace
+
+bool writeCsvFile(const QString &path, const QStringList &headers, const TableRows &rows)
+{
+    return writeCsvFileFrom(path, headers, tableSource(rows), WorkProgress());
+}
+
+bool writeCsvFileFrom(const QString &path, const QStringList &headers, const TableSource &source,
+                      const WorkProgress &progress)
+{
+    const QString partial = path + QStringLiteral(".partial");
+    QFile file(partial);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return false;
+    QByteArray bytes("\xEF\xBB\xBF");
+    bytes += headers.join(QLatin1Char(',')).toUtf8() + '\n';
+    bool written = file.write(bytes) == bytes.size();
+    qint64 done = 0;
+    if (source.rewind)
+        source.rewind();
+    while (written) {
+        if (progress && !progress(done, source.rows)) {
+            written = false;
+            break;
+        }
+        const TableRows rows = source.next(2000);
+        bytes.clear();
+        for (const QStringList &row : rows) {
+            QStringList cells;
+            cells.reserve(row.size());
+            for (const QString &cell : row)
+                cells.append(csvCell(cell));
+            bytes += cells.join(QLatin1Char(',')).toUtf8() + '\n';
+        }
+        written = file.write(bytes) == bytes.size();
+        done += rows.size();
+        if (rows.size() < 2000)
+            break;
+    }
+    written = written && file.flush();
+    file.close();
+    if (written) {
+        QFile::remove(path);
+        written = QFile::rename(partial, path);
+    }
+    if (!written)
+        QFile::remove(partial);
+    if (written && progress)
+        progress(done, done);
+    return written;
+}
+
+bool writePdfFile(const QString &path, const QStringList &headers, const TableRows &rows, const QString &title,
+                  const WorkProgress &progress)
+{
+    return writePdfFileFrom(path, headers, tableSource(rows), title, progress);
+}
+
+bool writePdfFileFrom(const QString &path, const QStringList &headers, const TableSource &source, const QString &title,
+                      const WorkProgress &progress)
+{
+    // The writer opens the file itself and reports no failure of its own: check first that the place can
+    // be written, and write under a working name that takes the real one only when the document is whole.
+    const QString partial = path + QStringLiteral(".partial");
+    {
+        QFile probe(partial);
+        if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+    }
+    bool stopped = false;
+    {
+        QPdfWriter writer(partial);
+        writer.setResolution(1200);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageOrientation(QPageLayout::Landscape);
+        writer.setTitle(title);
+        writer.setCreator(QStringLiteral("velmar"));
+        stopped = paintTable(&writer, headers, source, title, progress) < 0;
+    }
+    if (stopped || QFileInfo(partial).size() == 0) {
+        QFile::remove(partial);
+        return false;
+    }
+    QFile::remove(path);
+    if (!QFile::rename(partial, path)) {
+        QFile::remove(partial);
+        return false;
+    }
+    return true;
+}
+
+bool exportCsv(const QStringList &headers, const TableRows &rows, const QString &title, QObject *parent)
+{
+    return exportCsvFrom(headers, tableSource(rows), title, parent);
+}
+
+bool exportCsvFrom(const QStringList &headers, const TableSource &source, const QString &title, QObject *parent)
+{
+    const QString path =
+        chooseSaveFile(parent, QStringLiteral("导出数据"), defaultFileName(title, QStringLiteral(".csv")),
+                       QStringLiteral("CSV 文件 (*.csv)"));
+    if (path.isEmpty())
+        return false;
+    bool stopped = false;
+    const WorkProgress display =
+        source.rows > 20000 ? startProgress(QStringLiteral("导出数据"), QStringLiteral("正在导出..."), true, parent)
+                            : WorkProgress();
+    const WorkProgress progress = [&display, &stopped](qint64 done, qint64 total) {
+        stopped = stopped || (display && !display(done, total));
+        return !stopped;
+    };
+    const bool written = writeCsvFileFrom(path, headers, source, progress);
+    if (stopped)
+        return false;
+    if (!written) {
+        showMessage(MessageKind::Warning, QStringLiteral("导出失败"), QStringLiteral("无法写入文件"), nullptr);
+        return false;
+    }
+    showMessage(MessageKind::Info, QStringLiteral("导出成功"),
+                QStringLiteral("已导出 ") + QString::number(source.rows) + QStringLiteral(" 条记录到：\n") +
+                    QFileInfo(path).absoluteFilePath(),
+                parent);
+    return true;
+}
+
+bool exportPdf(const QStringList &headers, const TableRows &rows, const QString &title, QObject *parent)
+{
+    return exportPdfFrom(headers, tableSource(rows), title, parent);
+}
+
+bool exportPdfFrom(const QStringList &headers, const TableSource &rows, const QString &title, QObject *parent)
+{
+    const QString path =
+        chooseSaveFile(parent, QStringLiteral("导出PDF"), defaultFileName(title, QStringLiteral(".pdf")),
+                       QStringLiteral("PDF 文件 (*.pdf)"));
+    if (path.isEmpty())
+        return false;
+    // A folder without write access or a file held open by a viewer leaves no PDF behind; saying
+    // "saved" then would send the user looking for a file that does not exist.
+    bool stopped = false;
+    const WorkProgress display =
+        startProgress(QStringLiteral("导出PDF"), QStringLiteral("正在生成 PDF..."), true, parent);
+    const WorkProgress progress = [&display, &stopped](qint64 done, qint64 total) {
+        stopped = stopped || !display(done, total);
+        return !stopped;
+    };
+    // Stopped, the pages went to a working file that is gone; a PDF already at the path stays as it was.
+    const bool written = writePdfFileFrom(path, headers, rows, title, progress);
+    if (stopped)
+        return false;
+    if (!written) {
+        showMessage(MessageKind::Warning, QStringLiteral("导出失败"), QStringLiteral("无法写入文件"), parent);
+        return false;
+    }
+    showMessage(MessageKind::Info, QStringLiteral("导出成功"), QStringLiteral("PDF 已保存到：\n") + path, parent);
+    return true;
+}
+
+QString tableHtml(const QStringList &headers, const TableRows &rows, const QString &title)
+{
+    QString html = QStringLiteral(
+        "<html><head><meta charset='utf-8'><style>body{font-family:'Microsoft YaHei',sans-serif;color:#1F2937;}"
+        "h2{text-align:center;margin:8px 0 4px 0;font-size:18px;}"
+        ".sub{text-align:center;color:#64748B;font-size:10px;margin-bottom:12px;}"
+        "table{border-collapse:collapse;width:100%;font-size:10px;}"
+        "th{background:#1E6F5C;color:#fff;padding:6px 4px;border:1px solid #CBD5E1;text-align:left;}"
+        "td{padding:5px 4px;border:1px solid #E2E8F0;}tr:nth-child(even) td{background:#F8FAFC;}"
+        ".foot{margin-top:14px;text-align:right;color:#64748B;font-size:10px;}</style></head><body>");
+    html += QStringLiteral("<h2>") + title.toHtmlEscaped() + QStringLiteral("</h2>");
+    // Shop and user names are typed by users, so they are escaped like every other inserted text.
+    html += QStringLiteral("<div class='sub'>") + cfg(QStringLiteral("shop_name"), QString()).toHtmlEscaped() +
+            QStringLiteral(" &nbsp; 打印人：") + currentUserName().toHtmlEscaped() + QStringLiteral(" &nbsp; 时间：") +
+            nowStr() + QStringLiteral("</div>");
+    html += QStringLiteral("<table><tr>");
+    for (const QString &header : headers)
+        html += QStringLiteral("<th>") + header.toHtmlEscaped() + QStringLiteral("</th>");
+    html += QStringLiteral("</tr>");
+    for (const QStringList &row : rows) {
+        html += QStringLiteral("<tr>");
+        for (const QString &cell : row)
+            html += QStringLiteral("<td>") + cell.toHtmlEscaped() + QStringLiteral("</td>");
+        html += QStringLiteral("</tr>");
+    }
+    html += QStringLiteral("</table><div class='foot'>共 ") + QString::number(rows.size()) +
+            QStringLiteral(" 条记录 &nbsp; ") + cfg(QStringLiteral("receipt_footer"), QString()).toHtmlEscaped() +
+            QStringLiteral("</div></body></html>");
+    return html;
+}
+
+TableSource tableSource(const TableRows &rows)
+{
+    auto at = std::make_shared<qint64>(0);
+    TableSource source;
+    source.rows = rows.size();
+    source.rewind = [at] { *at = 0; };
+    source.next = [rows, at](int count) {
+        const TableRows piece = rows.mid(*at, count);
+        *at += piece.size();
+        return piece;
+    };
+    return source;
+}
+
+namespace {
+
+// The look of tableHtml, in the pixels of a 96 dpi page.
+struct TableLook
+{
+    QFont title;
+    QFont small;
+    QFont cell;
+    QFont head;
+    static constexpr qreal cellPadX = 4;
+    static constexpr qreal cellPadY = 5;
+    static constexpr qreal headPadY = 6;
+
+    TableLook()
+    {
+        const QString family = QStringLiteral("Microsoft YaHei");
+        title = QFont(family);
+        title.setPixelSize(18);
+        title.setBold(true);
+        small = QFont(family);
+        small.setPixelSize(10);
+        cell = small;
+        head = small;
+        head.setBold(true);
+    }
+};
+
+const int kWrap = Qt::TextWordWrap | Qt::TextWrapAnywhere;
+
+qreal cellHeight(const QFontMetricsF &metrics, const QStringList &cells, const QList<qreal> &widths, qreal padY)
+{
+    qreal height = metrics.height();
+    for (int j = 0; j < cells.size() && j < widths.size(); ++j) {
+        const qreal room = widths.at(j) - 2 * TableLook::cellPadX;
+        const QString &text = cells.at(j);
+        if (metrics.horizontalAdvance(text) <= room && !text.contains(QLatin1Char('\n')))
+            continue;
+        height = std::max(height, metrics.boundingRect(QRectF(0, 0, room, 1e6), kWrap, text).height());
+    }
+    return height + 2 * padY;
+}
+
+} // namespace
+
+int paintTable(QPagedPaintDevice *device, const QStringList &headers, const TableSource &source, const QString &title,
+               const WorkProgress &progress)
+{
+    const TableLook look;
+    const qreal scale = device->logicalDpiX() / 96.0;
+    const QSizeF page = device->pageLayout().paintRectPixels(device->logicalDpiX()).size() / scale;
+    const qreal footer = 22;
+    const qreal bodyHeight = page.height() - footer;
+    const QFontMetricsF cellMetrics(look.cell);
+    const QFontMetricsF headMetrics(look.head);
+    const QFontMetricsF smallMetrics(look.small);
+    const QFontMetricsF titleMetrics(look.title);
+
+    // Column widths: the widest text of each column among the header and the first rows, spread over the
+    // page's width as the HTML table's automatic layout does.
+    int columns = int(headers.size());
+    QList<qreal> widths;
+    for (const QString &h : headers)
+        widths.append(headMetrics.horizontalAdvance(h) + 2 * TableLook::cellPadX + 2);
+    if (source.rewind)
+        source.rewind();
+    const TableRows sample = source.next(500);
+    for (const QStringList &row : sample) {
+        for (int j = 0; j < row.size(); ++j) {
+            if (j >= columns) {
+                widths.append(0);
+                ++columns;
+            }
+            widths[j] = std::max(widths.at(j), cellMetrics.horizontalAdvance(row.at(j)) + 2 * TableLook::cellPadX + 2);
+        }
+    }
+    qreal natural = 0;
+    for (const qreal w : std::as_const(widths))
+        natural += w;
+    if (natural > 0) {
+        for (qreal &w : widths)
+            w = w * page.width() / natural;
+    }
+
+    // Pass one: the height of every row and where the pages break, so every page can carry "n / m".
+    const qreal titleBlock = 8 + titleMetrics.height() + 4;
+    const qreal subBlock = smallMetrics.height() + 12;
+    const qreal headHeight = cellHeight(headMetrics, headers, widths, TableLook::headPadY);
+    const qreal footBlock = 14 + smallMetrics.height();
+    QList<qint64> pageStarts{0};
+    QList<float> heights;
+    heights.reserve(int(std::min<qint64>(source.rows, 1 << 24)));
+    qreal y = titleBlock + subBlock + headHeight;
+    qint64 rowCount = 0;
+    auto measure = [&](const TableRows &rows) {
+        for (const QStringList &row : rows) {
+            const qreal h = cellHeight(cellMetrics, row, widths, TableLook::cellPadY);
+            if (y + h > bodyHeight && y > headHeight + 1) {
+                pageStarts.append(rowCount);
+                y = headHeight;
+            }
+            y += h;
+            heights.append(float(h));
+            ++rowCount;
+        }
+    };
+    measure(sample);
+    for (TableRows rows = sample.size() < 500 ? TableRows() : source.next(2000); !rows.isEmpty();
+         rows = rows.size() < 2000 ? TableRows() : source.next(2000))
+        measure(rows);
+    const bool footOnNewPage = y + footBlock > bodyHeight;
+    const int pages = int(pageStarts.size()) + (footOnNewPage ? 1 : 0);
+
+    // Pass two: the pages.
+    QPainter painter(device);
+    painter.scale(scale, scale);
+    const QColor text(QStringLiteral("#1F2937"));
+    const QColor grey(QStringLiteral("#64748B"));
+    const QColor headBack(QStringLiteral("#1E6F5C"));
+    const QColor headLine(QStringLiteral("#CBD5E1"));
+    const QColor cellLine(QStringLiteral("#E2E8F0"));
+    const QColor shade(QStringLiteral("#F8FAFC"));
+    auto paintRow = [&](const QStringList &cells, qreal top, qreal h, bool isHead, bool shaded) {
+        qreal x = 0;
+        for (int j = 0; j < columns; ++j) {
+            const QRectF box(x, top, widths.at(j), h);
+            if (isHead || shaded)
+                painter.fillRect(box, isHead ? headBack : shade);
+            painter.setPen(QPen(isHead ? headLine : cellLine, 1));
+            painter.drawRect(box);
+            if (j < cells.size()) {
+                painter.setPen(isHead ? QColor(Qt::white) : text);
+                const qreal padY = isHead ? TableLook::headPadY : TableLook::cellPadY;
+                painter.drawText(box.adjusted(TableLook::cellPadX, padY, -TableLook::cellPadX, -padY),
+                                 int(Qt::AlignLeft | Qt::AlignTop) | kWrap, cells.at(j));
+            }
+            x += widths.at(j);
+        }
+    };
+    auto pageNumber = [&](int index) {
+        painter.setFont(look.small);
+        painter.setPen(grey);
+        painter.drawText(QRectF(0, bodyHeight, page.width(), footer), Qt::AlignCenter,
+                         QStringLiteral("第 %1 / %2 页").arg(index + 1).arg(pages));
+    };
+
+    if (source.rewind)
+        source.rewind();
+    TableRows buffer;
+    qsizetype bufferAt = 0;
+    qint64 row = 0;
+    for (int p = 0; p < int(pageStarts.size()); ++p) {
+        if (progress && !progress(p, pages))
+            return -1;
+        if (p > 0)
+            device->newPage();
+        y = 0;
+        if (p == 0) {
+            painter.setFont(look.title);
+            painter.setPen(text);
+            painter.drawText(QRectF(0, 8, page.width(), titleMetrics.height()), Qt::AlignHCenter | Qt::AlignTop, title);
+            painter.setFont(look.small);
+            painter.setPen(grey);
+            painter.drawText(QRectF(0, titleBlock, page.width(), smallMetrics.height()),
+                             Qt::AlignHCenter | Qt::AlignTop,
+                             cfg(QStringLiteral("shop_name"), QString()) + QStringLiteral("   打印人：") +
+                                 currentUserName() + QStringLiteral("   时间：") + nowStr());
+            y = titleBlock + subBlock;
+        }
+        painter.setFont(look.head);
+        paintRow(headers, y, headHeight, true, false);
+        y += headHeight;
+        painter.setFont(look.cell);
+        const qint64 end = p + 1 < pageStarts.size() ? pageStarts.at(p + 1) : rowCount;
+        for (; row < end; ++row) {
+            if (bufferAt >= buffer.size()) {
+                buffer = source.next(2000);
+                bufferAt = 0;
+                if (buffer.isEmpty())
+                    break;
+            }
+            const qreal h = heights.at(int(row));
+            // The first data row is the table's second, and even rows are shaded.
+            paintRow(buffer.at(bufferAt++), y, h, false, row % 2 == 0);
+            y += h;
+        }
+        if (p + 1 == pageStarts.size() && !footOnNewPage) {
+            painter.setFont(look.small);
+            painter.setPen(grey);
+            painter.drawText(QRectF(0, y + 14, page.width(), smallMetrics.height()), Qt::AlignRight | Qt::AlignTop,
+                             QStringLiteral("共 %1 条记录   %2")
+                                 .arg(rowCount)
+                                 .arg(cfg(QStringLiteral("receipt_footer"), QString())));
+        }
+        pageNumber(p);
+    }
+    if (footOnNewPage) {
+        if (progress && !progress(pages - 1, pages))
+            return -1;
+        device->newPage();
+        painter.setFont(look.small);
+        painter.setPen(grey);
+        painter.drawText(
+            QRectF(0, 14, page.width(), smallMetrics.height()), Qt::AlignRight | Qt::AlignTop,
+            QStringLiteral("共 %1 条记录   %2").arg(rowCount).arg(cfg(QStringLiteral("receipt_footer"), QString())));
+        pageNumber(pages - 1);
+    }
+    if (progress && !progress(pages, pages))
+        return -1;
+    return pages;
+}
