@@ -1,8 +1,5 @@
 #include "engine/base/globals.h"
 
-#include "engine/base/config.h"
-#include "engine/base/sql.h"
-
 QJsonObject &SCHEMA()
 {
     static QJsonObject schema;
@@ -67,17 +64,6 @@ QJsonObject appInfo()
     return SCHEMA().value(QStringLiteral("app")).toObject();
 }
 
-QString softwareTitle()
-{
-    const QString custom = cfg(QStringLiteral("software_title"), QString()).trimmed();
-    if (!custom.isEmpty())
-        return custom;
-    const QJsonValue name = appInfo().value(QStringLiteral("name"));
-    if (name.isString())
-        return name.toString();
-    return APP_NAME();
-}
-
 QString initialAdminPassword()
 {
     return QStringLiteral(BUILD_ADMIN_PASSWORD);
@@ -91,9 +77,4 @@ QString initialCashierPassword()
 QString builtinVendor()
 {
     return QStringLiteral(BUILD_VENDOR_NAME);
-}
-
-QString vendorName()
-{
-    return S(appInfo().value(QStringLiteral("vendor")), builtinVendor());
 }

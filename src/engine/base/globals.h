@@ -20,12 +20,8 @@ QString configFilePath();
 
 // The schema's app object (a copy; empty when missing).
 QJsonObject appInfo();
-// Custom title from the configuration, else the schema's name, else APP_NAME().
-QString softwareTitle();
 
 // Build settings.
 QString initialAdminPassword();
 QString initialCashierPassword();
 QString builtinVendor();
-// The vendor line: the schema's app.vendor when it is text, else the build setting.
-QString vendorName();

@@ -1,5 +1,6 @@
 #include "ui/accounts/brandpanel.h"
 
+#include "engine/base/config.h"
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
 

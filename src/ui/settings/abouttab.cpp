@@ -1,5 +1,6 @@
 #include "ui/settings/abouttab.h"
 
+#include "engine/base/config.h"
 #include "engine/base/globals.h"
 #include "engine/base/resources.h"
 #include "engine/base/sql.h"
