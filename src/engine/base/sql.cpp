@@ -2,7 +2,6 @@
 
 #include "engine/base/clock.h"
 #include "engine/base/globals.h"
-#include "engine/desk/dayclose.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -290,6 +289,11 @@ bool isDiskFullError(const QSqlError &error)
 QString diskFullMessage()
 {
     return QStringLiteral("磁盘空间已满或无法写入，本次操作未保存。请清理磁盘空间后重试");
+}
+
+QString dayClosedMessage()
+{
+    return QStringLiteral("该日已日结，不能修改");
 }
 
 QString sqlFailureText(const QSqlError &error)

@@ -67,6 +67,9 @@ QString busyMessage();
 bool isDiskFullError(const QSqlError &error);
 // "磁盘空间已满或无法写入……".
 QString diskFullMessage();
+// "该日已日结，不能修改": the refusal of a closed day's lock, raised by the day-close triggers, which a
+// failed statement reports as it stands.
+QString dayClosedMessage();
 // The text a user sees for a failed statement: the busy message for a held database, the disk-full message,
 // else the driver's text.
 QString sqlFailureText(const QSqlError &error);

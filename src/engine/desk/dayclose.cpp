@@ -26,11 +26,6 @@ bool hasField(const QJsonObject &module, const QString &key)
 
 } // namespace
 
-QString dayClosedMessage()
-{
-    return QStringLiteral("该日已日结，不能修改");
-}
-
 void installSettleTables()
 {
     execSql(QStringLiteral("CREATE TABLE IF NOT EXISTS sys_dayclose(f_day TEXT PRIMARY KEY, f_closed INTEGER DEFAULT "

@@ -9,9 +9,6 @@
 #include <QString>
 #include <QStringList>
 
-// "该日已日结，不能修改"
-QString dayClosedMessage();
-
 // Creates the tables of closed days and handovers and the triggers of every day-locked module; run at
 // start-up.
 void installSettleTables();
