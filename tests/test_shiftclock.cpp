@@ -3,6 +3,7 @@
 // the warning the login and the money dialogs give when the clock is earlier than the newest money row.
 #include "engine/base/clock.h"
 #include "engine/desk/actions.h"
+#include "engine/desk/clockcheck.h"
 #include "engine/desk/handover.h"
 #include "engine/desk/serviceclock.h"
 #include "engine/schema/records.h"

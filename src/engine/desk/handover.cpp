@@ -381,15 +381,6 @@ QStringList cleanNames(const QStringList &names)
 
 } // namespace
 
-QJsonObject settleModule()
-{
-    for (const QJsonValue &value : modules()) {
-        if (value.toObject().contains(QStringLiteral("settle")))
-            return value.toObject();
-    }
-    return QJsonObject();
-}
-
 void createTakingsIndexes()
 {
     if (settleModule().isEmpty())

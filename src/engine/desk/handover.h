@@ -62,7 +62,6 @@ struct Takings
     qint64 afterRow = -1; // a shift: the newest handover row it follows (0 none), -1 for takings by time
 };
 
-QJsonObject settleModule();
 // The indexes the takings are read through (income lines by order number and id, orders by status and
 // change); run at start-up.
 void createTakingsIndexes();

@@ -4,7 +4,6 @@
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
 #include "engine/base/transaction.h"
-#include "engine/desk/handover.h"
 #include "engine/schema/autocode.h"
 #include "engine/schema/records.h"
 
@@ -478,15 +477,6 @@ bool writeReceiptPdf(const QString &path, const QList<ReceiptLine> &lines, int p
         paintReceipt(lines, paperMm, &writer);
     }
     return QFileInfo(path).size() > 0;
-}
-
-QJsonObject receiptModule()
-{
-    for (const QJsonValue &value : modules()) {
-        if (value.toObject().contains(QStringLiteral("receipt")))
-            return value.toObject();
-    }
-    return QJsonObject();
 }
 
 int receiptPaperMm()

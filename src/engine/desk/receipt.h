@@ -59,8 +59,6 @@ bool writeReceiptPdf(const QString &path, const QList<ReceiptLine> &lines, int p
 
 // Paper of the enabled 小票 template of the templates module (58 or 80), else 80.
 int receiptPaperMm();
-// The module whose records print receipts (the first with a "receipt" member), or empty.
-QJsonObject receiptModule();
 // The receipt of one order. tendered is the cash handed over (below 0: not known, no change line);
 // a reprint is marked as such.
 Receipt orderReceipt(const QJsonObject &module, int id, double tendered = -1, bool reprint = false);

@@ -33,6 +33,24 @@ QJsonObject findModule(const QString &id)
     return QJsonObject();
 }
 
+QJsonObject settleModule()
+{
+    for (const QJsonValue &value : modules()) {
+        if (value.toObject().contains(QStringLiteral("settle")))
+            return value.toObject();
+    }
+    return QJsonObject();
+}
+
+QJsonObject receiptModule()
+{
+    for (const QJsonValue &value : modules()) {
+        if (value.toObject().contains(QStringLiteral("receipt")))
+            return value.toObject();
+    }
+    return QJsonObject();
+}
+
 QJsonArray reports()
 {
     return SCHEMA().value(QStringLiteral("reports")).toArray();

@@ -14,6 +14,10 @@
 QJsonArray modules();
 // The module of the given id from the schema, empty when there is none.
 QJsonObject findModule(const QString &id);
+// The module of the handover and day-close rows (the first with a "settle" member), or empty.
+QJsonObject settleModule();
+// The module whose records print receipts (the first with a "receipt" member), or empty.
+QJsonObject receiptModule();
 QJsonArray reports();
 QJsonArray fields(const QJsonObject &module);
 QString tableName(const QJsonObject &module);

@@ -5,6 +5,7 @@
 #include "engine/base/config.h"
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
+#include "engine/desk/clockcheck.h"
 #include "ui/accounts/brandpanel.h"
 #include "ui/widgets/appstyle.h"
 #include "ui/widgets/nicedialog.h"

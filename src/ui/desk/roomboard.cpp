@@ -4,6 +4,7 @@
 #include "engine/base/globals.h"
 #include "engine/base/prompts.h"
 #include "engine/base/sql.h"
+#include "engine/desk/clockcheck.h"
 #include "engine/lists/overview.h"
 #include "engine/schema/records.h"
 #include "ui/desk/clockdialogs.h"

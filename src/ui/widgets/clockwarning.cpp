@@ -1,6 +1,7 @@
 #include "ui/widgets/clockwarning.h"
 
 #include "engine/base/clock.h"
+#include "engine/desk/clockcheck.h"
 
 #include <QLabel>
 
