@@ -4,7 +4,7 @@
 #include "engine/base/sql.h"
 #include "engine/datafile/database.h"
 #include "engine/schema/lookup.h"
-#include "engine/schema/records.h"
+#include "engine/schema/modules.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

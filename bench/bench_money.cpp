@@ -8,7 +8,7 @@
 #include "engine/datafile/database.h"
 #include "engine/desk/actions.h"
 #include "engine/schema/lookup.h"
-#include "engine/schema/records.h"
+#include "engine/schema/modules.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -11,7 +11,7 @@
 #include "engine/datafile/maintenance.h"
 #include "engine/import/csvimport.h"
 #include "engine/output/tableoutput.h"
-#include "engine/schema/records.h"
+#include "engine/schema/modules.h"
 #include "engine/schema/statementvars.h"
 #include "ui/modules/modulepage.h"
 #include "ui/reports/reportpage.h"

@@ -11,6 +11,7 @@
 #include "engine/desk/dayclose.h"
 #include "engine/desk/handover.h"
 #include "engine/schema/lookup.h"
+#include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 
 #include <QCoreApplication>

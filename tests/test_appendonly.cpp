@@ -8,6 +8,7 @@
 #include "engine/desk/actions.h"
 #include "engine/desk/dayclose.h"
 #include "engine/import/csvimport.h"
+#include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 #include "ui/modules/formdialog.h"
 #include "ui/modules/modulepage.h"

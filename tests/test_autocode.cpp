@@ -1,6 +1,6 @@
 // Automatic codes: daily sequence, gaps, other days, width overflow.
 #include "engine/schema/autocode.h"
-#include "engine/schema/records.h"
+#include "engine/schema/modules.h"
 #include "tests/enginetestutil.h"
 
 #include <QJsonArray>

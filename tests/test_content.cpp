@@ -4,6 +4,7 @@
 #include "engine/schema/autocode.h"
 #include "engine/schema/calc.h"
 #include "engine/schema/lookup.h"
+#include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 #include "engine/schema/statementvars.h"
 #include "tests/enginetestutil.h"

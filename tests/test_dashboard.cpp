@@ -1,5 +1,6 @@
 // The home overview on a fixture schema and on the shipped one: figures, charts, to-dos, counts, rooms.
 #include "engine/datafile/demodata.h"
+#include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 #include "engine/schema/statementvars.h"
 #include "tests/testutil.h"

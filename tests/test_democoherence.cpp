@@ -3,7 +3,6 @@
 #include "engine/datafile/demodata.h"
 #include "engine/datafile/moneylinks.h"
 #include "engine/desk/handover.h"
-#include "engine/schema/records.h"
 #include "tests/enginetestutil.h"
 
 #include <QDateTime>

@@ -2,7 +2,7 @@
 #include "engine/datafile/demodata.h"
 #include "engine/schema/autocode.h"
 #include "engine/schema/lookup.h"
-#include "engine/schema/records.h"
+#include "engine/schema/modules.h"
 #include "engine/schema/statementvars.h"
 #include "tests/enginetestutil.h"
 #include "tools/demoscript.h"

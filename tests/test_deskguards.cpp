@@ -4,6 +4,7 @@
 #include "engine/base/clock.h"
 #include "engine/desk/actions.h"
 #include "engine/desk/serviceclock.h"
+#include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 #include "tests/modulefixture.h"
 #include "ui/desk/roomboard.h"

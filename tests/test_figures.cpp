@@ -7,6 +7,7 @@
 #include "engine/lists/modulequery.h"
 #include "engine/lists/overview.h"
 #include "engine/lists/reporttable.h"
+#include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 #include "engine/schema/statementvars.h"
 #include "ui/modules/modulepage.h"

@@ -6,7 +6,7 @@
 #include "engine/desk/handover.h"
 #include "engine/desk/receipt.h"
 #include "engine/desk/serviceclock.h"
-#include "engine/schema/records.h"
+#include "engine/schema/modules.h"
 #include "engine/schema/statementvars.h"
 #include "tests/modulefixture.h"
 #include "ui/desk/roomboard.h"

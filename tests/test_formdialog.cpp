@@ -2,6 +2,8 @@
 #include "tests/modulefixture.h"
 
 #include "engine/base/prompts.h"
+#include "engine/schema/modules.h"
+#include "engine/schema/records.h"
 #include "ui/modules/formdialog.h"
 
 #include <QCheckBox>

@@ -6,6 +6,7 @@
 #include "engine/base/clock.h"
 #include "engine/base/prompts.h"
 #include "engine/base/sql.h"
+#include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 #include "ui/modules/formdialog.h"
 #include "ui/modules/modulegrid.h"

@@ -11,6 +11,7 @@
 #include "engine/desk/serviceclock.h"
 #include "engine/schema/autocode.h"
 #include "engine/schema/lookup.h"
+#include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 #include "engine/schema/statementvars.h"
 #include "ui/modules/formdialog.h"

@@ -6,6 +6,7 @@
 #include "engine/base/sql.h"
 #include "engine/schema/calc.h"
 #include "engine/schema/lookup.h"
+#include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 #include "ui/modules/actionparamdialog.h"
 #include "ui/modules/formdialog.h"

@@ -1,7 +1,7 @@
 // The module list query without a window: conditions, filters, sort, paging and sums.
 #include "engine/lists/modulequery.h"
 #include "engine/schema/lookup.h"
-#include "engine/schema/records.h"
+#include "engine/schema/modules.h"
 #include "tests/enginetestutil.h"
 
 #include <QJsonArray>

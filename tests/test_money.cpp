@@ -9,6 +9,7 @@
 #include "engine/desk/handover.h"
 #include "engine/import/csvimport.h"
 #include "engine/schema/lookup.h"
+#include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 
 #include <QDate>

@@ -8,6 +8,7 @@
 #include "engine/datafile/moneylinks.h"
 #include "engine/desk/actions.h"
 #include "engine/desk/receipt.h"
+#include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 #include "ui/modules/modulegrid.h"
 #include "ui/modules/modulepage.h"

@@ -1,5 +1,6 @@
 // Schema accessors and the record operations.
 #include "engine/schema/lookup.h"
+#include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 #include "tests/enginetestutil.h"
 

@@ -11,6 +11,7 @@
 #include "engine/desk/handover.h"
 #include "engine/desk/serviceclock.h"
 #include "engine/import/csvimport.h"
+#include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 
 #include <QDate>

@@ -5,6 +5,7 @@
 #include "engine/desk/actions.h"
 #include "engine/desk/serviceclock.h"
 #include "engine/schema/lookup.h"
+#include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 #include "tests/testutil.h"
 #include "ui/desk/roomboard.h"

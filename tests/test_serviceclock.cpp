@@ -3,6 +3,7 @@
 #include "engine/base/clock.h"
 #include "engine/desk/dayclose.h"
 #include "engine/desk/serviceclock.h"
+#include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 #include "engine/schema/statementvars.h"
 #include "tests/enginetestutil.h"

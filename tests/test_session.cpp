@@ -3,6 +3,7 @@
 // on the home page while the initial password is still in use.
 #include "engine/accounts/accounts.h"
 #include "engine/base/prompts.h"
+#include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 #include "tests/testutil.h"
 #include "ui/accounts/logindialog.h"

@@ -8,6 +8,8 @@
 #include "engine/desk/dayclose.h"
 #include "engine/desk/handover.h"
 #include "engine/import/csvimport.h"
+#include "engine/schema/daylock.h"
+#include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 #include "ui/modules/modulegrid.h"
 #include "ui/modules/modulepage.h"

@@ -6,7 +6,7 @@
 #include "engine/desk/clockcheck.h"
 #include "engine/desk/handover.h"
 #include "engine/desk/serviceclock.h"
-#include "engine/schema/records.h"
+#include "engine/schema/modules.h"
 #include "tests/testutil.h"
 #include "ui/accounts/logindialog.h"
 #include "ui/desk/clockdialogs.h"

@@ -6,6 +6,7 @@
 #include "engine/datafile/demodata.h"
 #include "engine/lists/reporttable.h"
 #include "engine/output/tableoutput.h"
+#include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 #include "ui/modules/formdialog.h"
 #include "ui/modules/modulegrid.h"

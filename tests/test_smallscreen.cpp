@@ -3,7 +3,7 @@
 #include "engine/base/fonts.h"
 #include "engine/datafile/demodata.h"
 #include "engine/schema/lookup.h"
-#include "engine/schema/records.h"
+#include "engine/schema/modules.h"
 #include "tests/testutil.h"
 #include "ui/modules/formdialog.h"
 #include "ui/shell/dashboard.h"

@@ -4,7 +4,7 @@
 #include "tests/testutil.h"
 
 #include "engine/base/sql.h"
-#include "engine/schema/records.h"
+#include "engine/schema/modules.h"
 #include "ui/modules/actionparamdialog.h"
 #include "ui/modules/formdialog.h"
 #include "ui/modules/modulegrid.h"

@@ -1,6 +1,7 @@
 #include "tools/demoscript.h"
 
 #include "engine/base/sql.h"
+#include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 #include "tools/demopools.h"
 

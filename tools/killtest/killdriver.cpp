@@ -19,6 +19,8 @@
 #include "engine/desk/handover.h"
 #include "engine/desk/serviceclock.h"
 #include "engine/import/csvimport.h"
+#include "engine/schema/daylock.h"
+#include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 
 #include <QCoreApplication>

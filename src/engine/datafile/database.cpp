@@ -13,6 +13,7 @@
 #include "engine/desk/dayclose.h"
 #include "engine/lists/accesspaths.h"
 #include "engine/lists/overview.h"
+#include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 
 #include <QDir>

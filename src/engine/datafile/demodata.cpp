@@ -6,7 +6,7 @@
 #include "engine/base/sql.h"
 #include "engine/base/transaction.h"
 #include "engine/datafile/moneylinks.h"
-#include "engine/schema/records.h"
+#include "engine/schema/modules.h"
 
 #include <QJsonObject>
 #include <QStringList>

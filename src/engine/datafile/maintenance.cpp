@@ -8,6 +8,7 @@
 #include "engine/datafile/database.h"
 #include "engine/lists/overview.h"
 #include "engine/output/tableoutput.h"
+#include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 
 #include <QCoreApplication>

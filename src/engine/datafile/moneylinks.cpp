@@ -2,6 +2,7 @@
 
 #include "engine/base/config.h"
 #include "engine/base/sql.h"
+#include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 
 #include <QJsonArray>

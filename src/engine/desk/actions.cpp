@@ -7,6 +7,7 @@
 #include "engine/base/transaction.h"
 #include "engine/schema/autocode.h"
 #include "engine/schema/lookup.h"
+#include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 #include "engine/schema/statementvars.h"
 

@@ -3,7 +3,7 @@
 #include "engine/base/clock.h"
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
-#include "engine/schema/records.h"
+#include "engine/schema/modules.h"
 
 #include <QJsonObject>
 

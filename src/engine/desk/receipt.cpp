@@ -5,6 +5,7 @@
 #include "engine/base/sql.h"
 #include "engine/base/transaction.h"
 #include "engine/schema/autocode.h"
+#include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 
 #include <QFile>

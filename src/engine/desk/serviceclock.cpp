@@ -7,6 +7,7 @@
 #include "engine/base/transaction.h"
 #include "engine/desk/actions.h"
 #include "engine/schema/autocode.h"
+#include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 
 #include <QDebug>

@@ -8,8 +8,9 @@
 #include "engine/base/sql.h"
 #include "engine/base/transaction.h"
 #include "engine/base/valuetext.h"
-#include "engine/desk/dayclose.h"
 #include "engine/schema/autocode.h"
+#include "engine/schema/daylock.h"
+#include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "engine/base/sql.h"
 #include "engine/lists/accesspaths.h"
 #include "engine/lists/overview.h"
-#include "engine/schema/records.h"
+#include "engine/schema/modules.h"
 #include "engine/schema/statementvars.h"
 
 #include <QRegularExpression>

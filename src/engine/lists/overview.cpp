@@ -4,6 +4,7 @@
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
 #include "engine/datafile/database.h"
+#include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 
 #include <QAtomicInt>

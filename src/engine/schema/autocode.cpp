@@ -2,7 +2,7 @@
 
 #include "engine/base/clock.h"
 #include "engine/base/sql.h"
-#include "engine/schema/records.h"
+#include "engine/schema/modules.h"
 
 #include <QDate>
 #include <QDateTime>

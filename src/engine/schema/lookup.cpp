@@ -2,6 +2,7 @@
 
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
+#include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 #include "engine/schema/statementvars.h"
 

@@ -1,5 +1,6 @@
 #pragma once
-// Schema accessors and the operations on one record of a module table.
+// The operations on one record of a module table: its values, the rules a save or delete obeys, and
+// the bulk inserter of imports.
 
 #include "engine/base/sqlitestatement.h"
 
@@ -11,29 +12,12 @@
 #include <QStringList>
 #include <memory>
 
-QJsonArray modules();
-// The module of the given id from the schema, empty when there is none.
-QJsonObject findModule(const QString &id);
-// The module of the handover and day-close rows (the first with a "settle" member), or empty.
-QJsonObject settleModule();
-// The module whose records print receipts (the first with a "receipt" member), or empty.
-QJsonObject receiptModule();
-QJsonArray reports();
-QJsonArray fields(const QJsonObject &module);
-QString tableName(const QJsonObject &module);
-QJsonArray listFields(const QJsonObject &module);
-QJsonArray searchFields(const QJsonObject &module);
-QStringList optValues(const QJsonObject &field);
 QString recVal(const QJsonObject &row, const QJsonObject &field);
 // The value a new record's editor starts with: the `def` text, where ":user" is the logged-in user's
 // name, ":today" today's date and ":now" the current time.
 QString fieldDefault(const QJsonObject &field);
-// A field's type, "text" when missing.
-QString fieldType(const QJsonObject &field);
 
 QJsonObject loadRecord(const QJsonObject &module, int id);
-// A field with `link`: the id of a record of the module it names, written by the flows, never typed.
-bool isLinkField(const QJsonObject &field);
 // The link fields of a module that one of its pickers fills with the picked record's id (`fill` "id"): the
 // form carries them, and a save writes them on an existing record too.
 QStringList pickedLinkKeys(const QJsonObject &module);

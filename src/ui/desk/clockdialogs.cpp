@@ -6,7 +6,7 @@
 #include "engine/desk/actions.h"
 #include "engine/desk/receipt.h"
 #include "engine/schema/lookup.h"
-#include "engine/schema/records.h"
+#include "engine/schema/modules.h"
 #include "ui/widgets/appstyle.h"
 #include "ui/widgets/clockwarning.h"
 #include "ui/widgets/lookupedit.h"

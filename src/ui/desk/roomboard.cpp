@@ -6,6 +6,7 @@
 #include "engine/base/sql.h"
 #include "engine/desk/clockcheck.h"
 #include "engine/lists/overview.h"
+#include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 #include "ui/desk/clockdialogs.h"
 #include "ui/widgets/receiptprint.h"

@@ -3,6 +3,7 @@
 #include "engine/base/prompts.h"
 #include "engine/base/sql.h"
 #include "engine/desk/actions.h"
+#include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 #include "ui/widgets/appstyle.h"
 #include "ui/widgets/clockwarning.h"

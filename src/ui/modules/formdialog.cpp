@@ -7,6 +7,7 @@
 #include "engine/schema/autocode.h"
 #include "engine/schema/calc.h"
 #include "engine/schema/lookup.h"
+#include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 #include "ui/widgets/appstyle.h"
 #include "ui/widgets/lookupedit.h"

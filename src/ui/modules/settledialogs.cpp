@@ -4,6 +4,7 @@
 #include "engine/base/config.h"
 #include "engine/base/sql.h"
 #include "engine/desk/dayclose.h"
+#include "engine/schema/daylock.h"
 #include "ui/widgets/appstyle.h"
 #include "ui/widgets/clockwarning.h"
 #include "ui/widgets/nicedialog.h"

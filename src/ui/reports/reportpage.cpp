@@ -5,6 +5,7 @@
 #include "engine/base/sql.h"
 #include "engine/lists/reporttable.h"
 #include "engine/output/tableoutput.h"
+#include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 #include "engine/schema/statementvars.h"
 #include "engine/schema/statuscolor.h"

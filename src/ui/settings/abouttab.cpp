@@ -4,7 +4,7 @@
 #include "engine/base/globals.h"
 #include "engine/base/resources.h"
 #include "engine/base/sql.h"
-#include "engine/schema/records.h"
+#include "engine/schema/modules.h"
 #include "ui/settings/settingshelpers.h"
 
 #include <QJsonArray>

@@ -9,7 +9,7 @@
 #include "engine/datafile/database.h"
 #include "engine/datafile/datafolder.h"
 #include "engine/datafile/maintenance.h"
-#include "engine/schema/records.h"
+#include "engine/schema/modules.h"
 #include "ui/settings/settingshelpers.h"
 #include "ui/widgets/nicedialog.h"
 

@@ -8,7 +8,7 @@
 #include "engine/base/sql.h"
 #include "engine/desk/serviceclock.h"
 #include "engine/lists/overview.h"
-#include "engine/schema/records.h"
+#include "engine/schema/modules.h"
 #include "engine/schema/statementvars.h"
 #include "ui/desk/roomboard.h"
 #include "ui/widgets/chartwidget.h"

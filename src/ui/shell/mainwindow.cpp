@@ -6,6 +6,7 @@
 #include "engine/base/globals.h"
 #include "engine/base/resources.h"
 #include "engine/base/sql.h"
+#include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 #include "ui/accounts/logindialog.h"
 #include "ui/modules/modulepage.h"

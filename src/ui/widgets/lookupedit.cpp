@@ -1,7 +1,7 @@
 #include "ui/widgets/lookupedit.h"
 
 #include "engine/base/sql.h"
-#include "engine/schema/records.h"
+#include "engine/schema/modules.h"
 
 #include <QAbstractItemView>
 #include <QAction>

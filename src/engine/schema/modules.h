@@ -1,0 +1,26 @@
+#pragma once
+// The schema's modules, reports and fields as the JSON holds them, and the module carrying each flow.
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+QJsonArray modules();
+// The module of the given id from the schema, empty when there is none.
+QJsonObject findModule(const QString &id);
+// The module of the handover and day-close rows (the first with a "settle" member), or empty.
+QJsonObject settleModule();
+// The module whose records print receipts (the first with a "receipt" member), or empty.
+QJsonObject receiptModule();
+QJsonArray reports();
+QJsonArray fields(const QJsonObject &module);
+QString tableName(const QJsonObject &module);
+QJsonArray listFields(const QJsonObject &module);
+QJsonArray searchFields(const QJsonObject &module);
+QStringList optValues(const QJsonObject &field);
+// A field's type, "text" when missing.
+QString fieldType(const QJsonObject &field);
+
+// A field with `link`: the id of a record of the module it names, written by the flows, never typed.
+bool isLinkField(const QJsonObject &field);
