@@ -1,6 +1,7 @@
 // The overview's statements in their index-friendly form give what the schema's statements give; the change
 // stamp follows every writer; the background reader returns what the statement returns.
 #include "engine/base/background.h"
+#include "engine/base/datastamp.h"
 #include "engine/datafile/demodata.h"
 #include "engine/lists/overview.h"
 #include "engine/schema/statementvars.h"

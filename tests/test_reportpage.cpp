@@ -3,7 +3,6 @@
 #include "engine/base/background.h"
 #include "engine/base/fonts.h"
 #include "engine/base/prompts.h"
-#include "engine/lists/overview.h"
 #include "tests/testutil.h"
 #include "ui/reports/reportpage.h"
 #include "ui/shell/mainwindow.h"

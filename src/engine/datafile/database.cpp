@@ -3,6 +3,7 @@
 #include "engine/accounts/accounts.h"
 #include "engine/base/commandline.h"
 #include "engine/base/config.h"
+#include "engine/base/datastamp.h"
 #include "engine/base/globals.h"
 #include "engine/base/prompts.h"
 #include "engine/base/sql.h"
@@ -12,7 +13,6 @@
 #include "engine/datafile/moneylinks.h"
 #include "engine/desk/dayclose.h"
 #include "engine/lists/accesspaths.h"
-#include "engine/lists/overview.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 

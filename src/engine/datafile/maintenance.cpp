@@ -2,11 +2,11 @@
 
 #include "engine/base/background.h"
 #include "engine/base/config.h"
+#include "engine/base/datastamp.h"
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
 #include "engine/base/transaction.h"
 #include "engine/datafile/database.h"
-#include "engine/lists/overview.h"
 #include "engine/output/tableoutput.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"

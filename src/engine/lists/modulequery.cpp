@@ -1,9 +1,9 @@
 #include "engine/lists/modulequery.h"
 
+#include "engine/base/datastamp.h"
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
 #include "engine/lists/accesspaths.h"
-#include "engine/lists/overview.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/statementvars.h"
 

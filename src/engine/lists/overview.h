@@ -1,7 +1,7 @@
 #pragma once
 // What the home overview needs to stay quick on a large database: statements rewritten to forms an index
-// answers, a test for statements that would still read a whole large table, a stamp that shows whether
-// anything changed, and a reader that runs the slow statements on its own connection in a thread.
+// answers, a test for statements that would still read a whole large table, and a reader that runs the slow
+// statements on its own connection in a thread.
 
 #include <QJsonObject>
 #include <QList>
@@ -17,15 +17,6 @@ QString indexFriendly(const QString &sql);
 
 // True when the statement's plan reads every row of a table holding more than `rows` rows.
 bool readsManyRows(const QString &sql, qint64 rows = 20000);
-
-// Changes anywhere in the database, by this connection or any other, since an earlier call change this
-// text (PRAGMA data_version for the others, total_changes() for this one).
-QString dataStamp();
-// Called whenever DB() is opened again: a fresh connection counts its changes from zero.
-void noteDatabaseOpened();
-// The first value of `sql`'s first row, as scalar() gives it, computed again only when `stamp` (a
-// dataStamp() taken by the caller) moved.
-QString cachedScalar(const QString &sql, const QString &def, const QString &stamp);
 
 // Runs `statements` on a read-only connection of its own in a worker thread and calls `done` on the
 // context's thread with each statement's index and rows, in order; nothing is called once `context` is gone.

@@ -1,11 +1,11 @@
 #include "ui/desk/roomboard.h"
 
 #include "engine/base/clock.h"
+#include "engine/base/datastamp.h"
 #include "engine/base/globals.h"
 #include "engine/base/prompts.h"
 #include "engine/base/sql.h"
 #include "engine/desk/clockcheck.h"
-#include "engine/lists/overview.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 #include "ui/desk/clockdialogs.h"

@@ -2,6 +2,7 @@
 
 #include "engine/accounts/accounts.h"
 #include "engine/base/config.h"
+#include "engine/base/datastamp.h"
 #include "engine/base/globals.h"
 #include "engine/base/prompts.h"
 #include "engine/base/sql.h"

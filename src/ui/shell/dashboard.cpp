@@ -4,6 +4,7 @@
 #include "engine/base/background.h"
 #include "engine/base/changes.h"
 #include "engine/base/config.h"
+#include "engine/base/datastamp.h"
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
 #include "engine/desk/serviceclock.h"
