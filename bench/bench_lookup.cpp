@@ -2,9 +2,9 @@
 // a text that matches nothing (the full scan), and the empty list. Run by hand: bench_lookup [members]
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
-#include "engine/datafile/database.h"
 #include "engine/schema/lookup.h"
 #include "engine/schema/modules.h"
+#include "engine/startup/initdatabase.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -5,7 +5,6 @@
 #include "engine/base/globals.h"
 #include "engine/base/resources.h"
 #include "engine/base/sql.h"
-#include "engine/datafile/database.h"
 #include "engine/desk/actions.h"
 #include "engine/schema/lookup.h"
 #include "engine/schema/modules.h"

@@ -13,6 +13,7 @@
 #include "engine/output/tableoutput.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/statementvars.h"
+#include "engine/startup/initdatabase.h"
 #include "ui/modules/modulepage.h"
 #include "ui/reports/reportpage.h"
 #include "ui/shell/dashboard.h"

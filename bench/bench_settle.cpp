@@ -7,7 +7,6 @@
 #include "engine/base/globals.h"
 #include "engine/base/resources.h"
 #include "engine/base/sql.h"
-#include "engine/datafile/database.h"
 #include "engine/desk/dayclose.h"
 #include "engine/desk/handover.h"
 #include "engine/schema/lookup.h"

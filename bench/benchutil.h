@@ -3,7 +3,7 @@
 
 #include "engine/base/globals.h"
 #include "engine/base/resources.h"
-#include "engine/datafile/database.h"
+#include "engine/startup/initdatabase.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>

@@ -10,6 +10,7 @@
 #include "engine/base/resources.h"
 #include "engine/base/sql.h"
 #include "engine/datafile/database.h"
+#include "engine/startup/initdatabase.h"
 
 #include <QFile>
 #include <QJsonDocument>

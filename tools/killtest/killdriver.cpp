@@ -22,6 +22,7 @@
 #include "engine/schema/daylock.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
+#include "engine/startup/initdatabase.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,17 +1,18 @@
 #pragma once
+// The database file: the columns of its module tables, its path, mark and version, the check of a file before
+// anything writes to it, the lock of its data folder and the rights on its files.
 
 #include <QJsonObject>
 #include <QString>
 
-// Opens DATA_DIR()/APP_ID().db as DB(), creates or extends every table and writes the defaults.
-// DATA_DIR() becomes `dataDir`, or EXE_DIR()/data when it is empty.
-void initDatabase(const QString &dataDir = QString());
 // Adds to the module's table every field column it lacks.
 void ensureColumns(const QJsonObject &module);
 // "REAL DEFAULT 0", "INTEGER DEFAULT 0" or "TEXT" for a field.
 QString columnType(const QJsonObject &field);
 // The database file path for the current DATA_DIR() and APP_ID().
 QString databasePath();
+// The options of every connection to the database file.
+QString databaseConnectOptions();
 
 // The mark this program writes into the header of its databases (PRAGMA application_id).
 int databaseMark();

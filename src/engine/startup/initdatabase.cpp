@@ -1,0 +1,280 @@
+#include "engine/startup/initdatabase.h"
+
+#include "engine/accounts/accounts.h"
+#include "engine/base/config.h"
+#include "engine/base/datastamp.h"
+#include "engine/base/globals.h"
+#include "engine/base/prompts.h"
+#include "engine/base/sql.h"
+#include "engine/base/transaction.h"
+#include "engine/datafile/database.h"
+#include "engine/datafile/maintenance.h"
+#include "engine/datafile/moneylinks.h"
+#include "engine/desk/dayclose.h"
+#include "engine/lists/accesspaths.h"
+#include "engine/schema/modules.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+#include <sqlite3.h>
+
+static QString columnName(const QJsonValue &field)
+{
+    return QStringLiteral("f_") + S(field.toObject().value(QStringLiteral("k")));
+}
+
+static void createModuleTable(const QJsonObject &module)
+{
+    const QString table = tableName(module);
+    QStringList columns;
+    const QJsonArray list = fields(module);
+    for (const QJsonValue &field : list)
+        columns.append(QStringLiteral("%1 %2").arg(columnName(field), columnType(field.toObject())));
+    columns << QStringLiteral("sys_ctime TEXT") << QStringLiteral("sys_utime TEXT")
+            << QStringLiteral("sys_operator TEXT");
+    execSql(QStringLiteral("CREATE TABLE IF NOT EXISTS %1(id INTEGER PRIMARY KEY AUTOINCREMENT, %2)")
+                .arg(table, columns.join(QStringLiteral(", "))));
+}
+
+static void createModuleIndexes(const QJsonObject &module)
+{
+    const QString table = tableName(module);
+    const QJsonArray list = fields(module);
+    for (const QJsonValue &value : list) {
+        const QJsonObject field = value.toObject();
+        const QString key = S(field.value(QStringLiteral("k")));
+        const QString column = QStringLiteral("f_") + key;
+        if (isFlag(field.value(QStringLiteral("uniq"))))
+            execSql(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS idx_%1_%2 ON %1(%3)").arg(table, key, column));
+        const QString type = fieldType(field);
+        if (!S(field.value(QStringLiteral("index"))).isEmpty() || type == QStringLiteral("date") ||
+            type == QStringLiteral("datetime"))
+            execSql(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_%1_%2 ON %1(%3)").arg(table, key, column));
+    }
+}
+
+static bool createInitialAccounts()
+{
+    if (countSql(QStringLiteral("SELECT COUNT(*) FROM sys_users")) != 0)
+        return true;
+    const QString insert = QStringLiteral("INSERT INTO sys_users(f_user,f_name,f_pwd,f_role,f_phone,f_status,f_ctime) "
+                                          "VALUES(%1,%2,%3,%4,'','启用',%5)");
+    return execSql(insert.arg(q(QStringLiteral("admin")), q(QStringLiteral("系统管理员")),
+                              q(hashPassword(initialAdminPassword())), q(QStringLiteral("管理员")), q(nowStr()))) &&
+           execSql(insert.arg(q(QStringLiteral("user")), q(QStringLiteral("收银员")),
+                              q(hashPassword(initialCashierPassword())), q(QStringLiteral("收银员")), q(nowStr())));
+}
+
+static void writeDefaultConfig()
+{
+    const QJsonObject app = appInfo();
+    const QList<QPair<QString, QString>> defaults = {
+        {QStringLiteral("shop_name"), S(app.value(QStringLiteral("shop")), QStringLiteral("我的门店"))},
+        {QStringLiteral("shop_tel"), S(app.value(QStringLiteral("tel")))},
+        {QStringLiteral("shop_addr"), QString()},
+        {QStringLiteral("receipt_footer"), QStringLiteral("谢谢惠顾，欢迎再次光临！")},
+        {QStringLiteral("init_version"), S(app.value(QStringLiteral("version")))},
+    };
+    for (const auto &entry : defaults) {
+        if (cfg(entry.first, QString()).isEmpty())
+            setCfg(entry.first, entry.second);
+    }
+}
+
+// A folder the program makes is its owner's alone; one that exists keeps the mode it has.
+static void makeDataFolder(const QString &dir)
+{
+    if (QFileInfo::exists(dir))
+        return;
+    QDir().mkpath(QFileInfo(dir).absolutePath());
+    QDir().mkdir(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// A new database takes its name only once its first page, with the mark, is on disk: a start cut short
+// leaves no file or one that is plainly this program's, never an empty one. Empty when it worked.
+static QString createDatabaseFile(const QString &path)
+{
+    const QString working = path + QStringLiteral(".new");
+    for (const QString &suffix :
+         {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(working + suffix);
+    {
+        // Owner-only from the start; SQLite gives its log files the mode of the database file.
+        QFile file(working);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
+            return file.errorString();
+    }
+    QString error;
+    const QString connection = QStringLiteral("create_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(working);
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (!query.exec(QStringLiteral("PRAGMA application_id=%1").arg(databaseMark())) ||
+                !query.exec(QStringLiteral("PRAGMA user_version=%1").arg(databaseVersion())))
+                error = query.lastError().text();
+        } else {
+            error = db.lastError().text();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    if (error.isEmpty() && !replaceFile(working, path))
+        error = QStringLiteral("无法把新文件放到位");
+    if (!error.isEmpty())
+        QFile::remove(working);
+    return error;
+}
+
+static void refuse(const QString &text)
+{
+    if (DB().isOpen())
+        DB().close();
+    showMessage(MessageKind::Error, QStringLiteral("数据库错误"), text);
+}
+
+void initDatabase(const QString &dataDir)
+{
+    // Before SQLite's first use in the process: it need not keep memory statistics, whose lock every
+    // allocation takes. Later calls are refused by SQLite and change nothing.
+    static const int memoryStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    Q_UNUSED(memoryStatistics);
+    DATA_DIR() = dataDir.isEmpty() ? EXE_DIR() + QStringLiteral("/data") : dataDir;
+    makeDataFolder(DATA_DIR());
+
+    const QString name = QStringLiteral("main");
+    DB() = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
+                                        : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    if (DB().isOpen())
+        DB().close();
+    QString lockProblem;
+    switch (lockDataFolder(&lockProblem)) {
+    case FolderLockResult::Taken:
+        break;
+    case FolderLockResult::HeldByAnotherCopy:
+        showMessage(MessageKind::Warning, QStringLiteral("无法启动"), lockProblem);
+        return;
+    case FolderLockResult::CannotLock:
+        refuse(QStringLiteral("无法打开数据库：\n") + lockProblem);
+        return;
+    }
+    // Only now, with the folder ours, are half-written copies certainly nobody's work in progress.
+    removeStaleWorkFiles();
+
+    // Nothing is written to a file before it is known as this program's: a refused file keeps every byte.
+    const QString path = databasePath();
+    const QString shown = QDir::toNativeSeparators(path);
+    const QFileInfo file(path);
+    const QFileInfo wal(path + QStringLiteral("-wal"));
+    bool fresh = !file.exists() && !(wal.exists() && wal.size() > 0);
+    if (!fresh && file.isFile() && file.size() == 0 && !(wal.exists() && wal.size() > 0)) {
+        // What this program creates is never empty: an empty file is most likely a database that lost its
+        // contents, and a new shop in its place would hide that.
+        if (!showMessage(
+                MessageKind::Question, QStringLiteral("数据库文件为空"),
+                QStringLiteral("数据库文件是空的（0 字节）：\n") + shown +
+                    QStringLiteral("\n\n如果这是门店原有的数据库，它可能已被清空或损坏，请不要在此启用，"
+                                   "先从备份恢复。\n确定把它作为一家新门店的数据库启用（并载入演示数据）吗？")))
+            return;
+        fresh = true;
+    }
+    if (!fresh) {
+        const QString problem = databaseFileProblem(path, DatabaseCheck::StartUp);
+        if (!problem.isEmpty()) {
+            refuse(QStringLiteral("无法打开数据库：\n") + shown + QStringLiteral("\n") + problem +
+                   QStringLiteral("\n文件保持原样，未做任何改动。"));
+            return;
+        }
+    } else {
+        const QString why = createDatabaseFile(path);
+        if (!why.isEmpty()) {
+            refuse(QStringLiteral("无法打开数据库：\n无法创建数据库文件 ") + shown + QStringLiteral("\n") + why);
+            return;
+        }
+    }
+    protectDatabaseFiles();
+
+    DB().setDatabaseName(path);
+    DB().setConnectOptions(databaseConnectOptions());
+    // Opening is lazy in SQLite: a first statement shows whether the file really is a database.
+    noteDatabaseOpened();
+    bool opened = DB().open();
+    QString error = DB().lastError().text();
+    if (opened) {
+        QSqlQuery probe(DB());
+        if (!probe.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !probe.next() ||
+            !probe.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"))) {
+            error = sqlFailureText(probe.lastError());
+            probe.finish();
+            DB().close();
+            opened = false;
+        }
+    }
+    if (!opened) {
+        showMessage(MessageKind::Error, QStringLiteral("数据库错误"), QStringLiteral("无法打开数据库：\n") + error);
+        return;
+    }
+    execSql(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    execSql(QStringLiteral("PRAGMA foreign_keys=ON"));
+
+    // Everything a start sets up lands together: a crash part-way leaves the file as it was.
+    SqlTransaction setup;
+    if (!setup.isActive()) {
+        refuse(isBusyError(lastSqlError()) ? busyMessage() : QStringLiteral("数据库无法写入：\n") + setup.errorText());
+        return;
+    }
+    execSql(QStringLiteral("CREATE TABLE IF NOT EXISTS sys_users(id INTEGER PRIMARY KEY AUTOINCREMENT, f_user TEXT "
+                           "UNIQUE, f_name TEXT, f_pwd TEXT, f_role TEXT, f_phone TEXT, f_status TEXT DEFAULT '启用', "
+                           "f_ctime TEXT)"));
+    execSql(QStringLiteral("CREATE TABLE IF NOT EXISTS sys_logs(id INTEGER PRIMARY KEY AUTOINCREMENT, f_time TEXT, "
+                           "f_user TEXT, f_role TEXT, f_action TEXT, f_detail TEXT)"));
+    execSql(QStringLiteral("CREATE TABLE IF NOT EXISTS sys_config(f_key TEXT PRIMARY KEY, f_val TEXT)"));
+    execSql(QStringLiteral("CREATE TABLE IF NOT EXISTS sys_dict(id INTEGER PRIMARY KEY AUTOINCREMENT, f_type TEXT, "
+                           "f_val TEXT, f_note TEXT)"));
+    execSql(QStringLiteral("CREATE TABLE IF NOT EXISTS sys_notes(id INTEGER PRIMARY KEY AUTOINCREMENT, f_time TEXT, "
+                           "f_user TEXT, f_text TEXT, f_done INTEGER DEFAULT 0)"));
+    createLoginFailTable();
+
+    const QJsonArray list = modules();
+    for (const QJsonValue &module : list) {
+        createModuleTable(module.toObject());
+        ensureColumns(module.toObject());
+        createModuleIndexes(module.toObject());
+    }
+    // After the schema's own indexes, which they build on; an old database gains them here.
+    for (const QJsonValue &module : list)
+        ensureAccessPaths(module.toObject());
+    installSettleTables();
+    // Rows from before the links were kept get them now, once.
+    if (!linkMoneyRowsOnce()) {
+        const QString why = sqlFailureText(lastSqlError());
+        setup.rollback();
+        refuse(QStringLiteral("数据库无法写入：\n") + why);
+        return;
+    }
+
+    execSql(QStringLiteral("UPDATE sys_users SET f_user='user' WHERE f_user='sy' AND NOT EXISTS(SELECT 1 FROM "
+                           "sys_users WHERE f_user='user')"));
+    if (!createInitialAccounts()) {
+        const QString why = sqlFailureText(lastSqlError());
+        setup.rollback();
+        refuse(QStringLiteral("无法创建初始账号：\n") + why);
+        return;
+    }
+    writeDefaultConfig();
+    // Written on every start: it marks databases from before the mark, stamps the version that wrote the
+    // file last, and proves the file can be written before anyone works in a window whose saves would fail.
+    if (!execSql(QStringLiteral("PRAGMA application_id=%1").arg(databaseMark())) ||
+        !execSql(QStringLiteral("PRAGMA user_version=%1").arg(databaseVersion())) || !setup.commit()) {
+        const QString why = setup.errorText().isEmpty() ? sqlFailureText(lastSqlError()) : setup.errorText();
+        setup.rollback();
+        refuse(isBusyError(lastSqlError()) ? busyMessage() : QStringLiteral("数据库无法写入：\n") + why);
+        return;
+    }
+}
