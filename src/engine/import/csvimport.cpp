@@ -1,5 +1,7 @@
 #include "engine/import/csvimport.h"
 
+#include "engine/output/tableoutput.h"
+
 #include "engine/accounts/accounts.h"
 #include "engine/lists/accesspaths.h"
 
@@ -354,18 +356,6 @@ bool readImportDate(const QString &type, QString *text)
     return true;
 }
 
-bool startsFormula(const QString &cell)
-{
-    qsizetype i = 0;
-    while (i < cell.size() && cell.at(i) == QLatin1Char('\''))
-        ++i;
-    if (i >= cell.size())
-        return false;
-    const QChar c = cell.at(i);
-    return c == QLatin1Char('=') || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('@') ||
-           c == QLatin1Char('\t') || c == QLatin1Char('\r');
-}
-
 // Whether an import takes a field's value from the file: not for what the form shows read-only (`ro`, the
 // "readonly" type) nor for a link to another record, except the opening balances an administrator brings in
 // (such a module is imported by an administrator only).
@@ -482,16 +472,6 @@ QList<QStringList> parseCsv(const QString &text, QList<int> *lineNumbers)
     plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return CsvReader(plain).lines(lineNumbers);
-}
-
-QString escapeFormulaCell(const QString &cell)
-{
-    return startsFormula(cell) && !isNumberText(cell) ? QLatin1Char('\'') + cell : cell;
-}
-
-QString unescapeFormulaCell(const QString &cell)
-{
-    return cell.startsWith(QLatin1Char('\'')) && startsFormula(cell) ? cell.mid(1) : cell;
 }
 
 QString importAdminRefusal(const QJsonObject &module)

@@ -76,7 +76,3 @@ CsvImportResult importCsvFile(const QJsonObject &module, const QString &path, co
 
 // The user's summary of a finished import: "成功导入 %1 条，跳过/失败 %2 条" and a line per reason.
 QString importSummary(const CsvImportResult &result);
-
-// What a spreadsheet would run as a formula, written with a leading apostrophe, and back.
-QString escapeFormulaCell(const QString &cell);
-QString unescapeFormulaCell(const QString &cell);

@@ -4,7 +4,7 @@
 #include "engine/base/globals.h"
 #include "engine/base/prompts.h"
 #include "engine/base/sql.h"
-#include "engine/import/csvimport.h"
+#include "engine/base/valuetext.h"
 
 #include <QDate>
 #include <QFile>
@@ -23,6 +23,18 @@ QString defaultFileName(const QString &title, const QString &suffix)
     return base + QLatin1Char('_') + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + suffix;
 }
 
+bool startsFormula(const QString &cell)
+{
+    qsizetype i = 0;
+    while (i < cell.size() && cell.at(i) == QLatin1Char('\''))
+        ++i;
+    if (i >= cell.size())
+        return false;
+    const QChar c = cell.at(i);
+    return c == QLatin1Char('=') || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('@') ||
+           c == QLatin1Char('\t') || c == QLatin1Char('\r');
+}
+
 QString csvCell(const QString &cell)
 {
     QString quoted = escapeFormulaCell(cell);
@@ -31,6 +43,16 @@ QString csvCell(const QString &cell)
 }
 
 } // namespace
+
+QString escapeFormulaCell(const QString &cell)
+{
+    return startsFormula(cell) && !isNumberText(cell) ? QLatin1Char('\'') + cell : cell;
+}
+
+QString unescapeFormulaCell(const QString &cell)
+{
+    return cell.startsWith(QLatin1Char('\'')) && startsFormula(cell) ? cell.mid(1) : cell;
+}
 
 bool writeCsvFile(const QString &path, const QStringList &headers, const TableRows &rows)
 {

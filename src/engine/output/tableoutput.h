@@ -49,3 +49,7 @@ bool writeCsvFile(const QString &path, const QStringList &headers, const TableRo
 // A stopped `progress` removes the unfinished file and returns false.
 bool writePdfFile(const QString &path, const QStringList &headers, const TableRows &rows, const QString &title,
                   const WorkProgress &progress = {});
+
+// What a spreadsheet would run as a formula, written with a leading apostrophe, and back.
+QString escapeFormulaCell(const QString &cell);
+QString unescapeFormulaCell(const QString &cell);
