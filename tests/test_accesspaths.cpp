@@ -2,6 +2,7 @@
 // the schema and with every write, and giving the same rows as the plain statements.
 #include "engine/lists/accesspaths.h"
 #include "engine/lists/modulequery.h"
+#include "engine/lists/searchindex.h"
 #include "engine/schema/modules.h"
 #include "tests/enginetestutil.h"
 

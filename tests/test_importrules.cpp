@@ -8,7 +8,7 @@
 #include "engine/base/sql.h"
 #include "engine/desk/handover.h"
 #include "engine/import/csvimport.h"
-#include "engine/lists/accesspaths.h"
+#include "engine/lists/searchindex.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 #include "ui/modules/formdialog.h"

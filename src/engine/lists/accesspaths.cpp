@@ -5,6 +5,7 @@
 #include "engine/base/sql.h"
 #include "engine/base/transaction.h"
 #include "engine/lists/modulequery.h"
+#include "engine/lists/searchindex.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 
@@ -22,17 +23,6 @@ QString key(const QJsonValue &field)
 
 // name -> statement, in creation order.
 using Statements = QList<QPair<QString, QString>>;
-
-QStringList searchColumns(const QJsonObject &module)
-{
-    QStringList columns;
-    for (const QJsonValue &k : searchFields(module)) {
-        const QString column = QStringLiteral("f_") + S(k);
-        if (!columns.contains(column))
-            columns.append(column);
-    }
-    return columns;
-}
 
 QSet<QString> tableColumns(const QString &table)
 {
@@ -120,13 +110,6 @@ Statements wantedIndexes(const QJsonObject &module, const QHash<QString, QString
     return wanted;
 }
 
-QString ftsStatement(const QString &ftsTable, const QString &table, const QStringList &columns)
-{
-    return QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(%2, content='%3', content_rowid='id', "
-                          "tokenize='trigram')")
-        .arg(ftsTable, columns.join(QStringLiteral(", ")), table);
-}
-
 Statements ftsTriggers(const QString &ftsTable, const QString &table, const QStringList &columns)
 {
     QStringList newValues, oldValues;
@@ -157,21 +140,6 @@ bool same(const QHash<QString, QString> &objects, const QString &name, const QSt
 }
 
 } // namespace
-
-QString searchIndexTable(const QJsonObject &module)
-{
-    return QStringLiteral("ap_fts_") + tableName(module);
-}
-
-bool hasSearchIndex(const QJsonObject &module)
-{
-    const QString ftsTable = searchIndexTable(module);
-    const QStringList columns = searchColumns(module);
-    if (columns.isEmpty())
-        return false;
-    return scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name=%1").arg(q(ftsTable))) ==
-           ftsStatement(ftsTable, tableName(module), columns);
-}
 
 void ensureAccessPaths(const QJsonObject &module)
 {

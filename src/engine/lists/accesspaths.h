@@ -1,21 +1,16 @@
 #pragma once
 // Structures that keep a module's list fast on large tables: an index per sortable list column, per filter
 // column (covering the summed columns, so counts and sums by filter read the index alone), and a trigram
-// full-text index over the searched columns, kept by triggers. Every name starts with "ap_". They are
-// created when missing and replaced when the schema no longer matches them, so an old database gains
+// full-text index over the searched columns (engine/lists/searchindex.h), kept by triggers. Every name starts with
+// "ap_". They are created when missing and replaced when the schema no longer matches them, so an old database gains
 // them at start-up; they change no result, only how fast it comes.
 
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
-// The table of the trigram index over the module's searched columns.
-QString searchIndexTable(const QJsonObject &module);
-// True when the module's search index exists and covers exactly its searched columns.
-bool hasSearchIndex(const QJsonObject &module);
-
 // Creates what is missing and replaces what no longer matches the schema, in one transaction; building on
-// a large table shows its progress through startProgress (engine/prompts.h).
+// a large table shows its progress through startProgress (engine/base/prompts.h).
 void ensureAccessPaths(const QJsonObject &module);
 
 // A bulk insert suspends the search index's row-by-row upkeep (of inserts and deletes: only the new rows are

@@ -3,7 +3,7 @@
 #include "engine/base/datastamp.h"
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
-#include "engine/lists/accesspaths.h"
+#include "engine/lists/searchindex.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/statementvars.h"
 
