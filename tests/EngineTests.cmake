@@ -3,6 +3,7 @@
 # holds them to it. Every other tests/test_*.cpp is a window test and links the whole window stack.
 set(ENGINE_TESTS
     test_accesspaths
+    test_adminwrites
     test_accounts
     test_autocode
     test_clock

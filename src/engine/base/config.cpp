@@ -37,13 +37,6 @@ bool setCfgLogged(const QList<QPair<QString, QString>> &values, const QString &a
     return false;
 }
 
-bool clearOperationLog()
-{
-    SqlTransaction change;
-    return change.isActive() && execSql(QStringLiteral("DELETE FROM sys_logs")) &&
-           logAct(QStringLiteral("清空日志"), QString()) && change.commit();
-}
-
 QString currentUserName()
 {
     return S(CUR_USER().value(QStringLiteral("name")), QStringLiteral("admin"));

@@ -9,8 +9,6 @@ QString cfg(const QString &key, const QString &def = QString());
 bool setCfg(const QString &key, const QString &value);
 // Writes the values and the log entry in one transaction: all of them land or none does.
 bool setCfgLogged(const QList<QPair<QString, QString>> &values, const QString &action, const QString &detail);
-// Empties the operation log and writes the "清空日志" entry, in one transaction.
-bool clearOperationLog();
 // False when the entry could not be written.
 bool logAct(const QString &action, const QString &detail = QString());
 // The statement logAct runs, for writing the same entry into another database.

@@ -1,5 +1,6 @@
 #include "engine/datafile/maintenance.h"
 
+#include "engine/accounts/accounts.h"
 #include "engine/base/background.h"
 #include "engine/base/config.h"
 #include "engine/base/datastamp.h"
@@ -326,6 +327,9 @@ bool nobodyElseHoldsDatabase()
 
 RestoreResult restoreDatabaseFrom(const QString &source, const WorkProgress &progress)
 {
+    // The rights count at the moment of the change, whatever the window asked before.
+    if (!isEnabledAdminNow())
+        return RestoreResult::NotAllowed;
     const QString live = databasePath();
     // Written beside the database so that the final move is a rename within one folder.
     const QString incoming = live + QStringLiteral(".restore");
@@ -501,11 +505,13 @@ bool optimizeDatabase(const WorkProgress &progress)
     return ok;
 }
 
-bool clearDemoData()
+AdminWrite clearDemoData()
 {
+    if (!isEnabledAdminNow())
+        return AdminWrite::Refused;
     SqlTransaction clearing;
     if (!clearing.isActive())
-        return false;
+        return AdminWrite::Failed;
     // Closed days would lock the demo orders in place; with the data they close go the handovers.
     bool cleared =
         execSql(QStringLiteral("DELETE FROM sys_dayclose")) && execSql(QStringLiteral("DELETE FROM sys_handover"));
@@ -514,14 +520,21 @@ bool clearDemoData()
         if (!cleared)
             break;
         cleared = execSql(QStringLiteral("DELETE FROM %1").arg(tableName(entry.toObject())));
-        if (!cleared)
-            break;
     }
-    cleared = cleared && execSql(QStringLiteral("DELETE FROM sqlite_sequence WHERE name LIKE 'm_%'"));
-    if (!cleared || !clearing.commit())
-        return false;
-    setCfg(QStringLiteral("seed_v1"), QStringLiteral("cleared"));
-    return true;
+    cleared = cleared && execSql(QStringLiteral("DELETE FROM sqlite_sequence WHERE name LIKE 'm_%'")) &&
+              setCfg(QStringLiteral("seed_v1"), QStringLiteral("cleared")) &&
+              logAct(QStringLiteral("清空演示数据"), QString());
+    return cleared && clearing.commit() ? AdminWrite::Done : AdminWrite::Failed;
+}
+
+AdminWrite clearOperationLog()
+{
+    if (!isEnabledAdminNow())
+        return AdminWrite::Refused;
+    SqlTransaction change;
+    const bool cleared = change.isActive() && execSql(QStringLiteral("DELETE FROM sys_logs")) &&
+                         logAct(QStringLiteral("清空日志"), QString()) && change.commit();
+    return cleared ? AdminWrite::Done : AdminWrite::Failed;
 }
 
 void showFolder(const QString &path)

@@ -33,9 +33,12 @@ enum class RestoreResult
     // nothing was changed.
     Busy,
     // The user stopped it before the copy took the database's place; nothing was changed.
-    Cancelled
+    Cancelled,
+    // The account is not an enabled administrator now; nothing was changed.
+    NotAllowed
 };
 
+// Only an enabled administrator restores (NotAllowed otherwise).
 // Replaces the database by a checked copy of `source`, read through SQLite so that rows still in the
 // source's own log come along. The copy must be a database of this program with an enabled administrator;
 // it receives the "恢复备份" log entry before it takes the database's place. DB() is open again afterwards,
@@ -65,9 +68,21 @@ qint64 databaseBytes();
 // while `progress` (told 0 of 0) keeps the windows alive.
 bool optimizeDatabase(const WorkProgress &progress = {});
 
-// Empties every module table and restarts their ids in one transaction, then marks the demo data as
-// cleared. Nothing changes when a statement fails.
-bool clearDemoData();
+// What an administrator-only write did.
+enum class AdminWrite
+{
+    Done,
+    // The account is not an enabled administrator now; nothing was changed.
+    Refused,
+    // A statement failed; nothing was changed.
+    Failed
+};
+
+// Empties every module table, restarts their ids, marks the demo data as cleared and writes the
+// "清空演示数据" entry, in one transaction.
+AdminWrite clearDemoData();
+// Empties the operation log and writes the "清空日志" entry, in one transaction.
+AdminWrite clearOperationLog();
 
 // Shows a folder in the desktop's file browser; tests replace the call with a hook.
 void showFolder(const QString &path);

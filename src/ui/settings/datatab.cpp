@@ -188,6 +188,10 @@ void DataTab::restoreBackup()
     case RestoreResult::WriteFailed:
         niceMsg(NiceDialog::Warning, QStringLiteral("恢复失败"), QStringLiteral("无法写入数据库文件"), this);
         return;
+    case RestoreResult::NotAllowed:
+        // Told as the question before it would have told it, ending the session of an account gone meanwhile.
+        requireAdmin(QStringLiteral("仅管理员可恢复数据"), this);
+        return;
     }
 }
 
@@ -217,13 +221,18 @@ void DataTab::clearDemo()
                    this) ||
         !requireAdmin(QStringLiteral("仅管理员可清空演示数据"), this))
         return;
-    if (clearDemoData()) {
-        logAct(QStringLiteral("清空演示数据"), QString());
+    switch (clearDemoData()) {
+    case AdminWrite::Done:
         niceMsg(NiceDialog::Info, QStringLiteral("清空完成"),
                 QStringLiteral("演示数据已全部清除，现在可以录入真实业务数据。\n请重启软件以刷新所有页面。"), this);
-    } else {
+        break;
+    case AdminWrite::Refused:
+        requireAdmin(QStringLiteral("仅管理员可清空演示数据"), this);
+        break;
+    case AdminWrite::Failed:
         niceMsg(NiceDialog::Warning, QStringLiteral("清空失败"),
                 failureMessage(QStringLiteral("数据库操作失败，数据未做任何改动")), this);
+        break;
     }
     refreshDatabaseInfo();
 }

@@ -1,0 +1,135 @@
+// Administrator-only maintenance in the engine itself: a cashier calling it is refused and nothing changes,
+// and each clearing lands together with its log entry or not at all.
+#include "engine/datafile/maintenance.h"
+#include "tests/enginetestutil.h"
+
+#include <QSqlQuery>
+
+namespace {
+
+const char *fixture = R"({
+  "app": {"id": "aw", "name": "权限测试"},
+  "modules": [{"id": "items", "name": "商品", "fields": [{"k": "name"}]}]
+})";
+
+int items()
+{
+    return countSql(QStringLiteral("SELECT COUNT(*) FROM m_items"));
+}
+
+int logs()
+{
+    return countSql(QStringLiteral("SELECT COUNT(*) FROM sys_logs"));
+}
+
+// A second account with `role` and `status`; its id.
+int addAccount(const QString &role, const QString &status)
+{
+    QSqlQuery query(DB());
+    query.prepare(QStringLiteral("INSERT INTO sys_users(f_user,f_name,f_pwd,f_role,f_status) VALUES(?,?,'',?,?)"));
+    query.addBindValue(QStringLiteral("u2"));
+    query.addBindValue(QStringLiteral("小王"));
+    query.addBindValue(role);
+    query.addBindValue(status);
+    return query.exec() ? query.lastInsertId().toInt() : 0;
+}
+
+} // namespace
+
+class TestAdminWrites : public QObject
+{
+    Q_OBJECT
+    QScopedPointer<QTemporaryDir> dir;
+
+private slots:
+    void init()
+    {
+        dir.reset(new QTemporaryDir);
+        QVERIFY(dir->isValid());
+        testutil::useSchema(fixture);
+        testutil::openDatabase(*dir);
+        testutil::loginAs(1, QStringLiteral("admin"), QStringLiteral("系统管理员"), QStringLiteral("管理员"));
+        QVERIFY(execSql(QStringLiteral("INSERT INTO m_items(f_name) VALUES('甲'),('乙')")));
+        QVERIFY(logAct(QStringLiteral("登录系统"), QStringLiteral("admin")));
+    }
+
+    void cleanup()
+    {
+        testutil::closeDatabase();
+        dir.reset();
+    }
+
+    // The login's copy of the role says administrator in the last two rows: only sys_users counts.
+    void othersAreRefusedAndNothingChanges_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("loginRole");
+        QTest::newRow("cashier") << QStringLiteral("收银员") << QStringLiteral("启用") << QStringLiteral("收银员");
+        QTest::newRow("demoted since login")
+            << QStringLiteral("收银员") << QStringLiteral("启用") << QStringLiteral("管理员");
+        QTest::newRow("disabled administrator")
+            << QStringLiteral("管理员") << QStringLiteral("停用") << QStringLiteral("管理员");
+    }
+
+    void othersAreRefusedAndNothingChanges()
+    {
+        QFETCH(QString, role);
+        QFETCH(QString, status);
+        QFETCH(QString, loginRole);
+        const QString backup = dir->path() + QStringLiteral("/before.db");
+        QVERIFY(backupDatabase(backup));
+        QVERIFY(execSql(QStringLiteral("INSERT INTO m_items(f_name) VALUES('丙')")));
+        const int id = addAccount(role, status);
+        QVERIFY(id > 0);
+        testutil::loginAs(id, QStringLiteral("u2"), QStringLiteral("小王"), loginRole);
+        const int logsBefore = logs();
+
+        QCOMPARE(int(clearDemoData()), int(AdminWrite::Refused));
+        QCOMPARE(int(clearOperationLog()), int(AdminWrite::Refused));
+        QCOMPARE(int(restoreDatabaseFrom(backup)), int(RestoreResult::NotAllowed));
+
+        QCOMPARE(items(), 3);
+        QCOMPARE(logs(), logsBefore);
+        QVERIFY(cfg(QStringLiteral("seed_v1")) != QStringLiteral("cleared"));
+    }
+
+    void anAdministratorClearsWithTheEntry()
+    {
+        QCOMPARE(int(clearDemoData()), int(AdminWrite::Done));
+        QCOMPARE(items(), 0);
+        QCOMPARE(cfg(QStringLiteral("seed_v1")), QStringLiteral("cleared"));
+        QCOMPARE(testutil::logCount(QStringLiteral("清空演示数据")), 1);
+
+        QCOMPARE(int(clearOperationLog()), int(AdminWrite::Done));
+        QCOMPARE(logs(), 1);
+        QCOMPARE(testutil::logCount(QStringLiteral("清空日志")), 1);
+    }
+
+    // A log entry that cannot be written takes the clearing back with it.
+    void aFailedEntryUndoesTheClearing_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("demo data") << QStringLiteral("清空演示数据");
+        QTest::newRow("operation log") << QStringLiteral("清空日志");
+    }
+
+    void aFailedEntryUndoesTheClearing()
+    {
+        QFETCH(QString, action);
+        QVERIFY(execSql(QStringLiteral("CREATE TRIGGER no_entry BEFORE INSERT ON sys_logs WHEN NEW.f_action=%1 "
+                                       "BEGIN SELECT RAISE(ABORT,'no entry'); END")
+                            .arg(q(action))));
+        const int logsBefore = logs();
+        const QString seedBefore = cfg(QStringLiteral("seed_v1"));
+        testutil::WarningCatcher warnings;
+        const AdminWrite result = action == QStringLiteral("清空日志") ? clearOperationLog() : clearDemoData();
+        QCOMPARE(int(result), int(AdminWrite::Failed));
+        QCOMPARE(items(), 2);
+        QCOMPARE(logs(), logsBefore);
+        QCOMPARE(cfg(QStringLiteral("seed_v1")), seedBefore);
+    }
+};
+
+QTEST_MAIN(TestAdminWrites)
+#include "test_adminwrites.moc"
