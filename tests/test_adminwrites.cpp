@@ -1,20 +1,31 @@
-// Administrator-only maintenance in the engine itself: a cashier calling it is refused and nothing changes,
-// and each clearing lands together with its log entry or not at all.
+// Maintenance in the engine itself: a cashier calling an administrator-only operation is refused and nothing
+// changes, each clearing lands together with its log entry or not at all, and every operation writes its
+// own entry whoever calls it.
 #include "engine/datafile/maintenance.h"
 #include "tests/enginetestutil.h"
 
+#include <QDir>
 #include <QSqlQuery>
 
 namespace {
 
 const char *fixture = R"({
   "app": {"id": "aw", "name": "权限测试"},
-  "modules": [{"id": "items", "name": "商品", "fields": [{"k": "name"}]}]
+  "modules": [{"id": "items", "name": "商品", "fields": [{"k": "name"}]},
+              {"id": "notes", "name": "备注", "fields": [{"k": "text"}]}]
 })";
 
 int items()
 {
     return countSql(QStringLiteral("SELECT COUNT(*) FROM m_items"));
+}
+
+QString detailOf(const QString &action)
+{
+    QSqlQuery query(DB());
+    query.prepare(QStringLiteral("SELECT GROUP_CONCAT(f_detail,'|') FROM sys_logs WHERE f_action=?"));
+    query.addBindValue(action);
+    return query.exec() && query.next() ? query.value(0).toString() : QStringLiteral("?");
 }
 
 int logs()
@@ -128,6 +139,40 @@ private slots:
         QCOMPARE(items(), 2);
         QCOMPARE(logs(), logsBefore);
         QCOMPARE(cfg(QStringLiteral("seed_v1")), seedBefore);
+    }
+
+    void backupAndOptimizeWriteTheirEntries()
+    {
+        const QString target = dir->path() + QStringLiteral("/copy.db");
+        QVERIFY(backupDatabase(target));
+        QCOMPARE(detailOf(QStringLiteral("数据备份")), target);
+        // A target that exists already is no backup and no entry.
+        QVERIFY(!backupDatabase(target));
+        QCOMPARE(testutil::logCount(QStringLiteral("数据备份")), 1);
+
+        QVERIFY(optimizeDatabase());
+        QCOMPARE(testutil::logCount(QStringLiteral("优化数据库")), 1);
+    }
+
+    // Only tables that reached a file count; a stop before the first leaves no entry.
+    void theExportSaysHowFarItGot_data()
+    {
+        QTest::addColumn<int>("tablesAllowed");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("whole") << 2 << QStringLiteral("已导出 1 个数据表到：%1");
+        QTest::newRow("stopped after the first") << 1 << QStringLiteral("中途停止，已完整导出 1 个数据表到：%1");
+        QTest::newRow("stopped at once") << 0 << QString();
+    }
+
+    void theExportSaysHowFarItGot()
+    {
+        QFETCH(int, tablesAllowed);
+        QFETCH(QString, detail);
+        const QString out = dir->path() + QStringLiteral("/out");
+        QVERIFY(QDir().mkpath(out));
+        const int written = exportAllTables(out, [tablesAllowed](qint64 done, qint64) { return done < tablesAllowed; });
+        QCOMPARE(written, detail.isEmpty() ? 0 : 1);
+        QCOMPARE(detailOf(QStringLiteral("导出全部数据")), detail.isEmpty() ? QString() : detail.arg(out));
     }
 };
 

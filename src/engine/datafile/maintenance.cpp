@@ -202,7 +202,9 @@ void runAside(const std::function<void()> &work, const WorkProgress &progress)
 
 } // namespace
 
-bool backupDatabase(const QString &target, const WorkProgress &progress)
+namespace {
+
+bool copyDatabaseTo(const QString &target, const WorkProgress &progress)
 {
     noteSqlError(QSqlError());
     if (QFileInfo::exists(target) || !QDir().mkpath(QFileInfo(target).absolutePath()))
@@ -221,6 +223,17 @@ bool backupDatabase(const QString &target, const WorkProgress &progress)
     const bool done = copied && isUsableDatabase(partial) && QFile::rename(partial, target);
     removeDatabaseFiles(partial);
     return done;
+}
+
+} // namespace
+
+bool backupDatabase(const QString &target, const WorkProgress &progress)
+{
+    if (!copyDatabaseTo(target, progress))
+        return false;
+    // The copy is made; an entry that cannot be written does not undo it.
+    logAct(QStringLiteral("数据备份"), target);
+    return true;
 }
 
 bool isUsableDatabase(const QString &path)
@@ -424,10 +437,13 @@ bool restoreDatabase(const QString &source)
 int exportAllTables(const QString &dir, const WorkProgress &progress)
 {
     int written = 0;
+    bool stopped = false;
     const QJsonArray all = modules();
     for (qsizetype i = 0; i < all.size(); ++i) {
-        if (progress && !progress(i, all.size()))
+        if (progress && !progress(i, all.size())) {
+            stopped = true;
             break;
+        }
         const QJsonObject module = all.at(i).toObject();
         // Read and written a piece at a time: a table of a million rows costs no more memory than a small one.
         QSqlQuery query(DB());
@@ -463,6 +479,11 @@ int exportAllTables(const QString &dir, const WorkProgress &progress)
         if (writeCsvFileFrom(path, columns, source, WorkProgress()))
             ++written;
     }
+    // Only tables that reached a file are logged as exported; a stop before the first leaves no entry.
+    if (written > 0)
+        logAct(QStringLiteral("导出全部数据"), (stopped ? QStringLiteral("中途停止，已完整导出 %1 个数据表到：%2")
+                                                        : QStringLiteral("已导出 %1 个数据表到：%2"))
+                                                   .arg(QString::number(written), dir));
     return written;
 }
 
@@ -475,7 +496,9 @@ qint64 databaseBytes()
     return QFileInfo(databasePath()).size();
 }
 
-bool optimizeDatabase(const WorkProgress &progress)
+namespace {
+
+bool vacuumDatabase(const WorkProgress &progress)
 {
     noteSqlError(QSqlError());
     if (!progress)
@@ -503,6 +526,16 @@ bool optimizeDatabase(const WorkProgress &progress)
         noteSqlError(error);
     }
     return ok;
+}
+
+} // namespace
+
+bool optimizeDatabase(const WorkProgress &progress)
+{
+    if (!vacuumDatabase(progress))
+        return false;
+    logAct(QStringLiteral("优化数据库"), QString());
+    return true;
 }
 
 AdminWrite clearDemoData()

@@ -16,6 +16,7 @@ QString backupFilePath(const QDateTime &when);
 // Copies the complete database to `target`, which must not exist yet. The copy is checked before it
 // takes the target's name; on failure no file is left behind. DB() is open again afterwards.
 // `progress` follows the copy; when it returns false the copy stops and no file is left.
+// A backup made writes the "数据备份" entry naming the file.
 bool backupDatabase(const QString &target, const WorkProgress &progress = {});
 
 // True when `path` is an SQLite database that passes quick_check and holds the sys_users table.
@@ -58,6 +59,7 @@ void removeStaleWorkFiles();
 
 // Writes one CSV file per non-empty module table into `dir`; returns the number of files written.
 // `progress` counts the tables; stopping it ends the export after the file being written, which is complete.
+// When a file was written, the "导出全部数据" entry says how many and where (and that it stopped midway).
 int exportAllTables(const QString &dir, const WorkProgress &progress = {});
 
 // The size of the database: its pages, including those still in the write-ahead log, which the file
@@ -65,7 +67,7 @@ int exportAllTables(const QString &dir, const WorkProgress &progress = {});
 qint64 databaseBytes();
 
 // VACUUM; false when it failed. With `progress` it runs on a connection of its own off the window's thread
-// while `progress` (told 0 of 0) keeps the windows alive.
+// while `progress` (told 0 of 0) keeps the windows alive. Done, it writes the "优化数据库" entry.
 bool optimizeDatabase(const WorkProgress &progress = {});
 
 // What an administrator-only write did.

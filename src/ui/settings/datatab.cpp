@@ -124,7 +124,6 @@ void DataTab::backupNow()
     if (progress.stopped) {
         niceMsg(NiceDialog::Info, QStringLiteral("备份已取消"), QStringLiteral("没有写入备份文件。"), this);
     } else if (done) {
-        logAct(QStringLiteral("数据备份"), target);
         niceMsg(NiceDialog::Info, QStringLiteral("备份成功"), QStringLiteral("已备份到：\n") + target, this);
     } else {
         niceMsg(NiceDialog::Warning, QStringLiteral("备份失败"),
@@ -141,12 +140,6 @@ void DataTab::exportAllData()
     TrackedProgress progress(QStringLiteral("导出全部数据"), QStringLiteral("正在导出各数据表..."), true, this);
     const int written = exportAllTables(dir, progress.callback());
     progress.display = {};
-    // Only tables that reached a file are logged as exported; a stop before the first leaves no entry.
-    if (written > 0)
-        logAct(QStringLiteral("导出全部数据"),
-               (progress.stopped ? QStringLiteral("中途停止，已完整导出 %1 个数据表到：%2")
-                                 : QStringLiteral("已导出 %1 个数据表到：%2"))
-                   .arg(QString::number(written), dir));
     if (progress.stopped)
         niceMsg(NiceDialog::Info, QStringLiteral("导出已取消"),
                 QStringLiteral("已完整导出 %1 个数据表到：\n%2").arg(QString::number(written), dir), this);
@@ -202,7 +195,6 @@ void DataTab::optimize()
     const bool optimized = optimizeDatabase(progress.callback());
     progress.display = {};
     if (optimized) {
-        logAct(QStringLiteral("优化数据库"), QString());
         niceMsg(NiceDialog::Info, QStringLiteral("完成"), QStringLiteral("数据库已优化整理"), this);
     } else {
         niceMsg(NiceDialog::Warning, QStringLiteral("优化失败"),
