@@ -141,6 +141,16 @@ private slots:
         QCOMPARE(cfg(QStringLiteral("seed_v1")), seedBefore);
     }
 
+    void aLoginWritesItsEntry()
+    {
+        QCOMPARE(attemptLogin(QStringLiteral("admin"), QStringLiteral("wrong")).outcome, LoginResult::WrongPassword);
+        QCOMPARE(testutil::logCount(QStringLiteral("登录系统")), 1);
+        QVERIFY(
+            execBound(QStringLiteral("UPDATE sys_users SET f_pwd=? WHERE id=1"), {hashPassword(QStringLiteral("pw"))}));
+        QCOMPARE(attemptLogin(QStringLiteral("admin"), QStringLiteral("pw")).outcome, LoginResult::Success);
+        QCOMPARE(detailOf(QStringLiteral("登录系统")), QStringLiteral("admin|admin"));
+    }
+
     void backupAndOptimizeWriteTheirEntries()
     {
         const QString target = dir->path() + QStringLiteral("/copy.db");

@@ -312,6 +312,7 @@ LoginResult attemptLogin(const QString &loginName, const QString &password)
                     {QStringLiteral("name"), S(row.value(QStringLiteral("f_name")), loginName)},
                     {QStringLiteral("role"), S(row.value(QStringLiteral("f_role")), QStringLiteral("收银员"))}};
     initialPasswordAccount() = isInitialPassword(password) ? id : 0;
+    logAct(QStringLiteral("登录系统"), loginName);
     result.outcome = LoginResult::Success;
     return result;
 }

@@ -46,7 +46,7 @@ struct LoginResult
 
 // Checks a login name (already trimmed) and password against sys_users. A failure is counted per login name
 // and logged without the password; a success clears the count, upgrades an old digest and starts the session
-// (CUR_USER() filled).
+// (CUR_USER() filled) with the "登录系统" entry.
 LoginResult attemptLogin(const QString &loginName, const QString &password);
 // Failures in a row for the login name, and the seconds still to wait before it is answered again.
 int loginFailures(const QString &loginName);

@@ -180,7 +180,6 @@ void LoginDialog::doLogin()
     settings->setValue(QStringLiteral("remember"), remember);
     settings->setValue(QStringLiteral("last_user"), remember ? user : QString());
     settings->sync();
-    logAct(QStringLiteral("登录系统"), user);
     const QString behind = clockBehindWarning();
     if (!behind.isEmpty())
         niceMsg(NiceDialog::Warning, QStringLiteral("电脑时间可能不正确"), behind, this);
