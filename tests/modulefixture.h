@@ -5,7 +5,7 @@
 
 #include "engine/base/sql.h"
 #include "engine/schema/modules.h"
-#include "ui/modules/modulegrid.h"
+#include "tests/gridutil.h"
 #include "ui/modules/modulepage.h"
 
 #include <QComboBox>
@@ -13,7 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <memory>
 
 namespace fixture {
@@ -159,9 +159,9 @@ inline int insertRow(const QString &table, const QString &columns, const QString
     return countSql(QStringLiteral("SELECT MAX(id) FROM %1").arg(table));
 }
 
-inline ModuleGrid *grid(ModulePage *page)
+inline QTableView *grid(ModulePage *page)
 {
-    return page->findChild<ModuleGrid *>(QStringLiteral("moduleGrid"));
+    return page->findChild<QTableView *>(QStringLiteral("moduleGrid"));
 }
 
 inline QPushButton *button(QWidget *page, const QString &text)
@@ -192,18 +192,18 @@ inline QString pageText(ModulePage *page)
 inline QStringList column(ModulePage *page, int c)
 {
     QStringList texts;
-    ModuleGrid *g = grid(page);
-    for (int r = 0; r < g->rowCount(); ++r)
-        texts.append(g->item(r, c) ? g->item(r, c)->text() : QString());
+    QTableView *g = grid(page);
+    for (int r = 0; r < testutil::rowCount(g); ++r)
+        texts.append(testutil::cell(g, r, c).isValid() ? testutil::cellText(g, r, c) : QString());
     return texts;
 }
 
 inline void selectRowWithText(ModulePage *page, int c, const QString &text)
 {
-    ModuleGrid *g = grid(page);
-    for (int r = 0; r < g->rowCount(); ++r) {
-        if (g->item(r, c) && g->item(r, c)->text() == text) {
-            g->setCurrentCell(r, 0);
+    QTableView *g = grid(page);
+    for (int r = 0; r < testutil::rowCount(g); ++r) {
+        if (testutil::cellText(g, r, c) == text) {
+            testutil::setCurrentCell(g, r, 0);
             return;
         }
     }

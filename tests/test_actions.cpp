@@ -50,7 +50,7 @@ private slots:
     {
         addCustomer(QStringLiteral("张三"), 10);
         ModulePage page(moduleById(QStringLiteral("customers")), nullptr);
-        grid(&page)->setCurrentCell(-1, -1);
+        testutil::setCurrentCell(grid(&page), -1, -1);
         testutil::ModalAnswerer answerer;
         answerer.accept();
         button(&page, QStringLiteral("会员充值"))->click();
@@ -148,7 +148,7 @@ private slots:
     {
         const int id = addCustomer(QStringLiteral("张三"), 10);
         ModulePage page(moduleById(QStringLiteral("customers")), nullptr);
-        grid(&page)->setCurrentCell(0, 0);
+        testutil::setCurrentCell(grid(&page), 0, 0);
         testutil::WarningCatcher warnings;
         testutil::ModalAnswerer answerer;
         answerer.push([](QDialog *d) { button(d, QStringLiteral("确定执行"))->click(); });
@@ -169,7 +169,7 @@ private slots:
     {
         const int id = addCustomer(QStringLiteral("张三"), 10);
         ModulePage page(moduleById(QStringLiteral("customers")), nullptr);
-        grid(&page)->setCurrentCell(0, 0);
+        testutil::setCurrentCell(grid(&page), 0, 0);
         testutil::ModalAnswerer answerer;
         const QString note = QStringLiteral("O'Neil 说 \"好\"; DROP TABLE m_customers; --");
         answerer.push([note](QDialog *d) {
@@ -204,7 +204,7 @@ private slots:
     {
         const int id = addCustomer(QStringLiteral("张三"), 10);
         ModulePage page(moduleById(QStringLiteral("customers")), nullptr);
-        grid(&page)->setCurrentCell(0, 0);
+        testutil::setCurrentCell(grid(&page), 0, 0);
         testutil::ModalAnswerer answerer;
         answerer.reject();
         button(&page, QStringLiteral("会员充值"))->click();
@@ -217,7 +217,7 @@ private slots:
     {
         insertOrders(3);
         ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
-        grid(&page)->setCurrentCell(1, 0);
+        testutil::setCurrentCell(grid(&page), 1, 0);
         testutil::ModalAnswerer answerer;
         answerer.accept();
         answerer.accept();
@@ -225,8 +225,8 @@ private slots:
         QCOMPARE(answerer.seen.at(0).title, QStringLiteral("操作确认"));
         QCOMPARE(answerer.seen.at(0).text, QStringLiteral("确定作废该单据吗？"));
         QCOMPARE(answerer.seen.at(1).text, QStringLiteral("单据已作废"));
-        QCOMPARE(grid(&page)->item(1, 6)->text(), QStringLiteral("已作废"));
-        QCOMPARE(grid(&page)->item(0, 6)->text(), QStringLiteral("待付款"));
+        QCOMPARE(testutil::cellText(grid(&page), 1, 6), QStringLiteral("已作废"));
+        QCOMPARE(testutil::cellText(grid(&page), 0, 6), QStringLiteral("待付款"));
     }
 };
 

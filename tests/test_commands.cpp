@@ -72,7 +72,7 @@ private slots:
     {
         insertOrders(3);
         ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
-        grid(&page)->setCurrentCell(1, 0);
+        testutil::setCurrentCell(grid(&page), 1, 0);
         testutil::ModalAnswerer answerer;
         answerer.reject();
         button(&page, QStringLiteral("删除"))->click();
@@ -88,7 +88,7 @@ private slots:
         insertOrders(3);
         testutil::loginAs(2, QStringLiteral("cashier"), QStringLiteral("收银员小王"), QStringLiteral("收银员"));
         ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
-        grid(&page)->setCurrentCell(0, 0);
+        testutil::setCurrentCell(grid(&page), 0, 0);
         testutil::ModalAnswerer answerer;
         answerer.accept();
         answerer.accept();
@@ -97,7 +97,7 @@ private slots:
         QCOMPARE(answerer.seen.at(1).title, QStringLiteral("权限不足"));
         QCOMPARE(answerer.seen.at(1).text, QStringLiteral("仅管理员可执行删除操作"));
         QCOMPARE(orderCount(), 3);
-        QCOMPARE(grid(&page)->rowCount(), 3);
+        QCOMPARE(testutil::rowCount(grid(&page)), 3);
         QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_logs WHERE f_action='删除记录'")), 0);
     }
 
@@ -107,7 +107,7 @@ private slots:
         ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
         button(&page, QStringLiteral("末页"))->click();
         QCOMPARE(pageText(&page), QStringLiteral("第 2 / 2 页"));
-        grid(&page)->setCurrentCell(0, 0);
+        testutil::setCurrentCell(grid(&page), 0, 0);
         const int id = page.selectedId();
         QVERIFY(id > 0);
         testutil::ModalAnswerer answerer;
@@ -119,7 +119,7 @@ private slots:
         QCOMPARE(logCount(QStringLiteral("删除记录"), QStringLiteral("服务收银单 #%1").arg(id)), 1);
         // The page position is kept.
         QCOMPARE(pageText(&page), QStringLiteral("第 2 / 2 页"));
-        QCOMPARE(grid(&page)->rowCount(), 4);
+        QCOMPARE(testutil::rowCount(grid(&page)), 4);
     }
 
     void editKeepsPositionAndRefreshes()
@@ -127,18 +127,18 @@ private slots:
         insertOrders(65);
         ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
         button(&page, QStringLiteral("下一页 ›"))->click();
-        grid(&page)->setCurrentCell(2, 0);
+        testutil::setCurrentCell(grid(&page), 2, 0);
         const int id = page.selectedId();
         testutil::ModalAnswerer answerer;
         answerer.push([](QDialog *d) {
             d->findChild<QLineEdit *>(QStringLiteral("edit_member"))->setText(QStringLiteral("改过的"));
             button(d, QStringLiteral("保  存"))->click();
         });
-        emit grid(&page)->cellDoubleClicked(2, 1);
+        emit grid(&page)->doubleClicked(testutil::cell(grid(&page), 2, 1));
         QCOMPARE(answerer.seen.size(), 1);
         QCOMPARE(answerer.seen.first().title, QStringLiteral("编辑 - 服务收银单"));
         QCOMPARE(pageText(&page), QStringLiteral("第 2 / 2 页"));
-        QCOMPARE(grid(&page)->item(2, 2)->text(), QStringLiteral("改过的"));
+        QCOMPARE(testutil::cellText(grid(&page), 2, 2), QStringLiteral("改过的"));
         QCOMPARE(scalar(QStringLiteral("SELECT f_member FROM m_orders WHERE id=%1").arg(id)), QStringLiteral("改过的"));
 
         // A cancelled edit changes nothing.

@@ -176,7 +176,7 @@ private slots:
             {QStringLiteral("confirm"), QStringLiteral("确定为单据 {单号}（¥{金额}）写备注吗？{原因}")},
             {QStringLiteral("sql"), QStringLiteral("UPDATE m_orders SET f_remark=:p_note WHERE id=:id")}};
         ModulePage page(orders);
-        fixture::grid(&page)->setCurrentCell(0, 0);
+        testutil::setCurrentCell(fixture::grid(&page), 0, 0);
         ModalAnswerer answers;
         answers.push([](QDialog *d) {
             // Changed while the dialog is open: the question reads the record afterwards.
@@ -208,7 +208,7 @@ private slots:
             {QStringLiteral("confirm"), QStringLiteral("确定作废单据 {单号} 吗？")},
             {QStringLiteral("sql"), QStringLiteral("UPDATE m_orders SET f_remark=:p_reason WHERE id=:id")}};
         ModulePage page(orders);
-        fixture::grid(&page)->setCurrentCell(0, 0);
+        testutil::setCurrentCell(fixture::grid(&page), 0, 0);
         ModalAnswerer answers;
         answers.push([](QDialog *d) {
             d->findChild<QLineEdit *>(QStringLiteral("param_reason"))->setText(QStringLiteral("  "));
@@ -380,7 +380,7 @@ private slots:
         insertOrder(QStringLiteral("DJ001"), QStringLiteral("张美玲"), 128);
         const QJsonObject orders = findModule(QStringLiteral("orders"));
         ModulePage page(orders);
-        fixture::grid(&page)->setCurrentCell(0, 0);
+        testutil::setCurrentCell(fixture::grid(&page), 0, 0);
         ModalAnswerer answers;
         QString offered;
         QString caption;
@@ -413,7 +413,7 @@ private slots:
         insertOrder(QStringLiteral("DJ001"), QStringLiteral("张美玲"), 128);
         const QJsonObject orders = findModule(QStringLiteral("orders"));
         ModulePage page(orders);
-        fixture::grid(&page)->setCurrentCell(0, 0);
+        testutil::setCurrentCell(fixture::grid(&page), 0, 0);
         ModalAnswerer answers;
         QStringList captions;
         answers.push([&](QDialog *d) {
@@ -482,11 +482,11 @@ private slots:
         stack.addWidget(page);
         stack.addWidget(other);
         stack.show();
-        QCOMPARE(fixture::grid(page)->rowCount(), 3);
+        QCOMPARE(testutil::rowCount(fixture::grid(page)), 3);
         stack.setCurrentWidget(other);
         fixture::insertOrders(2, 4);
         stack.setCurrentWidget(page);
-        QCOMPARE(fixture::grid(page)->rowCount(), 5);
+        QCOMPARE(testutil::rowCount(fixture::grid(page)), 5);
         QCOMPARE(fixture::badgeText(page), QStringLiteral("共 5 条记录"));
     }
 
@@ -509,7 +509,7 @@ private slots:
         QString firstShown;
         bool countWasPending = false;
         watch.before = [&] {
-            firstShown = fixture::grid(&page)->item(0, 2)->text();
+            firstShown = testutil::cellText(fixture::grid(&page), 0, 2);
             countWasPending = badge->property("busy").toBool();
             fixture::button(&page, QStringLiteral("下一页 ›"))->click();
         };
@@ -522,7 +522,7 @@ private slots:
         QVERIFY2(firstShown.startsWith(QStringLiteral("甲")), qPrintable(firstShown));
         QCOMPARE(fixture::badgeText(&page), QStringLiteral("共 60 条记录"));
         QCOMPARE(fixture::pageText(&page), QStringLiteral("第 1 / 1 页"));
-        QCOMPARE(fixture::grid(&page)->rowCount(), 60);
+        QCOMPARE(testutil::rowCount(fixture::grid(&page)), 60);
     }
 
     // ---- Output is logged when it happened

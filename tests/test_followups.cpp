@@ -357,7 +357,7 @@ private slots:
         QFETCH(QString, chosen);
         const QJsonObject customers = findModule(QStringLiteral("customers"));
         ModulePage page(customers);
-        fixture::grid(&page)->setCurrentCell(0, 0);
+        testutil::setCurrentCell(fixture::grid(&page), 0, 0);
         ModalAnswerer answers;
         QStringList captions;
         QString offered = QStringLiteral("-");

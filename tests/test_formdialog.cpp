@@ -711,7 +711,7 @@ private slots:
         QCOMPARE(answerer.seen.size(), 1);
         QCOMPARE(answerer.seen.first().title, QStringLiteral("新增 - 服务收银单"));
         QCOMPARE(badgeText(&page), QStringLiteral("共 1 条记录"));
-        QCOMPARE(grid(&page)->item(0, 2)->text(), QStringLiteral("赵六"));
+        QCOMPARE(testutil::cellText(grid(&page), 0, 2), QStringLiteral("赵六"));
         QCOMPARE(logCount(QStringLiteral("新增记录"), QStringLiteral("服务收银单 #0 12.5")), 1);
 
         // A cancelled form leaves the page as it was.

@@ -8,8 +8,8 @@
 #include "engine/base/sql.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
+#include "tests/gridutil.h"
 #include "ui/modules/formdialog.h"
-#include "ui/modules/modulegrid.h"
 #include "ui/modules/modulepage.h"
 
 #include <QComboBox>
@@ -111,9 +111,9 @@ private slots:
             return QString();
         });
         ModulePage page(module, nullptr);
-        auto *grid = page.findChild<ModuleGrid *>(QStringLiteral("moduleGrid"));
-        QVERIFY(grid && grid->rowCount() == 1);
-        grid->setCurrentCell(0, 0);
+        auto *grid = page.findChild<QTableView *>(QStringLiteral("moduleGrid"));
+        QVERIFY(grid && testutil::rowCount(grid) == 1);
+        testutil::setCurrentCell(grid, 0, 0);
         testutil::ModalAnswerer answerer;
         answerer.reject(); // the form, or the refusal
         answerer.reject(); // the question, or the refusal

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QStringEncoder>
+#include <QValidator>
 
 namespace {
 

@@ -113,8 +113,8 @@ private slots:
         insertOrders(3);
         ShownPage shown(QStringLiteral("orders"));
         QVERIFY(QTest::qWaitForWindowActive(&shown.window));
-        ModuleGrid *g = grid(shown.page);
-        g->setCurrentCell(1, 0);
+        QTableView *g = grid(shown.page);
+        testutil::setCurrentCell(g, 1, 0);
         QWidget *target = onGrid ? static_cast<QWidget *>(g) : shown.page;
         if (onGrid)
             g->setFocus();
@@ -135,8 +135,8 @@ private slots:
         testutil::loginAs(cashier, QStringLiteral("user"), QStringLiteral("收银员"), QStringLiteral("收银员"));
         ShownPage shown(QStringLiteral("orders"));
         QVERIFY(QTest::qWaitForWindowActive(&shown.window));
-        ModuleGrid *g = grid(shown.page);
-        g->setCurrentCell(0, 0);
+        QTableView *g = grid(shown.page);
+        testutil::setCurrentCell(g, 0, 0);
         g->setFocus();
         testutil::ModalAnswerer answerer;
         answerer.accept();
@@ -151,7 +151,7 @@ private slots:
         testutil::loginAs(admin, QStringLiteral("admin"), QStringLiteral("系统管理员"), QStringLiteral("管理员"));
         shown.window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&shown.window));
-        g->setCurrentCell(0, 0);
+        testutil::setCurrentCell(g, 0, 0);
         g->setFocus();
         answerer.accept();
         QTest::keyClick(g, Qt::Key_Delete);
@@ -165,7 +165,7 @@ private slots:
         insertOrders(3);
         ShownPage shown(QStringLiteral("orders"));
         QVERIFY(QTest::qWaitForWindowActive(&shown.window));
-        grid(shown.page)->setCurrentCell(0, 0);
+        testutil::setCurrentCell(grid(shown.page), 0, 0);
         auto *search = shown.page->findChild<QLineEdit *>(QStringLiteral("searchBox"));
         QTest::keyClick(shown.page, Qt::Key_F, Qt::ControlModifier);
         QVERIFY(search->hasFocus());

@@ -1,5 +1,6 @@
 // The module list page: paging, search, sorting, display texts, filters, sums and the row copy.
 #include "tests/modulefixture.h"
+#include "ui/modules/moduletablemodel.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -37,8 +38,8 @@ private slots:
                  (QStringList{QStringLiteral("单号"), QStringLiteral("单据日期"), QStringLiteral("客户/会员"),
                               QStringLiteral("金额"), QStringLiteral("数量"), QStringLiteral("支付方式"),
                               QStringLiteral("状态")}));
-        ModuleGrid *g = grid(&page);
-        QCOMPARE(g->columnCount(), 7);
+        QTableView *g = grid(&page);
+        QCOMPARE(g->model()->columnCount(), 7);
         QCOMPARE(g->columnWidth(0), 155);
         QCOMPARE(g->columnWidth(2), 120);
         QCOMPARE(page.findChild<QLineEdit *>(QStringLiteral("searchBox"))->placeholderText(),
@@ -52,7 +53,7 @@ private slots:
     void emptyModule()
     {
         ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
-        QCOMPARE(grid(&page)->rowCount(), 0);
+        QCOMPARE(testutil::rowCount(grid(&page)), 0);
         QCOMPARE(badgeText(&page), QStringLiteral("共 0 条记录"));
         QCOMPARE(pageText(&page), QStringLiteral("第 1 / 1 页"));
         QCOMPARE(sumText(&page), QStringLiteral("金额合计: ¥ 0.00    数量合计: 0"));
@@ -76,16 +77,16 @@ private slots:
         QFETCH(int, records);
         insertOrders(records);
         ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
-        QCOMPARE(grid(&page)->rowCount(), qMin(records, 60));
+        QCOMPARE(testutil::rowCount(grid(&page)), qMin(records, 60));
         QCOMPARE(badgeText(&page), QStringLiteral("共 %1 条记录").arg(records));
         // Newest first.
-        QCOMPARE(grid(&page)->item(0, 0)->text(), QStringLiteral("DJ%1").arg(records, 6, 10, QLatin1Char('0')));
+        QCOMPARE(testutil::cellText(grid(&page), 0, 0), QStringLiteral("DJ%1").arg(records, 6, 10, QLatin1Char('0')));
         button(&page, QStringLiteral("下一页 ›"))->click();
         QTEST(pageText(&page), "afterNext");
         button(&page, QStringLiteral("末页"))->click();
         QTEST(pageText(&page), "afterLast");
-        QTEST(int(grid(&page)->rowCount()), "lastRows");
-        QCOMPARE(grid(&page)->item(grid(&page)->rowCount() - 1, 0)->text(), QStringLiteral("DJ000001"));
+        QTEST(int(testutil::rowCount(grid(&page))), "lastRows");
+        QCOMPARE(testutil::cellText(grid(&page), testutil::rowCount(grid(&page)) - 1, 0), QStringLiteral("DJ000001"));
         button(&page, QStringLiteral("首页"))->click();
         QVERIFY(pageText(&page).startsWith(QStringLiteral("第 1 / ")));
         button(&page, QStringLiteral("‹ 上一页"))->click();
@@ -101,9 +102,9 @@ private slots:
         QCOMPARE(pageText(&page), QStringLiteral("第 3 / 4 页"));
         page.findChild<QComboBox *>(QStringLiteral("pageSizeBox"))->setCurrentText(QStringLiteral("30"));
         QCOMPARE(pageText(&page), QStringLiteral("第 1 / 7 页"));
-        QCOMPARE(grid(&page)->rowCount(), 30);
+        QCOMPARE(testutil::rowCount(grid(&page)), 30);
         page.findChild<QComboBox *>(QStringLiteral("pageSizeBox"))->setCurrentText(QStringLiteral("200"));
-        QCOMPARE(grid(&page)->rowCount(), 200);
+        QCOMPARE(testutil::rowCount(grid(&page)), 200);
         QCOMPARE(pageText(&page), QStringLiteral("第 1 / 1 页"));
     }
 
@@ -134,10 +135,10 @@ private slots:
         QCOMPARE(badgeText(&page), QStringLiteral("共 5 条记录")); // typing alone starts no query
         QTest::keyClick(search, Qt::Key_Return);
         QCOMPARE(badgeText(&page), QStringLiteral("共 %1 条记录").arg(matches));
-        QCOMPARE(grid(&page)->rowCount(), matches);
+        QCOMPARE(testutil::rowCount(grid(&page)), matches);
         QCOMPARE(warnings.sqlErrors(), 0);
         if (keyword == QStringLiteral("O'Neil"))
-            QCOMPARE(grid(&page)->item(0, 2)->text(), QStringLiteral("O'Neil"));
+            QCOMPARE(testutil::cellText(grid(&page), 0, 2), QStringLiteral("O'Neil"));
     }
 
     void sortingByHeader()
@@ -178,7 +179,7 @@ private slots:
     {
         QFETCH(QString, type);
         QFETCH(QString, value);
-        QTEST(ModulePage::displayText(value, type), "shown");
+        QTEST(ModuleTableModel::displayText(value, type), "shown");
     }
 
     void gridCellsShowTypedTextsAndTints()
@@ -188,21 +189,22 @@ private slots:
         insertRow(QStringLiteral("m_orders"), QStringLiteral("f_no,f_amount,f_qty,f_status,f_member"),
                   QStringLiteral("'B','abc',2.5,'待确认','已作废'"));
         ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
-        ModuleGrid *g = grid(&page);
+        QTableView *g = grid(&page);
         // Row 0 is B (newest first).
-        QCOMPARE(g->item(1, 3)->text(), QStringLiteral("¥ 12.50"));
-        QCOMPARE(g->item(1, 4)->text(), QStringLiteral("3"));
-        QCOMPARE(g->item(0, 3)->text(), QStringLiteral("¥ 0.00"));
-        QCOMPARE(g->item(0, 4)->text(), QStringLiteral("2.50"));
-        QCOMPARE(g->item(1, 3)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
-        QCOMPARE(g->item(1, 6)->foreground().color(), QColor(QStringLiteral("#16A34A")));
-        QCOMPARE(g->item(1, 6)->background().color().alpha(), 26);
-        QCOMPARE(g->item(1, 6)->background().color().rgb(), QColor(QStringLiteral("#16A34A")).rgb());
+        QCOMPARE(testutil::cellText(g, 1, 3), QStringLiteral("¥ 12.50"));
+        QCOMPARE(testutil::cellText(g, 1, 4), QStringLiteral("3"));
+        QCOMPARE(testutil::cellText(g, 0, 3), QStringLiteral("¥ 0.00"));
+        QCOMPARE(testutil::cellText(g, 0, 4), QStringLiteral("2.50"));
+        QCOMPARE(testutil::cell(g, 1, 3).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+        QCOMPARE(testutil::cellBrush(g, 1, 6, Qt::ForegroundRole).color(), QColor(QStringLiteral("#16A34A")));
+        QCOMPARE(testutil::cellBrush(g, 1, 6, Qt::BackgroundRole).color().alpha(), 26);
+        QCOMPARE(testutil::cellBrush(g, 1, 6, Qt::BackgroundRole).color().rgb(),
+                 QColor(QStringLiteral("#16A34A")).rgb());
         // A status word tints whatever column it stands in; an unknown word stays plain.
-        QCOMPARE(g->item(0, 2)->foreground().color(), QColor(QStringLiteral("#94A3B8")));
-        QCOMPARE(g->item(0, 6)->foreground().color(), QColor(QStringLiteral("#F59E0B")));
-        QCOMPARE(g->item(1, 1)->background().style(), Qt::NoBrush);
-        QCOMPARE(g->item(0, 0)->data(Qt::UserRole).toInt(), 2);
+        QCOMPARE(testutil::cellBrush(g, 0, 2, Qt::ForegroundRole).color(), QColor(QStringLiteral("#94A3B8")));
+        QCOMPARE(testutil::cellBrush(g, 0, 6, Qt::ForegroundRole).color(), QColor(QStringLiteral("#F59E0B")));
+        QCOMPARE(testutil::cellBrush(g, 1, 1, Qt::BackgroundRole).style(), Qt::NoBrush);
+        QCOMPARE(testutil::cell(g, 0, 0).data(Qt::UserRole).toInt(), 2);
         QCOMPARE(g->rowHeight(0), 33);
     }
 
@@ -242,7 +244,7 @@ private slots:
         execSql(QStringLiteral("INSERT INTO m_tagged(f_a,f_b) VALUES('a1','b2'),('a2','b1')"));
         taggedCategory->setCurrentIndex(1);
         QCOMPARE(badgeText(&tagged), QStringLiteral("共 1 条记录"));
-        QCOMPARE(grid(&tagged)->item(0, 0)->text(), QStringLiteral("a2"));
+        QCOMPARE(testutil::cellText(grid(&tagged), 0, 0), QStringLiteral("a2"));
     }
 
     void filtersSearchClearAndSums()
@@ -331,11 +333,11 @@ private slots:
     {
         insertOrders(5);
         ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
-        grid(&page)->setCurrentCell(2, 0);
+        testutil::setCurrentCell(grid(&page), 2, 0);
         const int id = page.selectedId();
         QVERIFY(id > 0);
         page.refresh();
-        QCOMPARE(grid(&page)->currentRow(), 2);
+        QCOMPARE(grid(&page)->currentIndex().row(), 2);
         QCOMPARE(page.selectedId(), id);
     }
 
@@ -361,10 +363,10 @@ private slots:
             });
             emit grid(&page)->customContextMenuRequested(QPoint(10, 10));
         };
-        grid(&page)->setCurrentCell(-1, -1);
+        testutil::setCurrentCell(grid(&page), -1, -1);
         chooseFromMenu(QStringLiteral("复制本行关键信息"));
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("unchanged"));
-        grid(&page)->setCurrentCell(0, 3);
+        testutil::setCurrentCell(grid(&page), 0, 3);
         chooseFromMenu(QStringLiteral("复制本行关键信息"));
         QCOMPARE(
             QApplication::clipboard()->text(),
@@ -402,14 +404,14 @@ private slots:
         QFETCH(QString, keyword);
         fillLargeOrders();
         ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
-        const QString firstBefore = grid(&page)->item(0, 0)->text();
+        const QString firstBefore = testutil::cellText(grid(&page), 0, 0);
         page.findChild<QLineEdit *>(QStringLiteral("searchBox"))->setText(keyword);
         button(&page, QStringLiteral("查询"))->click();
         auto *badge = page.findChild<QLabel *>(QStringLiteral("badge"));
         QVERIFY(badge->property("busy").toBool());
         QCOMPARE(badgeText(&page), QStringLiteral("共 … 条记录"));
-        QCOMPARE(grid(&page)->rowCount(), 60);
-        QCOMPARE(grid(&page)->item(0, 0)->text(), firstBefore);
+        QCOMPARE(testutil::rowCount(grid(&page)), 60);
+        QCOMPARE(testutil::cellText(grid(&page), 0, 0), firstBefore);
         QTRY_VERIFY_WITH_TIMEOUT(
             !badge->property("busy").toBool() &&
                 !page.findChildren<QLabel *>(QStringLiteral("kpiLabel")).value(0)->property("busy").toBool(),
@@ -424,9 +426,9 @@ private slots:
                      QStringLiteral("金额合计: ¥ ") +
                      QString::number(toNum(scalar(QStringLiteral("SELECT TOTAL(f_amount)") + like)), 'f', 2)),
                  qPrintable(sumText(&page)));
-        QCOMPARE(int(grid(&page)->rowCount()), qMin(expected, 60));
+        QCOMPARE(int(testutil::rowCount(grid(&page))), qMin(expected, 60));
         if (expected > 0)
-            QCOMPARE(grid(&page)->item(0, 0)->text(),
+            QCOMPARE(testutil::cellText(grid(&page), 0, 0),
                      scalar(QStringLiteral("SELECT f_no") + like + QStringLiteral(" ORDER BY id DESC LIMIT 1")));
     }
 
@@ -450,11 +452,11 @@ private slots:
         QVERIFY(badge->property("busy").toBool());
         QCOMPARE(pageText(&page), QStringLiteral("第 1 / … 页"));
         QTRY_COMPARE_WITH_TIMEOUT(pageText(&page), QStringLiteral("第 %1 / %1 页").arg(pages), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(int(grid(&page)->rowCount()), expected - (pages - 1) * 60, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(testutil::rowCount(grid(&page))), expected - (pages - 1) * 60, 10000);
         QTest::qWait(200);
         QCOMPARE(badgeText(&page), QStringLiteral("共 %1 条记录").arg(expected));
         QCOMPARE(pageText(&page), QStringLiteral("第 %1 / %1 页").arg(pages));
-        QCOMPARE(int(grid(&page)->rowCount()), expected - (pages - 1) * 60);
+        QCOMPARE(int(testutil::rowCount(grid(&page))), expected - (pages - 1) * 60);
     }
 
     // Once a short keyword's figures are in, its other pages show them at once, until the data changes; the
@@ -466,14 +468,14 @@ private slots:
         page.findChild<QLineEdit *>(QStringLiteral("searchBox"))->setText(QStringLiteral("户1"));
         button(&page, QStringLiteral("查询"))->click();
         auto *badge = page.findChild<QLabel *>(QStringLiteral("badge"));
-        QTRY_COMPARE_WITH_TIMEOUT(int(grid(&page)->rowCount()), 60, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(testutil::rowCount(grid(&page))), 60, 10000);
         button(&page, QStringLiteral("下一页 ›"))->click();
         QTRY_VERIFY_WITH_TIMEOUT(!badge->property("busy").toBool(), 10000);
         const QString like = QStringLiteral(" FROM m_orders WHERE (f_no LIKE '%户1%' OR f_member LIKE '%户1%')");
         const int expected = countSql(QStringLiteral("SELECT COUNT(*)") + like);
         const int pages = (expected - 1) / 60 + 1;
         QTRY_COMPARE_WITH_TIMEOUT(
-            grid(&page)->item(0, 0)->text(),
+            testutil::cellText(grid(&page), 0, 0),
             scalar(QStringLiteral("SELECT f_no") + like + QStringLiteral(" ORDER BY id DESC LIMIT 1 OFFSET 60")),
             10000);
         QCOMPARE(pageText(&page), QStringLiteral("第 2 / %1 页").arg(pages));
@@ -483,7 +485,7 @@ private slots:
         QCOMPARE(badgeText(&page), QStringLiteral("共 %1 条记录").arg(expected));
         QCOMPARE(pageText(&page), QStringLiteral("第 3 / %1 页").arg(pages));
         QTRY_COMPARE_WITH_TIMEOUT(
-            grid(&page)->item(0, 0)->text(),
+            testutil::cellText(grid(&page), 0, 0),
             scalar(QStringLiteral("SELECT f_no") + like + QStringLiteral(" ORDER BY id DESC LIMIT 1 OFFSET 120")),
             10000);
 

@@ -10,7 +10,7 @@
 #include "engine/desk/receipt.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
-#include "ui/modules/modulegrid.h"
+#include "tests/gridutil.h"
 #include "ui/modules/modulepage.h"
 #include "ui/widgets/receiptprint.h"
 
@@ -550,9 +550,9 @@ private slots:
         const QString pdf = dir->filePath(QStringLiteral("page.pdf"));
         setReceiptOutputFileForTest(pdf);
         ModulePage page(findModule(QStringLiteral("orders")));
-        auto *grid = page.findChild<ModuleGrid *>(QStringLiteral("moduleGrid"));
-        QCOMPARE(grid->item(0, 0)->data(Qt::UserRole).toInt(), id);
-        grid->setCurrentCell(0, 0);
+        auto *grid = page.findChild<QTableView *>(QStringLiteral("moduleGrid"));
+        QCOMPARE(testutil::cell(grid, 0, 0).data(Qt::UserRole).toInt(), id);
+        testutil::setCurrentCell(grid, 0, 0);
         QPushButton *button = testutil::buttonWithText(&page, QStringLiteral("打印小票"));
         QVERIFY(button);
         button->click();
@@ -585,7 +585,7 @@ private slots:
         setReceiptOutputFileForTest(pdf);
         const QJsonObject module = findModule(QStringLiteral("orders"));
         ModulePage page(module);
-        page.findChild<ModuleGrid *>(QStringLiteral("moduleGrid"))->setCurrentCell(0, 0);
+        testutil::setCurrentCell(page.findChild<QTableView *>(QStringLiteral("moduleGrid")), 0, 0);
         testutil::ModalAnswerer answerer;
         answerer.push([](QDialog *d) {
             d->findChild<QComboBox *>(QStringLiteral("param_pay_type"))->setCurrentText(QStringLiteral("现金"));
@@ -639,7 +639,7 @@ private slots:
         const QString pdf = dir->filePath(QStringLiteral("part.pdf"));
         setReceiptOutputFileForTest(pdf);
         ModulePage page(module);
-        page.findChild<ModuleGrid *>(QStringLiteral("moduleGrid"))->setCurrentCell(0, 0);
+        testutil::setCurrentCell(page.findChild<QTableView *>(QStringLiteral("moduleGrid")), 0, 0);
         testutil::ModalAnswerer answerer;
         answerer.push([](QDialog *d) {
             d->findChild<QComboBox *>(QStringLiteral("param_pay_type"))->setCurrentText(QStringLiteral("现金"));
@@ -695,7 +695,7 @@ private slots:
         setReceiptOutputFileForTest(dir->filePath(QStringLiteral("checkout.pdf")));
         const QJsonObject module = findModule(QStringLiteral("orders"));
         ModulePage page(module);
-        page.findChild<ModuleGrid *>(QStringLiteral("moduleGrid"))->setCurrentCell(0, 0);
+        testutil::setCurrentCell(page.findChild<QTableView *>(QStringLiteral("moduleGrid")), 0, 0);
         QJsonObject checkout;
         for (const QJsonValue &a : module.value(QStringLiteral("actions")).toArray()) {
             if (S(a.toObject().value(QStringLiteral("n"))) == QStringLiteral("收款结账"))

@@ -461,7 +461,7 @@ private slots:
                                        "'log lost'); END")));
         testutil::ModalAnswerer answerer;
         ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
-        grid(&page)->setCurrentCell(0, 0);
+        testutil::setCurrentCell(grid(&page), 0, 0);
         if (operation == QStringLiteral("action")) {
             answerer.accept();
             answerer.accept();
@@ -576,7 +576,7 @@ private slots:
             button(&form, QStringLiteral("保  存"))->click();
         } else if (operation == QStringLiteral("action")) {
             ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
-            grid(&page)->setCurrentCell(0, 0);
+            testutil::setCurrentCell(grid(&page), 0, 0);
             answerer.accept();
             answerer.accept();
             button(&page, QStringLiteral("作废单据"))->click();

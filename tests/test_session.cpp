@@ -5,9 +5,9 @@
 #include "engine/base/prompts.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
+#include "tests/gridutil.h"
 #include "tests/testutil.h"
 #include "ui/accounts/logindialog.h"
-#include "ui/modules/modulegrid.h"
 #include "ui/shell/dashboard.h"
 #include "ui/shell/mainwindow.h"
 
@@ -154,8 +154,8 @@ private slots:
         window->switchPage(window->property("reportIdx").toInt() + 1);
         QWidget *settingsPage = content->currentWidget();
         QWidget *target = page == QStringLiteral("module") ? modulePage : settingsPage;
-        if (auto *grid = modulePage->findChild<ModuleGrid *>())
-            grid->setCurrentCell(0, 0);
+        if (auto *grid = modulePage->findChild<QTableView *>())
+            testutil::setCurrentCell(grid, 0, 0);
 
         QVERIFY(execSql(change));
         const QString before = state();

@@ -11,7 +11,7 @@
 #include "engine/schema/daylock.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
-#include "ui/modules/modulegrid.h"
+#include "tests/gridutil.h"
 #include "ui/modules/modulepage.h"
 #include "ui/modules/settledialogs.h"
 #include "ui/widgets/receiptprint.h"
@@ -294,10 +294,10 @@ private slots:
         const QJsonObject settle = findModule(QStringLiteral("daily_settle"));
         setReceiptOutputFileForTest(dir->filePath(QStringLiteral("again.pdf")));
         ModulePage page(settle);
-        auto *grid = page.findChild<ModuleGrid *>(QStringLiteral("moduleGrid"));
-        for (int r = 0; r < grid->rowCount(); ++r) {
-            if (grid->item(r, 0)->data(Qt::UserRole).toInt() == id)
-                grid->setCurrentCell(r, 0);
+        auto *grid = page.findChild<QTableView *>(QStringLiteral("moduleGrid"));
+        for (int r = 0; r < testutil::rowCount(grid); ++r) {
+            if (testutil::cell(grid, r, 0).data(Qt::UserRole).toInt() == id)
+                testutil::setCurrentCell(grid, r, 0);
         }
         QVERIFY(testutil::buttonWithText(&page, QStringLiteral("补打交班单")));
         testutil::buttonWithText(&page, QStringLiteral("补打交班单"))->click();
@@ -617,7 +617,7 @@ private slots:
         QString error;
         QVERIFY(closeDay(QDate(2024, 5, 1), &error));
         ModulePage page(orders);
-        page.findChild<ModuleGrid *>(QStringLiteral("moduleGrid"))->setCurrentCell(0, 0);
+        testutil::setCurrentCell(page.findChild<QTableView *>(QStringLiteral("moduleGrid")), 0, 0);
         testutil::ModalAnswerer answerer;
         answerer.accept();
         page.runAction(orders.value(QStringLiteral("actions")).toArray().at(0).toObject());

@@ -8,8 +8,8 @@
 #include "engine/output/tableoutput.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
+#include "tests/gridutil.h"
 #include "ui/modules/formdialog.h"
-#include "ui/modules/modulegrid.h"
 #include "ui/modules/modulepage.h"
 
 #include <QDialog>
@@ -47,10 +47,10 @@ private slots:
         QFETCH(QJsonObject, module);
         testutil::WarningCatcher warnings;
         ModulePage page(module, nullptr);
-        auto *grid = page.findChild<ModuleGrid *>(QStringLiteral("moduleGrid"));
+        auto *grid = page.findChild<QTableView *>(QStringLiteral("moduleGrid"));
         const int stored = countSql(QStringLiteral("SELECT COUNT(*) FROM %1").arg(tableName(module)));
         QCOMPARE(page.findChild<QLabel *>(QStringLiteral("badge"))->text(), QStringLiteral("共 %1 条记录").arg(stored));
-        QCOMPARE(grid->rowCount(), qMin(stored, 60));
+        QCOMPARE(testutil::rowCount(grid), qMin(stored, 60));
         emit grid->horizontalHeader()->sectionClicked(0);
         QCOMPARE(page.allRows().size(), stored);
         page.findChild<QLineEdit *>(QStringLiteral("searchBox"))->setText(QStringLiteral("1"));
@@ -59,8 +59,8 @@ private slots:
             FormDialog form(module, 0, nullptr);
             QVERIFY(!form.findChildren<QWidget *>().isEmpty());
         }
-        if (grid->rowCount() > 0) {
-            grid->setCurrentCell(0, 0);
+        if (testutil::rowCount(grid) > 0) {
+            testutil::setCurrentCell(grid, 0, 0);
             FormDialog form(module, page.selectedId(), nullptr);
             testutil::ModalAnswerer answerer;
             form.doSave();
@@ -92,10 +92,10 @@ private slots:
         QFETCH(QJsonObject, module);
         QFETCH(QJsonObject, action);
         ModulePage page(module, nullptr);
-        auto *grid = page.findChild<ModuleGrid *>(QStringLiteral("moduleGrid"));
-        if (grid->rowCount() == 0)
+        auto *grid = page.findChild<QTableView *>(QStringLiteral("moduleGrid"));
+        if (testutil::rowCount(grid) == 0)
             QSKIP("no demo record");
-        grid->setCurrentCell(0, 0);
+        testutil::setCurrentCell(grid, 0, 0);
         // A checkout's receipt question is tried in the receipt tests.
         setCfg(QStringLiteral("receipt_mode"), QStringLiteral("不打印"));
         testutil::WarningCatcher warnings;

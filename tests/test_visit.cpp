@@ -5,9 +5,9 @@
 
 #include "engine/base/sql.h"
 #include "engine/schema/modules.h"
+#include "tests/gridutil.h"
 #include "ui/modules/actionparamdialog.h"
 #include "ui/modules/formdialog.h"
-#include "ui/modules/modulegrid.h"
 #include "ui/modules/modulepage.h"
 #include "ui/widgets/lookupedit.h"
 
@@ -140,9 +140,9 @@ private slots:
 
         // 2. Checkout by card balance, after the service in A02 (its clock runs on the room board).
         execSql(QStringLiteral("UPDATE m_rooms SET f_room_status='使用中' WHERE f_room='A02'"));
-        auto *grid = child<ModuleGrid>(&orders, QStringLiteral("moduleGrid"));
-        QCOMPARE(grid->rowCount(), 1);
-        desk.click(grid->viewport(), grid->visualItemRect(grid->item(0, 1)).center());
+        auto *grid = child<QTableView>(&orders, QStringLiteral("moduleGrid"));
+        QCOMPARE(testutil::rowCount(grid), 1);
+        desk.click(grid->viewport(), grid->visualRect(testutil::cell(grid, 0, 1)).center());
         answerer.push([&desk](QDialog *d) {
             QVERIFY(qobject_cast<ActionParamDialog *>(d));
             QCOMPARE(child<QLabel>(d, QStringLiteral("info_应收金额"))->text(), QStringLiteral("128.00"));
@@ -175,9 +175,9 @@ private slots:
         desk.click(search);
         desk.type(search, QStringLiteral("0001"));
         desk.press(search, Qt::Key_Return);
-        auto *memberGrid = child<ModuleGrid>(&members, QStringLiteral("moduleGrid"));
-        QTRY_COMPARE(memberGrid->rowCount(), 1);
-        desk.click(memberGrid->viewport(), memberGrid->visualItemRect(memberGrid->item(0, 1)).center());
+        auto *memberGrid = child<QTableView>(&members, QStringLiteral("moduleGrid"));
+        QTRY_COMPARE(testutil::rowCount(memberGrid), 1);
+        desk.click(memberGrid->viewport(), memberGrid->visualRect(testutil::cell(memberGrid, 0, 1)).center());
         answerer.push([&desk](QDialog *d) {
             // The amount is empty and has the focus; the pay type is chosen, and the button names both.
             auto *amount = child<QLineEdit>(d, QStringLiteral("param_amt"));

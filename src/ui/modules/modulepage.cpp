@@ -15,9 +15,9 @@
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 #include "engine/schema/statementvars.h"
-#include "engine/schema/statuscolor.h"
 #include "ui/modules/actionparamdialog.h"
 #include "ui/modules/formdialog.h"
+#include "ui/modules/moduletablemodel.h"
 #include "ui/modules/settledialogs.h"
 #include "ui/widgets/flowlayout.h"
 #include "ui/widgets/nicedialog.h"
@@ -26,7 +26,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QColor>
 #include <QComboBox>
 #include <QFile>
 #include <QFrame>
@@ -36,9 +35,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QShortcut>
 #include <QSignalBlocker>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -46,35 +45,11 @@
 
 namespace {
 
-QString fieldCaption(const QJsonObject &field)
-{
-    const QJsonValue n = field.value(QStringLiteral("n"));
-    return n.isString() ? n.toString() : S(field.value(QStringLiteral("k")));
-}
-
-// A selection is required unless the schema says false or 0.
 const QString kActionButtonStyle = QStringLiteral(
     "QPushButton{background:#FFF8EC;border:1px solid #F3DFC0;color:#B7791F;border-radius:6px;padding:6px 12px;} "
     "QPushButton:hover{background:#FDECCB;}");
 
 } // namespace
-
-QString ModulePage::displayText(const QString &value, const QString &type)
-{
-    if (type == QStringLiteral("money")) {
-        static const QRegularExpression notNumeric(QStringLiteral("[^0-9.\\-]"));
-        QString digits = value;
-        digits.remove(notNumeric);
-        bool ok = false;
-        double x = digits.toDouble(&ok);
-        if (!ok)
-            x = 0;
-        return QStringLiteral("¥ ") + QString::number(x, 'f', 2);
-    }
-    if (type == QStringLiteral("num"))
-        return ModuleQuery::wholeOrTwoDecimals(toNum(value));
-    return value;
-}
 
 ModulePage::ModulePage(const QJsonObject &module, QWidget *parent)
     : QWidget(parent), module(module), listCols(listFields(module)), query(module)
@@ -249,7 +224,9 @@ void ModulePage::buildToolbar(QLayout *pageBox)
 
 void ModulePage::buildGrid(QLayout *pageBox)
 {
-    grid = new ModuleGrid(headers(), this);
+    grid = new QTableView(this);
+    rowsModel = new ModuleTableModel(listCols, grid);
+    grid->setModel(rowsModel);
     grid->setObjectName(QStringLiteral("moduleGrid"));
     for (int i = 0; i < listCols.size(); ++i) {
         const QJsonValue w = listCols.at(i).toObject().value(QStringLiteral("w"));
@@ -268,7 +245,7 @@ void ModulePage::buildGrid(QLayout *pageBox)
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
     static_cast<QVBoxLayout *>(pageBox)->addWidget(grid, 1);
 
-    connect(grid, &ModuleGrid::cellDoubleClicked, this, [this](int, int) { editRec(); });
+    connect(grid, &QAbstractItemView::doubleClicked, this, [this] { editRec(); });
     // Enter and Delete act on the selected row only while the grid has the focus, so that they keep their
     // usual meaning in the search box.
     for (const QKeySequence &sequence : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
@@ -377,7 +354,7 @@ QString ModulePage::searchHint() const
         for (const QJsonValue &value : all) {
             const QJsonObject field = value.toObject();
             if (S(field.value(QStringLiteral("k"))) == S(key)) {
-                names.append(fieldCaption(field));
+                names.append(ModuleTableModel::caption(field));
                 break;
             }
         }
@@ -504,22 +481,11 @@ void ModulePage::refresh()
 
 void ModulePage::showRows(const QList<QJsonObject> &rows)
 {
-    QList<GridRow> shown;
-    shown.reserve(rows.size());
-    for (const QJsonObject &row : rows) {
-        GridRow line;
-        line.id = int(row.value(QStringLiteral("id")).toDouble());
-        line.cells.reserve(listCols.size());
-        for (int i = 0; i < listCols.size(); ++i) {
-            const QJsonObject field = listCols.at(i).toObject();
-            const QString type = fieldType(field);
-            const QString value = recVal(row, field);
-            line.cells.append({displayText(value, type), statusColor(value),
-                               type == QStringLiteral("money") || type == QStringLiteral("num")});
-        }
-        shown.append(line);
-    }
-    grid->setRows(std::move(shown));
+    // The current cell stays where it was when the rows are refilled.
+    const QModelIndex current = grid->currentIndex();
+    rowsModel->setRows(rows);
+    if (current.isValid() && current.row() < rowsModel->rowCount())
+        grid->setCurrentIndex(rowsModel->index(current.row(), current.column()));
 }
 
 void ModulePage::showCount()
@@ -540,10 +506,7 @@ void ModulePage::sortBy(int column)
 
 QStringList ModulePage::headers() const
 {
-    QStringList captions;
-    for (const QJsonValue &value : listCols)
-        captions.append(fieldCaption(value.toObject()));
-    return captions;
+    return rowsModel->headers();
 }
 
 QList<QStringList> ModulePage::allRows()
@@ -552,24 +515,15 @@ QList<QStringList> ModulePage::allRows()
     const QList<QJsonObject> rows = query.allRows();
     QList<QStringList> table;
     table.reserve(rows.size());
-    for (const QJsonObject &row : rows) {
-        QStringList cells;
-        for (const QJsonValue &value : listCols) {
-            const QJsonObject field = value.toObject();
-            cells.append(displayText(recVal(row, field), fieldType(field)));
-        }
-        table.append(cells);
-    }
+    for (const QJsonObject &row : rows)
+        table.append(ModuleTableModel::rowTexts(row, listCols));
     return table;
 }
 
 int ModulePage::selectedId() const
 {
-    const int row = grid->currentRow();
-    if (row < 0)
-        return 0;
-    const ModuleGrid::Cell item = grid->item(row, 0);
-    return item ? item->data(Qt::UserRole).toInt() : 0;
+    const QModelIndex current = grid->currentIndex();
+    return current.isValid() ? rowsModel->idAt(current.row()) : 0;
 }
 
 void ModulePage::showContextMenu(const QPoint &pos)
@@ -798,15 +752,7 @@ TableSource ModulePage::outputSource()
 {
     applyChoices();
     const QJsonArray columns = listCols;
-    return query.allRowsSource([columns](const QJsonObject &row) {
-        QStringList cells;
-        cells.reserve(columns.size());
-        for (const QJsonValue &value : columns) {
-            const QJsonObject field = value.toObject();
-            cells.append(displayText(recVal(row, field), fieldType(field)));
-        }
-        return cells;
-    });
+    return query.allRowsSource([columns](const QJsonObject &row) { return ModuleTableModel::rowTexts(row, columns); });
 }
 
 void ModulePage::exportData()

@@ -8,12 +8,13 @@
 #include <QWidget>
 
 #include "engine/lists/modulequery.h"
-#include "ui/modules/modulegrid.h"
 
 class QComboBox;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QTableView;
+class ModuleTableModel;
 
 // The generic list page of one schema module: search, filters, paging, sums and the record commands.
 class ModulePage : public QWidget
@@ -43,9 +44,6 @@ public:
     void exportData();
     void printData();
 
-    // The display text of a stored value for a field type: money as "¥ 0.00", whole numbers bare.
-    static QString displayText(const QString &value, const QString &type);
-
 protected:
     // A page shown again reads its rows again when the data changed while it was away.
     void showEvent(QShowEvent *event) override;
@@ -68,7 +66,8 @@ private:
 
     QJsonObject module;
     QJsonArray listCols;
-    ModuleGrid *grid = nullptr;
+    QTableView *grid = nullptr;
+    ModuleTableModel *rowsModel = nullptr;
     QLineEdit *searchBox = nullptr;
     QComboBox *statusFilter = nullptr;
     QComboBox *categoryFilter = nullptr;
