@@ -17,6 +17,7 @@
 #include "engine/schema/statementvars.h"
 #include "ui/modules/actionparamdialog.h"
 #include "ui/modules/formdialog.h"
+#include "ui/modules/modulefilterbar.h"
 #include "ui/modules/moduletablemodel.h"
 #include "ui/modules/settledialogs.h"
 #include "ui/widgets/flowlayout.h"
@@ -61,7 +62,8 @@ ModulePage::ModulePage(const QJsonObject &module, QWidget *parent)
     buildToolbar(pageBox);
     buildGrid(pageBox);
     buildFooter(pageBox);
-    setupFilters();
+    // Filling the filters must not start a refresh per added item.
+    filterBar->fill(query);
     refresh();
 }
 
@@ -102,124 +104,97 @@ void ModulePage::buildToolbar(QLayout *pageBox)
     cardBox->setSpacing(10);
     // Four groups that wrap as a whole on a narrow screen, the output group staying at the right.
     auto *row = new FlowLayout();
-    QHBoxLayout *groupBox = nullptr;
-    auto group = [card, row, &groupBox](bool right) {
-        auto *g = new QWidget(card);
-        groupBox = new QHBoxLayout(g);
-        groupBox->setContentsMargins(0, 0, 0, 0);
-        groupBox->setSpacing(7);
-        if (right)
-            row->addRightWidget(g);
-        else
-            row->addWidget(g);
-        return g;
-    };
-    auto button = [&groupBox](const QString &text, const QString &name, const QString &tip) {
-        auto *b = new QPushButton(text, groupBox->parentWidget());
-        if (!name.isEmpty())
-            b->setObjectName(name);
-        b->setCursor(Qt::PointingHandCursor);
-        b->setToolTip(tip);
-        groupBox->addWidget(b);
-        return b;
-    };
-    group(false);
-    QPushButton *addButton =
-        button(QStringLiteral("＋ 新增"), QStringLiteral("primary"), QStringLiteral("新增记录（Ctrl+N）"));
-    QPushButton *editButton = button(QStringLiteral("编辑"), QString(), QStringLiteral("编辑选中记录（Enter / F2）"));
-    QPushButton *deleteButton =
-        button(QStringLiteral("删除"), QStringLiteral("danger"), QStringLiteral("删除选中记录（Delete）"));
-    QPushButton *refreshButton = button(QStringLiteral("刷新"), QString(), QStringLiteral("刷新列表（F5）"));
-    QWidget *searchGroup = group(false);
-    searchBox = new QLineEdit(searchGroup);
-    searchBox->setObjectName(QStringLiteral("searchBox"));
-    searchBox->setPlaceholderText(QStringLiteral("搜索 ") + searchHint());
-    // A long list of searched fields is elided in the box; the tooltip shows all of them.
-    searchBox->setToolTip(searchBox->placeholderText() + QStringLiteral("（Ctrl+F）"));
-    searchBox->setMinimumWidth(200);
-    searchBox->setMaximumWidth(280);
-    groupBox->addWidget(searchBox);
-    QPushButton *findButton =
-        button(QStringLiteral("查询"), QString(), QStringLiteral("按关键词查询（Ctrl+F 定位搜索框，Enter 查询）"));
-    QPushButton *clearButton =
-        button(QStringLiteral("清空"), QStringLiteral("flat"), QStringLiteral("清空关键词与筛选"));
-    QWidget *filterGroup = group(false);
-    statusFilter = new QComboBox(filterGroup);
-    statusFilter->setObjectName(QStringLiteral("statusFilter"));
-    statusFilter->setMinimumWidth(120);
-    statusFilter->setMaximumWidth(170);
-    groupBox->addWidget(statusFilter);
-    categoryFilter = new QComboBox(filterGroup);
-    categoryFilter->setObjectName(QStringLiteral("categoryFilter"));
-    categoryFilter->setMinimumWidth(110);
-    categoryFilter->setMaximumWidth(150);
-    groupBox->addWidget(categoryFilter);
-    group(true);
-    QPushButton *exportButton = button(QStringLiteral("导出"), QString(), QStringLiteral("导出为 CSV（Ctrl+E）"));
-    QPushButton *printButton = button(QStringLiteral("打印"), QString(), QStringLiteral("打印预览（Ctrl+P）"));
-    QPushButton *importButton = button(QStringLiteral("导入"), QString(), QStringLiteral("从 CSV 文件导入"));
+    row->addWidget(buildRecordGroup(card));
+    filterBar = new ModuleFilterBar(searchHint(), card);
+    row->addWidget(filterBar);
+    row->addWidget(filterBar->selectGroup());
+    row->addRightWidget(buildOutputGroup(card));
     cardBox->addLayout(row);
-
-    // Keys work wherever the focus is on this page; a hidden page's keys are inactive.
-    auto key = [this](const QKeySequence &sequence, QPushButton *target) {
-        auto *shortcut = new QShortcut(sequence, this);
-        connect(shortcut, &QShortcut::activated, target, &QPushButton::click);
-    };
-    key(QKeySequence(Qt::CTRL | Qt::Key_N), addButton);
-    key(QKeySequence(Qt::Key_F2), editButton);
-    key(QKeySequence(Qt::Key_F5), refreshButton);
-    key(QKeySequence(Qt::CTRL | Qt::Key_E), exportButton);
-    key(QKeySequence(Qt::CTRL | Qt::Key_P), printButton);
-    auto *findKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
-    connect(findKey, &QShortcut::activated, this, [this] {
-        searchBox->setFocus(Qt::ShortcutFocusReason);
-        searchBox->selectAll();
-    });
-
-    const QJsonArray actions = module.value(QStringLiteral("actions")).toArray();
-    if (!actions.isEmpty()) {
-        actionBar = new QHBoxLayout();
-        actionBar->setSpacing(7);
-        auto *label = new QLabel(QStringLiteral("快捷业务："), card);
-        label->setObjectName(QStringLiteral("sectionTitle"));
-        actionBar->addWidget(label);
-        for (const QJsonValue &value : actions) {
-            const QJsonObject action = value.toObject();
-            auto *b = new QPushButton(S(action.value(QStringLiteral("n")), QStringLiteral("操作")), card);
-            b->setCursor(Qt::PointingHandCursor);
-            b->setStyleSheet(kActionButtonStyle);
-            connect(b, &QPushButton::clicked, this, [this, action] { runAction(action); });
-            actionBar->addWidget(b);
-        }
-        actionBar->addStretch();
-        cardBox->addLayout(actionBar);
-    }
+    buildActionBar(card, cardBox);
     pageBox->addWidget(card);
 
-    auto restart = [this] {
+    connect(filterBar, &ModuleFilterBar::changed, this, [this] {
         pageIndex = 0;
         refresh();
-    };
+    });
+    auto *findKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    connect(findKey, &QShortcut::activated, filterBar, &ModuleFilterBar::focusKeyword);
+}
+
+void ModulePage::bindKey(const QKeySequence &sequence, QPushButton *target)
+{
+    // Keys work wherever the focus is on this page; a hidden page's keys are inactive.
+    auto *shortcut = new QShortcut(sequence, this);
+    connect(shortcut, &QShortcut::activated, target, &QPushButton::click);
+}
+
+QWidget *ModulePage::buildRecordGroup(QWidget *card)
+{
+    auto *group = new QWidget(card);
+    QHBoxLayout *box = toolbarGroupLayout(group);
+    QPushButton *addButton = toolbarButton(QStringLiteral("＋ 新增"), QStringLiteral("primary"),
+                                           QStringLiteral("新增记录（Ctrl+N）"), group);
+    QPushButton *editButton =
+        toolbarButton(QStringLiteral("编辑"), QString(), QStringLiteral("编辑选中记录（Enter / F2）"), group);
+    QPushButton *deleteButton = toolbarButton(QStringLiteral("删除"), QStringLiteral("danger"),
+                                              QStringLiteral("删除选中记录（Delete）"), group);
+    QPushButton *refreshButton =
+        toolbarButton(QStringLiteral("刷新"), QString(), QStringLiteral("刷新列表（F5）"), group);
+    for (QPushButton *b : {addButton, editButton, deleteButton, refreshButton})
+        box->addWidget(b);
+    bindKey(QKeySequence(Qt::CTRL | Qt::Key_N), addButton);
+    bindKey(QKeySequence(Qt::Key_F2), editButton);
+    bindKey(QKeySequence(Qt::Key_F5), refreshButton);
     connect(addButton, &QPushButton::clicked, this, [this] { openNewRecordForm(); });
     connect(editButton, &QPushButton::clicked, this, [this] { editRec(); });
     connect(deleteButton, &QPushButton::clicked, this, [this] { delRec(); });
-    connect(refreshButton, &QPushButton::clicked, this, restart);
-    connect(findButton, &QPushButton::clicked, this, restart);
-    connect(searchBox, &QLineEdit::returnPressed, this, restart);
-    connect(clearButton, &QPushButton::clicked, this, [this] {
-        searchBox->clear();
-        const QSignalBlocker blockStatus(statusFilter);
-        const QSignalBlocker blockCategory(categoryFilter);
-        statusFilter->setCurrentIndex(0);
-        categoryFilter->setCurrentIndex(0);
+    connect(refreshButton, &QPushButton::clicked, this, [this] {
         pageIndex = 0;
         refresh();
     });
-    connect(statusFilter, &QComboBox::currentIndexChanged, this, restart);
-    connect(categoryFilter, &QComboBox::currentIndexChanged, this, restart);
+    return group;
+}
+
+QWidget *ModulePage::buildOutputGroup(QWidget *card)
+{
+    auto *group = new QWidget(card);
+    QHBoxLayout *box = toolbarGroupLayout(group);
+    QPushButton *exportButton =
+        toolbarButton(QStringLiteral("导出"), QString(), QStringLiteral("导出为 CSV（Ctrl+E）"), group);
+    QPushButton *printButton =
+        toolbarButton(QStringLiteral("打印"), QString(), QStringLiteral("打印预览（Ctrl+P）"), group);
+    QPushButton *importButton =
+        toolbarButton(QStringLiteral("导入"), QString(), QStringLiteral("从 CSV 文件导入"), group);
+    for (QPushButton *b : {exportButton, printButton, importButton})
+        box->addWidget(b);
+    bindKey(QKeySequence(Qt::CTRL | Qt::Key_E), exportButton);
+    bindKey(QKeySequence(Qt::CTRL | Qt::Key_P), printButton);
     connect(exportButton, &QPushButton::clicked, this, [this] { exportData(); });
     connect(printButton, &QPushButton::clicked, this, [this] { printData(); });
     connect(importButton, &QPushButton::clicked, this, [this] { importCsv(); });
+    return group;
+}
+
+void ModulePage::buildActionBar(QWidget *card, QBoxLayout *cardBox)
+{
+    const QJsonArray actions = module.value(QStringLiteral("actions")).toArray();
+    if (actions.isEmpty())
+        return;
+    auto *actionBar = new QHBoxLayout();
+    actionBar->setSpacing(7);
+    auto *label = new QLabel(QStringLiteral("快捷业务："), card);
+    label->setObjectName(QStringLiteral("sectionTitle"));
+    actionBar->addWidget(label);
+    for (const QJsonValue &value : actions) {
+        const QJsonObject action = value.toObject();
+        auto *b = new QPushButton(S(action.value(QStringLiteral("n")), QStringLiteral("操作")), card);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setStyleSheet(kActionButtonStyle);
+        connect(b, &QPushButton::clicked, this, [this, action] { runAction(action); });
+        actionBar->addWidget(b);
+    }
+    actionBar->addStretch();
+    cardBox->addLayout(actionBar);
 }
 
 void ModulePage::buildGrid(QLayout *pageBox)
@@ -334,18 +309,6 @@ void ModulePage::buildFooter(QLayout *pageBox)
     });
 }
 
-void ModulePage::setupFilters()
-{
-    // Filling the boxes must not start a refresh per added item.
-    const QSignalBlocker blockStatus(statusFilter);
-    const QSignalBlocker blockCategory(categoryFilter);
-    statusFilter->addItem(query.statusAllCaption());
-    statusFilter->addItems(query.statusOptions());
-    categoryFilter->addItem(query.categoryAllCaption());
-    categoryFilter->addItems(query.categoryOptions());
-    categoryFilter->setVisible(categoryFilter->count() >= 2);
-}
-
 QString ModulePage::searchHint() const
 {
     QStringList names;
@@ -364,9 +327,9 @@ QString ModulePage::searchHint() const
 
 void ModulePage::applyChoices()
 {
-    query.setKeyword(searchBox->text());
-    query.setStatus(statusFilter->currentIndex() > 0 ? statusFilter->currentText() : QString());
-    query.setCategory(categoryFilter->currentIndex() > 0 ? categoryFilter->currentText() : QString());
+    query.setKeyword(filterBar->keyword());
+    query.setStatus(filterBar->status());
+    query.setCategory(filterBar->category());
     query.setPage(pageIndex, pageSize);
 }
 

@@ -9,10 +9,11 @@
 
 #include "engine/lists/modulequery.h"
 
-class QComboBox;
-class QHBoxLayout;
+class ModuleFilterBar;
+class QBoxLayout;
+class QKeySequence;
 class QLabel;
-class QLineEdit;
+class QPushButton;
 class QTableView;
 class ModuleTableModel;
 
@@ -27,7 +28,6 @@ public:
     void refresh();
     // The conditions of the current choices, as the list query runs them.
     QString whereClause();
-    void setupFilters();
     QString searchHint() const;
     QStringList headers() const;
     QList<QStringList> allRows();
@@ -52,6 +52,10 @@ protected:
 private:
     void buildHeader(QLayout *pageBox);
     void buildToolbar(QLayout *pageBox);
+    QWidget *buildRecordGroup(QWidget *card);
+    QWidget *buildOutputGroup(QWidget *card);
+    void buildActionBar(QWidget *card, QBoxLayout *cardBox);
+    void bindKey(const QKeySequence &sequence, QPushButton *target);
     void buildGrid(QLayout *pageBox);
     void buildFooter(QLayout *pageBox);
     void sortBy(int column);
@@ -68,13 +72,10 @@ private:
     QJsonArray listCols;
     QTableView *grid = nullptr;
     ModuleTableModel *rowsModel = nullptr;
-    QLineEdit *searchBox = nullptr;
-    QComboBox *statusFilter = nullptr;
-    QComboBox *categoryFilter = nullptr;
+    ModuleFilterBar *filterBar = nullptr;
     QLabel *countBadge = nullptr;
     QLabel *sumLabel = nullptr;
     QLabel *pageLabel = nullptr;
-    QHBoxLayout *actionBar = nullptr;
     int pageIndex = 0;
     int pageSize = 60;
     int totalCount = 0;
