@@ -6,7 +6,6 @@
 #include "engine/base/globals.h"
 #include "engine/base/prompts.h"
 #include "engine/base/sql.h"
-#include "engine/desk/actions.h"
 #include "engine/import/csvimport.h"
 #include "engine/lists/modulequery.h"
 #include "engine/lists/overview.h"
@@ -14,35 +13,27 @@
 #include "engine/schema/daylock.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
-#include "engine/schema/statementvars.h"
-#include "ui/modules/actionparamdialog.h"
 #include "ui/modules/formdialog.h"
+#include "ui/modules/moduleactionrunner.h"
 #include "ui/modules/modulefilterbar.h"
 #include "ui/modules/moduletablemodel.h"
-#include "ui/modules/settledialogs.h"
 #include "ui/widgets/flowlayout.h"
 #include "ui/widgets/nicedialog.h"
-#include "ui/widgets/receiptprint.h"
 #include "ui/widgets/tableprint.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QFile>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
-#include <QSignalBlocker>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 namespace {
 
@@ -58,6 +49,8 @@ ModulePage::ModulePage(const QJsonObject &module, QWidget *parent)
     auto *pageBox = new QVBoxLayout(this);
     pageBox->setContentsMargins(20, 18, 20, 14);
     pageBox->setSpacing(12);
+    actions = new ModuleActionRunner(module, this);
+    connect(actions, &ModuleActionRunner::changed, this, [this] { refresh(); });
     buildHeader(pageBox);
     buildToolbar(pageBox);
     buildGrid(pageBox);
@@ -573,97 +566,7 @@ void ModulePage::delRec()
 
 void ModulePage::runAction(const QJsonObject &action)
 {
-    const int id = selectedId();
-    if (actionNeedsSelection(action) && id <= 0) {
-        niceMsg(NiceDialog::Warning, QStringLiteral("提示"),
-                QStringLiteral("请先选中一条记录再执行【") +
-                    S(action.value(QStringLiteral("n")), QStringLiteral("操作")) + QStringLiteral("】"),
-                this);
-        return;
-    }
-    const QString command = S(action.value(QStringLiteral("run")));
-    if (!command.isEmpty()) {
-        runCommand(command, id);
-        return;
-    }
-    // An action changes the selected record; on a closed day it is refused before anything is asked.
-    if (id > 0 && !closedDayRefusal(module, QJsonObject(), id).isEmpty()) {
-        niceMsg(NiceDialog::Warning, QStringLiteral("已日结"), dayClosedMessage(), this);
-        return;
-    }
-    // Asked before the dialog so nobody fills it in for nothing; the run checks the account again.
-    if (actionAdminOnly(action) &&
-        !requireAdmin(QStringLiteral("仅管理员可执行【") +
-                          S(action.value(QStringLiteral("n")), QStringLiteral("操作")) + QStringLiteral("】"),
-                      this))
-        return;
-    // Guards that need no parameter refuse before the dialog; the run checks everything again.
-    const ActionOutcome precheck = precheckAction(action, id);
-    if (!precheck.ok()) {
-        niceMsg(NiceDialog::Warning, precheck.title, precheck.text, this);
-        return;
-    }
-    QJsonObject params;
-    if (!action.value(QStringLiteral("params")).toArray().isEmpty()) {
-        ActionParamDialog dialog(action, this, id);
-        if (dialog.exec() != QDialog::Accepted)
-            return;
-        params = dialog.values();
-    }
-    // Read after the dialog, so the question names the record as it is now.
-    const QString confirm = actionConfirmText(action, id);
-    if (!confirm.isEmpty()) {
-        NiceDialog question(NiceDialog::Question, QStringLiteral("操作确认"), confirm, this);
-        if (question.exec() != QDialog::Accepted)
-            return;
-    }
-
-    const ActionOutcome result = executeAction(module, action, id, params);
-    if (!result.ok()) {
-        niceMsg(NiceDialog::Warning, result.title, result.text, this);
-        // Refused because the account was disabled or deleted during the dialogs: back to the login.
-        if (actionAdminOnly(action))
-            endSessionIfGone(this);
-        return;
-    }
-    niceMsg(NiceDialog::Info, result.title, result.text, this);
-    refresh();
-    if (isFlag(action.value(QStringLiteral("receipt"))) && id > 0)
-        offerReceiptAfterCheckout(id, this);
-}
-
-void ModulePage::runCommand(const QString &command, int id)
-{
-    if (command == QStringLiteral("receipt")) {
-        printOrderReceipt(id, this);
-        return;
-    }
-    if (command == QStringLiteral("handover_slip")) {
-        Handover handover;
-        if (!loadHandover(id, &handover)) {
-            niceMsg(NiceDialog::Warning, QStringLiteral("提示"), QStringLiteral("选中的记录不是交班记录"), this);
-            return;
-        }
-        const Receipt slip = handoverSlip(handover);
-        printReceiptPreview(handoverSlip(handover, printedBefore(slip.docType, slip.bizNo)), this);
-        return;
-    }
-    if (command == QStringLiteral("handover")) {
-        HandoverDialog dialog(this);
-        if (dialog.exec() == QDialog::Accepted)
-            refresh();
-        return;
-    }
-    if (command == QStringLiteral("day_close") || command == QStringLiteral("day_reopen")) {
-        const bool reopen = command == QStringLiteral("day_reopen");
-        if (!requireAdmin(reopen ? QStringLiteral("仅管理员可执行反日结") : QStringLiteral("仅管理员可执行日结"), this))
-            return;
-        DayCloseDialog dialog(reopen, this);
-        if (dialog.exec() == QDialog::Accepted)
-            refresh();
-        return;
-    }
-    niceMsg(NiceDialog::Warning, QStringLiteral("提示"), QStringLiteral("不支持的操作：") + command, this);
+    actions->run(action, selectedId());
 }
 
 void ModulePage::importCsv()

@@ -9,6 +9,7 @@
 
 #include "engine/lists/modulequery.h"
 
+class ModuleActionRunner;
 class ModuleFilterBar;
 class QBoxLayout;
 class QKeySequence;
@@ -37,9 +38,8 @@ public:
 
     void editRec();
     void delRec();
+    // One of the module's actions on the selected record.
     void runAction(const QJsonObject &action);
-    // The program's own commands an action may name with "run" instead of statements.
-    void runCommand(const QString &command, int id);
     void importCsv();
     void exportData();
     void printData();
@@ -73,6 +73,7 @@ private:
     QTableView *grid = nullptr;
     ModuleTableModel *rowsModel = nullptr;
     ModuleFilterBar *filterBar = nullptr;
+    ModuleActionRunner *actions = nullptr;
     QLabel *countBadge = nullptr;
     QLabel *sumLabel = nullptr;
     QLabel *pageLabel = nullptr;

@@ -1,0 +1,136 @@
+#include "ui/modules/moduleactionrunner.h"
+
+#include "engine/accounts/accounts.h"
+#include "engine/base/prompts.h"
+#include "engine/base/sql.h"
+#include "engine/desk/actions.h"
+#include "engine/desk/handover.h"
+#include "engine/desk/receipt.h"
+#include "engine/schema/daylock.h"
+#include "ui/modules/actionparamdialog.h"
+#include "ui/modules/settledialogs.h"
+#include "ui/widgets/nicedialog.h"
+#include "ui/widgets/receiptprint.h"
+
+#include <QJsonArray>
+#include <QWidget>
+
+namespace {
+
+QString actionName(const QJsonObject &action)
+{
+    return S(action.value(QStringLiteral("n")), QStringLiteral("操作"));
+}
+
+} // namespace
+
+ModuleActionRunner::ModuleActionRunner(const QJsonObject &module, QWidget *page)
+    : QObject(page), module(module), page(page)
+{
+}
+
+void ModuleActionRunner::run(const QJsonObject &action, int id)
+{
+    if (actionNeedsSelection(action) && id <= 0) {
+        niceMsg(NiceDialog::Warning, QStringLiteral("提示"),
+                QStringLiteral("请先选中一条记录再执行【") + actionName(action) + QStringLiteral("】"), page);
+        return;
+    }
+    const QString command = S(action.value(QStringLiteral("run")));
+    if (!command.isEmpty()) {
+        runCommand(command, id);
+        return;
+    }
+    QJsonObject params;
+    if (!passesChecks(action, id) || !askFor(action, id, &params))
+        return;
+
+    const ActionOutcome result = executeAction(module, action, id, params);
+    if (!result.ok()) {
+        niceMsg(NiceDialog::Warning, result.title, result.text, page);
+        // Refused because the account was disabled or deleted during the dialogs: back to the login.
+        if (actionAdminOnly(action))
+            endSessionIfGone(page);
+        return;
+    }
+    niceMsg(NiceDialog::Info, result.title, result.text, page);
+    emit changed();
+    if (isFlag(action.value(QStringLiteral("receipt"))) && id > 0)
+        offerReceiptAfterCheckout(id, page);
+}
+
+bool ModuleActionRunner::passesChecks(const QJsonObject &action, int id)
+{
+    // An action changes the selected record; on a closed day it is refused before anything is asked.
+    if (id > 0 && !closedDayRefusal(module, QJsonObject(), id).isEmpty()) {
+        niceMsg(NiceDialog::Warning, QStringLiteral("已日结"), dayClosedMessage(), page);
+        return false;
+    }
+    // Asked before the dialog so nobody fills it in for nothing; the run checks the account again.
+    if (actionAdminOnly(action) &&
+        !requireAdmin(QStringLiteral("仅管理员可执行【") + actionName(action) + QStringLiteral("】"), page))
+        return false;
+    // Guards that need no parameter refuse before the dialog; the run checks everything again.
+    const ActionOutcome precheck = precheckAction(action, id);
+    if (!precheck.ok()) {
+        niceMsg(NiceDialog::Warning, precheck.title, precheck.text, page);
+        return false;
+    }
+    return true;
+}
+
+bool ModuleActionRunner::askFor(const QJsonObject &action, int id, QJsonObject *params)
+{
+    if (!action.value(QStringLiteral("params")).toArray().isEmpty()) {
+        ActionParamDialog dialog(action, page, id);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        *params = dialog.values();
+    }
+    // Read after the dialog, so the question names the record as it is now.
+    const QString confirm = actionConfirmText(action, id);
+    if (!confirm.isEmpty()) {
+        NiceDialog question(NiceDialog::Question, QStringLiteral("操作确认"), confirm, page);
+        if (question.exec() != QDialog::Accepted)
+            return false;
+    }
+    return true;
+}
+
+void ModuleActionRunner::runCommand(const QString &command, int id)
+{
+    if (command == QStringLiteral("receipt")) {
+        printOrderReceipt(id, page);
+        return;
+    }
+    if (command == QStringLiteral("handover_slip")) {
+        Handover handover;
+        if (!loadHandover(id, &handover)) {
+            niceMsg(NiceDialog::Warning, QStringLiteral("提示"), QStringLiteral("选中的记录不是交班记录"), page);
+            return;
+        }
+        const Receipt slip = handoverSlip(handover);
+        printReceiptPreview(handoverSlip(handover, printedBefore(slip.docType, slip.bizNo)), page);
+        return;
+    }
+    if (command == QStringLiteral("handover")) {
+        HandoverDialog dialog(page);
+        if (dialog.exec() == QDialog::Accepted)
+            emit changed();
+        return;
+    }
+    if (command == QStringLiteral("day_close") || command == QStringLiteral("day_reopen")) {
+        runDayClose(command == QStringLiteral("day_reopen"));
+        return;
+    }
+    niceMsg(NiceDialog::Warning, QStringLiteral("提示"), QStringLiteral("不支持的操作：") + command, page);
+}
+
+void ModuleActionRunner::runDayClose(bool reopen)
+{
+    if (!requireAdmin(reopen ? QStringLiteral("仅管理员可执行反日结") : QStringLiteral("仅管理员可执行日结"), page))
+        return;
+    DayCloseDialog dialog(reopen, page);
+    if (dialog.exec() == QDialog::Accepted)
+        emit changed();
+}
