@@ -99,16 +99,9 @@ QLineEdit *imageLineEdit(QWidget *editor)
 FormDialog::FormDialog(const QJsonObject &module, int recordId, QWidget *parent)
     : QDialog(parent), module(module), recordId(recordId)
 {
-    const QString moduleName = S(module.value(QStringLiteral("name")));
     setWindowTitle((recordId > 0 ? QStringLiteral("编辑 - ") : QStringLiteral("新增 - ")) +
                    S(module.value(QStringLiteral("name")), QStringLiteral("记录")));
-    // Never taller or wider than the screen leaves room for, with a title bar above: the fields scroll and
-    // the buttons stay in reach on a small screen.
-    const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
-    const QSize room =
-        screen ? (screen->availableGeometry().size() - QSize(16, 48)).expandedTo(QSize(320, 240)) : QSize(820, 620);
-    setMinimumSize(QSize(760, 420).boundedTo(room));
-    resize(QSize(820, 620).boundedTo(room));
+    fitToScreen(parent);
     const QJsonObject record = recordId >= 1 ? loadRecord(module, recordId) : QJsonObject();
     stored = record;
     // What made the amount of a record that has taken money is shown locked; saving would refuse it anyway.
@@ -125,7 +118,33 @@ FormDialog::FormDialog(const QJsonObject &module, int recordId, QWidget *parent)
     auto *dialogBox = new QVBoxLayout(this);
     dialogBox->setContentsMargins(0, 0, 0, 0);
     dialogBox->setSpacing(0);
+    dialogBox->addWidget(buildHeader(!moneyLocked.isEmpty(), !adminFields.isEmpty()));
+    dialogBox->addWidget(buildFieldPanel(record, locked), 1);
+    dialogBox->addWidget(buildFooter());
 
+    // What each editor shows before the user acts: a field still showing it is untouched.
+    if (recordId > 0) {
+        for (auto it = editors.cbegin(); it != editors.cend(); ++it)
+            shownValues.insert(it.key(), editorValue(it.key()));
+    } else {
+        focusFirstRequired();
+    }
+    setStyleSheet(appStyle());
+}
+
+void FormDialog::fitToScreen(QWidget *parent)
+{
+    // Never taller or wider than the screen leaves room for, with a title bar above: the fields scroll and
+    // the buttons stay in reach on a small screen.
+    const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const QSize room =
+        screen ? (screen->availableGeometry().size() - QSize(16, 48)).expandedTo(QSize(320, 240)) : QSize(820, 620);
+    setMinimumSize(QSize(760, 420).boundedTo(room));
+    resize(QSize(820, 620).boundedTo(room));
+}
+
+QWidget *FormDialog::buildHeader(bool moneyLocked, bool adminLocked)
+{
     // The band styles name their own frame: unscoped, they would cascade onto the labels and buttons inside
     // (a white "保  存" with white text, underlined headings).
     auto *header = new QFrame(this);
@@ -135,24 +154,26 @@ FormDialog::FormDialog(const QJsonObject &module, int recordId, QWidget *parent)
     headerBox->setContentsMargins(24, 16, 24, 16);
     auto *titles = new QVBoxLayout();
     auto *heading = new QLabel((recordId > 0 ? QStringLiteral("编辑记录") : QStringLiteral("新建记录")) +
-                                   QStringLiteral("  ·  ") + moduleName,
+                                   QStringLiteral("  ·  ") + S(module.value(QStringLiteral("name"))),
                                header);
     heading->setObjectName(QStringLiteral("cardTitle"));
-    auto *hint =
-        new QLabel(!saveRefusal.isEmpty() ? saveRefusal
-                   : !moneyLocked.isEmpty() ? QStringLiteral("已收款：灰色的金额相关字段不能再修改，其他内容仍可修改")
-                   : !adminFields.isEmpty()
-                       ? QStringLiteral("灰色的字段仅管理员可修改，其他内容仍可修改")
-                       : S(module.value(QStringLiteral("hint")), QStringLiteral("带 * 为必填项，保存后可在列表中修改")),
-                   header);
+    auto *hint = new QLabel(
+        !saveRefusal.isEmpty() ? saveRefusal
+        : moneyLocked ? QStringLiteral("已收款：灰色的金额相关字段不能再修改，其他内容仍可修改")
+        : adminLocked ? QStringLiteral("灰色的字段仅管理员可修改，其他内容仍可修改")
+                      : S(module.value(QStringLiteral("hint")), QStringLiteral("带 * 为必填项，保存后可在列表中修改")),
+        header);
     hint->setWordWrap(true);
     hint->setObjectName(QStringLiteral("hint"));
     titles->addWidget(heading);
     titles->addWidget(hint);
     headerBox->addLayout(titles);
     headerBox->addStretch();
-    dialogBox->addWidget(header);
+    return header;
+}
 
+QWidget *FormDialog::buildFieldPanel(const QJsonObject &record, const QStringList &locked)
+{
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setStyleSheet(QStringLiteral("QScrollArea{border:none;background:#F7F9FC;}"));
@@ -168,6 +189,24 @@ FormDialog::FormDialog(const QJsonObject &module, int recordId, QWidget *parent)
     form->setColumnStretch(0, 0);
     form->setColumnStretch(2, 0);
 
+    int row = addFieldRows(form, panel, record, locked);
+    const QString note = S(module.value(QStringLiteral("formNote")));
+    if (!note.isEmpty()) {
+        auto *noteLabel = new QLabel(note, panel);
+        noteLabel->setObjectName(QStringLiteral("hint"));
+        noteLabel->setWordWrap(true);
+        form->addWidget(noteLabel, row + 1, 0, 1, 4);
+        row += 1;
+    }
+    form->setRowStretch(row + 1, 1);
+    connectLinksAndCalcs();
+    scroll->setWidget(panel);
+    return scroll;
+}
+
+int FormDialog::addFieldRows(QGridLayout *form, QWidget *panel, const QJsonObject &record, const QStringList &locked)
+{
+    // Two fields a row; a full-width one takes a row of its own.
     int row = 0;
     int slot = 0;
     const QStringList picked = pickedLinkKeys(module);
@@ -206,19 +245,11 @@ FormDialog::FormDialog(const QJsonObject &module, int recordId, QWidget *parent)
             }
         }
     }
-    const QString note = S(module.value(QStringLiteral("formNote")));
-    if (!note.isEmpty()) {
-        auto *noteLabel = new QLabel(note, panel);
-        noteLabel->setObjectName(QStringLiteral("hint"));
-        noteLabel->setWordWrap(true);
-        form->addWidget(noteLabel, row + 1, 0, 1, 4);
-        row += 1;
-    }
-    form->setRowStretch(row + 1, 1);
-    connectLinksAndCalcs();
-    scroll->setWidget(panel);
-    dialogBox->addWidget(scroll, 1);
+    return row;
+}
 
+QWidget *FormDialog::buildFooter()
+{
     auto *footer = new QFrame(this);
     footer->setObjectName(QStringLiteral("formFooter"));
     footer->setStyleSheet(QStringLiteral("QFrame#formFooter{background:#FFFFFF;border-top:1px solid #E4EAF3;}"));
@@ -240,29 +271,23 @@ FormDialog::FormDialog(const QJsonObject &module, int recordId, QWidget *parent)
     save->setDefault(true);
     footBox->addWidget(cancel);
     footBox->addWidget(save);
-    dialogBox->addWidget(footer);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(save, &QPushButton::clicked, this, [this] { doSave(); });
+    return footer;
+}
 
-    // What each editor shows before the user acts: a field still showing it is untouched.
-    if (recordId > 0) {
-        for (auto it = editors.cbegin(); it != editors.cend(); ++it)
-            shownValues.insert(it.key(), editorValue(it.key()));
-    }
+void FormDialog::focusFirstRequired()
+{
     // A new record starts where typing is needed: the first required field that is still empty.
-    if (recordId <= 0) {
-        for (const QJsonValue &value : fields(module)) {
-            const QJsonObject field = value.toObject();
-            auto *line = qobject_cast<QLineEdit *>(editors.value(fieldKey(field)));
-            if (line && !line->isReadOnly() && line->text().isEmpty() && isFlag(field.value(QStringLiteral("req")))) {
-                // Focus set before the dialog is shown would go to the default button instead.
-                QTimer::singleShot(0, line, [line] { line->setFocus(); });
-                break;
-            }
+    for (const QJsonValue &value : fields(module)) {
+        const QJsonObject field = value.toObject();
+        auto *line = qobject_cast<QLineEdit *>(editors.value(fieldKey(field)));
+        if (line && !line->isReadOnly() && line->text().isEmpty() && isFlag(field.value(QStringLiteral("req")))) {
+            // Focus set before the dialog is shown would go to the default button instead.
+            QTimer::singleShot(0, line, [line] { line->setFocus(); });
+            return;
         }
     }
-
-    setStyleSheet(appStyle());
 }
 
 FormDialog::~FormDialog() = default;

@@ -4,8 +4,10 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 class QCheckBox;
+class QGridLayout;
 class QWidget;
 
 // The record form of a module: one typed editor per field, checks and saving through the record layer.
@@ -26,6 +28,14 @@ public:
     QString linkValue(const QString &key) const { return linkValues.value(key); }
 
 private:
+    void fitToScreen(QWidget *parent);
+    QWidget *buildHeader(bool moneyLocked, bool adminLocked);
+    // The fields in a scrolling panel, their links and computed fields connected.
+    QWidget *buildFieldPanel(const QJsonObject &record, const QStringList &locked);
+    // Adds a label and an editor per field, two a row; returns the row reached.
+    int addFieldRows(QGridLayout *form, QWidget *panel, const QJsonObject &record, const QStringList &locked);
+    QWidget *buildFooter();
+    void focusFirstRequired();
     QString editorValue(const QString &key) const;
     void resetForNext();
     void connectLinksAndCalcs();
