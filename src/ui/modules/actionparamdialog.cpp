@@ -34,67 +34,25 @@ ActionParamDialog::ActionParamDialog(const QJsonObject &action, QWidget *parent,
 
     // What the action is about to act on: the desk checks number, member and amount before confirming.
     const QList<QPair<QString, QString>> info = actionInfo(action, recordId);
-    if (!info.isEmpty()) {
-        auto *facts = new QFormLayout();
-        for (const auto &line : info) {
-            // A line that does not apply to this record (the amount taken over the bill of one that owes).
-            if (line.second.isNull())
-                continue;
-            auto *value = new QLabel(line.second, this);
-            value->setObjectName(QStringLiteral("info_") + line.first);
-            value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            value->setStyleSheet(QStringLiteral("font-weight:bold;color:#1F2A3D;"));
-            facts->addRow(line.first + QStringLiteral("："), value);
-        }
-        box->addLayout(facts);
-    }
+    if (!info.isEmpty())
+        box->addLayout(infoRows(info));
 
     // An action that takes money asks for its pay type: the one preferred when it would be taken, else none.
-    const PayParam pay = actionPay(action);
-    const QString preferred = pay.param.isEmpty() ? QString() : preferredPayType(action, recordId);
-    QComboBox *payBox = nullptr;
-    QLineEdit *amountEdit = nullptr;
-    QString amountText;
-    double over = 0;
+    PayEditors pay;
+    pay.param = actionPay(action);
+    pay.preferred = pay.param.param.isEmpty() ? QString() : preferredPayType(action, recordId);
     for (const auto &line : info) {
-        if (!pay.amount.isEmpty() && line.first == pay.amount)
-            amountText = line.second;
-        if (!pay.over.isEmpty() && line.first == pay.over)
-            over = toNum(line.second);
+        if (!pay.param.amount.isEmpty() && line.first == pay.param.amount)
+            pay.amountText = line.second;
+        if (!pay.param.over.isEmpty() && line.first == pay.param.over)
+            pay.over = toNum(line.second);
     }
 
     auto *form = new QFormLayout();
     for (const QJsonValue &value : action.value(QStringLiteral("params")).toArray()) {
         const QJsonObject param = value.toObject();
         const QString key = S(param.value(QStringLiteral("k")));
-        const QString type = S(param.value(QStringLiteral("t")), QStringLiteral("text"));
-        const QString def = S(param.value(QStringLiteral("def")));
-        QWidget *editor = nullptr;
-        if (type == QStringLiteral("select")) {
-            auto *combo = new QComboBox(this);
-            const QStringList options = optValues(param);
-            combo->addItems(options);
-            combo->setCurrentIndex(options.contains(def) ? int(options.indexOf(def)) : 0);
-            if (!pay.param.isEmpty() && key == pay.param) {
-                combo->setPlaceholderText(QStringLiteral("请选择支付方式"));
-                combo->setCurrentIndex(int(options.indexOf(preferred)));
-                payBox = combo;
-            }
-            editor = combo;
-        } else if (type == QStringLiteral("date")) {
-            auto *date = new QDateEdit(QDate::currentDate(), this);
-            date->setCalendarPopup(true);
-            date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-            editor = date;
-        } else {
-            auto *line = new QLineEdit(def, this);
-            if (type == QStringLiteral("money") || type == QStringLiteral("num")) {
-                new NumberValidator(line, false);
-            }
-            if (!pay.amount.isEmpty() && key == pay.amount)
-                amountEdit = line;
-            editor = line;
-        }
+        QWidget *editor = makeParamEditor(param, &pay);
         editor->setObjectName(QStringLiteral("param_") + key);
         editor->setMinimumHeight(30);
         const QString caption = S(param.value(QStringLiteral("n")), key);
@@ -106,33 +64,97 @@ ActionParamDialog::ActionParamDialog(const QJsonObject &action, QWidget *parent,
     }
     box->addLayout(form);
     // Without a column of its own, a negative amount is what was taken over the bill.
-    if (pay.over.isEmpty() && !amountEdit && toNum(amountText) <= -0.005)
-        over = -toNum(amountText);
+    if (pay.param.over.isEmpty() && !pay.amountEdit && toNum(pay.amountText) <= -0.005)
+        pay.over = -toNum(pay.amountText);
+    box->addLayout(buttonRow(pay));
 
+    // Typing goes straight into the first value; Return then runs.
+    if (!editors.isEmpty()) {
+        QWidget *first = editors.first().second;
+        // Before the dialog is shown the focus would go to the default button instead.
+        QTimer::singleShot(0, first, [first] { first->setFocus(); });
+    }
+    setStyleSheet(appStyle());
+}
+
+QLayout *ActionParamDialog::infoRows(const QList<QPair<QString, QString>> &info)
+{
+    auto *facts = new QFormLayout();
+    for (const auto &line : info) {
+        // A line that does not apply to this record (the amount taken over the bill of one that owes).
+        if (line.second.isNull())
+            continue;
+        auto *value = new QLabel(line.second, this);
+        value->setObjectName(QStringLiteral("info_") + line.first);
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        value->setStyleSheet(QStringLiteral("font-weight:bold;color:#1F2A3D;"));
+        facts->addRow(line.first + QStringLiteral("："), value);
+    }
+    return facts;
+}
+
+QWidget *ActionParamDialog::makeParamEditor(const QJsonObject &param, PayEditors *pay)
+{
+    const QString key = S(param.value(QStringLiteral("k")));
+    const QString type = S(param.value(QStringLiteral("t")), QStringLiteral("text"));
+    const QString def = S(param.value(QStringLiteral("def")));
+    if (type == QStringLiteral("select")) {
+        auto *combo = new QComboBox(this);
+        const QStringList options = optValues(param);
+        combo->addItems(options);
+        combo->setCurrentIndex(options.contains(def) ? int(options.indexOf(def)) : 0);
+        if (!pay->param.param.isEmpty() && key == pay->param.param) {
+            combo->setPlaceholderText(QStringLiteral("请选择支付方式"));
+            combo->setCurrentIndex(int(options.indexOf(pay->preferred)));
+            pay->payBox = combo;
+        }
+        return combo;
+    }
+    if (type == QStringLiteral("date")) {
+        auto *date = new QDateEdit(QDate::currentDate(), this);
+        date->setCalendarPopup(true);
+        date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        return date;
+    }
+    auto *line = new QLineEdit(def, this);
+    if (type == QStringLiteral("money") || type == QStringLiteral("num")) {
+        new NumberValidator(line, false);
+    }
+    if (!pay->param.amount.isEmpty() && key == pay->param.amount)
+        pay->amountEdit = line;
+    return line;
+}
+
+QLayout *ActionParamDialog::buttonRow(const PayEditors &pay)
+{
     auto *buttons = new QHBoxLayout();
     buttons->addStretch();
     auto *cancel = new QPushButton(QStringLiteral("取消"), this);
     auto *run = new QPushButton(QStringLiteral("确定执行"), this);
     run->setObjectName(QStringLiteral("primary"));
     cancel->setAutoDefault(false);
-    if (pay.takesMoney() && over >= 0.005) {
+    QComboBox *payBox = pay.payBox;
+    QLineEdit *amountEdit = pay.amountEdit;
+    const QString amountText = pay.amountText;
+    const PayParam param = pay.param;
+    if (param.takesMoney() && pay.over >= 0.005) {
         // More was taken than is asked: nothing to take, and the button says why instead of a negative amount.
         run->setAutoDefault(false);
-        run->setText(QStringLiteral("已多收 %1，请先退款").arg(yuanText(over)));
+        run->setText(QStringLiteral("已多收 %1，请先退款").arg(yuanText(pay.over)));
         run->setEnabled(false);
         if (payBox)
             payBox->setEnabled(false);
-    } else if (pay.takesMoney()) {
+    } else if (param.takesMoney()) {
         // Taking money: no Return runs it; the button names the amount and the pay type it takes.
         run->setAutoDefault(false);
-        const auto name = [run, payBox, amountEdit, amountText, pay] {
+        const auto name = [run, payBox, amountEdit, amountText, param] {
             const QString amount = amountEdit ? amountEdit->text().trimmed() : amountText;
-            QString text = pay.button;
+            QString text = param.button;
             if (!amount.isEmpty())
                 text += QLatin1Char(' ') + yuanText(toNum(amount));
             const bool chosen = !payBox || payBox->currentIndex() >= 0;
             if (chosen)
-                text += QStringLiteral(" · ") + (payBox ? payBox->currentText() : pay.by);
+                text += QStringLiteral(" · ") + (payBox ? payBox->currentText() : param.by);
             run->setText(text);
             run->setEnabled(chosen);
         };
@@ -147,17 +169,9 @@ ActionParamDialog::ActionParamDialog(const QJsonObject &action, QWidget *parent,
     }
     buttons->addWidget(cancel);
     buttons->addWidget(run);
-    box->addLayout(buttons);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(run, &QPushButton::clicked, this, &QDialog::accept);
-
-    // Typing goes straight into the first value; Return then runs.
-    if (!editors.isEmpty()) {
-        QWidget *first = editors.first().second;
-        // Before the dialog is shown the focus would go to the default button instead.
-        QTimer::singleShot(0, first, [first] { first->setFocus(); });
-    }
-    setStyleSheet(appStyle());
+    return buttons;
 }
 
 ActionParamDialog::~ActionParamDialog() = default;

@@ -6,6 +6,11 @@
 #include <QPair>
 #include <QString>
 
+#include "engine/desk/actions.h"
+
+class QComboBox;
+class QLayout;
+class QLineEdit;
 class QWidget;
 
 // Asks for the parameters of a module action before its statements run.
@@ -23,6 +28,23 @@ public:
     void accept() override;
 
 private:
+    // The pay type an action that takes money asks for, and the amount it takes.
+    struct PayEditors
+    {
+        PayParam param;
+        QString preferred;
+        QComboBox *payBox = nullptr;
+        QLineEdit *amountEdit = nullptr;
+        // The amount the info rows show, for an action that asks for none.
+        QString amountText;
+        // What was taken over the bill already.
+        double over = 0;
+    };
+    QLayout *infoRows(const QList<QPair<QString, QString>> &info);
+    QWidget *makeParamEditor(const QJsonObject &param, PayEditors *pay);
+    // 取消 and the run button, which names what a taking of money takes.
+    QLayout *buttonRow(const PayEditors &pay);
+
     QList<QPair<QString, QWidget *>> editors;
     // Required parameters typed as text: caption and editor.
     QList<QPair<QString, QWidget *>> required;
