@@ -11,14 +11,15 @@
 
 class ModuleActionRunner;
 class ModuleFilterBar;
+class ModuleTableModel;
 class QBoxLayout;
 class QKeySequence;
 class QLabel;
 class QPushButton;
 class QTableView;
-class ModuleTableModel;
 
-// The generic list page of one schema module: search, filters, paging, sums and the record commands.
+// The generic list page of one schema module. It assembles the grid over a table model, the filter bar and
+// the action runner, and keeps paging, the sums and the record commands.
 class ModulePage : public QWidget
 {
     Q_OBJECT
