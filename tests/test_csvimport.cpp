@@ -445,6 +445,34 @@ private slots:
     }
 
     // A disk that fills up midway leaves nothing of the import behind, and no log entry claiming it.
+    // A row a schema's own trigger refuses stops the import with the trigger's words, whatever they say.
+    void aRaisingTriggerIsNotMisread_data()
+    {
+        QTest::addColumn<QString>("raised");
+        QTest::newRow("words of a full disk") << QStringLiteral("本月名额已满 full");
+        QTest::newRow("words of a duplicate") << QStringLiteral("UNIQUE constraint: 同名客户请人工核对");
+    }
+    void aRaisingTriggerIsNotMisread()
+    {
+        QFETCH(QString, raised);
+        testutil::closeDatabase();
+        testutil::useSchema(R"({"app": {"id": "fx"}, "modules": [{"id": "cards", "name": "卡", "fields": [
+            {"k": "phone", "n": "手机号", "uniq": 1},
+            {"k": "name", "n": "姓名"}]}]})");
+        testutil::openDatabase(*dir);
+        QVERIFY(execSql(QStringLiteral("CREATE TRIGGER cards_guard BEFORE INSERT ON m_cards WHEN NEW.f_name='拒' "
+                                       "BEGIN SELECT RAISE(ABORT, %1); END")
+                            .arg(q(raised))));
+        const QString path = dir->filePath(QStringLiteral("cards.csv"));
+        writeFile(path, QStringLiteral("手机号,姓名\np1,甲\np2,拒\np3,乙\n").toUtf8());
+        testutil::WarningCatcher warnings;
+        const CsvImportResult result = importCsvFile(modules().first().toObject(), path);
+        QCOMPARE(result.status, CsvImportResult::Status::Failed);
+        QVERIFY2(result.error.startsWith(QStringLiteral("第 3 行写入数据库失败：")), qPrintable(result.error));
+        QVERIFY2(result.error.contains(raised), qPrintable(result.error));
+        QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_cards")), 0);
+    }
+
     void fullDiskUndoesTheWholeImport()
     {
         insertOrders(5);

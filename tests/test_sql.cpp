@@ -238,6 +238,77 @@ private slots:
                  qPrintable(broken.error().text()));
     }
 
+    // A failure is told by its code: words in a name or a raised text that echo another failure do not count.
+    void failuresToldByTheirCode_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("seen");
+        const QString table = QStringLiteral("CREATE TABLE IF NOT EXISTS coded(k TEXT UNIQUE, note TEXT NOT NULL)");
+        QTest::newRow("a table named like a held database")
+            << table << QStringLiteral("SELECT * FROM \"database is locked\"") << int(SqlFailure::Other)
+            << QStringLiteral("no such table: database is locked");
+        QTest::newRow("a column named like a full disk")
+            << table << QStringLiteral("INSERT INTO coded(k) VALUES('disk is full')") << int(SqlFailure::Refused)
+            << QStringLiteral("NOT NULL constraint failed: coded.note");
+        QTest::newRow("a trigger that says the database is busy")
+            << QStringLiteral("CREATE TRIGGER IF NOT EXISTS coded_busy BEFORE INSERT ON coded WHEN NEW.k='b' "
+                              "BEGIN SELECT RAISE(ABORT, 'database is busy'); END")
+            << QStringLiteral("INSERT INTO coded(k,note) VALUES('b','n')") << int(SqlFailure::Trigger)
+            << QStringLiteral("database is busy");
+        QTest::newRow("a closed day's refusal")
+            << QStringLiteral("CREATE TRIGGER IF NOT EXISTS coded_closed BEFORE INSERT ON coded WHEN NEW.k='c' "
+                              "BEGIN SELECT RAISE(ABORT, '%1'); END")
+                   .arg(dayClosedMessage())
+            << QStringLiteral("INSERT INTO coded(k,note) VALUES('c','n')") << int(SqlFailure::Trigger)
+            << dayClosedMessage();
+        QTest::newRow("a duplicate") << table << QStringLiteral("INSERT INTO coded(k,note) VALUES('same','n')")
+                                     << int(SqlFailure::Duplicate)
+                                     << QStringLiteral("UNIQUE constraint failed: coded.k");
+        QTest::newRow("a duplicate id") << table << QStringLiteral("INSERT INTO coded(rowid,k,note) VALUES(1,'x','n')")
+                                        << int(SqlFailure::Duplicate)
+                                        << QStringLiteral("UNIQUE constraint failed: coded.rowid");
+    }
+    void failuresToldByTheirCode()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, statement);
+        QVERIFY(execSql(QStringLiteral("CREATE TABLE IF NOT EXISTS coded(k TEXT UNIQUE, note TEXT NOT NULL)")));
+        QVERIFY(execSql(QStringLiteral("INSERT OR IGNORE INTO coded(rowid,k,note) VALUES(1,'same','n')")));
+        QVERIFY(execSql(setup));
+        testutil::WarningCatcher catcher;
+        QVERIFY(!execSql(statement));
+        const QSqlError error = lastSqlError();
+        QFETCH(int, kind);
+        QVERIFY2(int(classifySqlError(error)) == kind, qPrintable(error.nativeErrorCode() + error.text()));
+        QFETCH(QString, seen);
+        QVERIFY2(sqlFailureText(error).contains(seen), qPrintable(sqlFailureText(error)));
+        QCOMPARE(failureMessage(QStringLiteral("别的原因")),
+                 seen == dayClosedMessage() ? dayClosedMessage() : QStringLiteral("别的原因"));
+    }
+    // The closed day's words count only as a trigger's abort.
+    void theClosedDayIsATriggersAbort_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("a trigger's abort") << "1811" << true;
+        QTest::newRow("a plain error") << "1" << false;
+        QTest::newRow("a check") << "275" << false;
+    }
+    void theClosedDayIsATriggersAbort()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, closed);
+        const QSqlError error(QStringLiteral("Unable to fetch row"), dayClosedMessage(), QSqlError::StatementError,
+                              code);
+        QCOMPARE(sqlFailureText(error) == dayClosedMessage(), closed);
+        const QSqlError before = lastSqlError();
+        noteSqlError(error);
+        QCOMPARE(failureMessage(QStringLiteral("别的原因")) == dayClosedMessage(), closed);
+        noteSqlError(before);
+    }
+
     void digestsAndClock()
     {
         QCOMPARE(sha256(QString()), QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));

@@ -250,18 +250,43 @@ void noteSqlError(const QSqlError &error)
     lastError() = error;
 }
 
-bool isBusyError(const QSqlError &error)
+SqlFailure classifySqlError(const QSqlError &error)
 {
     if (error.type() == QSqlError::NoError)
-        return false;
-    // SQLITE_BUSY 5 and SQLITE_LOCKED 6; extended codes keep the primary code in the low byte.
+        return SqlFailure::None;
     bool ok = false;
     const int code = error.nativeErrorCode().toInt(&ok);
-    if (ok && ((code & 0xff) == 5 || (code & 0xff) == 6))
-        return true;
-    const QString text = error.text();
-    return text.contains(QStringLiteral("database is locked")) || text.contains(QStringLiteral("database is busy")) ||
-           text.contains(QStringLiteral("database table is locked"));
+    if (!ok)
+        return SqlFailure::Other;
+    // Extended codes keep the primary code in the low byte and the detail above it.
+    const int primary = code & 0xff;
+    const int detail = code >> 8;
+    switch (primary) {
+    case 5: // SQLITE_BUSY
+    case 6: // SQLITE_LOCKED
+        return SqlFailure::Busy;
+    case 13: // SQLITE_FULL
+        return SqlFailure::DiskFull;
+    case 10: // SQLITE_IOERR: WRITE 3, FSYNC 4, DIR_FSYNC 5, TRUNCATE 6, SHMSIZE 19
+        return detail == 3 || detail == 4 || detail == 5 || detail == 6 || detail == 19 ? SqlFailure::DiskFull
+                                                                                        : SqlFailure::Other;
+    case 19: // SQLITE_CONSTRAINT: PRIMARYKEY 1555, TRIGGER 1811, UNIQUE 2067, ROWID 2579
+        if (code == 1555 || code == 2067 || code == 2579)
+            return SqlFailure::Duplicate;
+        return code == 1811 ? SqlFailure::Trigger : SqlFailure::Refused;
+    default:
+        return SqlFailure::Other;
+    }
+}
+
+bool isDayClosedError(const QSqlError &error)
+{
+    return classifySqlError(error) == SqlFailure::Trigger && error.databaseText() == dayClosedMessage();
+}
+
+bool isBusyError(const QSqlError &error)
+{
+    return classifySqlError(error) == SqlFailure::Busy;
 }
 
 QString busyMessage()
@@ -271,19 +296,7 @@ QString busyMessage()
 
 bool isDiskFullError(const QSqlError &error)
 {
-    if (error.type() == QSqlError::NoError)
-        return false;
-    bool ok = false;
-    const int code = error.nativeErrorCode().toInt(&ok);
-    if (!ok)
-        return false;
-    // SQLITE_FULL 13; SQLITE_IOERR 10 extended by WRITE 3, FSYNC 4, DIR_FSYNC 5, TRUNCATE 6 and SHMSIZE 19.
-    if ((code & 0xff) == 13)
-        return true;
-    if ((code & 0xff) != 10)
-        return false;
-    const int detail = code >> 8;
-    return detail == 3 || detail == 4 || detail == 5 || detail == 6 || detail == 19;
+    return classifySqlError(error) == SqlFailure::DiskFull;
 }
 
 QString diskFullMessage()
@@ -303,7 +316,7 @@ QString sqlFailureText(const QSqlError &error)
     if (isDiskFullError(error))
         return diskFullMessage();
     // A closed day's lock speaks for itself, without the driver's words around it.
-    if (error.databaseText() == dayClosedMessage())
+    if (isDayClosedError(error))
         return dayClosedMessage();
     const QString text = error.text().trimmed();
     return text.isEmpty() ? QStringLiteral("数据库操作失败") : text;
@@ -311,7 +324,7 @@ QString sqlFailureText(const QSqlError &error)
 
 QString failureMessage(const QString &otherwise)
 {
-    if (lastError().databaseText() == dayClosedMessage())
+    if (isDayClosedError(lastError()))
         return dayClosedMessage();
     if (isDiskFullError(lastError()))
         return diskFullMessage();

@@ -58,6 +58,21 @@ QueryTable queryTableOn(const QSqlDatabase &db, const QString &sql);
 // note theirs, so a caller that only got false can still say why.
 QSqlError lastSqlError();
 void noteSqlError(const QSqlError &error);
+// What a failed statement was, told by SQLite's extended result code (the driver's native code), never by
+// its words, which a value in the statement or another language may echo.
+enum class SqlFailure
+{
+    None,      // no error
+    Duplicate, // a unique index or primary key refused the row
+    Trigger,   // a trigger raised (RAISE(ABORT, ...)); its text says which
+    Refused,   // any other constraint: NOT NULL, CHECK, a foreign key
+    DiskFull,  // no room: SQLITE_FULL or a write, sync or truncate I/O error
+    Busy,      // another connection holds the database or a table
+    Other
+};
+SqlFailure classifySqlError(const QSqlError &error);
+// True when a closed day's lock refused the statement: a trigger's abort carrying that refusal.
+bool isDayClosedError(const QSqlError &error);
 // True when the error means another program holds the database (SQLite busy or locked).
 bool isBusyError(const QSqlError &error);
 // "数据库正被其他程序占用，请关闭后重试".

@@ -782,14 +782,15 @@ CsvImportResult importCsvFile(const QJsonObject &module, const QString &path, co
         }
         // A refused row leaves the transaction intact; anything else (a full disk, an I/O error) may have
         // ended it, so the run stops and nothing stays.
-        const bool duplicate = error.contains(QStringLiteral("UNIQUE constraint"), Qt::CaseInsensitive);
+        const SqlFailure failure = classifySqlError(inserter.lastError());
+        const bool duplicate = failure == SqlFailure::Duplicate;
         if (duplicate || error == RecordInserter::heldRefusal()) {
             for (int c = 0; c < drawn.size(); ++c)
                 codes[c].second = drawn.at(c);
             tally.add(duplicate ? QStringLiteral("重复") : error, line);
-        } else if (error.contains(QStringLiteral("constraint"), Qt::CaseInsensitive)) {
+        } else if (failure == SqlFailure::Refused) {
             tally.add(QStringLiteral("保存失败"), line);
-        } else if (error.contains(QStringLiteral("full"), Qt::CaseInsensitive)) {
+        } else if (failure == SqlFailure::DiskFull) {
             return abandon(Status::Failed, QStringLiteral("磁盘空间不足（写到第 %1 行时），").arg(line) + kUndone);
         } else {
             return abandon(Status::Failed,

@@ -658,6 +658,7 @@ bool RecordInserter::exists(const QStringList &values)
 
 QString RecordInserter::failure(const QSqlError &sqlError, const QString &sql)
 {
+    failed = sqlError;
     noteSqlError(sqlError);
     const QString error = sqlError.text();
     qWarning().noquote() << "[SQL ERROR]" << error + QStringLiteral("\nSQL: ") + sql.left(300);
@@ -679,6 +680,7 @@ QString RecordInserter::refusal(const QStringList &values)
 
 QString RecordInserter::insert(const QStringList &values)
 {
+    failed = QSqlError();
     const QString closed = refusal(values);
     if (!closed.isEmpty())
         return closed;
@@ -723,9 +725,10 @@ QString RecordInserter::insert(const QStringList &values)
     insert.bindText(i, operatorName);
     if (!insert.run()) {
         const QSqlError error = insert.error();
-        return error.text().contains(QStringLiteral("UNIQUE constraint"), Qt::CaseInsensitive)
-                   ? error.text()
-                   : failure(error, insertSql);
+        if (classifySqlError(error) != SqlFailure::Duplicate)
+            return failure(error, insertSql);
+        failed = error;
+        return error.text();
     }
     if (lockStatement) {
         const qint64 newId = insert.lastInsertId();
@@ -735,8 +738,10 @@ QString RecordInserter::insert(const QStringList &values)
             return failure(lockStatement->error(), insertSql);
         if (held > 0) {
             // Deleting what this insert added leaves no trace: the import's transaction holds both.
-            if (!execSql(QStringLiteral("DELETE FROM %1 WHERE id=%2").arg(tableName(module)).arg(newId)))
-                return sqlFailureText(lastSqlError());
+            if (!execSql(QStringLiteral("DELETE FROM %1 WHERE id=%2").arg(tableName(module)).arg(newId))) {
+                failed = lastSqlError();
+                return sqlFailureText(failed);
+            }
             return heldRefusal();
         }
     }

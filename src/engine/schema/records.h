@@ -77,7 +77,7 @@ public:
     int fieldIndex(const QString &key) const;
     int fieldCount() const { return int(columns.size()); }
     // recordExists(module, record, 0) for the unique fields the database does not hold unique itself; for
-    // those with a unique index the insert is the check, and fails with a "UNIQUE constraint" error.
+    // those with a unique index the insert is the check, and fails as a duplicate (lastError() tells).
     bool exists(const QStringList &values);
     // closedDayRefusal(module, record, 0), asked once per day.
     QString refusal(const QStringList &values);
@@ -86,6 +86,8 @@ public:
     // kept: the text is then heldRefusal().
     QString insert(const QStringList &values);
     static QString heldRefusal();
+    // The database's error behind the last insert's failure; none when it succeeded or a rule refused it.
+    QSqlError lastError() const { return failed; }
 
 private:
     QString failure(const QSqlError &error, const QString &sql);
@@ -106,6 +108,7 @@ private:
     int lockIndex = -1;
     QHash<QString, QString> closedDays;
     QString operatorName;
+    QSqlError failed;
     // The money lock's count of a new row (":id" bound), when the module has one.
     std::unique_ptr<SqliteStatement> lockStatement;
     // Ledgered fields (their place in a record) and the opening statement each runs for a non-zero amount.
