@@ -480,55 +480,59 @@ QString importAdminRefusal(const QJsonObject &module)
         .arg(S(module.value(QStringLiteral("name"))));
 }
 
-CsvImportResult importCsvFile(const QJsonObject &module, const QString &path, const ImportProgress &progress)
+namespace {
+
+using Status = CsvImportResult::Status;
+
+// Why the current user may not bring rows into the module by file at all; empty when allowed.
+QString importRefusal(const QJsonObject &module)
 {
-    using Status = CsvImportResult::Status;
-    CsvImportResult result;
     // Rows of money that moved come from their actions; an import is a hand entry like the form's.
     const QString appendOnly = appendOnlyRefusal(module, 0);
-    if (!appendOnly.isEmpty()) {
-        result.status = Status::Failed;
-        result.error = appendOnly;
-        return result;
-    }
+    if (!appendOnly.isEmpty())
+        return appendOnly;
     // What pays and what is paid out (times cards, commission) is an administrator's to bring in.
     const QString byHand = handWriteRefusal(module, 0);
-    if (!byHand.isEmpty()) {
-        result.status = Status::Failed;
-        result.error = byHand;
-        return result;
-    }
+    if (!byHand.isEmpty())
+        return byHand;
     // Balances brought in from another system are money on cards: only an administrator books them.
-    if (hasOpeningLedger(module) && !isEnabledAdminNow()) {
-        result.status = Status::Failed;
-        result.error = importAdminRefusal(module);
-        return result;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.status = Status::Unreadable;
-        return result;
-    }
+    if (hasOpeningLedger(module) && !isEnabledAdminNow())
+        return importAdminRefusal(module);
+    return QString();
+}
+
+// A CSV file read and split: its lines with the file line each starts on, and the lines its encoding failed.
+struct CsvFile
+{
+    QString text;
     QList<int> undecodable;
     QString encoding;
-    const QString text = decodeCsvBytes(file.readAll(), &undecodable, &encoding);
-    file.close();
-    if (!isCsvText(text)) {
-        result.status = Status::NotText;
-        return result;
-    }
+    QList<QStringList> lines;
     QList<int> lineNumbers;
-    const QList<QStringList> lines = parseCsv(text, &lineNumbers);
-    if (lines.size() < 2) {
-        result.status = Status::NoDataLines;
-        return result;
-    }
+};
 
-    // Column index -> field; the leftmost column naming a field supplies it.
+Status readCsvFile(const QString &path, CsvFile *csv)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Status::Unreadable;
+    csv->text = decodeCsvBytes(file.readAll(), &csv->undecodable, &csv->encoding);
+    file.close();
+    if (!isCsvText(csv->text))
+        return Status::NotText;
+    csv->lines = parseCsv(csv->text, &csv->lineNumbers);
+    if (csv->lines.size() < 2)
+        return Status::NoDataLines;
+    return Status::Done;
+}
+
+// Column index -> field; the leftmost column naming a field supplies it. Named fields the file may not supply
+// go into ignored.
+QList<QPair<int, QJsonObject>> mapHeader(const QJsonObject &module, const QStringList &header, QStringList *ignored)
+{
     const QJsonArray all = fields(module);
     QList<QPair<int, QJsonObject>> columnMap;
     QStringList mappedKeys;
-    const QStringList &header = lines.first();
     for (int j = 0; j < header.size(); ++j) {
         QString cell = header.at(j);
         cell.remove(QChar(0xFEFF));
@@ -543,44 +547,379 @@ CsvImportResult importCsvFile(const QJsonObject &module, const QString &path, co
                     if (fileMaySupply(module, field))
                         columnMap.append({j, field});
                     else
-                        result.ignored.append(S(field.value(QStringLiteral("n")), key));
+                        ignored->append(S(field.value(QStringLiteral("n")), key));
                 }
                 break;
             }
         }
     }
-    QList<QPair<QString, AutoCodeSequence>> codes;
-    for (const QJsonValue &value : all) {
-        const QJsonObject field = value.toObject();
-        if (!S(field.value(QStringLiteral("auto"))).isEmpty())
-            codes.append({S(field.value(QStringLiteral("k"))), AutoCodeSequence(module, field)});
+    return columnMap;
+}
+
+// What a long import changes for its run and puts back: the page cache and temporary storage (set before the
+// transaction begins, restored when the guard goes), and the search-index and day-lock triggers, set aside
+// inside the transaction. A rollback brings the triggers back with everything else; restoreTriggers() does
+// on the way to a commit.
+class BulkInsertGuard
+{
+public:
+    BulkInsertGuard(const QJsonObject &module, qsizetype lineCount) : module(module), bulk(lineCount > 1000)
+    {
+        // Set before the transaction begins: SQLite keeps its temporary storage while one is open.
+        const bool bigFile = bulk && !SqlTransaction::inProgress();
+        // Each insert of a long transaction keeps the pages it changes in a statement journal, so that a refused
+        // row can be undone alone; kept in a file, that journal is written for every row. In memory it costs
+        // only one row's pages. The page cache also grows for the run (128 MB at most), since the rows land all
+        // over the indexes and a smaller cache spills every index page to the log many times over.
+        cacheBefore = scalar(QStringLiteral("PRAGMA cache_size"));
+        tempBefore = scalar(QStringLiteral("PRAGMA temp_store"));
+        if (bigFile) {
+            execSql(QStringLiteral("PRAGMA cache_size=-131072"));
+            execSql(QStringLiteral("PRAGMA temp_store=MEMORY"));
+        }
+        restoreSettings = bigFile && !cacheBefore.isEmpty() && !tempBefore.isEmpty();
+    }
+    ~BulkInsertGuard()
+    {
+        if (!restoreSettings)
+            return;
+        execSql(QStringLiteral("PRAGMA cache_size=") + cacheBefore);
+        execSql(QStringLiteral("PRAGMA temp_store=") + tempBefore);
+    }
+    BulkInsertGuard(const BulkInsertGuard &) = delete;
+    BulkInsertGuard &operator=(const BulkInsertGuard &) = delete;
+
+    // The search index takes the new rows in one pass at the end, not one trigger run per row; each line's day
+    // is checked by the import, so the database's own guard can wait until the lines are in.
+    void setTriggersAside()
+    {
+        lastIdBefore = countSql(QStringLiteral("SELECT IFNULL(MAX(id),0) FROM ") + tableName(module));
+        if (bulk)
+            suspendSearchIndex(module);
+        dayLock = bulk ? suspendInsertDayLock(module) : QString();
+    }
+    // False when the day lock could not be put back.
+    bool restoreTriggers()
+    {
+        if (bulk)
+            resumeSearchIndex(module, lastIdBefore);
+        return dayLock.isEmpty() || execSql(dayLock);
     }
 
-    // Set before the transaction begins: SQLite keeps its temporary storage while one is open.
-    const bool bigFile = lines.size() > 1000 && !SqlTransaction::inProgress();
-    // Each insert of a long transaction keeps the pages it changes in a statement journal, so that a refused
-    // row can be undone alone; kept in a file, that journal is written for every row. In memory it costs
-    // only one row's pages. The page cache also grows for the run (128 MB at most), since the rows land all over
-    // the indexes and a smaller cache spills every index page to the log many times over.
-    const QString cacheBefore = scalar(QStringLiteral("PRAGMA cache_size"));
-    const QString tempBefore = scalar(QStringLiteral("PRAGMA temp_store"));
-    if (bigFile) {
-        execSql(QStringLiteral("PRAGMA cache_size=-131072"));
-        execSql(QStringLiteral("PRAGMA temp_store=MEMORY"));
+private:
+    const QJsonObject module;
+    const bool bulk;
+    QString cacheBefore;
+    QString tempBefore;
+    bool restoreSettings = false;
+    qint64 lastIdBefore = 0;
+    QString dayLock;
+};
+
+// Each mapped column's place in a record and how its cell is read, worked out once for the file.
+enum class Read
+{
+    Plain,
+    Number,
+    Date,
+    Choice
+};
+struct Column
+{
+    int cell;
+    int index;
+    Read read;
+    QString type;
+    bool required;
+    // A number below 0 refused with this text; a choice outside `options` with `notAnOption`.
+    QString negative;
+    QSet<QString> options;
+    QString notAnOption;
+};
+
+Column planColumn(const QJsonObject &module, int cell, const QJsonObject &field, const RecordInserter &inserter)
+{
+    const QString type = fieldType(field);
+    const QString key = S(field.value(QStringLiteral("k")));
+    // A select takes its options only, as its box does unless it lets the user type.
+    const bool choice = type == QStringLiteral("select") && !isFlag(field.value(QStringLiteral("editable")));
+    const Read read =
+        (type == QStringLiteral("money") || type == QStringLiteral("num")) ? Read::Number
+        : (type == QStringLiteral("date") || type == QStringLiteral("datetime") || type == QStringLiteral("time"))
+            ? Read::Date
+        : choice ? Read::Choice
+                 : Read::Plain;
+    const bool required =
+        isFlag(field.value(QStringLiteral("req"))) && S(field.value(QStringLiteral("auto"))).isEmpty();
+    Column c{cell, inserter.fieldIndex(key), read, type, required, QString(), {}, QString()};
+    if (read == Read::Number && refusesNegative(module, key))
+        c.negative = negativeRefusal(field);
+    if (choice) {
+        const QStringList options = optValues(field);
+        c.options = QSet<QString>(options.begin(), options.end());
+        c.notAnOption = QStringLiteral("【%1】不是可选的值（%2）")
+                            .arg(S(field.value(QStringLiteral("n")), key), options.join(QStringLiteral("、")));
     }
-    struct SettingsBack
+    return c;
+}
+
+// The fields no file supplies start as a new record's form starts them: with their defaults.
+QStringList emptyRecordOf(const QJsonObject &module, const RecordInserter &inserter)
+{
+    QStringList record(inserter.fieldCount());
+    for (const QJsonValue &value : fields(module)) {
+        const QJsonObject field = value.toObject();
+        const int index = inserter.fieldIndex(S(field.value(QStringLiteral("k"))));
+        if (index >= 0 && !fileMaySupply(module, field))
+            record[index] = fieldDefault(field);
+    }
+    return record;
+}
+
+// The lines the file's encoding cannot read, or that hold a lone surrogate, are refused whole: stored, their
+// text would not be what the file says. Asked record by record, in file order.
+class UnreadableLines
+{
+public:
+    explicit UnreadableLines(const CsvFile &csv)
+        : undecodable(csv.undecodable), loneSurrogates(loneSurrogateLines(csv.text)),
+          undecodableReason(QStringLiteral("无法按文件的编码（%1）读取，可能混入了其他编码的文字").arg(csv.encoding))
     {
-        QString cache;
-        QString temp;
-        bool active;
-        ~SettingsBack()
-        {
-            if (!active)
-                return;
-            execSql(QStringLiteral("PRAGMA cache_size=") + cache);
-            execSql(QStringLiteral("PRAGMA temp_store=") + temp);
+    }
+    // Why the record on file lines [from, to) is refused; empty when it is readable.
+    QString reason(int from, int to)
+    {
+        if (undecodable.isEmpty() && loneSurrogates.isEmpty())
+            return QString();
+        const bool unreadable = within(undecodable, &nextUndecodable, from, to);
+        const bool surrogate = within(loneSurrogates, &nextSurrogate, from, to);
+        if (unreadable)
+            return undecodableReason;
+        return surrogate ? QStringLiteral("含有无效的字符（不成对的 UTF-16 代理项）") : QString();
+    }
+
+private:
+    // Whether a sorted list of lines has one in [from, to), moving past those before `to`.
+    static bool within(const QList<int> &bad, qsizetype *next, int from, int to)
+    {
+        bool found = false;
+        while (*next < bad.size() && bad.at(*next) < to) {
+            found = found || bad.at(*next) >= from;
+            ++*next;
         }
-    } settingsBack{cacheBefore, tempBefore, bigFile && !cacheBefore.isEmpty() && !tempBefore.isEmpty()};
+        return found;
+    }
+    const QList<int> undecodable;
+    const QList<int> loneSurrogates;
+    const QString undecodableReason;
+    qsizetype nextUndecodable = 0;
+    qsizetype nextSurrogate = 0;
+};
+
+// Fills record from a line's cells by the column plan; the reason the line is refused, or empty.
+QString checkLine(const QList<Column> &mapped, QStringList cells, QStringList *record)
+{
+    bool blank = true;
+    for (QString &cell : cells) {
+        if (cell.startsWith(QLatin1Char('\'')))
+            cell = unescapeFormulaCell(cell);
+        blank = blank && cell.isEmpty();
+    }
+    if (blank)
+        return QStringLiteral("空行");
+    bool anyField = false;
+    bool numbersOk = true;
+    bool datesOk = true;
+    bool requiredOk = true;
+    // The first column whose rule the cell breaks (a negative number, a value that is no option).
+    const QString *broken = nullptr;
+    for (const Column &column : mapped) {
+        // Fields with no cell in this line stay as the empty record has them; a present cell is never null.
+        if (column.cell >= cells.size()) {
+            requiredOk = requiredOk && !column.required;
+            continue;
+        }
+        anyField = true;
+        QString cell = cells.at(column.cell);
+        if (!cell.isEmpty()) {
+            if (column.read == Read::Number) {
+                const bool number = readImportNumber(&cell);
+                numbersOk = numbersOk && number;
+                if (number && !broken && !column.negative.isEmpty() && cell.startsWith(QLatin1Char('-')) &&
+                    toNum(cell) < 0)
+                    broken = &column.negative;
+            } else if (column.read == Read::Date) {
+                datesOk = datesOk && readImportDate(column.type, &cell);
+            } else if (column.read == Read::Choice && !broken && !column.options.contains(cell)) {
+                broken = &column.notAnOption;
+            }
+        }
+        requiredOk = requiredOk && !(column.required && cell.isEmpty());
+        (*record)[column.index] = cell.isNull() ? QString(QLatin1String("")) : cell;
+    }
+    if (!anyField)
+        return QStringLiteral("没有对应字段的列");
+    if (!numbersOk)
+        return QStringLiteral("不是数字");
+    if (broken)
+        return *broken;
+    if (!datesOk)
+        return QStringLiteral("不是日期");
+    if (!requiredOk)
+        return QStringLiteral("必填项为空");
+    return QString();
+}
+
+// The module's "auto" code sequences: a line's empty code cells draw the next codes, and a line the database
+// refuses gives them back.
+class CodeDrawer
+{
+public:
+    CodeDrawer(const QJsonObject &module, const RecordInserter &inserter)
+    {
+        for (const QJsonValue &value : fields(module)) {
+            const QJsonObject field = value.toObject();
+            if (!S(field.value(QStringLiteral("auto"))).isEmpty()) {
+                sequences.append(AutoCodeSequence(module, field));
+                indexes.append(inserter.fieldIndex(S(field.value(QStringLiteral("k")))));
+            }
+        }
+    }
+    // Fills the record's empty code cells; what the sequences were before, when any was drawn.
+    QList<AutoCodeSequence> draw(QStringList *record)
+    {
+        QList<AutoCodeSequence> before;
+        for (qsizetype c = 0; c < indexes.size(); ++c) {
+            const int index = indexes.at(c);
+            if (index >= 0 && record->at(index).isEmpty()) {
+                if (before.isEmpty())
+                    before = sequences;
+                (*record)[index] = sequences[c].next();
+            }
+        }
+        return before;
+    }
+    void giveBack(const QList<AutoCodeSequence> &before)
+    {
+        for (qsizetype c = 0; c < before.size(); ++c)
+            sequences[c] = before.at(c);
+    }
+
+private:
+    QList<AutoCodeSequence> sequences;
+    QList<int> indexes;
+};
+
+// What a refused insert means for the run: a line skipped for `reason` (its codes given back when `giveBack`), or
+// the run stopped with `fatal`.
+struct InsertFailure
+{
+    QString reason;
+    bool giveBack = false;
+    QString fatal;
+};
+
+InsertFailure classifyInsertFailure(const QString &error, const QSqlError &sqlError, int line)
+{
+    // A refused row leaves the transaction intact; anything else (a full disk, an I/O error) may have
+    // ended it, so the run stops and nothing stays.
+    const SqlFailure failure = classifySqlError(sqlError);
+    const bool duplicate = failure == SqlFailure::Duplicate;
+    if (duplicate || error == RecordInserter::heldRefusal())
+        return {duplicate ? QStringLiteral("重复") : error, true, QString()};
+    if (failure == SqlFailure::Refused)
+        return {QStringLiteral("保存失败"), false, QString()};
+    if (failure == SqlFailure::DiskFull)
+        return {QString(), false, QStringLiteral("磁盘空间不足（写到第 %1 行时），").arg(line) + kUndone};
+    return {QString(), false, QStringLiteral("第 %1 行写入数据库失败：%2\n").arg(line).arg(error) + kUndone};
+}
+
+// The file's data lines brought in one by one, inside the caller's transaction.
+class LineImport
+{
+public:
+    LineImport(const QJsonObject &module, const CsvFile &csv, const QList<QPair<int, QJsonObject>> &columnMap)
+        : csv(csv), inserter(module), codes(module, inserter), unreadable(csv),
+          emptyRecord(emptyRecordOf(module, inserter))
+    {
+        for (const auto &column : columnMap)
+            mapped.append(planColumn(module, column.first, column.second, inserter));
+    }
+    // Imports data line i (from 1) or tallies why not; false with fatal when the run must stop.
+    bool importLine(int i, QString *fatal)
+    {
+        const int line = csv.lineNumbers.at(i);
+        // A record may run over several lines (a quoted line break).
+        const int end = i + 1 < csv.lines.size() ? csv.lineNumbers.at(i + 1) : INT_MAX;
+        QString reason = unreadable.reason(line, end);
+        QStringList record = emptyRecord;
+        if (reason.isEmpty())
+            reason = checkLine(mapped, csv.lines.at(i), &record);
+        if (reason.isEmpty())
+            reason = inserter.refusal(record);
+        if (reason.isEmpty() && inserter.exists(record))
+            reason = QStringLiteral("重复");
+        if (!reason.isEmpty()) {
+            tally.add(reason, line);
+            return true;
+        }
+        // A row refused as a duplicate gives its codes back, as when it was found before they were drawn.
+        const QList<AutoCodeSequence> drawn = codes.draw(&record);
+        const QString error = inserter.insert(record);
+        if (error.isEmpty()) {
+            ++imported;
+            return true;
+        }
+        const InsertFailure failure = classifyInsertFailure(error, inserter.lastError(), line);
+        if (!failure.fatal.isEmpty()) {
+            *fatal = failure.fatal;
+            return false;
+        }
+        if (failure.giveBack)
+            codes.giveBack(drawn);
+        tally.add(failure.reason, line);
+        return true;
+    }
+    int imported = 0;
+    ReasonTally tally;
+
+private:
+    const CsvFile &csv;
+    RecordInserter inserter;
+    CodeDrawer codes;
+    UnreadableLines unreadable;
+    const QStringList emptyRecord;
+    QList<Column> mapped;
+};
+
+// The run's counts into the result and its "导入数据" log entry; false when the entry could not be written.
+bool recordOutcome(const QJsonObject &module, const LineImport &lines, CsvImportResult *result)
+{
+    result->imported = lines.imported;
+    result->reasons = lines.tally.reasons;
+    for (const CsvImportResult::Reason &reason : std::as_const(result->reasons))
+        result->skipped += reason.count;
+    return logAct(QStringLiteral("导入数据"), S(module.value(QStringLiteral("name"))) + QStringLiteral(" 成功") +
+                                                  QString::number(result->imported) + QStringLiteral("条"));
+}
+
+} // namespace
+
+CsvImportResult importCsvFile(const QJsonObject &module, const QString &path, const ImportProgress &progress)
+{
+    CsvImportResult result;
+    result.error = importRefusal(module);
+    if (!result.error.isEmpty()) {
+        result.status = Status::Failed;
+        return result;
+    }
+    CsvFile csv;
+    result.status = readCsvFile(path, &csv);
+    if (result.status != Status::Done)
+        return result;
+    const QList<QPair<int, QJsonObject>> columnMap = mapHeader(module, csv.lines.first(), &result.ignored);
+
+    BulkInsertGuard guard(module, csv.lines.size());
     SqlTransaction txn;
     if (!txn.isActive()) {
         result.status = Status::Failed;
@@ -594,220 +933,21 @@ CsvImportResult importCsvFile(const QJsonObject &module, const QString &path, co
         undone.error = error;
         return undone;
     };
-
-    // The search index takes the new rows in one pass at the end, not one trigger run per row.
-    const qint64 lastIdBefore = countSql(QStringLiteral("SELECT IFNULL(MAX(id),0) FROM ") + tableName(module));
-    const bool bulk = lines.size() > 1000;
-    if (bulk)
-        suspendSearchIndex(module);
-    // Each line's day is checked below, so the database's own guard can wait until the lines are in.
-    const QString dayLock = bulk ? suspendInsertDayLock(module) : QString();
-    RecordInserter inserter(module);
-    // Each mapped column's place in a record and how its cell is read, worked out once for the file.
-    enum class Read
-    {
-        Plain,
-        Number,
-        Date,
-        Choice
-    };
-    struct Column
-    {
-        int cell;
-        int index;
-        Read read;
-        QString type;
-        bool required;
-        // A number below 0 refused with this text; a choice outside `options` with `notAnOption`.
-        QString negative;
-        QSet<QString> options;
-        QString notAnOption;
-    };
-    QList<Column> mapped;
-    for (const auto &column : std::as_const(columnMap)) {
-        const QJsonObject &field = column.second;
-        const QString type = fieldType(field);
-        const QString key = S(field.value(QStringLiteral("k")));
-        // A select takes its options only, as its box does unless it lets the user type.
-        const bool choice = type == QStringLiteral("select") && !isFlag(field.value(QStringLiteral("editable")));
-        const Read read =
-            (type == QStringLiteral("money") || type == QStringLiteral("num")) ? Read::Number
-            : (type == QStringLiteral("date") || type == QStringLiteral("datetime") || type == QStringLiteral("time"))
-                ? Read::Date
-            : choice ? Read::Choice
-                     : Read::Plain;
-        const bool required =
-            isFlag(field.value(QStringLiteral("req"))) && S(field.value(QStringLiteral("auto"))).isEmpty();
-        Column c{column.first, inserter.fieldIndex(key), read, type, required, QString(), {}, QString()};
-        if (read == Read::Number && refusesNegative(module, key))
-            c.negative = negativeRefusal(field);
-        if (choice) {
-            const QStringList options = optValues(field);
-            c.options = QSet<QString>(options.begin(), options.end());
-            c.notAnOption = QStringLiteral("【%1】不是可选的值（%2）")
-                                .arg(S(field.value(QStringLiteral("n")), key), options.join(QStringLiteral("、")));
-        }
-        mapped.append(c);
-    }
-    // The fields no file supplies start as a new record's form starts them: with their defaults.
-    QStringList emptyRecord(inserter.fieldCount());
-    for (const QJsonValue &value : all) {
-        const QJsonObject field = value.toObject();
-        const int index = inserter.fieldIndex(S(field.value(QStringLiteral("k"))));
-        if (index >= 0 && !fileMaySupply(module, field))
-            emptyRecord[index] = fieldDefault(field);
-    }
-    // The lines the file's encoding cannot read, or that hold a lone surrogate, are refused whole: stored, their
-    // text would not be what the file says.
-    const QList<int> loneSurrogates = loneSurrogateLines(text);
-    const QString undecodableReason =
-        QStringLiteral("无法按文件的编码（%1）读取，可能混入了其他编码的文字").arg(encoding);
-    const QString surrogateReason = QStringLiteral("含有无效的字符（不成对的 UTF-16 代理项）");
-    qsizetype nextUndecodable = 0;
-    qsizetype nextSurrogate = 0;
-    // Whether a sorted list of lines has one in [from, to), moving past those before `to`.
-    auto within = [](const QList<int> &bad, qsizetype *next, int from, int to) {
-        bool found = false;
-        while (*next < bad.size() && bad.at(*next) < to) {
-            found = found || bad.at(*next) >= from;
-            ++*next;
-        }
-        return found;
-    };
-    QList<QPair<int, AutoCodeSequence *>> codeIndexes;
-    for (auto &code : codes)
-        codeIndexes.append({inserter.fieldIndex(code.first), &code.second});
-    ReasonTally tally;
-    const int total = int(lines.size()) - 1;
-    for (int i = 1; i < lines.size(); ++i) {
+    guard.setTriggersAside();
+    LineImport lines(module, csv, columnMap);
+    const int total = int(csv.lines.size()) - 1;
+    for (int i = 1; i < csv.lines.size(); ++i) {
         if (progress && (i - 1) % 200 == 0 && !progress(i - 1, total))
             return abandon(Status::Cancelled, QString());
-        const int line = lineNumbers.at(i);
-        if (!undecodable.isEmpty() || !loneSurrogates.isEmpty()) {
-            // A record may run over several lines (a quoted line break).
-            const int end = i + 1 < lines.size() ? lineNumbers.at(i + 1) : INT_MAX;
-            const bool unreadable = within(undecodable, &nextUndecodable, line, end);
-            const bool surrogate = within(loneSurrogates, &nextSurrogate, line, end);
-            if (unreadable || surrogate) {
-                tally.add(unreadable ? undecodableReason : surrogateReason, line);
-                continue;
-            }
-        }
-        QStringList cells = lines.at(i);
-        bool blank = true;
-        for (QString &cell : cells) {
-            if (cell.startsWith(QLatin1Char('\'')))
-                cell = unescapeFormulaCell(cell);
-            blank = blank && cell.isEmpty();
-        }
-        if (blank) {
-            tally.add(QStringLiteral("空行"), line);
-            continue;
-        }
-        // Fields with no cell in this line stay null, as absent keys did; a present cell is never null.
-        QStringList record = emptyRecord;
-        bool anyField = false;
-        bool numbersOk = true;
-        bool datesOk = true;
-        bool requiredOk = true;
-        // The first column whose rule the cell breaks (a negative number, a value that is no option).
-        const QString *broken = nullptr;
-        for (const Column &column : std::as_const(mapped)) {
-            if (column.cell >= cells.size()) {
-                requiredOk = requiredOk && !column.required;
-                continue;
-            }
-            anyField = true;
-            QString cell = cells.at(column.cell);
-            if (!cell.isEmpty()) {
-                if (column.read == Read::Number) {
-                    const bool number = readImportNumber(&cell);
-                    numbersOk = numbersOk && number;
-                    if (number && !broken && !column.negative.isEmpty() && cell.startsWith(QLatin1Char('-')) &&
-                        toNum(cell) < 0)
-                        broken = &column.negative;
-                } else if (column.read == Read::Date) {
-                    datesOk = datesOk && readImportDate(column.type, &cell);
-                } else if (column.read == Read::Choice && !broken && !column.options.contains(cell)) {
-                    broken = &column.notAnOption;
-                }
-            }
-            requiredOk = requiredOk && !(column.required && cell.isEmpty());
-            record[column.index] = cell.isNull() ? QString(QLatin1String("")) : cell;
-        }
-        if (!anyField) {
-            tally.add(QStringLiteral("没有对应字段的列"), line);
-            continue;
-        }
-        if (!numbersOk) {
-            tally.add(QStringLiteral("不是数字"), line);
-            continue;
-        }
-        if (broken) {
-            tally.add(*broken, line);
-            continue;
-        }
-        if (!datesOk) {
-            tally.add(QStringLiteral("不是日期"), line);
-            continue;
-        }
-        if (!requiredOk) {
-            tally.add(QStringLiteral("必填项为空"), line);
-            continue;
-        }
-        const QString closed = inserter.refusal(record);
-        if (!closed.isEmpty()) {
-            tally.add(closed, line);
-            continue;
-        }
-        if (inserter.exists(record)) {
-            tally.add(QStringLiteral("重复"), line);
-            continue;
-        }
-        // A row refused as a duplicate gives its codes back, as when it was found before they were drawn.
-        QList<AutoCodeSequence> drawn;
-        for (const auto &code : std::as_const(codeIndexes)) {
-            if (code.first >= 0 && record.at(code.first).isEmpty()) {
-                if (drawn.isEmpty()) {
-                    for (const auto &c : std::as_const(codes))
-                        drawn.append(c.second);
-                }
-                record[code.first] = code.second->next();
-            }
-        }
-        const QString error = inserter.insert(record);
-        if (error.isEmpty()) {
-            ++result.imported;
-            continue;
-        }
-        // A refused row leaves the transaction intact; anything else (a full disk, an I/O error) may have
-        // ended it, so the run stops and nothing stays.
-        const SqlFailure failure = classifySqlError(inserter.lastError());
-        const bool duplicate = failure == SqlFailure::Duplicate;
-        if (duplicate || error == RecordInserter::heldRefusal()) {
-            for (int c = 0; c < drawn.size(); ++c)
-                codes[c].second = drawn.at(c);
-            tally.add(duplicate ? QStringLiteral("重复") : error, line);
-        } else if (failure == SqlFailure::Refused) {
-            tally.add(QStringLiteral("保存失败"), line);
-        } else if (failure == SqlFailure::DiskFull) {
-            return abandon(Status::Failed, QStringLiteral("磁盘空间不足（写到第 %1 行时），").arg(line) + kUndone);
-        } else {
-            return abandon(Status::Failed,
-                           QStringLiteral("第 %1 行写入数据库失败：%2\n").arg(line).arg(error) + kUndone);
-        }
+        QString fatal;
+        if (!lines.importLine(i, &fatal))
+            return abandon(Status::Failed, fatal);
     }
     if (progress)
         progress(total, total);
-    if (bulk)
-        resumeSearchIndex(module, lastIdBefore);
-    if (!dayLock.isEmpty() && !execSql(dayLock))
+    if (!guard.restoreTriggers())
         return abandon(Status::Failed, QStringLiteral("无法恢复日结保护，") + kUndone);
-    result.reasons = tally.reasons;
-    for (const CsvImportResult::Reason &reason : std::as_const(result.reasons))
-        result.skipped += reason.count;
-    if (!logAct(QStringLiteral("导入数据"), S(module.value(QStringLiteral("name"))) + QStringLiteral(" 成功") +
-                                                QString::number(result.imported) + QStringLiteral("条")))
+    if (!recordOutcome(module, lines, &result))
         return abandon(Status::Failed, QStringLiteral("无法写入操作日志（磁盘空间不足或数据库只读），") + kUndone);
     if (!txn.commit()) {
         const QString error = txn.errorText();
