@@ -139,15 +139,9 @@ static void refuse(const QString &text)
     showMessage(MessageKind::Error, QStringLiteral("数据库错误"), text);
 }
 
-void initDatabase(const QString &dataDir)
+// The main connection, with the data folder locked for this copy; false (the user told) when it is not ours.
+static bool takeDataFolder()
 {
-    // Before SQLite's first use in the process: it need not keep memory statistics, whose lock every
-    // allocation takes. Later calls are refused by SQLite and change nothing.
-    static const int memoryStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-    Q_UNUSED(memoryStatistics);
-    DATA_DIR() = dataDir.isEmpty() ? EXE_DIR() + QStringLiteral("/data") : dataDir;
-    makeDataFolder(DATA_DIR());
-
     const QString name = QStringLiteral("main");
     DB() = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
                                         : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
@@ -159,16 +153,18 @@ void initDatabase(const QString &dataDir)
         break;
     case FolderLockResult::HeldByAnotherCopy:
         showMessage(MessageKind::Warning, QStringLiteral("无法启动"), lockProblem);
-        return;
+        return false;
     case FolderLockResult::CannotLock:
         refuse(QStringLiteral("无法打开数据库：\n") + lockProblem);
-        return;
+        return false;
     }
-    // Only now, with the folder ours, are half-written copies certainly nobody's work in progress.
-    removeStaleWorkFiles();
+    return true;
+}
 
-    // Nothing is written to a file before it is known as this program's: a refused file keeps every byte.
-    const QString path = databasePath();
+// Nothing is written to a file before it is known as this program's: a refused file keeps every byte.
+// A missing file is created; false (the user told or asked) when the start goes no further.
+static bool checkOrCreateDatabaseFile(const QString &path)
+{
     const QString shown = QDir::toNativeSeparators(path);
     const QFileInfo file(path);
     const QFileInfo wal(path + QStringLiteral("-wal"));
@@ -181,7 +177,7 @@ void initDatabase(const QString &dataDir)
                 QStringLiteral("数据库文件是空的（0 字节）：\n") + shown +
                     QStringLiteral("\n\n如果这是门店原有的数据库，它可能已被清空或损坏，请不要在此启用，"
                                    "先从备份恢复。\n确定把它作为一家新门店的数据库启用（并载入演示数据）吗？")))
-            return;
+            return false;
         fresh = true;
     }
     if (!fresh) {
@@ -189,17 +185,21 @@ void initDatabase(const QString &dataDir)
         if (!problem.isEmpty()) {
             refuse(QStringLiteral("无法打开数据库：\n") + shown + QStringLiteral("\n") + problem +
                    QStringLiteral("\n文件保持原样，未做任何改动。"));
-            return;
+            return false;
         }
     } else {
         const QString why = createDatabaseFile(path);
         if (!why.isEmpty()) {
             refuse(QStringLiteral("无法打开数据库：\n无法创建数据库文件 ") + shown + QStringLiteral("\n") + why);
-            return;
+            return false;
         }
     }
-    protectDatabaseFiles();
+    return true;
+}
 
+// False (the user told) when the file does not open as a database.
+static bool openDatabase(const QString &path)
+{
     DB().setDatabaseName(path);
     DB().setConnectOptions(databaseConnectOptions());
     // Opening is lazy in SQLite: a first statement shows whether the file really is a database.
@@ -218,17 +218,15 @@ void initDatabase(const QString &dataDir)
     }
     if (!opened) {
         showMessage(MessageKind::Error, QStringLiteral("数据库错误"), QStringLiteral("无法打开数据库：\n") + error);
-        return;
+        return false;
     }
     execSql(QStringLiteral("PRAGMA synchronous=NORMAL"));
     execSql(QStringLiteral("PRAGMA foreign_keys=ON"));
+    return true;
+}
 
-    // Everything a start sets up lands together: a crash part-way leaves the file as it was.
-    SqlTransaction setup;
-    if (!setup.isActive()) {
-        refuse(isBusyError(lastSqlError()) ? busyMessage() : QStringLiteral("数据库无法写入：\n") + setup.errorText());
-        return;
-    }
+static void createTables()
+{
     execSql(QStringLiteral("CREATE TABLE IF NOT EXISTS sys_users(id INTEGER PRIMARY KEY AUTOINCREMENT, f_user TEXT "
                            "UNIQUE, f_name TEXT, f_pwd TEXT, f_role TEXT, f_phone TEXT, f_status TEXT DEFAULT '启用', "
                            "f_ctime TEXT)"));
@@ -251,6 +249,17 @@ void initDatabase(const QString &dataDir)
     for (const QJsonValue &module : list)
         ensureAccessPaths(module.toObject());
     installSettleTables();
+}
+
+// Everything a start sets up lands together: a crash part-way leaves the file as it was.
+static void setUpDatabase()
+{
+    SqlTransaction setup;
+    if (!setup.isActive()) {
+        refuse(isBusyError(lastSqlError()) ? busyMessage() : QStringLiteral("数据库无法写入：\n") + setup.errorText());
+        return;
+    }
+    createTables();
     // Rows from before the links were kept get them now, once.
     if (!linkMoneyRowsOnce()) {
         const QString why = sqlFailureText(lastSqlError());
@@ -275,6 +284,25 @@ void initDatabase(const QString &dataDir)
         const QString why = setup.errorText().isEmpty() ? sqlFailureText(lastSqlError()) : setup.errorText();
         setup.rollback();
         refuse(isBusyError(lastSqlError()) ? busyMessage() : QStringLiteral("数据库无法写入：\n") + why);
-        return;
     }
+}
+
+void initDatabase(const QString &dataDir)
+{
+    // Before SQLite's first use in the process: it need not keep memory statistics, whose lock every
+    // allocation takes. Later calls are refused by SQLite and change nothing.
+    static const int memoryStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    Q_UNUSED(memoryStatistics);
+    DATA_DIR() = dataDir.isEmpty() ? EXE_DIR() + QStringLiteral("/data") : dataDir;
+    makeDataFolder(DATA_DIR());
+    if (!takeDataFolder())
+        return;
+    // Only now, with the folder ours, are half-written copies certainly nobody's work in progress.
+    removeStaleWorkFiles();
+    const QString path = databasePath();
+    if (!checkOrCreateDatabaseFile(path))
+        return;
+    protectDatabaseFiles();
+    if (openDatabase(path))
+        setUpDatabase();
 }
