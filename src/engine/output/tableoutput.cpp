@@ -297,37 +297,38 @@ qreal cellHeight(const QFontMetricsF &metrics, const QStringList &cells, const Q
     return height + 2 * padY;
 }
 
-} // namespace
-
-int paintTable(QPagedPaintDevice *device, const QStringList &headers, const TableSource &source, const QString &title,
-               const WorkProgress &progress)
+// Where a page's parts go: the fonts, the page's size and the columns' widths.
+struct TableLayout
 {
-    const TableLook look;
-    const qreal scale = device->logicalDpiX() / 96.0;
-    const QSizeF page = device->pageLayout().paintRectPixels(device->logicalDpiX()).size() / scale;
-    const qreal footer = 22;
-    const qreal bodyHeight = page.height() - footer;
-    const QFontMetricsF cellMetrics(look.cell);
-    const QFontMetricsF headMetrics(look.head);
-    const QFontMetricsF smallMetrics(look.small);
-    const QFontMetricsF titleMetrics(look.title);
+    TableLook look;
+    qreal scale = 1;
+    QSizeF page;
+    static constexpr qreal footer = 22;
+    qreal bodyHeight = 0;
+    QFontMetricsF cellMetrics{look.cell};
+    QFontMetricsF headMetrics{look.head};
+    QFontMetricsF smallMetrics{look.small};
+    QFontMetricsF titleMetrics{look.title};
+    qreal titleBlock = 0;
+    qreal subBlock = 0;
+    qreal footBlock = 0;
+    qreal headHeight = 0;
+    QList<qreal> widths;
+};
 
-    // Column widths: the widest text of each column among the header and the first rows, spread over the
-    // page's width as the HTML table's automatic layout does.
-    int columns = int(headers.size());
+// Column widths: the widest text of each column among the header and the first rows, spread over the
+// page's width as the HTML table's automatic layout does.
+QList<qreal> columnWidths(const TableLayout &layout, const QStringList &headers, const TableRows &sample)
+{
     QList<qreal> widths;
     for (const QString &h : headers)
-        widths.append(headMetrics.horizontalAdvance(h) + 2 * TableLook::cellPadX + 2);
-    if (source.rewind)
-        source.rewind();
-    const TableRows sample = source.next(500);
+        widths.append(layout.headMetrics.horizontalAdvance(h) + 2 * TableLook::cellPadX + 2);
     for (const QStringList &row : sample) {
         for (int j = 0; j < row.size(); ++j) {
-            if (j >= columns) {
+            if (j >= widths.size())
                 widths.append(0);
-                ++columns;
-            }
-            widths[j] = std::max(widths.at(j), cellMetrics.horizontalAdvance(row.at(j)) + 2 * TableLook::cellPadX + 2);
+            widths[j] =
+                std::max(widths.at(j), layout.cellMetrics.horizontalAdvance(row.at(j)) + 2 * TableLook::cellPadX + 2);
         }
     }
     qreal natural = 0;
@@ -335,99 +336,165 @@ int paintTable(QPagedPaintDevice *device, const QStringList &headers, const Tabl
         natural += w;
     if (natural > 0) {
         for (qreal &w : widths)
-            w = w * page.width() / natural;
+            w = w * layout.page.width() / natural;
     }
+    return widths;
+}
 
-    // Pass one: the height of every row and where the pages break, so every page can carry "n / m".
-    const qreal titleBlock = 8 + titleMetrics.height() + 4;
-    const qreal subBlock = smallMetrics.height() + 12;
-    const qreal headHeight = cellHeight(headMetrics, headers, widths, TableLook::headPadY);
-    const qreal footBlock = 14 + smallMetrics.height();
-    QList<qint64> pageStarts{0};
+TableLayout tableLayout(QPagedPaintDevice *device, const QStringList &headers, const TableRows &sample)
+{
+    TableLayout layout;
+    layout.scale = device->logicalDpiX() / 96.0;
+    layout.page = device->pageLayout().paintRectPixels(device->logicalDpiX()).size() / layout.scale;
+    layout.bodyHeight = layout.page.height() - TableLayout::footer;
+    layout.widths = columnWidths(layout, headers, sample);
+    layout.titleBlock = 8 + layout.titleMetrics.height() + 4;
+    layout.subBlock = layout.smallMetrics.height() + 12;
+    layout.headHeight = cellHeight(layout.headMetrics, headers, layout.widths, TableLook::headPadY);
+    layout.footBlock = 14 + layout.smallMetrics.height();
+    return layout;
+}
+
+// Every row's height and where the pages break, so every page can carry "n / m".
+struct TablePages
+{
+    QList<qint64> starts{0};
     QList<float> heights;
-    heights.reserve(int(std::min<qint64>(source.rows, 1 << 24)));
-    qreal y = titleBlock + subBlock + headHeight;
     qint64 rowCount = 0;
+    bool footOnNewPage = false;
+    int pages = 0;
+};
+
+TablePages measurePages(const TableLayout &layout, const TableSource &source, const TableRows &sample)
+{
+    TablePages pages;
+    pages.heights.reserve(int(std::min<qint64>(source.rows, 1 << 24)));
+    qreal y = layout.titleBlock + layout.subBlock + layout.headHeight;
     auto measure = [&](const TableRows &rows) {
         for (const QStringList &row : rows) {
-            const qreal h = cellHeight(cellMetrics, row, widths, TableLook::cellPadY);
-            if (y + h > bodyHeight && y > headHeight + 1) {
-                pageStarts.append(rowCount);
-                y = headHeight;
+            const qreal h = cellHeight(layout.cellMetrics, row, layout.widths, TableLook::cellPadY);
+            if (y + h > layout.bodyHeight && y > layout.headHeight + 1) {
+                pages.starts.append(pages.rowCount);
+                y = layout.headHeight;
             }
             y += h;
-            heights.append(float(h));
-            ++rowCount;
+            pages.heights.append(float(h));
+            ++pages.rowCount;
         }
     };
     measure(sample);
     for (TableRows rows = sample.size() < 500 ? TableRows() : source.next(2000); !rows.isEmpty();
          rows = rows.size() < 2000 ? TableRows() : source.next(2000))
         measure(rows);
-    const bool footOnNewPage = y + footBlock > bodyHeight;
-    const int pages = int(pageStarts.size()) + (footOnNewPage ? 1 : 0);
+    pages.footOnNewPage = y + layout.footBlock > layout.bodyHeight;
+    pages.pages = int(pages.starts.size()) + (pages.footOnNewPage ? 1 : 0);
+    return pages;
+}
 
-    // Pass two: the pages.
-    QPainter painter(device);
-    painter.scale(scale, scale);
-    const QColor text(QStringLiteral("#1F2937"));
-    const QColor grey(QStringLiteral("#64748B"));
-    const QColor headBack(QStringLiteral("#1E6F5C"));
-    const QColor headLine(QStringLiteral("#CBD5E1"));
-    const QColor cellLine(QStringLiteral("#E2E8F0"));
-    const QColor shade(QStringLiteral("#F8FAFC"));
-    auto paintRow = [&](const QStringList &cells, qreal top, qreal h, bool isHead, bool shaded) {
+// Paints the parts of the pages once they are measured.
+class TablePainter
+{
+public:
+    TablePainter(QPagedPaintDevice *device, const TableLayout &layout, const TablePages &pages)
+        : painter_(device), layout_(layout), pages_(pages)
+    {
+        painter_.scale(layout.scale, layout.scale);
+    }
+
+    void row(const QStringList &cells, qreal top, qreal h, bool isHead, bool shaded)
+    {
+        painter_.setFont(isHead ? layout_.look.head : layout_.look.cell);
         qreal x = 0;
-        for (int j = 0; j < columns; ++j) {
-            const QRectF box(x, top, widths.at(j), h);
+        for (int j = 0; j < layout_.widths.size(); ++j) {
+            const QRectF box(x, top, layout_.widths.at(j), h);
             if (isHead || shaded)
-                painter.fillRect(box, isHead ? headBack : shade);
-            painter.setPen(QPen(isHead ? headLine : cellLine, 1));
-            painter.drawRect(box);
+                painter_.fillRect(box, isHead ? headBack_ : shade_);
+            painter_.setPen(QPen(isHead ? headLine_ : cellLine_, 1));
+            painter_.drawRect(box);
             if (j < cells.size()) {
-                painter.setPen(isHead ? QColor(Qt::white) : text);
+                painter_.setPen(isHead ? QColor(Qt::white) : text_);
                 const qreal padY = isHead ? TableLook::headPadY : TableLook::cellPadY;
-                painter.drawText(box.adjusted(TableLook::cellPadX, padY, -TableLook::cellPadX, -padY),
-                                 int(Qt::AlignLeft | Qt::AlignTop) | kWrap, cells.at(j));
+                painter_.drawText(box.adjusted(TableLook::cellPadX, padY, -TableLook::cellPadX, -padY),
+                                  int(Qt::AlignLeft | Qt::AlignTop) | kWrap, cells.at(j));
             }
-            x += widths.at(j);
+            x += layout_.widths.at(j);
         }
-    };
-    auto pageNumber = [&](int index) {
-        painter.setFont(look.small);
-        painter.setPen(grey);
-        painter.drawText(QRectF(0, bodyHeight, page.width(), footer), Qt::AlignCenter,
-                         QStringLiteral("第 %1 / %2 页").arg(index + 1).arg(pages));
-    };
+    }
 
+    // The title and the line under it (shop, who prints, when) on the first page; returns where they end.
+    qreal heading(const QString &title)
+    {
+        const qreal width = layout_.page.width();
+        painter_.setFont(layout_.look.title);
+        painter_.setPen(text_);
+        painter_.drawText(QRectF(0, 8, width, layout_.titleMetrics.height()), Qt::AlignHCenter | Qt::AlignTop, title);
+        painter_.setFont(layout_.look.small);
+        painter_.setPen(grey_);
+        painter_.drawText(QRectF(0, layout_.titleBlock, width, layout_.smallMetrics.height()),
+                          Qt::AlignHCenter | Qt::AlignTop,
+                          cfg(QStringLiteral("shop_name"), QString()) + QStringLiteral("   打印人：") +
+                              currentUserName() + QStringLiteral("   时间：") + nowStr());
+        return layout_.titleBlock + layout_.subBlock;
+    }
+
+    // The count of records under the table.
+    void count(qreal top)
+    {
+        painter_.setFont(layout_.look.small);
+        painter_.setPen(grey_);
+        painter_.drawText(QRectF(0, top, layout_.page.width(), layout_.smallMetrics.height()),
+                          Qt::AlignRight | Qt::AlignTop,
+                          QStringLiteral("共 %1 条记录   %2")
+                              .arg(pages_.rowCount)
+                              .arg(cfg(QStringLiteral("receipt_footer"), QString())));
+    }
+
+    void pageNumber(int index)
+    {
+        painter_.setFont(layout_.look.small);
+        painter_.setPen(grey_);
+        painter_.drawText(QRectF(0, layout_.bodyHeight, layout_.page.width(), TableLayout::footer), Qt::AlignCenter,
+                          QStringLiteral("第 %1 / %2 页").arg(index + 1).arg(pages_.pages));
+    }
+
+private:
+    QPainter painter_;
+    const TableLayout &layout_;
+    const TablePages &pages_;
+    const QColor text_{QStringLiteral("#1F2937")};
+    const QColor grey_{QStringLiteral("#64748B")};
+    const QColor headBack_{QStringLiteral("#1E6F5C")};
+    const QColor headLine_{QStringLiteral("#CBD5E1")};
+    const QColor cellLine_{QStringLiteral("#E2E8F0")};
+    const QColor shade_{QStringLiteral("#F8FAFC")};
+};
+
+} // namespace
+
+int paintTable(QPagedPaintDevice *device, const QStringList &headers, const TableSource &source, const QString &title,
+               const WorkProgress &progress)
+{
+    if (source.rewind)
+        source.rewind();
+    const TableRows sample = source.next(500);
+    const TableLayout layout = tableLayout(device, headers, sample);
+    const TablePages pages = measurePages(layout, source, sample);
+
+    TablePainter paint(device, layout, pages);
     if (source.rewind)
         source.rewind();
     TableRows buffer;
     qsizetype bufferAt = 0;
     qint64 row = 0;
-    for (int p = 0; p < int(pageStarts.size()); ++p) {
-        if (progress && !progress(p, pages))
+    for (int p = 0; p < int(pages.starts.size()); ++p) {
+        if (progress && !progress(p, pages.pages))
             return -1;
         if (p > 0)
             device->newPage();
-        y = 0;
-        if (p == 0) {
-            painter.setFont(look.title);
-            painter.setPen(text);
-            painter.drawText(QRectF(0, 8, page.width(), titleMetrics.height()), Qt::AlignHCenter | Qt::AlignTop, title);
-            painter.setFont(look.small);
-            painter.setPen(grey);
-            painter.drawText(QRectF(0, titleBlock, page.width(), smallMetrics.height()),
-                             Qt::AlignHCenter | Qt::AlignTop,
-                             cfg(QStringLiteral("shop_name"), QString()) + QStringLiteral("   打印人：") +
-                                 currentUserName() + QStringLiteral("   时间：") + nowStr());
-            y = titleBlock + subBlock;
-        }
-        painter.setFont(look.head);
-        paintRow(headers, y, headHeight, true, false);
-        y += headHeight;
-        painter.setFont(look.cell);
-        const qint64 end = p + 1 < pageStarts.size() ? pageStarts.at(p + 1) : rowCount;
+        qreal y = p == 0 ? paint.heading(title) : 0;
+        paint.row(headers, y, layout.headHeight, true, false);
+        y += layout.headHeight;
+        const qint64 end = p + 1 < pages.starts.size() ? pages.starts.at(p + 1) : pages.rowCount;
         for (; row < end; ++row) {
             if (bufferAt >= buffer.size()) {
                 buffer = source.next(2000);
@@ -435,33 +502,23 @@ int paintTable(QPagedPaintDevice *device, const QStringList &headers, const Tabl
                 if (buffer.isEmpty())
                     break;
             }
-            const qreal h = heights.at(int(row));
+            const qreal h = pages.heights.at(int(row));
             // The first data row is the table's second, and even rows are shaded.
-            paintRow(buffer.at(bufferAt++), y, h, false, row % 2 == 0);
+            paint.row(buffer.at(bufferAt++), y, h, false, row % 2 == 0);
             y += h;
         }
-        if (p + 1 == pageStarts.size() && !footOnNewPage) {
-            painter.setFont(look.small);
-            painter.setPen(grey);
-            painter.drawText(QRectF(0, y + 14, page.width(), smallMetrics.height()), Qt::AlignRight | Qt::AlignTop,
-                             QStringLiteral("共 %1 条记录   %2")
-                                 .arg(rowCount)
-                                 .arg(cfg(QStringLiteral("receipt_footer"), QString())));
-        }
-        pageNumber(p);
+        if (p + 1 == pages.starts.size() && !pages.footOnNewPage)
+            paint.count(y + 14);
+        paint.pageNumber(p);
     }
-    if (footOnNewPage) {
-        if (progress && !progress(pages - 1, pages))
+    if (pages.footOnNewPage) {
+        if (progress && !progress(pages.pages - 1, pages.pages))
             return -1;
         device->newPage();
-        painter.setFont(look.small);
-        painter.setPen(grey);
-        painter.drawText(
-            QRectF(0, 14, page.width(), smallMetrics.height()), Qt::AlignRight | Qt::AlignTop,
-            QStringLiteral("共 %1 条记录   %2").arg(rowCount).arg(cfg(QStringLiteral("receipt_footer"), QString())));
-        pageNumber(pages - 1);
+        paint.count(14);
+        paint.pageNumber(pages.pages - 1);
     }
-    if (progress && !progress(pages, pages))
+    if (progress && !progress(pages.pages, pages.pages))
         return -1;
-    return pages;
+    return pages.pages;
 }
