@@ -539,70 +539,73 @@ double cashDue(const QJsonObject &module, int id)
     return cashDueOf(orderTakings(id), number(row, QStringLiteral("amount")));
 }
 
-Receipt orderReceipt(const QJsonObject &module, int id, double tendered, bool reprint)
+// The shop's name, address and telephone over the receipt's kind.
+static void addShopHeading(Receipt &r, bool reprint)
 {
-    Receipt r;
-    const QJsonObject row = loadRecord(module, id);
     r.title = cfg(QStringLiteral("shop_name"));
     r.heading.append(cfg(QStringLiteral("shop_addr")));
     const QString tel = cfg(QStringLiteral("shop_tel")).trimmed();
     if (!tel.isEmpty())
         r.heading.append(QStringLiteral("电话：") + tel);
     r.heading.append(reprint ? QStringLiteral("收银小票（补打）") : QStringLiteral("收银小票"));
+}
 
-    const QString no = cell(row, QStringLiteral("no"));
-    r.bizNo = no.isEmpty() ? QStringLiteral("#") + QString::number(id) : no;
-    const QString ctime = S(row.value(QStringLiteral("sys_ctime")));
-    const QString operatorName = cell(row, QStringLiteral("operator"));
-    const QString member = cell(row, QStringLiteral("member"));
-    const QString phone = cell(row, QStringLiteral("phone"));
-    r.info.append({QStringLiteral("单号"), no});
-    r.info.append({QStringLiteral("时间"), ctime.isEmpty() ? cell(row, QStringLiteral("date")) : ctime});
-    r.info.append({QStringLiteral("收银员"), operatorName.isEmpty() ? currentUserName() : operatorName});
-    r.info.append({QStringLiteral("包间"), cell(row, QStringLiteral("room"))});
-    r.info.append({QStringLiteral("会员"), member});
-
-    // The member's card: by card number, else by phone (with the name when two share the phone), else by
-    // a name that only one member bears; a namesake's card and balance must never show.
+// The member card an order shows, with its balance as it stood after the order.
+struct OrderCard
+{
     QString cardNo;
     QString balance;
-    qint64 cardOwner = 0;
-    const QJsonObject members = findModule(receiptSetting(QStringLiteral("members"), QStringLiteral("customers")));
-    if (!members.isEmpty() && hasField(members, QStringLiteral("card_no")) && (!member.isEmpty() || !phone.isEmpty())) {
-        const bool byPhone = !phone.isEmpty() && hasField(members, QStringLiteral("phone"));
-        const bool byName = !member.isEmpty() && hasField(members, QStringLiteral("name"));
-        QList<QStringList> tries; // each: the condition, and whether it must find exactly one member
-        // The member the order was written or paid for comes first: the link names exactly one.
-        const qint64 memberId = static_cast<qint64>(number(row, QStringLiteral("member_id")));
-        if (memberId > 0)
-            tries.append({QStringLiteral("id=%1").arg(memberId), QString()});
-        if (!member.isEmpty())
-            tries.append({QStringLiteral("f_card_no=%1").arg(q(member)), QString()});
-        if (byPhone && byName)
-            tries.append({QStringLiteral("f_phone=%1 AND f_name=%2").arg(q(phone), q(member)), QString()});
-        if (byPhone)
-            tries.append({QStringLiteral("f_phone=%1").arg(q(phone)), QStringLiteral("one")});
-        if (byName)
-            tries.append({QStringLiteral("f_name=%1").arg(q(member)), QStringLiteral("one")});
-        QList<QJsonObject> found;
-        for (const QStringList &test : std::as_const(tries)) {
-            found = queryRows(
-                QStringLiteral("SELECT * FROM %1 WHERE %2 ORDER BY id LIMIT 2").arg(tableName(members), test.first()));
-            if (found.size() > 1 && !test.last().isEmpty())
-                found.clear();
-            if (!found.isEmpty())
-                break;
-        }
-        if (!found.isEmpty()) {
-            cardNo = cell(found.first(), QStringLiteral("card_no"));
-            cardOwner = static_cast<qint64>(numberValue(found.first().value(QStringLiteral("id"))));
-            if (hasField(members, QStringLiteral("balance")))
-                balance = yuanText(number(found.first(), QStringLiteral("balance")) -
-                                   laterBalanceChanges(found.first(), id, no));
-        }
-    }
-    r.info.append({QStringLiteral("卡号"), cardNo});
+    qint64 owner = 0;
+};
 
+// The member's card: by card number, else by phone (with the name when two share the phone), else by
+// a name that only one member bears; a namesake's card and balance must never show.
+static OrderCard orderCard(const QJsonObject &row, int id, const QString &no)
+{
+    OrderCard card;
+    const QString member = cell(row, QStringLiteral("member"));
+    const QString phone = cell(row, QStringLiteral("phone"));
+    const QJsonObject members = findModule(receiptSetting(QStringLiteral("members"), QStringLiteral("customers")));
+    if (members.isEmpty() || !hasField(members, QStringLiteral("card_no")) || (member.isEmpty() && phone.isEmpty()))
+        return card;
+    const bool byPhone = !phone.isEmpty() && hasField(members, QStringLiteral("phone"));
+    const bool byName = !member.isEmpty() && hasField(members, QStringLiteral("name"));
+    QList<QStringList> tries; // each: the condition, and whether it must find exactly one member
+    // The member the order was written or paid for comes first: the link names exactly one.
+    const qint64 memberId = static_cast<qint64>(number(row, QStringLiteral("member_id")));
+    if (memberId > 0)
+        tries.append({QStringLiteral("id=%1").arg(memberId), QString()});
+    if (!member.isEmpty())
+        tries.append({QStringLiteral("f_card_no=%1").arg(q(member)), QString()});
+    if (byPhone && byName)
+        tries.append({QStringLiteral("f_phone=%1 AND f_name=%2").arg(q(phone), q(member)), QString()});
+    if (byPhone)
+        tries.append({QStringLiteral("f_phone=%1").arg(q(phone)), QStringLiteral("one")});
+    if (byName)
+        tries.append({QStringLiteral("f_name=%1").arg(q(member)), QStringLiteral("one")});
+    QList<QJsonObject> found;
+    for (const QStringList &test : std::as_const(tries)) {
+        found = queryRows(
+            QStringLiteral("SELECT * FROM %1 WHERE %2 ORDER BY id LIMIT 2").arg(tableName(members), test.first()));
+        if (found.size() > 1 && !test.last().isEmpty())
+            found.clear();
+        if (!found.isEmpty())
+            break;
+    }
+    if (found.isEmpty())
+        return card;
+    card.cardNo = cell(found.first(), QStringLiteral("card_no"));
+    card.owner = static_cast<qint64>(numberValue(found.first().value(QStringLiteral("id"))));
+    if (hasField(members, QStringLiteral("balance")))
+        card.balance =
+            yuanText(number(found.first(), QStringLiteral("balance")) - laterBalanceChanges(found.first(), id, no));
+    return card;
+}
+
+// The order's one line: its service, technician and count; lineTotal is the price times the count (the
+// amount when the order has no price).
+static ReceiptItem orderItem(const QJsonObject &row, double &lineTotal)
+{
     const double amount = number(row, QStringLiteral("amount"));
     const double price = number(row, QStringLiteral("price"));
     const double hours = number(row, QStringLiteral("hours"));
@@ -620,7 +623,7 @@ Receipt orderReceipt(const QJsonObject &module, int id, double tendered, bool re
     const auto makes = [&](double count) { return count > 0 && std::fabs(price * count - amount) < 0.005; };
     const bool byClocks = !makes(qty) && (makes(hours) || (qty <= 0 && hours > 0));
     const double clocks = byClocks ? hours : (qty > 0 ? qty : 1);
-    double lineTotal = amount;
+    lineTotal = amount;
     if (price > 0) {
         detail.append((byClocks ? plainNumber(hours) + QStringLiteral("钟") : plainNumber(clocks)) +
                       QStringLiteral(" × ") + yuanText(price));
@@ -628,59 +631,58 @@ Receipt orderReceipt(const QJsonObject &module, int id, double tendered, bool re
     }
     item.amount = yuanText(lineTotal);
     item.detail = detail.join(QStringLiteral("  "));
-    r.items.append(item);
+    return item;
+}
 
-    // Orders served by the room board's clocks show one line per clock (technician, type, minutes).
-    bool clockLinesShown = false;
+// The room board's clocks that served the order, while they add up to its amount (an order changed by
+// hand afterwards keeps its own line); none when the schema has no clocks.
+static QList<QJsonObject> servingClocks(int id, const QString &no, double amount)
+{
     const QJsonObject clockModule =
         findModule(S(appInfo().value(QStringLiteral("room_board")).toObject().value(QStringLiteral("clocks"))));
-    if (!clockModule.isEmpty() && !no.isEmpty() && hasField(clockModule, QStringLiteral("order_no")) &&
-        hasField(clockModule, QStringLiteral("tech")) && hasField(clockModule, QStringLiteral("amount"))) {
-        QString live = hasField(clockModule, QStringLiteral("state"))
-                           ? QStringLiteral(" AND IFNULL(f_state,'')<>'已作废'")
-                           : QString();
-        // A clock that served nothing and costs nothing (an added clock ended before it began) is no line.
-        if (hasField(clockModule, QStringLiteral("minutes")))
-            live += QStringLiteral(" AND (IFNULL(f_minutes,0)>0 OR IFNULL(f_amount,0)<>0)");
-        // The order's clocks by its id; by its number only those without one.
-        const QString ofOrder =
-            hasField(clockModule, QStringLiteral("order_id"))
-                ? QStringLiteral("(f_order_id=%1 OR (IFNULL(f_order_id,0)=0 AND f_order_no=%2))").arg(id).arg(q(no))
-                : QStringLiteral("f_order_no=%1").arg(q(no));
-        const QList<QJsonObject> served = queryRows(
-            QStringLiteral("SELECT * FROM %1 WHERE %2%3 ORDER BY id").arg(tableName(clockModule), ofOrder, live));
-        // The clocks stand for the order only while they add up to its amount (an order changed by hand
-        // afterwards keeps its own line).
-        double servedTotal = 0;
-        for (const QJsonObject &clock : served)
-            servedTotal += number(clock, QStringLiteral("amount"));
-        const bool matches = !served.isEmpty() && std::fabs(servedTotal - amount) < 0.005;
-        if (matches)
-            r.items.clear();
-        clockLinesShown = matches;
-        for (const QJsonObject &clock : matches ? served : QList<QJsonObject>()) {
-            ReceiptItem line;
-            const QString type = cell(clock, QStringLiteral("clock_type"));
-            line.name = item.name + (type.isEmpty() ? QString() : QStringLiteral("（") + type + QStringLiteral("）"));
-            QStringList parts;
-            if (!cell(clock, QStringLiteral("tech")).isEmpty())
-                parts.append(QStringLiteral("技师 ") + cell(clock, QStringLiteral("tech")));
-            if (number(clock, QStringLiteral("minutes")) > 0)
-                parts.append(plainNumber(number(clock, QStringLiteral("minutes"))) + QStringLiteral("分钟"));
-            line.detail = parts.join(QStringLiteral("  "));
-            line.amount = yuanText(number(clock, QStringLiteral("amount")));
-            r.items.append(line);
-        }
-    }
+    if (clockModule.isEmpty() || no.isEmpty() || !hasField(clockModule, QStringLiteral("order_no")) ||
+        !hasField(clockModule, QStringLiteral("tech")) || !hasField(clockModule, QStringLiteral("amount")))
+        return {};
+    QString live = hasField(clockModule, QStringLiteral("state")) ? QStringLiteral(" AND IFNULL(f_state,'')<>'已作废'")
+                                                                  : QString();
+    // A clock that served nothing and costs nothing (an added clock ended before it began) is no line.
+    if (hasField(clockModule, QStringLiteral("minutes")))
+        live += QStringLiteral(" AND (IFNULL(f_minutes,0)>0 OR IFNULL(f_amount,0)<>0)");
+    // The order's clocks by its id; by its number only those without one.
+    const QString ofOrder =
+        hasField(clockModule, QStringLiteral("order_id"))
+            ? QStringLiteral("(f_order_id=%1 OR (IFNULL(f_order_id,0)=0 AND f_order_no=%2))").arg(id).arg(q(no))
+            : QStringLiteral("f_order_no=%1").arg(q(no));
+    const QList<QJsonObject> served =
+        queryRows(QStringLiteral("SELECT * FROM %1 WHERE %2%3 ORDER BY id").arg(tableName(clockModule), ofOrder, live));
+    double servedTotal = 0;
+    for (const QJsonObject &clock : served)
+        servedTotal += number(clock, QStringLiteral("amount"));
+    return !served.isEmpty() && std::fabs(servedTotal - amount) < 0.005 ? served : QList<QJsonObject>();
+}
 
+// One line per clock (technician, type, minutes) under the order's service name.
+static ReceiptItem clockItem(const QJsonObject &clock, const QString &service)
+{
+    ReceiptItem line;
+    const QString type = cell(clock, QStringLiteral("clock_type"));
+    line.name = service + (type.isEmpty() ? QString() : QStringLiteral("（") + type + QStringLiteral("）"));
+    QStringList parts;
+    if (!cell(clock, QStringLiteral("tech")).isEmpty())
+        parts.append(QStringLiteral("技师 ") + cell(clock, QStringLiteral("tech")));
+    if (number(clock, QStringLiteral("minutes")) > 0)
+        parts.append(plainNumber(number(clock, QStringLiteral("minutes"))) + QStringLiteral("分钟"));
+    line.detail = parts.join(QStringLiteral("  "));
+    line.amount = yuanText(number(clock, QStringLiteral("amount")));
+    return line;
+}
+
+// The total, status, payment, the payments of an order paid in parts and the change of a cash payment.
+static void addPayment(Receipt &r, const QJsonObject &row, int id, double tendered)
+{
+    const double amount = number(row, QStringLiteral("amount"));
     const QString payType = cell(row, QStringLiteral("pay_type"));
     const QString status = cell(row, QStringLiteral("status"));
-    // An amount corrected by hand: the difference is a line of its own, so that the lines add up to the total.
-    const double adjustment = amount - lineTotal;
-    if (!clockLinesShown && std::fabs(adjustment) >= 0.005)
-        r.items.append(
-            {adjustment < 0 ? QStringLiteral("优惠") : QStringLiteral("调整"), QString(),
-             (adjustment < 0 ? QStringLiteral("-") : QStringLiteral("+")) + yuanText(std::fabs(adjustment))});
     r.totals.append({QStringLiteral("合计"), yuanText(amount)});
     if (!status.isEmpty() && status != QStringLiteral("已结账"))
         r.totals.append({QStringLiteral("状态"), status});
@@ -695,32 +697,75 @@ Receipt orderReceipt(const QJsonObject &module, int id, double tendered, bool re
         r.totals.append({QStringLiteral("实收现金"), yuanText(tendered)});
         r.totals.append({QStringLiteral("找零"), yuanText(qMax(0.0, tendered - cashDueOf(takings, amount)))});
     }
-    r.totals.append({QStringLiteral("卡内余额"), balance});
+}
 
+// What is left on each of the member's valid times cards.
+static void addTimesCards(Receipt &r, const QJsonObject &row, const OrderCard &card)
+{
+    const QString member = cell(row, QStringLiteral("member"));
+    const QString phone = cell(row, QStringLiteral("phone"));
     const QJsonObject cards =
         findModule(receiptSetting(QStringLiteral("times_cards"), QStringLiteral("fx_times_card")));
-    if (!cards.isEmpty() && hasField(cards, QStringLiteral("member")) && hasField(cards, QStringLiteral("left")) &&
-        !member.isEmpty()) {
-        QStringList owners{q(member)};
-        if (!cardNo.isEmpty())
-            owners.append(q(cardNo));
-        if (!phone.isEmpty())
-            owners.append(q(phone));
-        const QString statusTest =
-            hasField(cards, QStringLiteral("status")) ? QStringLiteral(" AND f_status='有效'") : QString();
-        // The member's own cards by their link, never a namesake's.
-        const QString ofMember = hasField(cards, QStringLiteral("member_id"))
-                                     ? QStringLiteral("f_member_id=%1").arg(cardOwner)
-                                     : QStringLiteral("f_member IN (%1)").arg(owners.join(QLatin1Char(',')));
-        const QList<QJsonObject> left = queryRows(
-            QStringLiteral("SELECT * FROM %1 WHERE %2%3 ORDER BY id").arg(tableName(cards), ofMember, statusTest));
-        for (const QJsonObject &card : left) {
-            const QString name = cell(card, QStringLiteral("card_name"));
-            r.totals.append({QStringLiteral("次卡剩余"), (name.isEmpty() ? QString() : name + QLatin1Char(' ')) +
-                                                             plainNumber(number(card, QStringLiteral("left"))) +
-                                                             QStringLiteral("次")});
-        }
+    if (cards.isEmpty() || !hasField(cards, QStringLiteral("member")) || !hasField(cards, QStringLiteral("left")) ||
+        member.isEmpty())
+        return;
+    QStringList owners{q(member)};
+    if (!card.cardNo.isEmpty())
+        owners.append(q(card.cardNo));
+    if (!phone.isEmpty())
+        owners.append(q(phone));
+    const QString statusTest =
+        hasField(cards, QStringLiteral("status")) ? QStringLiteral(" AND f_status='有效'") : QString();
+    // The member's own cards by their link, never a namesake's.
+    const QString ofMember = hasField(cards, QStringLiteral("member_id"))
+                                 ? QStringLiteral("f_member_id=%1").arg(card.owner)
+                                 : QStringLiteral("f_member IN (%1)").arg(owners.join(QLatin1Char(',')));
+    const QList<QJsonObject> left = queryRows(
+        QStringLiteral("SELECT * FROM %1 WHERE %2%3 ORDER BY id").arg(tableName(cards), ofMember, statusTest));
+    for (const QJsonObject &timesCard : left) {
+        const QString name = cell(timesCard, QStringLiteral("card_name"));
+        r.totals.append({QStringLiteral("次卡剩余"), (name.isEmpty() ? QString() : name + QLatin1Char(' ')) +
+                                                         plainNumber(number(timesCard, QStringLiteral("left"))) +
+                                                         QStringLiteral("次")});
     }
+}
+
+Receipt orderReceipt(const QJsonObject &module, int id, double tendered, bool reprint)
+{
+    Receipt r;
+    const QJsonObject row = loadRecord(module, id);
+    addShopHeading(r, reprint);
+
+    const QString no = cell(row, QStringLiteral("no"));
+    r.bizNo = no.isEmpty() ? QStringLiteral("#") + QString::number(id) : no;
+    const QString ctime = S(row.value(QStringLiteral("sys_ctime")));
+    const QString operatorName = cell(row, QStringLiteral("operator"));
+    r.info.append({QStringLiteral("单号"), no});
+    r.info.append({QStringLiteral("时间"), ctime.isEmpty() ? cell(row, QStringLiteral("date")) : ctime});
+    r.info.append({QStringLiteral("收银员"), operatorName.isEmpty() ? currentUserName() : operatorName});
+    r.info.append({QStringLiteral("包间"), cell(row, QStringLiteral("room"))});
+    r.info.append({QStringLiteral("会员"), cell(row, QStringLiteral("member"))});
+    const OrderCard card = orderCard(row, id, no);
+    r.info.append({QStringLiteral("卡号"), card.cardNo});
+
+    const double amount = number(row, QStringLiteral("amount"));
+    double lineTotal = amount;
+    const ReceiptItem item = orderItem(row, lineTotal);
+    // Orders served by the room board's clocks show one line per clock instead of the order's line.
+    const QList<QJsonObject> clocks = servingClocks(id, no, amount);
+    if (clocks.isEmpty())
+        r.items.append(item);
+    for (const QJsonObject &clock : clocks)
+        r.items.append(clockItem(clock, item.name));
+    // An amount corrected by hand: the difference is a line of its own, so that the lines add up to the total.
+    const double adjustment = amount - lineTotal;
+    if (clocks.isEmpty() && std::fabs(adjustment) >= 0.005)
+        r.items.append(
+            {adjustment < 0 ? QStringLiteral("优惠") : QStringLiteral("调整"), QString(),
+             (adjustment < 0 ? QStringLiteral("-") : QStringLiteral("+")) + yuanText(std::fabs(adjustment))});
+    addPayment(r, row, id, tendered);
+    r.totals.append({QStringLiteral("卡内余额"), card.balance});
+    addTimesCards(r, row, card);
 
     r.footer.append(cfg(QStringLiteral("receipt_footer")));
     r.footer.append(QStringLiteral("打印时间 ") + nowStr());
