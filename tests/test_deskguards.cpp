@@ -98,6 +98,18 @@ protected:
 
 } // namespace
 
+// The board's and the page's checkout offer the card on the same balances.
+static void addCardOfferRows()
+{
+    QTest::addColumn<double>("balance");
+    QTest::addColumn<QString>("offered");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("balance covers") << 500.0 << "会员卡余额"
+                                    << "确认收款 ¥128.00 · 会员卡余额";
+    QTest::newRow("balance short") << 100.0 << ""
+                                   << "确认收款 ¥128.00";
+}
+
 class TestDeskGuards : public QObject
 {
     Q_OBJECT
@@ -295,16 +307,7 @@ private slots:
         QCOMPARE(testutil::logCount(QStringLiteral("收款结账")), 0);
     }
 
-    void boardCheckoutOffersTheCardAndIgnoresReturn_data()
-    {
-        QTest::addColumn<double>("balance");
-        QTest::addColumn<QString>("offered");
-        QTest::addColumn<QString>("button");
-        QTest::newRow("balance covers") << 500.0 << "会员卡余额"
-                                        << "确认收款 ¥128.00 · 会员卡余额";
-        QTest::newRow("balance short") << 100.0 << ""
-                                       << "确认收款 ¥128.00";
-    }
+    void boardCheckoutOffersTheCardAndIgnoresReturn_data() { addCardOfferRows(); }
     void boardCheckoutOffersTheCardAndIgnoresReturn()
     {
         openShop();
@@ -361,16 +364,7 @@ private slots:
         QCOMPARE(cashLines(), QStringLiteral("收入 现金 128.0"));
     }
 
-    void pageCheckoutOffersTheCardAndIgnoresReturn_data()
-    {
-        QTest::addColumn<double>("balance");
-        QTest::addColumn<QString>("offered");
-        QTest::addColumn<QString>("button");
-        QTest::newRow("balance covers") << 500.0 << "会员卡余额"
-                                        << "确认收款 ¥128.00 · 会员卡余额";
-        QTest::newRow("balance short") << 100.0 << ""
-                                       << "确认收款 ¥128.00";
-    }
+    void pageCheckoutOffersTheCardAndIgnoresReturn_data() { addCardOfferRows(); }
     void pageCheckoutOffersTheCardAndIgnoresReturn()
     {
         openShop();
