@@ -19,6 +19,7 @@ set(ENGINE_TESTS
     test_records
     test_redteam
     test_reportresult
+    test_schemareader
     test_serviceclock
     test_sql
     test_statementvars

@@ -6,6 +6,7 @@
 #include "engine/datafile/datafolder.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
+#include "engine/schema/schemareader.h"
 
 #include <QDir>
 #include <QFile>
@@ -244,12 +245,7 @@ void unlockDataFolder()
 
 QString columnType(const QJsonObject &field)
 {
-    const QString type = fieldType(field);
-    if (type == QStringLiteral("money") || type == QStringLiteral("num"))
-        return QStringLiteral("REAL DEFAULT 0");
-    if (type == QStringLiteral("bool"))
-        return QStringLiteral("INTEGER DEFAULT 0");
-    return QStringLiteral("TEXT");
+    return fieldTypeRule(fieldTypeOf(field)).column;
 }
 
 static QString columnName(const QJsonValue &field)

@@ -9,6 +9,7 @@
 #include "engine/schema/lookup.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
+#include "engine/schema/schemareader.h"
 #include "engine/schema/statementvars.h"
 
 #include <QDebug>
@@ -135,13 +136,11 @@ PayParam actionPay(const QJsonObject &action)
 
 namespace {
 
-QJsonObject paramByKey(const QJsonObject &action, const QString &key)
+QStringList paramOptions(const QJsonObject &action, const QString &key)
 {
-    for (const QJsonValue &value : action.value(QStringLiteral("params")).toArray()) {
-        if (S(value.toObject().value(QStringLiteral("k"))) == key)
-            return value.toObject();
-    }
-    return QJsonObject();
+    const ActionDef def = readAction(action);
+    const ParamDef *param = def.param(key);
+    return param ? param->opts : QStringList();
 }
 
 // Values of the run's `vars` as SQL text, substituted in the same single pass as the other variables.
@@ -168,12 +167,9 @@ QJsonValue varValue(const QJsonObject &var, const QJsonObject &context, const Sq
     if (!autoRef.isEmpty()) {
         const QString moduleId = autoRef.section(QLatin1Char('.'), 0, 0);
         const QString key = autoRef.section(QLatin1Char('.'), 1);
-        const QJsonObject module = findModule(moduleId);
-        for (const QJsonValue &f : fields(module)) {
-            if (S(f.toObject().value(QStringLiteral("k"))) == key)
-                return autoCode(module, f.toObject());
-        }
-        return QJsonValue(QJsonValue::Null);
+        const ModuleDef *module = schemaDef().module(moduleId);
+        const FieldDef *field = module ? module->field(key) : nullptr;
+        return field ? QJsonValue(autoCode(module->json, field->json)) : QJsonValue(QJsonValue::Null);
     }
     const QList<QJsonObject> rows = queryRows(bindRun(S(var.value(QStringLiteral("sql"))), context, vars));
     if (rows.isEmpty() || rows.first().isEmpty())
@@ -248,27 +244,23 @@ ActionOutcome precheckAction(const QJsonObject &action, int id)
 QString preferredPayType(const QJsonObject &action, int id)
 {
     const PayParam pay = actionPay(action);
-    if (pay.prefer.isEmpty() || id <= 0 || !optValues(paramByKey(action, pay.param)).contains(pay.prefer))
+    if (pay.prefer.isEmpty() || id <= 0 || !paramOptions(action, pay.param).contains(pay.prefer))
         return QString();
     if (actionAdminOnly(action) && !isEnabledAdminNow())
         return QString();
     // The other parameters as the dialog starts them.
     QJsonObject context{{QStringLiteral("id"), id}};
-    for (const QJsonValue &value : action.value(QStringLiteral("params")).toArray()) {
-        const QJsonObject param = value.toObject();
-        const QString key = S(param.value(QStringLiteral("k")));
-        const QString type = S(param.value(QStringLiteral("t")), QStringLiteral("text"));
-        QString text = S(param.value(QStringLiteral("def")));
-        if (key == pay.param) {
+    for (const ParamDef &param : readAction(action).params) {
+        QString text = param.def;
+        if (param.key == pay.param) {
             text = pay.prefer;
-        } else if (type == QStringLiteral("select")) {
-            const QStringList options = optValues(param);
-            if (!options.contains(text))
-                text = options.value(0);
-        } else if (type == QStringLiteral("date")) {
+        } else if (param.kind == ParamKind::Select) {
+            if (!param.opts.contains(text))
+                text = param.opts.value(0);
+        } else if (param.kind == ParamKind::Date) {
             text = dayStr();
         }
-        context.insert(QStringLiteral("p_") + key, text);
+        context.insert(QStringLiteral("p_") + param.key, text);
     }
     SqlValues vars;
     return runChecks(action, context, &vars, false).ok() ? pay.prefer : QString();
@@ -283,7 +275,7 @@ ActionOutcome executeAction(const QJsonObject &module, const QJsonObject &action
     // Money is never taken by a pay type nobody chose.
     const PayParam pay = actionPay(action);
     if (!pay.param.isEmpty() &&
-        !optValues(paramByKey(action, pay.param)).contains(S(params.value(QStringLiteral("p_") + pay.param))))
+        !paramOptions(action, pay.param).contains(S(params.value(QStringLiteral("p_") + pay.param))))
         return outcome(ActionOutcome::Refused, QStringLiteral("无法执行"), QStringLiteral("请选择支付方式"));
     QJsonObject context = params;
     context.insert(QStringLiteral("id"), id);

@@ -7,6 +7,7 @@
 #include "engine/base/transaction.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
+#include "engine/schema/schemareader.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -25,11 +26,8 @@ QJsonObject settled(const QString &key, const QString &def)
 
 QStringList payOptions(const QJsonObject &module)
 {
-    for (const QJsonValue &value : fields(module)) {
-        if (S(value.toObject().value(QStringLiteral("k"))) == QStringLiteral("pay_type"))
-            return optValues(value.toObject());
-    }
-    return {};
+    const FieldDef *field = moduleDefOf(module).field(QStringLiteral("pay_type"));
+    return field ? field->opts : QStringList();
 }
 
 QString signedMoney(double x)
@@ -96,15 +94,6 @@ bool readTakings(const QString &text, Takings *t)
 
 const QString kCash = QStringLiteral("现金");
 
-bool hasFieldKey(const QJsonObject &module, const QString &key)
-{
-    for (const QJsonValue &value : fields(module)) {
-        if (S(value.toObject().value(QStringLiteral("k"))) == key)
-            return true;
-    }
-    return false;
-}
-
 PayTotal &payTotal(Takings &t, const QString &payType)
 {
     const QString name = payType.trimmed().isEmpty() ? QStringLiteral("未填写") : payType.trimmed();
@@ -122,7 +111,7 @@ PayTotal &payTotal(Takings &t, const QString &payType)
 QString ownerColumn(const QJsonObject &module, const QString &alias)
 {
     const QString prefix = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
-    if (!hasFieldKey(module, QStringLiteral("operator")))
+    if (!hasField(module, QStringLiteral("operator")))
         return QStringLiteral("IFNULL(%1sys_operator,'')").arg(prefix);
     return QStringLiteral("COALESCE(NULLIF(TRIM(IFNULL(%1f_operator,'')),''), IFNULL(%1sys_operator,''))").arg(prefix);
 }
@@ -141,7 +130,7 @@ QString ownerFilter(const QJsonObject &module, const QString &alias, const QStri
 // its 关联单号 holds.
 QString lineOfOrder(const QJsonObject &cashflow, const QString &line, const QString &order)
 {
-    if (!hasFieldKey(cashflow, QStringLiteral("order_id")))
+    if (!hasField(cashflow, QStringLiteral("order_id")))
         return QStringLiteral("(%1.f_related=%2.f_no AND %2.f_no<>'')").arg(line, order);
     return QStringLiteral("(%1.f_order_id=%2.id OR (IFNULL(%1.f_order_id,0)=0 AND %1.f_related=%2.f_no AND "
                           "%2.f_no<>''))")
@@ -170,7 +159,7 @@ void readLines(Takings &t, Reading &r, const Window &w, const QJsonObject &order
     if (cashflow.isEmpty())
         return;
     const QString c = tableName(cashflow);
-    const bool linked = hasFieldKey(cashflow, QStringLiteral("order_id"));
+    const bool linked = hasField(cashflow, QStringLiteral("order_id"));
     QString where;
     if (w.afterLine >= 0) {
         where = QStringLiteral("id > %1 AND id <= %2").arg(w.afterLine).arg(w.lastLine);
@@ -189,7 +178,7 @@ void readLines(Takings &t, Reading &r, const Window &w, const QJsonObject &order
     const QList<QJsonObject> lines = queryRows(
         QStringLiteral("SELECT f_type, f_amount, f_pay_type, f_related, %1 AS f_item, %2 AS f_order_id FROM %3 WHERE "
                        "%4 AND %5 ORDER BY id")
-            .arg(hasFieldKey(cashflow, QStringLiteral("item")) ? QStringLiteral("f_item") : QStringLiteral("''"),
+            .arg(hasField(cashflow, QStringLiteral("item")) ? QStringLiteral("f_item") : QStringLiteral("''"),
                  linked ? QStringLiteral("IFNULL(f_order_id,0)") : QStringLiteral("0"), c, where,
                  ownerFilter(cashflow, QString(), w.cashiers)));
     // The orders the lines name: by id where the line has one, else by number; asked only for these.
@@ -391,7 +380,7 @@ void createTakingsIndexes()
     if (!cashflow.isEmpty()) {
         execSql(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_takings_%1_related ON %1(f_related, f_type)")
                     .arg(tableName(cashflow)));
-        if (hasFieldKey(cashflow, QStringLiteral("order_id")))
+        if (hasField(cashflow, QStringLiteral("order_id")))
             execSql(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_takings_%1_order ON %1(f_order_id, f_type)")
                         .arg(tableName(cashflow)));
     }

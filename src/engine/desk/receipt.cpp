@@ -113,24 +113,6 @@ QString plainNumber(double x)
     return QString::number(x, 'g', 10);
 }
 
-bool hasField(const QJsonObject &module, const QString &key)
-{
-    for (const QJsonValue &value : fields(module)) {
-        if (S(value.toObject().value(QStringLiteral("k"))) == key)
-            return true;
-    }
-    return false;
-}
-
-QJsonObject fieldByKey(const QJsonObject &module, const QString &key)
-{
-    for (const QJsonValue &value : fields(module)) {
-        if (S(value.toObject().value(QStringLiteral("k"))) == key)
-            return value.toObject();
-    }
-    return QJsonObject();
-}
-
 QString receiptSetting(const QString &key, const QString &def)
 {
     return S(receiptModule().value(QStringLiteral("receipt")).toObject().value(key), def);
@@ -805,7 +787,7 @@ bool recordPrintJob(const Receipt &receipt, const QString &printer, int paperMm,
     bool ok = true;
     if (!jobs.isEmpty()) {
         QJsonObject job{
-            {QStringLiteral("no"), autoCode(jobs, fieldByKey(jobs, QStringLiteral("no")))},
+            {QStringLiteral("no"), autoCode(jobs, fieldObject(jobs, QStringLiteral("no")))},
             {QStringLiteral("date"), dayStr()},
             {QStringLiteral("doc_type"), receipt.docType},
             {QStringLiteral("biz_no"), receipt.bizNo},

@@ -9,6 +9,7 @@
 #include "engine/schema/autocode.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
+#include "engine/schema/schemareader.h"
 
 #include <QDebug>
 #include <QHash>
@@ -35,21 +36,12 @@ const QString kRound = QStringLiteral("轮钟");
 const QString kPoint = QStringLiteral("点钟");
 const QString kExtra = QStringLiteral("加钟");
 
-QSet<QString> fieldKeys(const QJsonObject &module)
-{
-    QSet<QString> keys;
-    const QJsonArray list = fields(module);
-    for (const QJsonValue &field : list)
-        keys.insert(S(field.toObject().value(QStringLiteral("k"))));
-    return keys;
-}
-
 bool hasFields(const QJsonObject &module, const QStringList &keys)
 {
     if (module.isEmpty())
         return false;
-    const QSet<QString> present = fieldKeys(module);
-    return std::all_of(keys.begin(), keys.end(), [&present](const QString &k) { return present.contains(k); });
+    const ModuleDef &def = moduleDefOf(module);
+    return std::all_of(keys.begin(), keys.end(), [&def](const QString &k) { return def.hasField(k); });
 }
 
 QString stamp(const QDateTime &time)
@@ -72,12 +64,12 @@ const QString kNotLive = QStringLiteral("房态看板未配置钟数记录");
 // Inserts the values whose keys are fields of the module, stamped like a saved record.
 bool insertInto(const QJsonObject &module, const QVariantMap &values)
 {
-    const QSet<QString> present = fieldKeys(module);
+    const ModuleDef &def = moduleDefOf(module);
     QStringList columns;
     QStringList marks;
     QVariantList bound;
     for (auto it = values.begin(); it != values.end(); ++it) {
-        if (!present.contains(it.key()))
+        if (!def.hasField(it.key()))
             continue;
         columns << QStringLiteral("f_") + it.key();
         marks << QStringLiteral("?");
@@ -577,9 +569,8 @@ static CommissionRate commissionRate(const ClockSetup &setup, const QString &clo
     CommissionRate rate;
     if (setup.rules.isEmpty())
         return rate;
-    const QSet<QString> ruleFields = fieldKeys(setup.rules);
-    const bool hasFixed = ruleFields.contains(QStringLiteral("fixed"));
-    const bool hasStatus = ruleFields.contains(QStringLiteral("status"));
+    const bool hasFixed = hasField(setup.rules, QStringLiteral("fixed"));
+    const bool hasStatus = hasField(setup.rules, QStringLiteral("status"));
     const QList<QJsonObject> rows =
         queryRows(QStringLiteral("SELECT f_rate AS r, %1 AS f FROM %2 WHERE f_ctype=%3 %4 ORDER BY id DESC LIMIT 1")
                       .arg(hasFixed ? QStringLiteral("f_fixed") : QStringLiteral("0"), tableName(setup.rules),
@@ -633,13 +624,7 @@ QString startClock(const StartRequest &request, QString *orderNo)
 
     const bool pointed = request.pointed || tech != queueHead(setup);
     const QString type = pointed ? kPoint : kRound;
-    QJsonObject noField;
-    const QJsonArray orderFields = fields(setup.orders);
-    for (const QJsonValue &f : orderFields) {
-        if (S(f.toObject().value(QStringLiteral("k"))) == QStringLiteral("no"))
-            noField = f.toObject();
-    }
-    QString no = autoCode(setup.orders, noField);
+    QString no = autoCode(setup.orders, fieldObject(setup.orders, QStringLiteral("no")));
     if (no.isEmpty())
         no = QStringLiteral("DJ") + nowTime().toString(QStringLiteral("yyyyMMddHHmmss"));
     const QDateTime now = nowTime();

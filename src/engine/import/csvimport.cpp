@@ -14,6 +14,7 @@
 #include "engine/schema/daylock.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
+#include "engine/schema/schemareader.h"
 
 #include <QFile>
 #include <QMap>
@@ -330,9 +331,9 @@ bool readImportNumber(QString *text)
 
 // Dates and times are stored the way the form writes them ("yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss", "HH:mm"),
 // because lists, reports and the day lock compare them as text; other field types are left alone.
-bool readImportDate(const QString &type, QString *text)
+bool readImportDate(FieldType type, QString *text)
 {
-    if (type == QStringLiteral("date")) {
+    if (type == FieldType::Date) {
         if (isStoredDay(*text))
             return true;
         // A spreadsheet may write a date with its midnight ("2024/5/1 0:00").
@@ -340,14 +341,14 @@ bool readImportDate(const QString &type, QString *text)
         if (!d.isValid())
             return false;
         *text = d.toString(QStringLiteral("yyyy-MM-dd"));
-    } else if (type == QStringLiteral("datetime")) {
+    } else if (type == FieldType::Datetime) {
         QDateTime dt = readDateTime(*text);
         if (!dt.isValid() && readDate(*text).isValid())
             dt = QDateTime(readDate(*text), QTime(0, 0));
         if (!dt.isValid())
             return false;
         *text = dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    } else if (type == QStringLiteral("time")) {
+    } else if (type == FieldType::Time) {
         const QTime t = readTime(*text);
         if (!t.isValid())
             return false;
@@ -359,13 +360,14 @@ bool readImportDate(const QString &type, QString *text)
 // Whether an import takes a field's value from the file: not for what the form shows read-only (`ro`, the
 // "readonly" type) nor for a link to another record, except the opening balances an administrator brings in
 // (such a module is imported by an administrator only).
-bool fileMaySupply(const QJsonObject &module, const QJsonObject &field)
+bool fileMaySupply(const QJsonObject &module, const QJsonObject &object)
 {
-    if (field.contains(QStringLiteral("link")))
+    const FieldDef field = readField(object);
+    if (field.isLink())
         return false;
-    if (!isFlag(field.value(QStringLiteral("ro"))) && fieldType(field) != QStringLiteral("readonly"))
+    if (!field.ro && field.type != FieldType::Readonly)
         return true;
-    const QString key = S(field.value(QStringLiteral("k")));
+    const QString &key = field.key;
     for (const QJsonValue &entry : module.value(QStringLiteral("opening_ledger")).toArray()) {
         if (S(entry.toObject().value(QStringLiteral("field"))) == key)
             return true;
@@ -629,7 +631,7 @@ struct Column
     int cell;
     int index;
     Read read;
-    QString type;
+    FieldType type;
     bool required;
     // A number below 0 refused with this text; a choice outside `options` with `notAnOption`.
     QString negative;
@@ -637,28 +639,25 @@ struct Column
     QString notAnOption;
 };
 
-Column planColumn(const QJsonObject &module, int cell, const QJsonObject &field, const RecordInserter &inserter)
+Column planColumn(const QJsonObject &module, int cell, const QJsonObject &object, const RecordInserter &inserter)
 {
-    const QString type = fieldType(field);
-    const QString key = S(field.value(QStringLiteral("k")));
+    const FieldDef field = readField(object);
+    const QString &key = field.key;
     // A select takes its options only, as its box does unless it lets the user type.
-    const bool choice = type == QStringLiteral("select") && !isFlag(field.value(QStringLiteral("editable")));
-    const Read read =
-        (type == QStringLiteral("money") || type == QStringLiteral("num")) ? Read::Number
-        : (type == QStringLiteral("date") || type == QStringLiteral("datetime") || type == QStringLiteral("time"))
-            ? Read::Date
-        : choice ? Read::Choice
-                 : Read::Plain;
-    const bool required =
-        isFlag(field.value(QStringLiteral("req"))) && S(field.value(QStringLiteral("auto"))).isEmpty();
-    Column c{cell, inserter.fieldIndex(key), read, type, required, QString(), {}, QString()};
+    const bool choice = field.type == FieldType::Select && !field.editable;
+    const ImportedAs imported = field.rule().imported;
+    const Read read = imported == ImportedAs::Number ? Read::Number
+                      : imported == ImportedAs::Date ? Read::Date
+                      : choice                       ? Read::Choice
+                                                     : Read::Plain;
+    const bool required = field.req && field.autoPattern.isEmpty();
+    Column c{cell, inserter.fieldIndex(key), read, field.type, required, QString(), {}, QString()};
     if (read == Read::Number && refusesNegative(module, key))
-        c.negative = negativeRefusal(field);
+        c.negative = negativeRefusal(object);
     if (choice) {
-        const QStringList options = optValues(field);
-        c.options = QSet<QString>(options.begin(), options.end());
-        c.notAnOption = QStringLiteral("【%1】不是可选的值（%2）")
-                            .arg(S(field.value(QStringLiteral("n")), key), options.join(QStringLiteral("、")));
+        c.options = QSet<QString>(field.opts.begin(), field.opts.end());
+        c.notAnOption =
+            QStringLiteral("【%1】不是可选的值（%2）").arg(field.caption, field.opts.join(QStringLiteral("、")));
     }
     return c;
 }
@@ -667,11 +666,10 @@ Column planColumn(const QJsonObject &module, int cell, const QJsonObject &field,
 QStringList emptyRecordOf(const QJsonObject &module, const RecordInserter &inserter)
 {
     QStringList record(inserter.fieldCount());
-    for (const QJsonValue &value : fields(module)) {
-        const QJsonObject field = value.toObject();
-        const int index = inserter.fieldIndex(S(field.value(QStringLiteral("k"))));
-        if (index >= 0 && !fileMaySupply(module, field))
-            record[index] = fieldDefault(field);
+    for (const FieldDef &field : moduleDefOf(module).fields) {
+        const int index = inserter.fieldIndex(field.key);
+        if (index >= 0 && !fileMaySupply(module, field.json))
+            record[index] = fieldDefault(field.json);
     }
     return record;
 }

@@ -5,6 +5,7 @@
 #include "engine/base/sql.h"
 #include "engine/lists/searchindex.h"
 #include "engine/schema/modules.h"
+#include "engine/schema/schemareader.h"
 #include "engine/schema/statementvars.h"
 
 #include <QRegularExpression>
@@ -16,9 +17,9 @@ ModuleQuery::ModuleQuery(const QJsonObject &module)
     : module(module), table(tableName(module)), listCols(listFields(module)),
       sortCol(S(module.value(QStringLiteral("order")), QStringLiteral("id"))), searchIndexed(hasSearchIndex(module))
 {
-    for (const QJsonValue &value : fields(module)) {
-        const QJsonObject field = value.toObject();
-        if (fieldType(field) != QStringLiteral("select") || field.value(QStringLiteral("opts")).toArray().isEmpty())
+    for (const FieldDef &def : moduleDefOf(module).fields) {
+        const QJsonObject &field = def.json;
+        if (def.type != FieldType::Select || def.opts.isEmpty())
             continue;
         const QString column = QStringLiteral("f_") + S(field.value(QStringLiteral("k")));
         const QString name = S(field.value(QStringLiteral("n")));
@@ -176,18 +177,11 @@ struct SumSplit
 
 SumSplit sumSplit(const QJsonObject &module, const QJsonObject &field)
 {
-    const QJsonObject by = field.value(QStringLiteral("sum_by")).toObject();
-    const QString key = S(by.value(QStringLiteral("field")));
-    SumSplit split{QString(), S(by.value(QStringLiteral("plus"))), S(by.value(QStringLiteral("minus")))};
-    if (key.isEmpty() || split.plus.isEmpty() || split.minus.isEmpty())
+    const std::optional<SumByDef> by = readField(field).sumBy;
+    if (!by || by->field.isEmpty() || by->plus.isEmpty() || by->minus.isEmpty())
         return SumSplit();
-    for (const QJsonValue &value : fields(module)) {
-        if (S(value.toObject().value(QStringLiteral("k"))) == key) {
-            split.column = QStringLiteral("f_") + key;
-            return split;
-        }
-    }
-    return SumSplit();
+    const FieldDef *named = moduleDefOf(module).field(by->field);
+    return named ? SumSplit{named->column(), by->plus, by->minus} : SumSplit();
 }
 
 } // namespace
@@ -310,23 +304,25 @@ QString ModuleQuery::sumsTextOf(const QStringList &sums) const
     const QList<SumPart> figures = sumParts();
     while (i < figures.size()) {
         const QJsonObject field = figures.at(i).field;
-        const QString type = S(field.value(QStringLiteral("t")), QStringLiteral("money"));
+        const FieldDef def = readField(field);
+        // A summed field without a type reads as money.
+        const FieldType type = def.typeWritten ? def.type : FieldType::Money;
         const SumSplit split = sumSplit(module, field);
         if (split.column.isEmpty()) {
             const QString sum = sums.value(i++);
             QString shown = sum;
-            if (type == QStringLiteral("money"))
+            if (type == FieldType::Money)
                 shown = QStringLiteral("¥ ") + QString::number(toNum(sum), 'f', 2);
-            else if (type == QStringLiteral("num"))
-                shown = wholeOrTwoDecimals(toNum(sum));
+            else if (type == FieldType::Num)
+                shown = ::wholeOrTwoDecimals(toNum(sum));
             parts.append(QStringLiteral("%1合计: %2").arg(S(field.value(QStringLiteral("n"))), shown));
             continue;
         }
         const double plus = toNum(sums.value(i++));
         const double minus = toNum(sums.value(i++));
         auto shown = [&type](double x) {
-            if (type != QStringLiteral("money"))
-                return wholeOrTwoDecimals(x);
+            if (type != FieldType::Money)
+                return ::wholeOrTwoDecimals(x);
             // Rounded first, so that a net of -0.001 reads ¥0.00 and not -¥0.00.
             const QString digits = QString::number(std::fabs(x), 'f', 2);
             const bool negative = x < 0 && digits != QStringLiteral("0.00");
@@ -346,12 +342,4 @@ bool ModuleQuery::countReadsEveryRow(qint64 rows) const
         return false;
     // The largest id stands in for the row count: it needs no scan.
     return countSql(QStringLiteral("SELECT IFNULL(MAX(id),0) FROM ") + table) > rows;
-}
-
-QString ModuleQuery::wholeOrTwoDecimals(double x)
-{
-    const bool fitsInt = x >= std::numeric_limits<qint32>::min() && x <= std::numeric_limits<qint32>::max();
-    if (fitsInt && std::fabs(x - static_cast<qint32>(x)) < 1e-9)
-        return QString::number(static_cast<qint32>(x));
-    return QString::number(x, 'f', 2);
 }

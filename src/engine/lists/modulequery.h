@@ -74,7 +74,6 @@ public:
     bool countReadsEveryRow(qint64 rows = 20000) const;
 
     // A sum or number shown whole when it is whole, else with two decimals.
-    static QString wholeOrTwoDecimals(double x);
 
 private:
     // One summed figure: a field's column, or the part of it whose `sum_by` field holds one value.

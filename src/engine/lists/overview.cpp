@@ -5,6 +5,7 @@
 #include "engine/base/sql.h"
 #include "engine/datafile/database.h"
 #include "engine/schema/modules.h"
+#include "engine/schema/schemareader.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -39,10 +40,9 @@ QJsonObject onlyModuleOf(const QString &sql)
 
 bool isTextColumn(const QJsonObject &module, const QString &column)
 {
-    for (const QJsonValue &f : fields(module)) {
-        const QJsonObject field = f.toObject();
-        if (QStringLiteral("f_") + S(field.value(QStringLiteral("k"))) == column)
-            return columnType(field) == QStringLiteral("TEXT");
+    for (const FieldDef &field : moduleDefOf(module).fields) {
+        if (field.column() == column)
+            return field.rule().column == QLatin1String("TEXT");
     }
     return false;
 }

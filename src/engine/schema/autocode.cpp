@@ -3,6 +3,7 @@
 #include "engine/base/clock.h"
 #include "engine/base/sql.h"
 #include "engine/schema/modules.h"
+#include "engine/schema/schemareader.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -27,20 +28,18 @@ AutoCodeSequence::AutoCodeSequence(const QJsonObject &module, const QJsonObject 
     table = tableName(module);
     column = QStringLiteral("f_") + S(field.value(QStringLiteral("k")));
 
-    const QString id = S(module.value(QStringLiteral("id")));
-    for (const QJsonValue &value : modules()) {
-        const QJsonObject other = value.toObject();
-        if (id.isEmpty() || S(other.value(QStringLiteral("id"))) == id)
+    const QString id = moduleDefOf(module).id;
+    for (const ModuleDef &other : schemaDef().modules) {
+        if (id.isEmpty() || other.id == id)
             continue;
         bool links = false;
-        for (const QJsonValue &f : fields(other))
-            links = links || S(f.toObject().value(QStringLiteral("link"))) == id;
+        for (const FieldDef &f : other.fields)
+            links = links || f.link == id;
         if (!links)
             continue;
-        for (const QJsonValue &f : fields(other)) {
-            const QJsonObject named = f.toObject();
-            if (fieldType(named) == QStringLiteral("text") && !S(named.value(QStringLiteral("index"))).isEmpty())
-                namedBy.append({tableName(other), QStringLiteral("f_") + S(named.value(QStringLiteral("k")))});
+        for (const FieldDef &named : other.fields) {
+            if (named.type == FieldType::Text && !named.index.isEmpty())
+                namedBy.append({other.table(), named.column()});
         }
     }
 }

@@ -3,19 +3,7 @@
 #include "engine/base/sql.h"
 #include "engine/base/transaction.h"
 #include "engine/schema/modules.h"
-
-namespace {
-
-bool hasField(const QJsonObject &module, const QString &key)
-{
-    for (const QJsonValue &value : fields(module)) {
-        if (S(value.toObject().value(QStringLiteral("k"))) == key)
-            return true;
-    }
-    return false;
-}
-
-} // namespace
+#include "engine/schema/schemareader.h"
 
 QString suspendInsertDayLock(const QJsonObject &module)
 {
@@ -48,8 +36,8 @@ QStringList closedDays()
 
 QString dayLockField(const QJsonObject &module)
 {
-    const QString key = S(module.value(QStringLiteral("day_lock")));
-    return !key.isEmpty() && hasField(module, key) ? key : QString();
+    const ModuleDef &def = moduleDefOf(module);
+    return !def.dayLock.isEmpty() && def.hasField(def.dayLock) ? def.dayLock : QString();
 }
 
 QString closedDayRefusal(const QJsonObject &module, const QJsonObject &record, int id)

@@ -4,6 +4,7 @@
 #include "engine/base/sql.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
+#include "engine/schema/schemareader.h"
 #include "engine/schema/statementvars.h"
 
 #include <QDebug>
@@ -11,21 +12,11 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-static QJsonObject fieldOf(const QJsonObject &module, const QString &key)
-{
-    for (const QJsonValue &f : fields(module)) {
-        if (S(f.toObject().value(QStringLiteral("k"))) == key)
-            return f.toObject();
-    }
-    return QJsonObject();
-}
-
-static QStringList knownKeys(const QJsonObject &module, const QJsonValue &list)
+static QStringList knownKeys(const ModuleDef &module, const QStringList &list)
 {
     QStringList keys;
-    for (const QJsonValue &k : list.toArray()) {
-        const QString key = S(k);
-        if (!key.isEmpty() && !fieldOf(module, key).isEmpty() && !keys.contains(key))
+    for (const QString &key : list) {
+        if (!key.isEmpty() && module.hasField(key) && !keys.contains(key))
             keys.append(key);
     }
     return keys;
@@ -33,30 +24,32 @@ static QStringList knownKeys(const QJsonObject &module, const QJsonValue &list)
 
 LookupRef lookupRef(const QJsonObject &field)
 {
+    return lookupRef(readField(field));
+}
+
+LookupRef lookupRef(const FieldDef &field)
+{
     LookupRef ref;
-    const QJsonObject linked = field.value(QStringLiteral("ref")).toObject();
-    const QJsonObject module = findModule(S(linked.value(QStringLiteral("mod"))));
-    if (module.isEmpty())
+    if (!field.ref)
         return ref;
-    const QString show = S(linked.value(QStringLiteral("show")));
-    if (fieldOf(module, show).isEmpty())
+    const RefDef &linked = *field.ref;
+    const ModuleDef *module = schemaDef().module(linked.module);
+    if (!module || !module->hasField(linked.show))
         return ref;
-    ref.module = module;
-    ref.show = show;
-    ref.search = knownKeys(module, linked.value(QStringLiteral("search")));
+    ref.module = module->json;
+    ref.show = linked.show;
+    ref.search = knownKeys(*module, linked.search);
     if (ref.search.isEmpty())
-        ref.search = QStringList{show};
-    ref.cols = knownKeys(module, linked.value(QStringLiteral("cols")));
-    ref.cols.removeAll(show);
-    const QJsonObject fill = linked.value(QStringLiteral("fill")).toObject();
-    for (auto it = fill.begin(); it != fill.end(); ++it) {
-        const QString source = S(it.value());
+        ref.search = QStringList{linked.show};
+    ref.cols = knownKeys(*module, linked.cols);
+    ref.cols.removeAll(linked.show);
+    for (const auto &[key, source] : linked.fill) {
         // "id" is the picked record's own id, for a link field that holds it.
-        if (!it.key().isEmpty() && (source == QStringLiteral("id") || !fieldOf(module, source).isEmpty()))
-            ref.fill.append({it.key(), source});
+        if (!key.isEmpty() && (source == QStringLiteral("id") || module->hasField(source)))
+            ref.fill.append({key, source});
     }
-    ref.where = S(linked.value(QStringLiteral("where")));
-    ref.order = S(linked.value(QStringLiteral("order")));
+    ref.where = linked.where;
+    ref.order = linked.order;
     return ref;
 }
 
@@ -105,8 +98,8 @@ QString lookupText(const LookupRef &ref, const QJsonObject &row, const QString &
 {
     if (key == QStringLiteral("id"))
         return QString::number(static_cast<qint64>(numberValue(row.value(QStringLiteral("id")))));
-    const QJsonObject field = fieldOf(ref.module, key);
-    return field.isEmpty() ? QString() : recVal(row, field);
+    const FieldDef *field = moduleDefOf(ref.module).field(key);
+    return field ? recVal(row, field->json) : QString();
 }
 
 QString lookupLabel(const LookupRef &ref, const QJsonObject &row)
@@ -117,8 +110,8 @@ QString lookupLabel(const LookupRef &ref, const QJsonObject &row)
         if (text.isEmpty())
             continue;
         // Amounts read as amounts next to phone and card numbers.
-        parts.append(fieldType(fieldOf(ref.module, key)) == QStringLiteral("money") ? QStringLiteral("¥") + text
-                                                                                    : text);
+        const FieldDef *field = moduleDefOf(ref.module).field(key);
+        parts.append(field && field->type == FieldType::Money ? QStringLiteral("¥") + text : text);
     }
     return parts.join(QStringLiteral("  ·  "));
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Linked fields: a field whose `ref` names another module is filled by picking one of that module's records.
 
+#include "engine/schema/definitions.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QPair>
@@ -25,6 +27,7 @@ struct LookupRef
 
 // Reads a field's `ref`; keys naming no field of the linked module are dropped.
 LookupRef lookupRef(const QJsonObject &field);
+LookupRef lookupRef(const FieldDef &field);
 // Records of the linked module whose search fields contain `typed` (all when empty), at most `limit`.
 QList<QJsonObject> lookupMatches(const LookupRef &ref, const QString &typed, int limit = kLookupLimit);
 // Display text of a picked record's field, as the list shows it.

@@ -2,6 +2,7 @@
 
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
+#include "engine/schema/schemareader.h"
 
 QJsonArray modules()
 {
@@ -57,35 +58,23 @@ QString fieldType(const QJsonObject &field)
     return S(field.value(QStringLiteral("t")), QStringLiteral("text"));
 }
 
-static QString fieldKey(const QJsonObject &field)
-{
-    return S(field.value(QStringLiteral("k")));
-}
-
-static bool hidden(const QJsonObject &field)
-{
-    return isFlag(field.value(QStringLiteral("hide")));
-}
-
 QJsonArray listFields(const QJsonObject &module)
 {
-    const QJsonArray all = fields(module);
+    const ModuleDef &def = moduleDefOf(module);
     QJsonArray result;
-    const QJsonArray list = module.value(QStringLiteral("list")).toArray();
-    for (const QJsonValue &entry : list) {
-        const QString key = S(entry);
-        for (const QJsonValue &field : all) {
-            if (fieldKey(field.toObject()) == key)
-                result.append(field);
+    for (const QString &key : def.list) {
+        for (const FieldDef &field : def.fields) {
+            if (field.key == key)
+                result.append(field.json);
         }
     }
     if (!result.isEmpty())
         return result;
-    for (const QJsonValue &field : all) {
+    for (const FieldDef &field : def.fields) {
         if (result.size() >= 14)
             break;
-        if (!hidden(field.toObject()))
-            result.append(field);
+        if (!field.hide)
+            result.append(field.json);
     }
     return result;
 }
@@ -96,18 +85,25 @@ QJsonArray searchFields(const QJsonObject &module)
     if (!search.isEmpty())
         return search;
     QJsonArray result;
-    const QJsonArray all = fields(module);
-    for (const QJsonValue &value : all) {
+    for (const FieldDef &field : moduleDefOf(module).fields) {
         if (result.size() >= 4)
             break;
-        const QJsonObject field = value.toObject();
-        const QString type = fieldType(field);
-        if (type == QStringLiteral("textarea") || type == QStringLiteral("image") ||
-            type == QStringLiteral("password") || hidden(field))
+        if (!field.rule().defaultSearch || field.hide)
             continue;
-        result.append(field.value(QStringLiteral("k")));
+        result.append(field.json.value(QStringLiteral("k")));
     }
     return result;
+}
+
+bool hasField(const QJsonObject &module, const QString &key)
+{
+    return moduleDefOf(module).hasField(key);
+}
+
+QJsonObject fieldObject(const QJsonObject &module, const QString &key)
+{
+    const FieldDef *field = moduleDefOf(module).field(key);
+    return field ? field->json : QJsonObject();
 }
 
 QStringList optValues(const QJsonObject &field)

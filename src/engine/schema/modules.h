@@ -19,8 +19,11 @@ QString tableName(const QJsonObject &module);
 QJsonArray listFields(const QJsonObject &module);
 QJsonArray searchFields(const QJsonObject &module);
 QStringList optValues(const QJsonObject &field);
-// A field's type, "text" when missing.
+// A field's type as written, "text" when missing.
 QString fieldType(const QJsonObject &field);
+// Whether the module has a field of that key; the field's object (empty when none).
+bool hasField(const QJsonObject &module, const QString &key);
+QJsonObject fieldObject(const QJsonObject &module, const QString &key);
 
 // A field with `link`: the id of a record of the module it names, written by the flows, never typed.
 bool isLinkField(const QJsonObject &field);

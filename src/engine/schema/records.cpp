@@ -11,6 +11,7 @@
 #include "engine/base/valuetext.h"
 #include "engine/schema/calc.h"
 #include "engine/schema/daylock.h"
+#include "engine/schema/schemareader.h"
 #include "engine/schema/statementvars.h"
 
 #include <QDebug>
@@ -51,10 +52,10 @@ QString recVal(const QJsonObject &row, const QJsonObject &field)
     }
     if (value.isDouble()) {
         const double x = value.toDouble();
-        const QString type = fieldType(field);
-        if (type == QStringLiteral("money"))
+        const FieldType type = fieldTypeOf(field);
+        if (type == FieldType::Money)
             return QString::number(x, 'f', 2);
-        if (type == QStringLiteral("bool"))
+        if (type == FieldType::Bool)
             return x != 0.0 ? QStringLiteral("是") : QStringLiteral("否");
         if (std::isfinite(x) && std::fabs(x) < 9.2e18) {
             const auto whole = static_cast<qint64>(x);
@@ -75,10 +76,10 @@ QJsonObject loadRecord(const QJsonObject &module, int id)
 
 static QVariant boundValue(const QJsonObject &field, const QString &text)
 {
-    const QString type = fieldType(field);
-    if (type == QStringLiteral("money") || type == QStringLiteral("num"))
+    const StoredAs stored = fieldTypeRule(fieldTypeOf(field)).stored;
+    if (stored == StoredAs::Number)
         return toNum(text);
-    if (type == QStringLiteral("bool"))
+    if (stored == StoredAs::Flag)
         return (text == QStringLiteral("是") || text == QStringLiteral("1") || text == QStringLiteral("true")) ? 1 : 0;
     // An empty text is stored as '' rather than NULL.
     return text.isNull() ? QString(QLatin1String("")) : text;
@@ -89,8 +90,7 @@ static QVariant boundValue(const QJsonObject &field, const QString &text)
 static bool sameValue(const QJsonObject &field, const QJsonObject &stored, const QString &text)
 {
     const QString before = recVal(stored, field);
-    const QString type = fieldType(field);
-    if (type == QStringLiteral("money") || type == QStringLiteral("num"))
+    if (fieldTypeRule(fieldTypeOf(field)).stored == StoredAs::Number)
         return std::fabs(toNum(before) - toNum(text)) < 0.005;
     return before == text;
 }
@@ -119,7 +119,7 @@ static bool savedOnUpdate(const QJsonObject &module, const QJsonObject &field)
 {
     if (isLinkField(field))
         return pickedLinkKeys(module).contains(fieldKey(field));
-    return !isFlag(field.value(QStringLiteral("ro"))) || fieldType(field) == QStringLiteral("readonly");
+    return readField(field).formWritable();
 }
 
 // A new record's read-only computed field starts from the record's own values (a times card's 剩余次数 from
@@ -137,7 +137,7 @@ static QString computedOnInsert(const QJsonObject &field, const QJsonObject &rec
     };
     if (!evalCalc(expression, value, &result))
         return text;
-    return fieldType(field) == QStringLiteral("money") ? QString::number(result, 'f', 2) : numText(result);
+    return fieldTypeOf(field) == FieldType::Money ? QString::number(result, 'f', 2) : numText(result);
 }
 
 static QStringList keyList(const QJsonValue &value)
@@ -584,10 +584,10 @@ RecordInserter::RecordInserter(const QJsonObject &module)
     for (const QJsonValue &value : std::as_const(all)) {
         const QJsonObject field = value.toObject();
         names.append(QStringLiteral("f_") + fieldKey(field));
-        const QString type = fieldType(field);
-        const Bind bind = (type == QStringLiteral("money") || type == QStringLiteral("num")) ? Bind::Number
-                          : type == QStringLiteral("bool")                                   ? Bind::Flag
-                                                                                             : Bind::Text;
+        const StoredAs stored = fieldTypeRule(fieldTypeOf(field)).stored;
+        const Bind bind = stored == StoredAs::Number ? Bind::Number
+                          : stored == StoredAs::Flag ? Bind::Flag
+                                                     : Bind::Text;
         columns.append({fieldKey(field), bind});
     }
     lockIndex = fieldIndex(dayLockField(module));

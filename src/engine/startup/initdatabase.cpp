@@ -13,6 +13,7 @@
 #include "engine/desk/dayclose.h"
 #include "engine/lists/accesspaths.h"
 #include "engine/schema/modules.h"
+#include "engine/schema/schemareader.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,17 +44,14 @@ static void createModuleTable(const QJsonObject &module)
 
 static void createModuleIndexes(const QJsonObject &module)
 {
-    const QString table = tableName(module);
-    const QJsonArray list = fields(module);
-    for (const QJsonValue &value : list) {
-        const QJsonObject field = value.toObject();
-        const QString key = S(field.value(QStringLiteral("k")));
-        const QString column = QStringLiteral("f_") + key;
-        if (isFlag(field.value(QStringLiteral("uniq"))))
+    const ModuleDef &def = moduleDefOf(module);
+    const QString table = def.table();
+    for (const FieldDef &field : def.fields) {
+        const QString &key = field.key;
+        const QString column = field.column();
+        if (field.uniq)
             execSql(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS idx_%1_%2 ON %1(%3)").arg(table, key, column));
-        const QString type = fieldType(field);
-        if (!S(field.value(QStringLiteral("index"))).isEmpty() || type == QStringLiteral("date") ||
-            type == QStringLiteral("datetime"))
+        if (!field.index.isEmpty() || field.rule().indexed)
             execSql(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_%1_%2 ON %1(%3)").arg(table, key, column));
     }
 }

@@ -7,6 +7,7 @@
 #include "engine/desk/receipt.h"
 #include "engine/schema/lookup.h"
 #include "engine/schema/modules.h"
+#include "engine/schema/schemareader.h"
 #include "ui/widgets/appstyle.h"
 #include "ui/widgets/clockwarning.h"
 #include "ui/widgets/lookupedit.h"
@@ -84,12 +85,8 @@ StartClockDialog::StartClockDialog(const QString &roomName, QWidget *parent) : Q
 
     // The order form's own pickers: members by name, phone or card; services fill price and duration.
     auto linked = [&setup](const QString &key) {
-        const QJsonArray list = fields(setup.orders);
-        for (const QJsonValue &f : list) {
-            if (S(f.toObject().value(QStringLiteral("k"))) == key)
-                return lookupRef(f.toObject());
-        }
-        return LookupRef();
+        const FieldDef *field = moduleDefOf(setup.orders).field(key);
+        return field ? lookupRef(*field) : LookupRef();
     };
     member = new LookupEdit(linked(QStringLiteral("member")), this);
     member->setObjectName(QStringLiteral("member"));

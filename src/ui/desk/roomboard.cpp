@@ -8,6 +8,7 @@
 #include "engine/desk/clockcheck.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
+#include "engine/schema/schemareader.h"
 #include "ui/desk/clockdialogs.h"
 #include "ui/widgets/receiptprint.h"
 #include "ui/widgets/roomtile.h"
@@ -60,11 +61,8 @@ RoomTile::Clock faceOf(const RoomView &view)
 
 QStringList payTypes(const ClockSetup &setup)
 {
-    const QJsonArray list = fields(setup.orders);
-    for (const QJsonValue &f : list) {
-        if (S(f.toObject().value(QStringLiteral("k"))) == QStringLiteral("pay_type"))
-            return optValues(f.toObject());
-    }
+    if (const FieldDef *field = moduleDefOf(setup.orders).field(QStringLiteral("pay_type")))
+        return field->opts;
     return {QStringLiteral("现金"), QStringLiteral("微信"), QStringLiteral("支付宝")};
 }
 

@@ -5,6 +5,7 @@
 #include "engine/desk/actions.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
+#include "engine/schema/schemareader.h"
 #include "ui/widgets/appstyle.h"
 #include "ui/widgets/clockwarning.h"
 #include "ui/widgets/numbervalidator.h"
@@ -49,18 +50,14 @@ ActionParamDialog::ActionParamDialog(const QJsonObject &action, QWidget *parent,
     }
 
     auto *form = new QFormLayout();
-    for (const QJsonValue &value : action.value(QStringLiteral("params")).toArray()) {
-        const QJsonObject param = value.toObject();
-        const QString key = S(param.value(QStringLiteral("k")));
+    for (const ParamDef &param : readAction(action).params) {
         QWidget *editor = makeParamEditor(param, &pay);
-        editor->setObjectName(QStringLiteral("param_") + key);
+        editor->setObjectName(QStringLiteral("param_") + param.key);
         editor->setMinimumHeight(30);
-        const QString caption = S(param.value(QStringLiteral("n")), key);
-        const bool isRequired = isFlag(param.value(QStringLiteral("req")));
-        form->addRow((isRequired ? QStringLiteral("* ") : QString()) + caption, editor);
-        editors.append({key, editor});
-        if (isRequired && qobject_cast<QLineEdit *>(editor))
-            required.append({caption, editor});
+        form->addRow((param.req ? QStringLiteral("* ") : QString()) + param.caption, editor);
+        editors.append({param.key, editor});
+        if (param.req && qobject_cast<QLineEdit *>(editor))
+            required.append({param.caption, editor});
     }
     box->addLayout(form);
     // Without a column of its own, a negative amount is what was taken over the bill.
@@ -93,14 +90,13 @@ QLayout *ActionParamDialog::infoRows(const QList<QPair<QString, QString>> &info)
     return facts;
 }
 
-QWidget *ActionParamDialog::makeParamEditor(const QJsonObject &param, PayEditors *pay)
+QWidget *ActionParamDialog::makeParamEditor(const ParamDef &param, PayEditors *pay)
 {
-    const QString key = S(param.value(QStringLiteral("k")));
-    const QString type = S(param.value(QStringLiteral("t")), QStringLiteral("text"));
-    const QString def = S(param.value(QStringLiteral("def")));
-    if (type == QStringLiteral("select")) {
+    const QString &key = param.key;
+    const QString &def = param.def;
+    if (param.kind == ParamKind::Select) {
         auto *combo = new QComboBox(this);
-        const QStringList options = optValues(param);
+        const QStringList &options = param.opts;
         combo->addItems(options);
         combo->setCurrentIndex(options.contains(def) ? int(options.indexOf(def)) : 0);
         if (!pay->param.param.isEmpty() && key == pay->param.param) {
@@ -110,14 +106,14 @@ QWidget *ActionParamDialog::makeParamEditor(const QJsonObject &param, PayEditors
         }
         return combo;
     }
-    if (type == QStringLiteral("date")) {
+    if (param.kind == ParamKind::Date) {
         auto *date = new QDateEdit(QDate::currentDate(), this);
         date->setCalendarPopup(true);
         date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         return date;
     }
     auto *line = new QLineEdit(def, this);
-    if (type == QStringLiteral("money") || type == QStringLiteral("num")) {
+    if (param.kind == ParamKind::Number) {
         new NumberValidator(line, false);
     }
     if (!pay->param.amount.isEmpty() && key == pay->param.amount)

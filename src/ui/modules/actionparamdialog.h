@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "engine/desk/actions.h"
+#include "engine/schema/definitions.h"
 
 class QComboBox;
 class QLayout;
@@ -41,7 +42,7 @@ private:
         double over = 0;
     };
     QLayout *infoRows(const QList<QPair<QString, QString>> &info);
-    QWidget *makeParamEditor(const QJsonObject &param, PayEditors *pay);
+    QWidget *makeParamEditor(const ParamDef &param, PayEditors *pay);
     // 取消 and the run button, which names what a taking of money takes.
     QLayout *buttonRow(const PayEditors &pay);
 

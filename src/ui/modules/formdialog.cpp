@@ -9,6 +9,7 @@
 #include "engine/schema/lookup.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
+#include "engine/schema/schemareader.h"
 #include "ui/widgets/appstyle.h"
 #include "ui/widgets/lookupedit.h"
 #include "ui/widgets/nicedialog.h"
@@ -38,11 +39,6 @@ namespace {
 
 const QString kReadOnlyStyle = QStringLiteral("background:#F5F7FB;color:#6B7A90;");
 
-bool isFullWidth(const QString &type)
-{
-    return type == QStringLiteral("textarea") || type == QStringLiteral("image");
-}
-
 QString fieldKey(const QJsonObject &field)
 {
     return S(field.value(QStringLiteral("k")));
@@ -51,11 +47,6 @@ QString fieldKey(const QJsonObject &field)
 QString fieldCaption(const QJsonObject &field)
 {
     return S(field.value(QStringLiteral("n")), fieldKey(field));
-}
-
-bool isNumberType(const QString &type)
-{
-    return type == QStringLiteral("money") || type == QStringLiteral("num");
 }
 
 void selectExactly(QComboBox *box, const QString &value)
@@ -84,7 +75,7 @@ QString storedText(const QJsonObject &record, const QJsonObject &field)
         return value.toString();
     if (!value.isDouble())
         return QString();
-    if (fieldType(field) == QStringLiteral("bool"))
+    if (fieldTypeOf(field) == FieldType::Bool)
         return recVal(record, field);
     return QString::number(value.toDouble(), 'f', QLocale::FloatingPointShortest);
 }
@@ -220,7 +211,7 @@ int FormDialog::addFieldRows(QGridLayout *form, QWidget *panel, const QJsonObjec
         }
         if (locked.contains(fieldKey(field)) || !saveRefusal.isEmpty())
             field.insert(QStringLiteral("ro"), 1);
-        const bool fullWidth = isFullWidth(fieldType(field));
+        const bool fullWidth = fieldTypeRule(fieldTypeOf(field)).fullWidth;
         if (fullWidth && slot == 1) {
             ++row;
             slot = 0;
@@ -305,16 +296,17 @@ static QWidget *lockedIfReadOnly(const QJsonObject &field, QWidget *editor)
 
 QWidget *FormDialog::makeEditor(const QJsonObject &field, const QJsonObject &record, QWidget *parent)
 {
-    const QString type = fieldType(field);
+    const FieldType type = fieldTypeOf(field);
+    const EditorKind kind = fieldTypeRule(type).editor;
     const QString value = record.isEmpty() ? fieldDefault(field) : recVal(record, field);
     const QString name = QStringLiteral("edit_") + fieldKey(field);
 
-    if (type == QStringLiteral("select") || type == QStringLiteral("bool")) {
+    if (kind == EditorKind::Choice || kind == EditorKind::YesNo) {
         auto *box = new QComboBox(parent);
         box->setObjectName(name);
         box->setMinimumHeight(32);
         box->addItem(QString());
-        if (type == QStringLiteral("select")) {
+        if (kind == EditorKind::Choice) {
             box->addItems(optValues(field));
             box->setEditable(isFlag(field.value(QStringLiteral("editable"))));
         } else {
@@ -323,7 +315,7 @@ QWidget *FormDialog::makeEditor(const QJsonObject &field, const QJsonObject &rec
         selectExactly(box, value);
         return lockedIfReadOnly(field, box);
     }
-    if (type == QStringLiteral("date")) {
+    if (kind == EditorKind::Date) {
         auto *edit = new QDateEdit(parent);
         edit->setObjectName(name);
         edit->setCalendarPopup(true);
@@ -333,7 +325,7 @@ QWidget *FormDialog::makeEditor(const QJsonObject &field, const QJsonObject &rec
         edit->setMinimumHeight(32);
         return lockedIfReadOnly(field, edit);
     }
-    if (type == QStringLiteral("datetime")) {
+    if (kind == EditorKind::DateTime) {
         auto *edit = new QDateTimeEdit(parent);
         edit->setObjectName(name);
         edit->setCalendarPopup(true);
@@ -343,7 +335,7 @@ QWidget *FormDialog::makeEditor(const QJsonObject &field, const QJsonObject &rec
         edit->setMinimumHeight(32);
         return lockedIfReadOnly(field, edit);
     }
-    if (type == QStringLiteral("time")) {
+    if (kind == EditorKind::Time) {
         auto *edit = new QTimeEdit(parent);
         edit->setObjectName(name);
         edit->setDisplayFormat(QStringLiteral("HH:mm"));
@@ -352,7 +344,7 @@ QWidget *FormDialog::makeEditor(const QJsonObject &field, const QJsonObject &rec
         edit->setMinimumHeight(32);
         return lockedIfReadOnly(field, edit);
     }
-    if (type == QStringLiteral("textarea")) {
+    if (kind == EditorKind::MultiLine) {
         auto *edit = new QPlainTextEdit(parent);
         edit->setObjectName(name);
         edit->setPlainText(value);
@@ -360,7 +352,7 @@ QWidget *FormDialog::makeEditor(const QJsonObject &field, const QJsonObject &rec
         edit->setMaximumHeight(140);
         return lockedIfReadOnly(field, edit);
     }
-    if (type == QStringLiteral("image")) {
+    if (kind == EditorKind::Picture) {
         auto *imageRow = new QWidget(parent);
         imageRow->setObjectName(name);
         imageRow->setProperty("imageRow", true);
@@ -385,21 +377,21 @@ QWidget *FormDialog::makeEditor(const QJsonObject &field, const QJsonObject &rec
 
     const LookupRef link = lookupRef(field);
     const bool linked = link.isValid() && S(field.value(QStringLiteral("auto"))).isEmpty() &&
-                        !isFlag(field.value(QStringLiteral("ro"))) && type == QStringLiteral("text");
+                        !isFlag(field.value(QStringLiteral("ro"))) && type == FieldType::Text;
     auto *edit = linked ? new LookupEdit(link, parent) : new QLineEdit(parent);
     edit->setText(value);
     edit->setObjectName(name);
     edit->setMinimumHeight(32);
-    if (isNumberType(type))
+    if (kind == EditorKind::Number)
         new NumberValidator(edit, !refusesNegative(module, fieldKey(field)));
-    if (type == QStringLiteral("password"))
+    if (kind == EditorKind::Masked)
         edit->setEchoMode(QLineEdit::Password);
     if (!S(field.value(QStringLiteral("auto"))).isEmpty()) {
         edit->setReadOnly(true);
         edit->setStyleSheet(kReadOnlyStyle);
         if (value.isEmpty())
             edit->setText(autoCode(module, field));
-    } else if (isFlag(field.value(QStringLiteral("ro"))) || type == QStringLiteral("readonly")) {
+    } else if (isFlag(field.value(QStringLiteral("ro"))) || kind == EditorKind::ReadOnly) {
         edit->setReadOnly(true);
         edit->setStyleSheet(kReadOnlyStyle);
     }
@@ -521,8 +513,7 @@ void FormDialog::recompute(const QJsonObject &field)
         return true;
     };
     if (evalCalc(S(field.value(QStringLiteral("calc"))), value, &result)) {
-        const QString text =
-            fieldType(field) == QStringLiteral("money") ? QString::number(result, 'f', 2) : numText(result);
+        const QString text = fieldTypeOf(field) == FieldType::Money ? QString::number(result, 'f', 2) : numText(result);
         auto *line = qobject_cast<QLineEdit *>(editors.value(fieldKey(field)));
         // A read-only computed field shows what a new record will store; a stored one keeps its value.
         if (line && isFlag(field.value(QStringLiteral("ro")))) {
@@ -551,7 +542,7 @@ void FormDialog::doSave()
         }
         const QString caption = fieldCaption(field);
         QString text = editorValue(key);
-        const QString type = fieldType(field);
+        const bool number = fieldTypeRule(fieldTypeOf(field)).stored == StoredAs::Number;
         // Only a field the user changed is written from its editor; the others keep their stored text.
         const bool untouched = recordId > 0 && editors.contains(key) && text == shownValues.value(key);
         if (untouched)
@@ -565,13 +556,13 @@ void FormDialog::doSave()
                     QStringLiteral("【") + caption + QStringLiteral("】为必填项"), this);
             return;
         }
-        if (isNumberType(type) && !text.isEmpty() && !(untouched ? isNumberText(text) : isNumberInput(text))) {
+        if (number && !text.isEmpty() && !(untouched ? isNumberText(text) : isNumberInput(text))) {
             niceMsg(NiceDialog::Warning, QStringLiteral("格式错误"),
                     QStringLiteral("【") + caption + QStringLiteral("】请输入数字"), this);
             return;
         }
         // A stored negative value left as it is stays; a new one is refused where the module takes none.
-        if (isNumberType(type) && !untouched && refusesNegative(module, key) && toNum(text) < 0) {
+        if (number && !untouched && refusesNegative(module, key) && toNum(text) < 0) {
             niceMsg(NiceDialog::Warning, QStringLiteral("格式错误"), negativeRefusal(field), this);
             return;
         }

@@ -13,6 +13,7 @@
 #include "engine/schema/daylock.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
+#include "engine/schema/schemareader.h"
 #include "ui/modules/formdialog.h"
 #include "ui/modules/moduleactionrunner.h"
 #include "ui/modules/modulefilterbar.h"
@@ -305,15 +306,10 @@ void ModulePage::buildFooter(QLayout *pageBox)
 QString ModulePage::searchHint() const
 {
     QStringList names;
-    const QJsonArray all = fields(module);
+    const ModuleDef &def = moduleDefOf(module);
     for (const QJsonValue &key : searchFields(module)) {
-        for (const QJsonValue &value : all) {
-            const QJsonObject field = value.toObject();
-            if (S(field.value(QStringLiteral("k"))) == S(key)) {
-                names.append(ModuleTableModel::caption(field));
-                break;
-            }
-        }
+        if (const FieldDef *field = def.field(S(key)))
+            names.append(field->caption);
     }
     return names.isEmpty() ? QStringLiteral("关键词") : names.join(QStringLiteral(" / "));
 }

@@ -4,6 +4,7 @@
 #include "engine/lists/modulequery.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
+#include "engine/schema/schemareader.h"
 #include "engine/schema/statuscolor.h"
 
 #include <QBrush>
@@ -25,19 +26,7 @@ QString ModuleTableModel::caption(const QJsonObject &field)
 
 QString ModuleTableModel::displayText(const QString &value, const QString &type)
 {
-    if (type == QStringLiteral("money")) {
-        static const QRegularExpression notNumeric(QStringLiteral("[^0-9.\\-]"));
-        QString digits = value;
-        digits.remove(notNumeric);
-        bool ok = false;
-        double x = digits.toDouble(&ok);
-        if (!ok)
-            x = 0;
-        return QStringLiteral("¥ ") + QString::number(x, 'f', 2);
-    }
-    if (type == QStringLiteral("num"))
-        return ModuleQuery::wholeOrTwoDecimals(toNum(value));
-    return value;
+    return fieldDisplayText(fieldTypeNamed(type).value_or(FieldType::Text), value);
 }
 
 QStringList ModuleTableModel::rowTexts(const QJsonObject &row, const QJsonArray &columns)
@@ -46,7 +35,7 @@ QStringList ModuleTableModel::rowTexts(const QJsonObject &row, const QJsonArray 
     cells.reserve(columns.size());
     for (const QJsonValue &value : columns) {
         const QJsonObject field = value.toObject();
-        cells.append(displayText(recVal(row, field), fieldType(field)));
+        cells.append(fieldDisplayText(fieldTypeOf(field), recVal(row, field)));
     }
     return cells;
 }
@@ -66,10 +55,10 @@ void ModuleTableModel::setRows(const QList<QJsonObject> &rows)
         line.cells.reserve(columns.size());
         for (const QJsonValue &column : columns) {
             const QJsonObject field = column.toObject();
-            const QString type = fieldType(field);
+            const FieldType type = fieldTypeOf(field);
             const QString value = recVal(row, field);
-            line.cells.append({displayText(value, type), statusColor(value),
-                               type == QStringLiteral("money") || type == QStringLiteral("num")});
+            line.cells.append(
+                {fieldDisplayText(type, value), statusColor(value), fieldTypeRule(type).stored == StoredAs::Number});
         }
         lines.append(line);
     }

@@ -6,6 +6,7 @@
 #include "engine/base/sql.h"
 #include "engine/datafile/datafolder.h"
 #include "engine/datafile/demodata.h"
+#include "engine/schema/schemareader.h"
 #include "engine/startup/initdatabase.h"
 #include "ui/accounts/logindialog.h"
 #include "ui/shell/mainwindow.h"
@@ -16,8 +17,6 @@
 
 #include <QApplication>
 #include <QFont>
-#include <QJsonDocument>
-#include <QJsonParseError>
 #include <QLibraryInfo>
 #include <QPixmap>
 #include <QPointer>
@@ -50,15 +49,11 @@ int runApplication(QApplication &app, const QByteArray &schemaJson, const QStrin
     QApplication::setFont(QFont(QStringLiteral("Microsoft YaHei UI"), 10));
     setupFonts();
 
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(schemaJson, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-        const QString reason =
-            error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("顶层不是对象");
-        niceMsg(NiceDialog::Error, QStringLiteral("配置错误"), QStringLiteral("软件配置解析失败：\n") + reason);
+    const QString schemaFailure = loadSchema(schemaJson);
+    if (!schemaFailure.isEmpty()) {
+        niceMsg(NiceDialog::Error, QStringLiteral("配置错误"), schemaFailure);
         return 1;
     }
-    SCHEMA() = doc.object();
 
     const QJsonObject app_ = appInfo();
     APP_ID() = S(app_.value(QStringLiteral("id")), QStringLiteral("app"));

@@ -1,0 +1,261 @@
+#pragma once
+// The schema as typed definitions: what the JSON says, read once by the schema reader (schemareader.h),
+// and the one table of what each field type means.
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLatin1String>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+enum class FieldType
+{
+    Text,
+    Select,
+    Bool,
+    Money,
+    Num,
+    Date,
+    Datetime,
+    Time,
+    Textarea,
+    Image,
+    Password,
+    Readonly
+};
+
+// How a value is bound and stored.
+enum class StoredAs
+{
+    Text,
+    Number,
+    Flag
+};
+// How a value from a file is read before its checks.
+enum class ImportedAs
+{
+    Plain,
+    Number,
+    Date
+};
+// How a list shows a stored value.
+enum class ShownAs
+{
+    Plain,
+    Money,
+    Number
+};
+// The record form's editor.
+enum class EditorKind
+{
+    Line,
+    Choice,
+    YesNo,
+    Number,
+    Date,
+    DateTime,
+    Time,
+    MultiLine,
+    Picture,
+    Masked,
+    ReadOnly
+};
+
+// One row of the field-type table: a new field type is one row here and its editor in the record form.
+struct FieldTypeRule
+{
+    FieldType type;
+    QLatin1String name;   // as the schema writes it
+    QLatin1String column; // SQL column type
+    StoredAs stored;
+    ImportedAs imported;
+    ShownAs shown;
+    EditorKind editor;
+    bool indexed;       // the column gets an index of its own (dates are filtered by range)
+    bool defaultSearch; // may be one of the default search fields
+    bool fullWidth;     // takes a whole row of the form
+};
+
+const FieldTypeRule &fieldTypeRule(FieldType type);
+// The type a schema text names; nullopt for a text that names none (read as "text").
+std::optional<FieldType> fieldTypeNamed(const QString &name);
+// The list's text of a stored value of this type ("¥ 12.50" for money).
+QString fieldDisplayText(FieldType type, const QString &value);
+// A number as a list shows a "num" value: whole, or two decimals.
+QString wholeOrTwoDecimals(double x);
+
+// A field's `ref`: pick from another module.
+struct RefDef
+{
+    QString module; // `mod`
+    QString show;
+    QStringList search;
+    QStringList cols;
+    QList<QPair<QString, QString>> fill; // this record's key <- the picked record's key ("id" its id)
+    QString where;
+    QString order;
+};
+
+// A list field's `sum_by`.
+struct SumByDef
+{
+    QString field;
+    QString plus;
+    QString minus;
+};
+
+struct FieldDef
+{
+    QString key;
+    QString caption; // `n`, else the key
+    FieldType type = FieldType::Text;
+    bool typeWritten = false; // `t` given as text
+    int width = 120;
+    QStringList opts;
+    bool req = false;
+    bool uniq = false;
+    bool hide = false;
+    bool sum = false;
+    bool filter2 = false;
+    bool editable = false;
+    bool ro = false;
+    QString autoPattern;
+    QString def;
+    QString index;
+    QString placeholder;
+    QString hint;
+    QString calc;
+    QString link; // a module id: the field holds the id of one of its records
+    std::optional<RefDef> ref;
+    std::optional<SumByDef> sumBy;
+    QJsonObject json; // for the callers that still take the field's object
+
+    const FieldTypeRule &rule() const { return fieldTypeRule(type); }
+    bool isNumber() const { return rule().stored == StoredAs::Number; }
+    bool isLink() const { return !link.isEmpty(); }
+    QString column() const { return QStringLiteral("f_") + key; }
+    // Whether a save writes the field on an existing record: not a read-only one, unless of type "readonly".
+    bool formWritable() const { return !ro || type == FieldType::Readonly; }
+};
+
+// A parameter's editor: `t` "select", "date", "money" or "num" (Number); anything else is text.
+enum class ParamKind
+{
+    Text,
+    Select,
+    Date,
+    Number
+};
+
+struct ParamDef
+{
+    QString key;
+    QString caption;
+    ParamKind kind = ParamKind::Text;
+    QStringList opts;
+    QString def;
+    bool req = false;
+};
+
+struct ActionDef
+{
+    QString name;
+    QStringList sql;
+    QList<ParamDef> params;
+    QString msg;
+    bool needSel = true;
+    QString confirm;
+    QString desc;
+    QString run;
+    QJsonObject json;
+
+    const ParamDef *param(const QString &key) const;
+};
+
+struct ModuleDef
+{
+    QString id;
+    QString name;
+    QString group;
+    QString desc;
+    QList<FieldDef> fields;
+    QStringList list;
+    QStringList search;
+    QString order;
+    QString where;
+    QString hint;
+    QString formNote;
+    QString dayLock;
+    QList<ActionDef> actions;
+    QJsonObject json;
+
+    // The field of that key, or null.
+    const FieldDef *field(const QString &key) const;
+    bool hasField(const QString &key) const { return field(key) != nullptr; }
+    QString table() const { return QStringLiteral("m_") + id; }
+};
+
+struct ReportDef
+{
+    QString name;
+    QString sql;
+    QString note;
+    QStringList cols;
+};
+
+struct CardDef
+{
+    QString name;
+    QString sql;
+    QString color;
+};
+
+struct ChartDef
+{
+    QString name;
+    QString type;
+    QString sql;
+};
+
+struct TodoDef
+{
+    QString name;
+    QString sql;
+};
+
+struct RoomBoardDef
+{
+    QString module; // `mod`; empty: no room board
+    QString title;
+    QString label;
+    QString field;
+    QString status;
+    QString clocks;
+    QJsonObject json;
+};
+
+struct GroupDef
+{
+    QString id;
+    QString name;
+};
+
+struct SchemaDef
+{
+    QList<GroupDef> groups;
+    QList<ModuleDef> modules;
+    QList<ReportDef> reports;
+    QList<CardDef> cards;
+    QList<ChartDef> charts;
+    QList<TodoDef> todos;
+    RoomBoardDef roomBoard;
+    QHash<QString, int> moduleIndex; // module id -> its place in `modules`
+
+    // The module of that id, or null.
+    const ModuleDef *module(const QString &id) const;
+};

@@ -1,0 +1,299 @@
+#include "engine/schema/schemareader.h"
+
+#include "engine/base/globals.h"
+#include "engine/base/sql.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QMutex>
+#include <QSet>
+
+#include <list>
+#include <memory>
+
+namespace {
+
+QString text(const QJsonObject &o, const char *key, const QString &def = QString())
+{
+    return S(o.value(QLatin1String(key)), def);
+}
+
+bool flag(const QJsonObject &o, const char *key)
+{
+    return isFlag(o.value(QLatin1String(key)));
+}
+
+QStringList texts(const QJsonValue &value)
+{
+    QStringList list;
+    for (const QJsonValue &entry : value.toArray())
+        list.append(S(entry));
+    return list;
+}
+
+// A select's choices: strings, or objects whose `v` is the text.
+QStringList options(const QJsonValue &value)
+{
+    QStringList list;
+    for (const QJsonValue &opt : value.toArray()) {
+        if (opt.isString())
+            list.append(opt.toString());
+        else if (opt.isObject())
+            list.append(S(opt.toObject().value(QStringLiteral("v"))));
+        else
+            list.append(QString());
+    }
+    return list;
+}
+
+std::optional<RefDef> readRef(const QJsonValue &value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject o = value.toObject();
+    RefDef ref;
+    ref.module = text(o, "mod");
+    ref.show = text(o, "show");
+    ref.search = texts(o.value(QStringLiteral("search")));
+    ref.cols = texts(o.value(QStringLiteral("cols")));
+    const QJsonObject fill = o.value(QStringLiteral("fill")).toObject();
+    for (auto it = fill.begin(); it != fill.end(); ++it)
+        ref.fill.append({it.key(), S(it.value())});
+    ref.where = text(o, "where");
+    ref.order = text(o, "order");
+    return ref;
+}
+
+std::optional<SumByDef> readSumBy(const QJsonValue &value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject o = value.toObject();
+    return SumByDef{text(o, "field"), text(o, "plus"), text(o, "minus")};
+}
+
+ParamDef readParam(const QJsonObject &o)
+{
+    ParamDef p;
+    p.key = text(o, "k");
+    p.caption = text(o, "n", p.key);
+    const QString type = text(o, "t");
+    p.kind = type == QStringLiteral("select")                                   ? ParamKind::Select
+             : type == QStringLiteral("date")                                   ? ParamKind::Date
+             : type == QStringLiteral("money") || type == QStringLiteral("num") ? ParamKind::Number
+                                                                                : ParamKind::Text;
+    p.opts = options(o.value(QStringLiteral("opts")));
+    p.def = text(o, "def");
+    p.req = flag(o, "req");
+    return p;
+}
+
+} // namespace
+
+ActionDef readAction(const QJsonObject &o)
+{
+    ActionDef a;
+    a.name = text(o, "n");
+    const QJsonValue sql = o.value(QStringLiteral("sql"));
+    a.sql = sql.isString() ? QStringList{sql.toString()} : texts(sql);
+    for (const QJsonValue &p : o.value(QStringLiteral("params")).toArray())
+        a.params.append(readParam(p.toObject()));
+    a.msg = text(o, "msg");
+    a.needSel = !o.contains(QStringLiteral("need_sel")) || flag(o, "need_sel");
+    a.confirm = text(o, "confirm");
+    a.desc = text(o, "desc");
+    a.run = text(o, "run");
+    a.json = o;
+    return a;
+}
+
+namespace {
+
+ModuleDef readModule(const QJsonObject &o)
+{
+    ModuleDef m;
+    m.id = text(o, "id");
+    m.name = text(o, "name");
+    m.group = text(o, "group");
+    m.desc = text(o, "desc");
+    for (const QJsonValue &f : o.value(QStringLiteral("fields")).toArray())
+        m.fields.append(readField(f.toObject()));
+    m.list = texts(o.value(QStringLiteral("list")));
+    m.search = texts(o.value(QStringLiteral("search")));
+    m.order = text(o, "order");
+    m.where = text(o, "where");
+    m.hint = text(o, "hint");
+    m.formNote = text(o, "formNote");
+    m.dayLock = text(o, "day_lock");
+    for (const QJsonValue &a : o.value(QStringLiteral("actions")).toArray())
+        m.actions.append(readAction(a.toObject()));
+    m.json = o;
+    return m;
+}
+
+void readHome(const QJsonObject &json, SchemaDef *schema)
+{
+    for (const QJsonValue &v : json.value(QStringLiteral("groups")).toArray())
+        schema->groups.append({text(v.toObject(), "id"), text(v.toObject(), "name")});
+    for (const QJsonValue &v : json.value(QStringLiteral("reports")).toArray()) {
+        const QJsonObject o = v.toObject();
+        schema->reports.append({text(o, "n"), text(o, "sql"), text(o, "note"), texts(o.value(QStringLiteral("cols")))});
+    }
+    for (const QJsonValue &v : json.value(QStringLiteral("cards")).toArray())
+        schema->cards.append({text(v.toObject(), "n"), text(v.toObject(), "sql"), text(v.toObject(), "color")});
+    for (const QJsonValue &v : json.value(QStringLiteral("charts")).toArray())
+        schema->charts.append({text(v.toObject(), "n"), text(v.toObject(), "type"), text(v.toObject(), "sql")});
+    for (const QJsonValue &v : json.value(QStringLiteral("todos")).toArray())
+        schema->todos.append({text(v.toObject(), "n"), text(v.toObject(), "sql")});
+    const QJsonObject board =
+        json.value(QStringLiteral("app")).toObject().value(QStringLiteral("room_board")).toObject();
+    RoomBoardDef &b = schema->roomBoard;
+    b.module = text(board, "mod");
+    b.title = text(board, "title", QStringLiteral("房态实时看板"));
+    b.label = text(board, "label", QStringLiteral("包间"));
+    b.field = text(board, "field", QStringLiteral("room"));
+    b.status = text(board, "status", QStringLiteral("room_status"));
+    b.clocks = text(board, "clocks");
+    b.json = board;
+}
+
+QString where(const ModuleDef &m, const QString &key = QString())
+{
+    const QString name = m.name.isEmpty() ? m.id : m.name;
+    return key.isEmpty() ? QStringLiteral("模块【%1】").arg(name)
+                         : QStringLiteral("模块【%1】字段【%2】").arg(name, key);
+}
+
+void fieldProblems(const SchemaDef &schema, const ModuleDef &m, QStringList *problems)
+{
+    QSet<QString> keys;
+    const QJsonArray raw = m.json.value(QStringLiteral("fields")).toArray();
+    for (int i = 0; i < m.fields.size(); ++i) {
+        const FieldDef &f = m.fields.at(i);
+        if (f.key.isEmpty()) {
+            problems->append(where(m) + QStringLiteral("：第 %1 个字段没有键（k）").arg(i + 1));
+            continue;
+        }
+        if (keys.contains(f.key))
+            problems->append(where(m, f.key) + QStringLiteral("：字段键重复"));
+        keys.insert(f.key);
+        const QJsonValue t = raw.at(i).toObject().value(QStringLiteral("t"));
+        if (t.isString() && !fieldTypeNamed(t.toString()))
+            problems->append(where(m, f.key) + QStringLiteral("：未知的字段类型“%1”").arg(t.toString()));
+        if (f.ref && !f.ref->module.isEmpty() && !schema.module(f.ref->module))
+            problems->append(where(m, f.key) + QStringLiteral("：ref 指向不存在的模块“%1”").arg(f.ref->module));
+        if (f.isLink() && !schema.module(f.link))
+            problems->append(where(m, f.key) + QStringLiteral("：link 指向不存在的模块“%1”").arg(f.link));
+    }
+}
+
+struct Cached
+{
+    QJsonObject json;
+    SchemaDef schema;
+};
+
+} // namespace
+
+FieldType fieldTypeOf(const QJsonObject &field)
+{
+    return fieldTypeNamed(S(field.value(QStringLiteral("t")))).value_or(FieldType::Text);
+}
+
+FieldDef readField(const QJsonObject &o)
+{
+    FieldDef f;
+    f.key = text(o, "k");
+    const QJsonValue n = o.value(QStringLiteral("n"));
+    f.caption = n.isString() ? n.toString() : f.key;
+    f.type = fieldTypeOf(o);
+    f.typeWritten = o.value(QStringLiteral("t")).isString();
+    const double w = o.value(QStringLiteral("w")).toDouble();
+    f.width = w >= 1 ? int(w) : 120;
+    f.opts = options(o.value(QStringLiteral("opts")));
+    f.req = flag(o, "req");
+    f.uniq = flag(o, "uniq");
+    f.hide = flag(o, "hide");
+    f.sum = flag(o, "sum");
+    f.filter2 = flag(o, "filter2");
+    f.editable = flag(o, "editable");
+    f.ro = flag(o, "ro");
+    f.autoPattern = text(o, "auto");
+    f.def = text(o, "def");
+    f.index = text(o, "index");
+    f.placeholder = text(o, "placeholder");
+    f.hint = text(o, "hint");
+    f.calc = text(o, "calc");
+    f.link = text(o, "link");
+    f.ref = readRef(o.value(QStringLiteral("ref")));
+    f.sumBy = readSumBy(o.value(QStringLiteral("sum_by")));
+    f.json = o;
+    return f;
+}
+
+SchemaRead readSchema(const QJsonObject &json)
+{
+    SchemaRead read;
+    SchemaDef &schema = read.schema;
+    for (const QJsonValue &v : json.value(QStringLiteral("modules")).toArray()) {
+        schema.modules.append(readModule(v.toObject()));
+        const ModuleDef &m = schema.modules.constLast();
+        if (schema.moduleIndex.contains(m.id))
+            read.problems.append(where(m) + QStringLiteral("：模块标识“%1”重复").arg(m.id));
+        else
+            schema.moduleIndex.insert(m.id, int(schema.modules.size() - 1));
+    }
+    readHome(json, &schema);
+    for (const ModuleDef &m : std::as_const(schema.modules))
+        fieldProblems(schema, m, &read.problems);
+    return read;
+}
+
+QString loadSchema(const QByteArray &text)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+    QString reason;
+    if (error.error != QJsonParseError::NoError)
+        reason = error.errorString();
+    else if (!doc.isObject())
+        reason = QStringLiteral("顶层不是对象");
+    else
+        reason = readSchema(doc.object()).problems.join(QLatin1Char('\n'));
+    if (!reason.isEmpty())
+        return QStringLiteral("软件配置解析失败：\n") + reason;
+    SCHEMA() = doc.object();
+    return QString();
+}
+
+const SchemaDef &schemaDef()
+{
+    static QMutex mutex;
+    static std::shared_ptr<const Cached> current;
+    // Kept one change longer, for a caller still holding a definition of the schema before it.
+    static std::shared_ptr<const Cached> previous;
+    QMutexLocker lock(&mutex);
+    const QJsonObject &json = SCHEMA();
+    if (!current || !(current->json == json)) {
+        previous = current;
+        current = std::make_shared<const Cached>(Cached{json, readSchema(json).schema});
+    }
+    return current->schema;
+}
+
+const ModuleDef &moduleDefOf(const QJsonObject &module)
+{
+    const ModuleDef *own = schemaDef().module(S(module.value(QStringLiteral("id"))));
+    if (own && own->json == module)
+        return *own;
+    // A module the schema does not hold as it is (made by a caller): read on its own, kept for a while.
+    thread_local std::list<ModuleDef> made;
+    for (const ModuleDef &m : made) {
+        if (m.json == module)
+            return m;
+    }
+    made.push_front(readModule(module));
+    if (made.size() > 32)
+        made.pop_back();
+    return made.front();
+}
