@@ -6,6 +6,7 @@ set(ENGINE_TESTS
     test_adminwrites
     test_accounts
     test_autocode
+    test_bill
     test_clock
     test_content
     test_database

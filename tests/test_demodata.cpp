@@ -98,7 +98,7 @@ void TestDemoData::seedsEveryModuleOnce()
     execSql(QStringLiteral("DELETE FROM m_orders"));
     seedDemoData();
     QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_orders")), 0);
-    QCOMPARE(moduleRows(), 80 * kDemoRowsPerModule);
+    QCOMPARE(moduleRows(), 81 * kDemoRowsPerModule);
     QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_logs WHERE f_action='初始化演示数据'")), 1);
 }
 
@@ -143,6 +143,9 @@ void TestDemoData::rowsFollowTheConventions()
     const QString today = QStringLiteral("date('now')");
     for (const QJsonValue &m : modules()) {
         const QJsonObject module = m.toObject();
+        // A bill's lines are its orders' own, made from them (test_democoherence checks them).
+        if (module.value(QStringLiteral("id")).toString() == QStringLiteral("order_lines"))
+            continue;
         const QString table = tableName(module);
         const QString name = module.value(QStringLiteral("name")).toString();
         // Record times spread from today back five months, one distinct day per row.
@@ -302,8 +305,12 @@ void TestDemoData::scriptShape()
     const QStringList lines = script.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 81 * kDemoRowsPerModule);
     const QJsonArray all = modules();
+    int seeded = 0;
     for (int m = 0; m < all.size(); ++m) {
         const QJsonObject module = all.at(m).toObject();
+        // A bill's lines come from its orders when the script has run.
+        if (module.value(QStringLiteral("id")).toString() == QStringLiteral("order_lines"))
+            continue;
         QStringList columns;
         for (const QJsonValue &f : fields(module)) {
             if (!f.toObject().contains(QStringLiteral("link")))
@@ -313,10 +320,11 @@ void TestDemoData::scriptShape()
         const QString head =
             QStringLiteral("INSERT INTO %1(%2) VALUES(").arg(tableName(module), columns.join(QLatin1Char(',')));
         for (int r = 0; r < kDemoRowsPerModule; ++r) {
-            const QString &line = lines.at(m * kDemoRowsPerModule + r);
+            const QString &line = lines.at(seeded * kDemoRowsPerModule + r);
             QVERIFY2(line.startsWith(head), qPrintable(line.left(80)));
             QVERIFY(line.endsWith(QStringLiteral(",'系统预置');")));
         }
+        ++seeded;
     }
     // Invented telephone numbers only.
     static const QRegularExpression phone(QStringLiteral("'1[0-9]{10}'"));

@@ -998,8 +998,11 @@ QByteArray demoScript(const QJsonObject &schema)
     for (int m = 0; m < mods.size(); ++m) {
         const QJsonObject module = mods.at(m).toObject();
         QList<Row> list;
-        for (int idx = 0; idx < kDemoRowsPerModule; ++idx)
-            list.append(buildRow(module, m, idx));
+        // A bill's lines are its orders' own: the seeding's migration writes them from the orders.
+        if (S(module.value(QStringLiteral("id"))) != QLatin1String("order_lines")) {
+            for (int idx = 0; idx < kDemoRowsPerModule; ++idx)
+                list.append(buildRow(module, m, idx));
+        }
         rows.insert(S(module.value(QStringLiteral("id"))), list);
         byId.insert(S(module.value(QStringLiteral("id"))), module);
     }

@@ -5,6 +5,7 @@
 #include "engine/base/resources.h"
 #include "engine/base/sql.h"
 #include "engine/base/transaction.h"
+#include "engine/datafile/billmigration.h"
 #include "engine/datafile/moneylinks.h"
 #include "engine/schema/modules.h"
 
@@ -54,6 +55,8 @@ void seedDemoData()
         logAct(QStringLiteral("初始化演示数据"), QStringLiteral("已导入 %1 条示例记录").arg(count));
     };
     decide(inserted);
+    // Its orders are one-service orders as older data holds them; each becomes a bill with its line.
+    migrateOrdersToBills();
     // A commit that fails stores nothing, so the decision recorded afterwards must not claim otherwise.
     if (!seeding.commit())
         decide(0);
