@@ -7,6 +7,7 @@ set(ENGINE_TESTS
     test_accounts
     test_autocode
     test_bill
+    test_billmoney
     test_clock
     test_content
     test_database

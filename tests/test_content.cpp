@@ -495,9 +495,9 @@ void TestContent::parameterActionsAsGiven()
     const QJsonObject checkout = actionByName(findModule(QStringLiteral("orders")), QStringLiteral("收款结账"));
     QCOMPARE(checkout.value(QStringLiteral("msg")).toString(), QStringLiteral("结账成功，已自动登记收入流水"));
     QCOMPARE(optValues(checkout.value(QStringLiteral("params")).toArray().at(0).toObject()), payKinds);
-    QCOMPARE(
-        checkout.value(QStringLiteral("checks")).toArray().at(0).toObject().value(QStringLiteral("msg")).toString(),
-        QStringLiteral("该单据已结账或已作废，不能重复收款"));
+    // The money actions run the engine's operations (their refusals are tested in test_money and test_billmoney).
+    QCOMPARE(checkout.value(QStringLiteral("op")).toString(), QStringLiteral("bill_checkout"));
+    QVERIFY(!checkout.contains(QStringLiteral("sql")) && !checkout.contains(QStringLiteral("checks")));
     // A part payment asks for an empty amount and never takes a times card or credit; voiding and refunding
     // ask first and give the money back (tested case by case in test_money).
     const QJsonObject orders = findModule(QStringLiteral("orders"));
@@ -705,7 +705,8 @@ void TestContent::actionRunsOnDemoRecord()
                            ? QStringLiteral("100")
                            : param.value(QStringLiteral("def")).toString(QStringLiteral("核对")));
     }
-    QVERIFY(!actionStatements(act).isEmpty());
+    // An action runs its statements or an engine operation named by `op`.
+    QVERIFY(!actionStatements(act).isEmpty() || act.contains(QStringLiteral("op")));
 
     // Run for real through the engine, inside a transaction the test rolls back.
     testutil::WarningCatcher catcher;
@@ -718,7 +719,8 @@ void TestContent::actionRunsOnDemoRecord()
     } else {
         // Only a guard (a check, or the administrator's role) may say no to a demo record, never a statement.
         QCOMPARE(int(result.kind), int(ActionOutcome::Refused));
-        QVERIFY(!act.value(QStringLiteral("checks")).toArray().isEmpty() || actionAdminOnly(act));
+        QVERIFY(!act.value(QStringLiteral("checks")).toArray().isEmpty() || act.contains(QStringLiteral("op")) ||
+                actionAdminOnly(act));
     }
     QVERIFY(DB().rollback());
     QCOMPARE(catcher.sqlErrors(), 0);

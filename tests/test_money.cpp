@@ -1001,7 +1001,8 @@ private slots:
     {
         seed(QStringLiteral("待付款"), 100, QStringLiteral("正常"));
         const QJsonObject module = findModule(QStringLiteral("customers"));
-        QJsonObject action = findAction(module, QStringLiteral("余额扣款"));
+        // A statement action (the money actions run engine operations, whose failures test_billmoney sees).
+        QJsonObject action = findAction(module, QStringLiteral("挂失冻结"));
         QJsonArray statements = action.value(QStringLiteral("sql")).toArray();
         statements.append(QStringLiteral("INSERT INTO m_missing(f_x) VALUES(1)"));
         action.insert(QStringLiteral("sql"), statements);

@@ -116,7 +116,7 @@ private slots:
         QCOMPARE(warnings.sqlErrors(), 0);
         // A guarded action may refuse this record (an order already settled, a balance too small); then
         // nothing is logged. Everything else succeeds.
-        if (!action.value(QStringLiteral("checks")).toArray().isEmpty() &&
+        if ((!action.value(QStringLiteral("checks")).toArray().isEmpty() || action.contains(QStringLiteral("op"))) &&
             answerer.seen.last().title == QStringLiteral("无法执行")) {
             QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_logs")), logsBefore);
             return;

@@ -6,6 +6,7 @@
 #include "engine/base/sql.h"
 #include "engine/base/transaction.h"
 #include "engine/bill/billstore.h"
+#include "engine/datafile/billmigration.h"
 #include "engine/schema/autocode.h"
 #include "engine/schema/modules.h"
 
@@ -223,14 +224,14 @@ BillOutcome openBill(const OpenBillInput &input)
 
 BillOutcome addLine(int billId, const LineInput &line)
 {
+    SqlTransaction txn;
+    if (!txn.isActive() || !giveOrderItsLine(billId))
+        return BillOutcome::failed(failureMessage(kWriteFailed));
     QString refusal = billStateRefusal(billId);
     if (refusal.isEmpty())
         refusal = lineRefusal(line, billId);
     if (!refusal.isEmpty())
         return BillOutcome::refused(refusal);
-    SqlTransaction txn;
-    if (!txn.isActive())
-        return BillOutcome::failed(failureMessage(kWriteFailed));
     const StoredLine s = resolvedLine(line);
     const int lineId = insertLine(billId, s);
     if (lineId <= 0)
@@ -317,7 +318,7 @@ BillOutcome setBillDiscount(int billId, double discount, const QString &reason)
     if (discount > 0 && reason.trimmed().isEmpty())
         return BillOutcome::refused(QStringLiteral("请填写优惠原因"));
     SqlTransaction txn;
-    if (!txn.isActive())
+    if (!txn.isActive() || !giveOrderItsLine(billId))
         return BillOutcome::failed(failureMessage(kWriteFailed));
     if (!execBound(QStringLiteral("UPDATE m_orders SET f_discount=?, f_discount_reason=?, sys_utime=? WHERE id=?"),
                    {toCents(discount), discount > 0 ? reason.trimmed() : QString(), nowStr(), billId}))

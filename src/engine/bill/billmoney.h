@@ -1,7 +1,7 @@
 #pragma once
-// The bill's money: checkout with split payment, part payment, void, refund (of chosen lines too), and the
-// member's top-up, deduction and adjustment. Each is one transaction with its log entry, checks first, so a
-// refusal writes nothing. Every cash-flow line, ledger row and times-card use names its bill (`order_id`),
+// The bill's money in: checkout with split payment and part payment (void and refund: engine/bill/billreversal.h;
+// the member's balance: engine/bill/memberbalance.h). Each is one transaction with its log entry, checks first, so
+// a refusal writes nothing. Every cash-flow line, ledger row and times-card use names its bill (`order_id`),
 // member (`member_id`), times card (`card_id`) and, where it pays or gives back one line, that line
 // (`line_id`), never by matching a number or a remark.
 
@@ -45,24 +45,10 @@ struct PayResult
 // 部分付款. Refused as the shipped orders' actions refuse: already paid or voided, a running clock, not enough
 // balance, a card that is not 正常, no fitting times card, more taken than the bill is worth.
 PayResult payBill(const PayInput &input);
+// The refusal payBill would give, empty when it would take the money; writes nothing.
+QString payRefusal(const PayInput &input);
 // The pay types that the bill's member could pay with now (balance above 0 and card 正常: 会员卡余额; a fitting
 // times card: 次卡), for the checkout dialog to offer first; reads only.
 QStringList memberPayTypes(int billId);
 // The amount the 次卡 part would pay on this bill (the amounts of the service lines its card(s) cover).
 double timesCardCover(int billId, int cardId = 0);
-
-// Void (单据作废): everything the bill took goes back by the pay type it came in (balance and times-card uses
-// included), its commission lines are reversed, its clocks end 已作废, its lines and itself become 已作废.
-BillOutcome voidBill(int billId, const QString &reason);
-// Refund (单据退款) of a bill that took money. lineIds empty: the whole bill, as the void but 已退款. Otherwise
-// only those lines: their amount goes back (from the money taken, balance and times-card uses of those lines
-// first), each give-back line names the line, the lines become 已退款 and the bill 已退款 when none is left in
-// force. Refused for a line not on the bill or already refunded, or when the bill took less than those lines.
-BillOutcome refundBill(int billId, const QString &reason, const QList<int> &lineIds = {});
-
-// 会员充值: amount above 0 by a money pay type (not 会员卡余额, 次卡 or 挂账); a 充值 ledger row and an income line.
-BillOutcome topUpBalance(int memberId, double amount, const QString &payType, const QString &remark = QString());
-// 余额扣款: amount above 0, at most the balance, card 正常; a 消费 ledger row and a 会员卡余额 income line.
-BillOutcome deductBalance(int memberId, double amount, const QString &remark = QString());
-// 余额调整 (administrators): signed amount, reason required, the balance not below 0; a 调整 ledger row only.
-BillOutcome adjustBalance(int memberId, double signedAmount, const QString &reason);

@@ -3,7 +3,9 @@
 #include "engine/base/config.h"
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
+#include "engine/schema/autocode.h"
 #include "engine/schema/modules.h"
+#include "engine/schema/statementvars.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -69,6 +71,25 @@ QVariantList lineValues(const StoredLine &s)
             in.remark};
 }
 
+// An order stored without lines reads as the one line its own fields make (id 0, stored when money moves).
+BillLine lineOfHeader(const BillHeader &b, const QVariantList &h)
+{
+    BillLine l;
+    l.billId = b.id;
+    l.kind = LineKind::Service;
+    l.item = h.value(14).toString();
+    l.tech = h.value(15).toString();
+    l.room = b.room;
+    l.qty = h.value(16).toDouble() > 0 ? h.value(16).toDouble() : 1;
+    l.price = h.value(17).toDouble();
+    l.minutes = h.value(18).toInt();
+    l.amount = b.total;
+    l.discount = std::max(0.0, toCents(l.qty * l.price - l.amount));
+    l.state = b.status == QStringLiteral("已作废") || b.status == QStringLiteral("已退款") ? b.status
+                                                                                           : QStringLiteral("有效");
+    return l;
+}
+
 // Distinct non-empty texts in their order, joined by "、".
 QString joinedDistinct(const QStringList &texts)
 {
@@ -120,7 +141,8 @@ Bill loadBill(int billId)
                        "o.f_operator, o.f_discount_reason, COALESCE(o.f_member_id,0), COALESCE(o.f_discount,0), "
                        "COALESCE(o.f_amount,0), COALESCE((SELECT SUM(CASE c.f_type WHEN '收入' THEN c.f_amount "
                        "WHEN '支出' THEN -c.f_amount ELSE 0 END) FROM m_cashflow c WHERE c.f_order_id=o.id),0) "
-                       "FROM m_orders o WHERE o.id=?"),
+                       ", COALESCE(o.f_service,''), COALESCE(o.f_tech,''), COALESCE(o.f_qty,0), COALESCE(o.f_price,0), "
+                       "COALESCE(o.f_duration,0) FROM m_orders o WHERE o.id=?"),
         {billId});
     if (head.isEmpty())
         return bill;
@@ -147,6 +169,10 @@ Bill loadBill(int billId)
         bill.lines << lineFrom(r);
         if (bill.lines.last().inForce())
             sum += bill.lines.last().amount;
+    }
+    if (bill.lines.isEmpty()) {
+        bill.lines << lineOfHeader(b, h);
+        sum = bill.lines.first().inForce() ? b.total : 0;
     }
     b.linesTotal = toCents(sum);
     return bill;
@@ -266,4 +292,43 @@ bool recomputeBill(int billId)
                                     "f_hours=?, f_duration=?, f_room=?, sys_utime=? WHERE id=?"),
                      {total, joinedDistinct(items), joinedDistinct(techs), toCents(price), qty, clocks, minutes, room,
                       nowStr(), billId});
+}
+
+int billMember(const BillHeader &header)
+{
+    if (header.memberId > 0) {
+        const QList<QVariantList> rows =
+            boundRows(QStringLiteral("SELECT id FROM m_customers WHERE id=?"), {header.memberId});
+        return rows.isEmpty() ? 0 : header.memberId;
+    }
+    const QList<QVariantList> rows =
+        boundRows(QStringLiteral("SELECT CASE WHEN COUNT(*)=1 THEN MAX(c.id) ELSE 0 END FROM m_customers c WHERE "
+                                 "c.f_card_no=? OR (c.f_name=? AND (?='' OR c.f_phone=?))"),
+                  {header.member, header.member, header.phone, header.phone});
+    return rows.isEmpty() ? 0 : rows.first().value(0).toInt();
+}
+
+QString ledgerNumber()
+{
+    const QJsonObject ledger = findModule(QStringLiteral("fx_balance_log"));
+    for (const QJsonValue &f : fields(ledger)) {
+        if (S(f.toObject().value(QStringLiteral("k"))) == QStringLiteral("no"))
+            return autoCode(ledger, f.toObject());
+    }
+    return QString();
+}
+
+bool execNamed(const QString &sql, const QJsonObject &values)
+{
+    return execSql(bindVars(sql, values));
+}
+
+QString scalarNamed(const QString &sql, const QJsonObject &values)
+{
+    return scalar(bindVars(sql, values));
+}
+
+QString logHead(const QString &moduleId, int id)
+{
+    return S(findModule(moduleId).value(QStringLiteral("name"))) + QStringLiteral(" #") + QString::number(id);
 }

@@ -4,6 +4,7 @@
 
 #include "engine/bill/billtypes.h"
 
+#include <QJsonObject>
 #include <QVariantList>
 
 // The schema has the order lines module and the header fields the bill needs.
@@ -32,3 +33,14 @@ LineInput inputOf(const BillLine &line);
 // Writes the header's amount (and its summary fields: service, technician, clocks, minutes) from its lines.
 // Called by every line operation inside its transaction; false when a statement failed.
 bool recomputeBill(int billId);
+
+// The member a bill's money goes to and from: its member link, else the one member whose card number is its
+// 客户/会员, or whose name is and whose phone is its 联系电话; 0 when none or several.
+int billMember(const BillHeader &header);
+// The next 流水单号 of the stored-value ledger.
+QString ledgerNumber();
+// The statement with :names from `values` (and the built-in :now, :today, :user) substituted in one pass.
+bool execNamed(const QString &sql, const QJsonObject &values);
+QString scalarNamed(const QString &sql, const QJsonObject &values);
+// "服务收银单 #12": the module's name and the record's id, as every action's log entry begins.
+QString logHead(const QString &moduleId, int id);

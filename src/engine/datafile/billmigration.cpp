@@ -100,3 +100,18 @@ bool migrateOrdersToBills(const std::function<void(qint64 done, qint64 total)> &
         return false;
     return txn.commit();
 }
+
+bool giveOrderItsLine(int orderId)
+{
+    if (!haveLines())
+        return true;
+    if (countSql(QStringLiteral("SELECT COUNT(*) FROM m_order_lines WHERE f_order_id=%1").arg(orderId)) > 0)
+        return true;
+    if (!execSql(lineInsert(orderId, orderId)))
+        return false;
+    for (const QString &statement : linkStatements(orderId, orderId)) {
+        if (!execSql(statement))
+            return false;
+    }
+    return true;
+}

@@ -13,3 +13,6 @@ qint64 ordersWithoutLines();
 // Runs the migration in chunks by order id; progress(done, total) is called after each chunk, on the calling
 // thread. Inside a caller's transaction it joins it. False when a statement failed: nothing of it is kept then.
 bool migrateOrdersToBills(const std::function<void(qint64 done, qint64 total)> &progress = {});
+// The one line of an order that has none (an order typed, imported or started before its lines), in the caller's
+// transaction; true when it has lines now or the schema has none.
+bool giveOrderItsLine(int orderId);

@@ -5,6 +5,7 @@
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
 #include "engine/base/transaction.h"
+#include "engine/bill/billcommands.h"
 #include "engine/schema/autocode.h"
 #include "engine/schema/lookup.h"
 #include "engine/schema/modules.h"
@@ -229,6 +230,29 @@ ActionOutcome runChecks(const QJsonObject &action, const QJsonObject &context, S
     return outcome(ActionOutcome::Done, QString(), QString());
 }
 
+// An action naming an engine operation: the operation checks, writes and logs; the action words the outcome.
+ActionOutcome runOperation(const QJsonObject &action, const QString &op, int id, const QJsonObject &context,
+                           SqlTransaction &scope)
+{
+    const BillOutcome done = runBillOperation(op, id, context);
+    if (done.kind == BillOutcome::Refused)
+        return outcome(ActionOutcome::Refused, QStringLiteral("无法执行"), done.text);
+    if (done.kind == BillOutcome::Failed)
+        return outcome(ActionOutcome::Failed, QStringLiteral("操作失败"), done.text);
+    QString message = S(action.value(QStringLiteral("msg")), done.text);
+    for (const QJsonValue &v : action.value(QStringLiteral("msgs")).toArray()) {
+        const QJsonObject when = v.toObject();
+        if (toNum(scalar(bindRun(S(when.value(QStringLiteral("sql"))), context, SqlValues()), QStringLiteral("0"))) !=
+            0.0) {
+            message = S(when.value(QStringLiteral("msg")), message);
+            break;
+        }
+    }
+    if (!scope.commit())
+        return failed();
+    return outcome(ActionOutcome::Done, QStringLiteral("操作成功"), message);
+}
+
 } // namespace
 
 ActionOutcome precheckAction(const QJsonObject &action, int id)
@@ -237,6 +261,12 @@ ActionOutcome precheckAction(const QJsonObject &action, int id)
         return outcome(ActionOutcome::Refused, QStringLiteral("权限不足"),
                        QStringLiteral("仅管理员可执行【") +
                            S(action.value(QStringLiteral("n")), QStringLiteral("操作")) + QStringLiteral("】"));
+    const QString op = S(action.value(QStringLiteral("op")));
+    if (!op.isEmpty()) {
+        const QString refusal = billOperationPrecheck(op, id);
+        return refusal.isEmpty() ? outcome(ActionOutcome::Done, QString(), QString())
+                                 : outcome(ActionOutcome::Refused, QStringLiteral("无法执行"), refusal);
+    }
     SqlValues vars;
     return runChecks(action, QJsonObject{{QStringLiteral("id"), id}}, &vars, true);
 }
@@ -248,6 +278,9 @@ QString preferredPayType(const QJsonObject &action, int id)
         return QString();
     if (actionAdminOnly(action) && !isEnabledAdminNow())
         return QString();
+    const QString op = S(action.value(QStringLiteral("op")));
+    if (!op.isEmpty())
+        return billOperationTakes(op, id, pay.prefer) ? pay.prefer : QString();
     // The other parameters as the dialog starts them.
     QJsonObject context{{QStringLiteral("id"), id}};
     for (const ParamDef &param : readAction(action).params) {
@@ -284,6 +317,9 @@ ActionOutcome executeAction(const QJsonObject &module, const QJsonObject &action
     SqlTransaction scope;
     if (!scope.isActive())
         return failed();
+    const QString op = S(action.value(QStringLiteral("op")));
+    if (!op.isEmpty())
+        return runOperation(action, op, id, context, scope);
     SqlValues vars;
     const ActionOutcome refusal = runChecks(action, context, &vars, false);
     if (refusal.kind == ActionOutcome::Refused)
