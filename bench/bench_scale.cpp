@@ -4,7 +4,6 @@
 // and whether counts, sums and the rows shown are the same. Run by hand: bench_scale [orders ...]
 #include "engine/base/config.h"
 #include "engine/base/globals.h"
-#include "engine/base/prompts.h"
 #include "engine/base/resources.h"
 #include "engine/base/sql.h"
 #include "engine/datafile/database.h"
@@ -18,6 +17,7 @@
 #include "ui/reports/reportpage.h"
 #include "ui/shell/dashboard.h"
 #include "ui/shell/mainwindow.h"
+#include "ui/widgets/prompts.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -994,7 +994,6 @@ int main(int argc, char *argv[])
     SCHEMA() = QJsonDocument::fromJson(schemaText()).object();
     APP_ID() = S(appInfo().value(QStringLiteral("id")), QStringLiteral("app"));
     THEME() = S(appInfo().value(QStringLiteral("theme")), QStringLiteral("#1E6F5C"));
-    installMessageHandler([](MessageKind, const QString &, const QString &, QObject *) { return true; });
     out << "step | program | plain statements on raw SQLite | ratio | results\n";
     for (int n : sizes)
         runSize(n, 100000);

@@ -1,12 +1,12 @@
 #pragma once
-// Engine test helpers: a private folder per test, schema loading, logging in, and answering the engine's
-// prompts without windows. Nothing here includes a windows header; window tests use tests/testutil.h.
+// Engine test helpers: a private folder per test, schema loading and logging in. The engine asks nothing, so
+// its tests check the outcomes it returns. Nothing here includes a windows header; window tests use
+// tests/testutil.h.
 
 #include "engine/accounts/accounts.h"
 #include "engine/base/clock.h"
 #include "engine/base/config.h"
 #include "engine/base/globals.h"
-#include "engine/base/prompts.h"
 #include "engine/base/resources.h"
 #include "engine/base/sql.h"
 #include "engine/datafile/database.h"
@@ -51,14 +51,14 @@ inline void useShippedSchema()
     useSchema(schemaText());
 }
 
-// Points EXE_DIR() at `dir` and opens a freshly initialised database there.
-inline void openDatabase(const QTemporaryDir &dir)
+// Points EXE_DIR() at `dir` and opens a freshly initialised database there; what the start did.
+inline DatabaseStart openDatabase(const QTemporaryDir &dir)
 {
     closeDatabase();
     CUR_USER() = QJsonObject();
     EXE_DIR() = dir.path();
     CONFIG_FILE().clear();
-    initDatabase();
+    return initDatabase();
 }
 
 inline void loginAs(int id, const QString &user, const QString &name, const QString &role)
@@ -107,54 +107,5 @@ private:
     static void handler(QtMsgType, const QMessageLogContext &, const QString &msg) { lines().append(msg); }
     QtMessageHandler previous = nullptr;
 };
-
-// Answers what the engine asks (engine/prompts.h) while it lives, in place of the windows' dialogs. Each
-// queued answer goes to the next message or question; one that comes with nothing queued is recorded as
-// unexpected and declined.
-class PromptRecorder
-{
-public:
-    struct Seen
-    {
-        MessageKind kind = MessageKind::Info;
-        QString title;
-        QString text;
-        bool unexpected = false;
-    };
-
-    PromptRecorder()
-    {
-        previous =
-            installMessageHandler([this](MessageKind kind, const QString &title, const QString &text, QObject *) {
-                const bool unexpected = answers.isEmpty();
-                seen.append(Seen{kind, title, text, unexpected});
-                return unexpected ? false : answers.takeFirst();
-            });
-    }
-    ~PromptRecorder() { installMessageHandler(previous); }
-    PromptRecorder(const PromptRecorder &) = delete;
-    PromptRecorder &operator=(const PromptRecorder &) = delete;
-
-    void push(bool answer) { answers.append(answer); }
-    void accept() { push(true); }
-    void reject() { push(false); }
-    bool idle() const { return answers.isEmpty(); }
-
-    QList<Seen> seen;
-
-private:
-    QList<bool> answers;
-    MessageHook previous;
-};
-
-// In an engine test nothing is asked outside a PromptRecorder: a message there fails the running test.
-// Window tests put the program's own dialogs in its place (tests/testutil.h).
-inline const bool unaskedPromptsFail =
-    (installMessageHandler([](MessageKind, const QString &title, const QString &text, QObject *) {
-         const QByteArray what = QStringLiteral("unexpected prompt: %1: %2").arg(title, text).toUtf8();
-         QTest::qFail(what.constData(), __FILE__, __LINE__);
-         return false;
-     }),
-     true);
 
 } // namespace testutil

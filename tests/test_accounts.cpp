@@ -9,8 +9,6 @@
 #include <QSqlQuery>
 #include <QtTest>
 
-using testutil::PromptRecorder;
-
 namespace {
 
 const char *fixture = R"({"app": {"id": "ac", "name": "账号"}, "modules": [{"id": "a", "fields": [{"k": "x"}]}]})";
@@ -332,17 +330,14 @@ private slots:
         if (!change.isEmpty())
             QVERIFY(execSql(change));
         QCOMPARE(int(currentAdminState()), state);
-        int ended = 0;
-        setSessionEndedHook([&ended] { ++ended; });
-        PromptRecorder answerer;
-        answerer.accept();
-        QCOMPARE(requireAdmin(QStringLiteral("仅管理员可清空日志")), state == int(AdminState::Admin));
-        QCOMPARE(ended, state == int(AdminState::Gone) ? 1 : 0);
+        const Outcome allowed = adminCheck(QStringLiteral("仅管理员可清空日志"));
+        QCOMPARE(allowed.ok(), state == int(AdminState::Admin));
+        QCOMPARE(allowed.sessionGone, state == int(AdminState::Gone));
         if (state == int(AdminState::NotAdmin)) {
-            QCOMPARE(answerer.seen.first().title, QStringLiteral("权限不足"));
-            QCOMPARE(answerer.seen.first().text, QStringLiteral("仅管理员可清空日志"));
+            QCOMPARE(allowed.title, QStringLiteral("权限不足"));
+            QCOMPARE(allowed.text, QStringLiteral("仅管理员可清空日志"));
         } else if (state == int(AdminState::Gone)) {
-            QCOMPARE(answerer.seen.first().title, QStringLiteral("登录已失效"));
+            QCOMPARE(allowed.title, QStringLiteral("登录已失效"));
         }
         // Nobody logged in has no rights.
         CUR_USER() = QJsonObject();
@@ -404,11 +399,7 @@ private slots:
             addUser(QStringLiteral("second"), QStringLiteral("管理员"), QStringLiteral("停用"));
         const QString before = usersState();
         const int logsBefore = countSql(QStringLiteral("SELECT COUNT(*) FROM sys_logs"));
-        int ended = 0;
-        setSessionEndedHook([&ended] { ++ended; });
-        PromptRecorder answerer;
-        answerer.accept();
-        bool done = false;
+        Outcome done;
         if (op == QStringLiteral("toggle"))
             done = toggleAccountStatus(target);
         else if (op == QStringLiteral("role"))
@@ -416,19 +407,19 @@ private slots:
         else
             done = deleteAccount(target);
 
-        QCOMPARE(done, refusal.isEmpty());
+        QCOMPARE(done.ok(), refusal.isEmpty());
         if (!refusal.isEmpty()) {
-            QCOMPARE(answerer.seen.size(), 1);
-            QCOMPARE(answerer.seen.first().title, refusal);
+            QCOMPARE(int(done.kind), int(Outcome::Refused));
+            QCOMPARE(done.title, refusal);
             if (refusal == QStringLiteral("操作被拒绝"))
-                QCOMPARE(answerer.seen.first().text, QStringLiteral("系统至少需要保留一个启用的管理员账号"));
+                QCOMPARE(done.text, QStringLiteral("系统至少需要保留一个启用的管理员账号"));
             QCOMPARE(usersState(), before);
             QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_logs")), logsBefore);
         } else {
             QVERIFY(usersState() != before);
             QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_logs")), logsBefore + 1);
         }
-        QCOMPARE(ended, sessionEnds ? 1 : 0);
+        QCOMPARE(done.sessionGone, sessionEnds);
         // Whatever happened, someone can still administer.
         QVERIFY(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_users WHERE f_role='管理员' AND f_status='启用'")) >=
                 1);
@@ -438,15 +429,12 @@ private slots:
     {
         // Two administrators; A disables B while B is still logged in elsewhere; B then tries to disable A.
         const int b = addUser(QStringLiteral("second"), QStringLiteral("管理员"), QStringLiteral("启用"));
-        QVERIFY(toggleAccountStatus(b));
+        QVERIFY(toggleAccountStatus(b).ok());
         testutil::loginAs(b, QStringLiteral("second"), QStringLiteral("second"), QStringLiteral("管理员"));
-        int ended = 0;
-        setSessionEndedHook([&ended] { ++ended; });
-        PromptRecorder answerer;
-        answerer.accept();
-        QVERIFY(!toggleAccountStatus(1));
-        QCOMPARE(ended, 1);
-        QCOMPARE(answerer.seen.first().title, QStringLiteral("登录已失效"));
+        const Outcome refused = toggleAccountStatus(1);
+        QCOMPARE(int(refused.kind), int(Outcome::Refused));
+        QVERIFY(refused.sessionGone);
+        QCOMPARE(refused.title, QStringLiteral("登录已失效"));
         QCOMPARE(scalar(QStringLiteral("SELECT f_status FROM sys_users WHERE id=1")), QStringLiteral("启用"));
     }
 
@@ -463,7 +451,7 @@ private slots:
         QVERIFY(!checkOwnPassword(initialAdminPassword()));
         QCOMPARE(testutil::logCount(QStringLiteral("修改密码")), 1);
         // An administrator resetting their own password back to an initial one gets the notice back.
-        QVERIFY(resetAccountPassword(1, initialCashierPassword()));
+        QVERIFY(resetAccountPassword(1, initialCashierPassword()).ok());
         QVERIFY(currentPasswordIsInitial());
         QCOMPARE(attemptLogin(QStringLiteral("user"), initialCashierPassword()).outcome, LoginResult::Success);
         QVERIFY(currentPasswordIsInitial());

@@ -3,7 +3,6 @@
 #include "tests/testutil.h"
 
 #include "engine/base/clock.h"
-#include "engine/base/prompts.h"
 #include "engine/base/sql.h"
 #include "engine/desk/actions.h"
 #include "engine/desk/dayclose.h"
@@ -12,6 +11,7 @@
 #include "engine/schema/records.h"
 #include "ui/modules/formdialog.h"
 #include "ui/modules/modulepage.h"
+#include "ui/widgets/prompts.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -136,12 +136,11 @@ private slots:
         // Engine callers of the plain save are refused the same way.
         QCOMPARE(saveRecord(module, record, id), refusal);
 
-        testutil::ModalAnswerer answerer;
-        QVERIFY(!deleteRecordLogged(module, id, QStringLiteral("x")));
-        QCOMPARE(answerer.seen.size(), 1);
-        QCOMPARE(answerer.seen.first().title, QStringLiteral("不能删除"));
-        QCOMPARE(answerer.seen.first().text, refusal);
-        QVERIFY(!deleteRecord(module, id));
+        const Outcome refused = deleteRecordLogged(module, id, QStringLiteral("x"));
+        QCOMPARE(int(refused.kind), int(Outcome::Refused));
+        QCOMPARE(refused.title, QStringLiteral("不能删除"));
+        QCOMPARE(refused.text, refusal);
+        QVERIFY(!deleteRecord(module, id).ok());
 
         QCOMPARE(rowText(moduleId, id), before);
         QCOMPARE(testutil::logCount(QStringLiteral("编辑记录")), 0);
@@ -290,15 +289,14 @@ private slots:
         const int id = countSql(QStringLiteral("SELECT id FROM m_orders WHERE f_no='DJ001'"));
         if (incomeLine)
             writtenByAnAction(QStringLiteral("cashflow"));
-        testutil::ModalAnswerer answerer;
-        QCOMPARE(deleteRecordLogged(findModule(QStringLiteral("orders")), id, QStringLiteral("服务收银单 #1")),
-                 deleted);
+        const Outcome outcome =
+            deleteRecordLogged(findModule(QStringLiteral("orders")), id, QStringLiteral("服务收银单 #1"));
+        QCOMPARE(outcome.ok(), deleted);
         QCOMPARE(rowCount(QStringLiteral("m_orders")), deleted ? 0 : 1);
         QCOMPARE(testutil::logCount(QStringLiteral("删除记录")), deleted ? 1 : 0);
-        QCOMPARE(answerer.seen.size(), deleted ? 0 : 1);
         if (!deleted) {
-            QCOMPARE(answerer.seen.first().title, QStringLiteral("不能删除"));
-            QVERIFY(answerer.seen.first().text.contains(QStringLiteral("单据作废")));
+            QCOMPARE(outcome.title, QStringLiteral("不能删除"));
+            QVERIFY(outcome.text.contains(QStringLiteral("单据作废")));
         }
     }
 
@@ -311,12 +309,12 @@ private slots:
                     .arg(q(day.toString(QStringLiteral("yyyy-MM-dd")))));
         QString error;
         QVERIFY2(closeDay(day, &error), qPrintable(error));
-        testutil::ModalAnswerer answerer;
-        QVERIFY(!deleteRecordLogged(findModule(QStringLiteral("orders")),
-                                    countSql(QStringLiteral("SELECT id FROM m_orders")), QStringLiteral("x")));
-        QCOMPARE(answerer.seen.size(), 1);
-        QCOMPARE(answerer.seen.first().title, QStringLiteral("已日结"));
-        QCOMPARE(answerer.seen.first().text, dayClosedMessage());
+        const Outcome refused =
+            deleteRecordLogged(findModule(QStringLiteral("orders")),
+                               countSql(QStringLiteral("SELECT id FROM m_orders")), QStringLiteral("x"));
+        QCOMPARE(int(refused.kind), int(Outcome::Refused));
+        QCOMPARE(refused.title, QStringLiteral("已日结"));
+        QCOMPARE(refused.text, dayClosedMessage());
         QCOMPARE(rowCount(QStringLiteral("m_orders")), 1);
     }
 };

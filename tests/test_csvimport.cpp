@@ -2,8 +2,8 @@
 #include "tests/modulefixture.h"
 
 #include "engine/base/clock.h"
-#include "engine/base/prompts.h"
 #include "engine/import/csvimport.h"
+#include "ui/widgets/prompts.h"
 
 #include <QFile>
 #include <QStringEncoder>

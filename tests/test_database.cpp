@@ -255,13 +255,11 @@ private slots:
             QFile f(dir.path() + QStringLiteral("/data"));
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
-        testutil::PromptRecorder answerer;
-        answerer.accept();
-        testutil::openDatabase(dir);
+        const DatabaseStart start = testutil::openDatabase(dir);
         QVERIFY(!DB().isOpen());
-        QCOMPARE(answerer.seen.size(), 1);
-        QCOMPARE(answerer.seen[0].title, QStringLiteral("数据库错误"));
-        QVERIFY(answerer.seen[0].text.startsWith(QStringLiteral("无法打开数据库：\n")));
+        QCOMPARE(int(start.outcome.kind), int(Outcome::Failed));
+        QCOMPARE(start.outcome.title, QStringLiteral("数据库错误"));
+        QVERIFY(start.outcome.text.startsWith(QStringLiteral("无法打开数据库：\n")));
     }
 };
 

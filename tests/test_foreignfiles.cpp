@@ -1,9 +1,9 @@
 // Files the program does not recognise are left exactly as they are; a data folder that cannot be locked is
 // refused; a 0-byte file is a new shop only when the user says so; restore waits for other programs to let go.
-#include "engine/base/prompts.h"
 #include "engine/datafile/maintenance.h"
 #include "tests/modulefixture.h"
 #include "ui/shell/startup.h"
+#include "ui/widgets/prompts.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -151,17 +151,15 @@ private slots:
             QSKIP("run by the restore tests as another program");
         const QString mode = qEnvironmentVariable(childModeVariable);
         testutil::closeDatabase();
-        installMessageHandler([](MessageKind, const QString &, const QString &text, QObject *) {
-            std::printf("SAID %s\n", text.toUtf8().constData());
-            return false;
-        });
         QSqlDatabase db;
         if (mode == QStringLiteral("copy")) {
             // A second copy of the program whose data folder reaches the same file by another name.
             testutil::useSchema(fixture::schemaJson());
             const QString folder = qEnvironmentVariable(childFolderVariable);
             EXE_DIR() = folder;
-            initDatabase(folder);
+            const DatabaseStart start = initDatabase(folder);
+            if (!start.outcome.ok())
+                std::printf("SAID %s\n", start.outcome.text.toUtf8().constData());
             db = DB();
         } else {
             db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));

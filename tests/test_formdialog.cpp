@@ -1,10 +1,10 @@
 // The record form: layout, editors and their initial values, checks, continue mode and the log entry.
 #include "tests/modulefixture.h"
 
-#include "engine/base/prompts.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 #include "ui/modules/formdialog.h"
+#include "ui/widgets/prompts.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

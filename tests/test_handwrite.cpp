@@ -4,13 +4,13 @@
 #include "tests/testutil.h"
 
 #include "engine/base/clock.h"
-#include "engine/base/prompts.h"
 #include "engine/base/sql.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 #include "tests/gridutil.h"
 #include "ui/modules/formdialog.h"
 #include "ui/modules/modulepage.h"
+#include "ui/widgets/prompts.h"
 
 #include <QComboBox>
 #include <QLineEdit>

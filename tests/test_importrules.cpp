@@ -4,7 +4,6 @@
 #include "tests/testutil.h"
 
 #include "engine/base/clock.h"
-#include "engine/base/prompts.h"
 #include "engine/base/sql.h"
 #include "engine/desk/handover.h"
 #include "engine/import/csvimport.h"
@@ -13,6 +12,7 @@
 #include "engine/schema/records.h"
 #include "ui/modules/formdialog.h"
 #include "ui/modules/modulepage.h"
+#include "ui/widgets/prompts.h"
 
 #include <QFile>
 #include <QLineEdit>

@@ -1,13 +1,13 @@
 // Small guards across the program: an export of all data logged only when files were written, a checkout of an
 // overpaid order that names no negative amount, and shipped actions that write only values their fields offer.
 #include "engine/base/clock.h"
-#include "engine/base/prompts.h"
 #include "engine/desk/actions.h"
 #include "engine/desk/serviceclock.h"
 #include "tests/modulefixture.h"
 #include "ui/desk/roomboard.h"
 #include "ui/modules/actionparamdialog.h"
 #include "ui/settings/datatab.h"
+#include "ui/widgets/prompts.h"
 
 #include <QComboBox>
 #include <QDir>

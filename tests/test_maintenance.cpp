@@ -1,10 +1,10 @@
 // Data maintenance: backup, restore, export of every table, optimisation and clearing the demo data,
 // through the engine and through the data tab.
-#include "engine/base/prompts.h"
 #include "engine/datafile/demodata.h"
 #include "engine/datafile/maintenance.h"
 #include "tests/testutil.h"
 #include "ui/settings/settingspage.h"
+#include "ui/widgets/prompts.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 // The module page from the keyboard, and its toolbar on a narrow desk screen.
 #include "tests/modulefixture.h"
 
-#include "engine/base/prompts.h"
+#include "ui/widgets/prompts.h"
 
 #include <QStackedWidget>
 #include <QVBoxLayout>

@@ -2,10 +2,11 @@
 // it has a cancel button, and cancelling changes nothing.
 #include "tests/modulefixture.h"
 
-#include "engine/base/prompts.h"
 #include "engine/datafile/maintenance.h"
 #include "engine/output/tableoutput.h"
 #include "ui/settings/datatab.h"
+#include "ui/widgets/prompts.h"
+#include "ui/widgets/tableexport.h"
 
 #include <QDir>
 #include <QProgressDialog>
@@ -186,7 +187,7 @@ private slots:
         testutil::ModalAnswerer answerer;
         ProgressWatcher watcher(true);
         ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
-        exportPdf(page.headers(), page.allRows(), QStringLiteral("服务收银单"), &page);
+        exportTablePdf(page.headers(), tableSource(page.allRows()), QStringLiteral("服务收银单"), &page);
         QCOMPARE(watcher.titles, QStringList{QStringLiteral("导出PDF")});
         QVERIFY(answerer.seen.isEmpty());
         QVERIFY(!QFileInfo::exists(path));
@@ -196,7 +197,7 @@ private slots:
         QVERIFY(older.open(QIODevice::WriteOnly));
         older.write("%PDF older");
         older.close();
-        exportPdf(page.headers(), page.allRows(), QStringLiteral("服务收银单"), &page);
+        exportTablePdf(page.headers(), tableSource(page.allRows()), QStringLiteral("服务收银单"), &page);
         QCOMPARE(watcher.titles, (QStringList{QStringLiteral("导出PDF"), QStringLiteral("导出PDF")}));
         QCOMPARE(testutil::fileBytes(path), QByteArray("%PDF older"));
     }

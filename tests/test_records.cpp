@@ -211,16 +211,14 @@ private slots:
         QCOMPARE(saveRecord(orders, QJsonObject{{QStringLiteral("no"), QStringLiteral("D1")}}, 0), QString());
         const int id = countSql(QStringLiteral("SELECT MAX(id) FROM m_orders"));
         testutil::loginAs(2, QStringLiteral("user"), QStringLiteral("收银员"), QStringLiteral("收银员"));
-        testutil::PromptRecorder answerer;
-        answerer.accept();
-        QVERIFY(!deleteRecord(orders, id));
-        QCOMPARE(answerer.seen.size(), 1);
-        QCOMPARE(answerer.seen[0].title, QStringLiteral("权限不足"));
-        QCOMPARE(answerer.seen[0].text, QStringLiteral("仅管理员可执行删除操作"));
+        const Outcome refused = deleteRecord(orders, id);
+        QCOMPARE(int(refused.kind), int(Outcome::Refused));
+        QCOMPARE(refused.title, QStringLiteral("权限不足"));
+        QCOMPARE(refused.text, QStringLiteral("仅管理员可执行删除操作"));
         QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_orders")), 1);
 
         testutil::loginAs(1, QStringLiteral("admin"), QStringLiteral("系统管理员"), QStringLiteral("管理员"));
-        QVERIFY(deleteRecord(orders, id));
+        QVERIFY(deleteRecord(orders, id).ok());
         QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_orders")), 0);
         QVERIFY(loadRecord(orders, id).isEmpty());
         QCOMPARE(recVal(loadRecord(orders, id), fieldByKey(orders, QStringLiteral("level"))), QStringLiteral("普通"));

@@ -836,19 +836,17 @@ private slots:
         const QString table = QStringLiteral("m_") + moduleId;
         const int id = countSql(QStringLiteral("SELECT IFNULL(MIN(id),0) FROM %1 WHERE %2").arg(table, which));
         QVERIFY(id > 0);
-        testutil::PromptRecorder answerer;
-        const bool deleted = deleteRecordLogged(findModule(moduleId), id, QStringLiteral("x"));
-        QCOMPARE(deleted, speaksOf.isEmpty());
+        const Outcome deleted = deleteRecordLogged(findModule(moduleId), id, QStringLiteral("x"));
+        QCOMPARE(deleted.ok(), speaksOf.isEmpty());
         QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id=%2").arg(table).arg(id)),
                  speaksOf.isEmpty() ? 0 : 1);
-        QCOMPARE(answerer.seen.size(), speaksOf.isEmpty() ? 0 : 1);
         if (!speaksOf.isEmpty()) {
-            QCOMPARE(answerer.seen.first().title, QStringLiteral("不能删除"));
-            QVERIFY2(answerer.seen.first().text.contains(speaksOf), qPrintable(answerer.seen.first().text));
+            QCOMPARE(int(deleted.kind), int(Outcome::Refused));
+            QCOMPARE(deleted.title, QStringLiteral("不能删除"));
+            QVERIFY2(deleted.text.contains(speaksOf), qPrintable(deleted.text));
             // Not the orders' text: what holds this record is no order to void or refund.
             if (moduleId != QStringLiteral("clock_log") && moduleId != QStringLiteral("tech_comm"))
-                QVERIFY2(!answerer.seen.first().text.contains(QStringLiteral("单据作废")),
-                         qPrintable(answerer.seen.first().text));
+                QVERIFY2(!deleted.text.contains(QStringLiteral("单据作废")), qPrintable(deleted.text));
         }
         // Commission left as the void made it: nothing of the voided order comes back.
         QCOMPARE(number(QStringLiteral("SELECT ROUND(IFNULL(SUM(f_commission),0),2) FROM m_tech_comm")), 0.0);
@@ -910,9 +908,10 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, added);
         QCOMPARE(scalar(QStringLiteral("SELECT f_name FROM sys_users WHERE f_user='user'")), QStringLiteral("收银员"));
-        testutil::PromptRecorder answerer;
-        QCOMPARE(addAccount({login, name, QStringLiteral("pw583921"), QStringLiteral("收银员"), QString()}), added);
-        QCOMPARE(answerer.seen.size(), added ? 0 : 1);
+        const Outcome outcome =
+            addAccount({login, name, QStringLiteral("pw583921"), QStringLiteral("收银员"), QString()});
+        QCOMPARE(outcome.ok(), added);
+        QCOMPARE(outcome.title, added ? QString() : QStringLiteral("已存在"));
         QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_users WHERE IFNULL(NULLIF(f_name,''),f_user)=%1")
                               .arg(q(name.isEmpty() ? login : name))),
                  1);

@@ -2,11 +2,11 @@
 // page laid out in the main window on a 1366 x 768 desk screen.
 #include "engine/base/background.h"
 #include "engine/base/fonts.h"
-#include "engine/base/prompts.h"
 #include "tests/testutil.h"
 #include "ui/reports/reportpage.h"
 #include "ui/shell/mainwindow.h"
 #include "ui/widgets/appstyle.h"
+#include "ui/widgets/prompts.h"
 
 #include <QDateEdit>
 #include <QDir>

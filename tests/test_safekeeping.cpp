@@ -1,6 +1,5 @@
 // The shop's database survives restores from odd files, a second program on the same folder, stray
 // log files, crashes during the first start, failed log entries, read-only files and a held database.
-#include "engine/base/prompts.h"
 #include "engine/datafile/demodata.h"
 #include "engine/datafile/maintenance.h"
 #include "tests/modulefixture.h"
@@ -9,6 +8,7 @@
 #include "ui/settings/logtab.h"
 #include "ui/settings/shoptab.h"
 #include "ui/shell/startup.h"
+#include "ui/widgets/prompts.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -79,27 +79,6 @@ void makeFileWithRowsInItsLog(const QString &base, const QString &target, const 
     QSqlDatabase::removeDatabase(QStringLiteral("writer"));
 }
 
-struct Said
-{
-    QString title;
-    QString text;
-};
-
-// Records the engine's messages instead of showing them.
-class MessageRecorder
-{
-public:
-    MessageRecorder()
-    {
-        installMessageHandler([this](MessageKind, const QString &title, const QString &text, QObject *) {
-            said.append({title, text});
-            return false;
-        });
-    }
-    ~MessageRecorder() { installWindowPrompts(); }
-    QList<Said> said;
-};
-
 int orders()
 {
     return countSql(QStringLiteral("SELECT COUNT(*) FROM m_orders"));
@@ -115,11 +94,11 @@ class TestSafekeeping : public QObject
     Q_OBJECT
     QScopedPointer<QTemporaryDir> dir;
 
-    void reopen()
+    DatabaseStart reopen()
     {
         testutil::closeDatabase();
         EXE_DIR() = dir->path();
-        initDatabase();
+        return initDatabase();
     }
 
     // Starts this test program again as a second copy on `folder`, running childUsesFolder.
@@ -161,16 +140,9 @@ private slots:
         if (folder.isEmpty())
             QSKIP("run by the folder tests as a second program");
         testutil::closeDatabase();
-        QList<Said> said;
-        installMessageHandler([&said](MessageKind, const QString &title, const QString &text, QObject *) {
-            said.append({title, text});
-            return false;
-        });
         EXE_DIR() = folder;
-        initDatabase();
-        const QString report = DB().isOpen()
-                                   ? QStringLiteral("open")
-                                   : QStringLiteral("refused|") + (said.isEmpty() ? QString() : said.last().text);
+        const DatabaseStart start = initDatabase();
+        const QString report = DB().isOpen() ? QStringLiteral("open") : QStringLiteral("refused|") + start.outcome.text;
         std::printf("CHILD|%s\n", report.toUtf8().constData());
         std::fflush(stdout);
         if (qEnvironmentVariable(childModeVariable) == QStringLiteral("hold")) {
@@ -336,10 +308,9 @@ private slots:
         child.kill();
         QVERIFY(child.waitForFinished());
         QVERIFY(QFile::exists(dir->filePath(QStringLiteral("data/fx.lock"))));
-        MessageRecorder recorder;
-        reopen();
+        const DatabaseStart start = reopen();
         QVERIFY(DB().isOpen());
-        QCOMPARE(recorder.said.size(), 0);
+        QVERIFY(start.outcome.ok());
     }
 
     // A stale log of another database beside ours would replace our tables on opening.
@@ -358,12 +329,11 @@ private slots:
         const QByteArray dbBytes = testutil::fileBytes(live);
         const QByteArray walBytes = testutil::fileBytes(live + QStringLiteral("-wal"));
 
-        MessageRecorder recorder;
         EXE_DIR() = dir->path();
-        initDatabase();
+        const DatabaseStart start = initDatabase();
         QVERIFY(!DB().isOpen());
-        QCOMPARE(recorder.said.size(), 1);
-        QCOMPARE(recorder.said.first().title, QStringLiteral("数据库错误"));
+        QCOMPARE(int(start.outcome.kind), int(Outcome::Failed));
+        QCOMPARE(start.outcome.title, QStringLiteral("数据库错误"));
         QCOMPARE(testutil::fileBytes(live), dbBytes);
         QCOMPARE(testutil::fileBytes(live + QStringLiteral("-wal")), walBytes);
     }
@@ -402,10 +372,9 @@ private slots:
         QVERIFY(QFile::remove(live));
         QVERIFY(QFile::rename(copy, live));
         QVERIFY(QFile::rename(copy + QStringLiteral("-wal"), live + QStringLiteral("-wal")));
-        MessageRecorder recorder;
-        reopen();
+        const DatabaseStart start = reopen();
         QVERIFY(DB().isOpen());
-        QCOMPARE(recorder.said.size(), 0);
+        QVERIFY(start.outcome.ok());
         QCOMPARE(orders(), 3);
     }
 
@@ -425,11 +394,8 @@ private slots:
                                "f_ctime TEXT)"),
                 QStringLiteral("CREATE TRIGGER cut BEFORE INSERT ON sys_users WHEN NEW.f_user='user' "
                                "BEGIN SELECT RAISE(ABORT, 'cut off'); END")});
-        {
-            MessageRecorder recorder;
-            EXE_DIR() = fresh.path();
-            initDatabase();
-        }
+        EXE_DIR() = fresh.path();
+        QCOMPARE(int(initDatabase().outcome.kind), int(Outcome::Failed));
         testutil::closeDatabase();
         onFile(file, {QStringLiteral("DROP TRIGGER cut")});
         EXE_DIR() = fresh.path();
@@ -503,17 +469,16 @@ private slots:
             if (QFileInfo(live).isWritable())
                 QSKIP("this account writes every file");
         }
-        MessageRecorder recorder;
         EXE_DIR() = dir->path();
-        initDatabase();
+        const DatabaseStart start = initDatabase();
         const bool open = DB().isOpen();
         testutil::closeDatabase();
         if (immutable)
             QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), live});
         QFile::setPermissions(live, QFile::ReadOwner | QFile::WriteOwner);
         QVERIFY(!open);
-        QCOMPARE(recorder.said.size(), 1);
-        QCOMPARE(recorder.said.first().title, QStringLiteral("数据库错误"));
+        QCOMPARE(int(start.outcome.kind), int(Outcome::Failed));
+        QCOMPARE(start.outcome.title, QStringLiteral("数据库错误"));
     }
 
     // Another program holds the write lock: start-up and saves give up quickly with one clear message.
@@ -527,11 +492,10 @@ private slots:
         QVERIFY(hold.exec(QStringLiteral("BEGIN IMMEDIATE")));
         QVERIFY(hold.exec(QStringLiteral("INSERT INTO sys_notes(f_text) VALUES('held')")));
 
-        MessageRecorder recorder;
         QElapsedTimer clock;
         clock.start();
         EXE_DIR() = dir->path();
-        initDatabase();
+        const DatabaseStart start = initDatabase();
         const qint64 took = clock.elapsed();
         const bool open = DB().isOpen();
         hold.exec(QStringLiteral("ROLLBACK"));
@@ -540,8 +504,8 @@ private slots:
         other = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("holder"));
         QVERIFY(!open);
-        QCOMPARE(recorder.said.size(), 1);
-        QCOMPARE(recorder.said.first().text, QStringLiteral("数据库正被其他程序占用，请关闭后重试"));
+        QCOMPARE(int(start.outcome.kind), int(Outcome::Failed));
+        QCOMPARE(start.outcome.text, QStringLiteral("数据库正被其他程序占用，请关闭后重试"));
         QVERIFY2(took < 4000, qPrintable(QString::number(took)));
     }
 

@@ -2,7 +2,6 @@
 // database, a demoted account is refused, a disabled or deleted one goes back to the login. And the notice
 // on the home page while the initial password is still in use.
 #include "engine/accounts/accounts.h"
-#include "engine/base/prompts.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 #include "tests/gridutil.h"
@@ -10,6 +9,7 @@
 #include "ui/accounts/logindialog.h"
 #include "ui/shell/dashboard.h"
 #include "ui/shell/mainwindow.h"
+#include "ui/widgets/prompts.h"
 
 #include <QFrame>
 #include <QInputDialog>

@@ -1,7 +1,7 @@
 // Settings page: the users and permissions tab and the operation log tab.
-#include "engine/base/prompts.h"
 #include "tests/testutil.h"
 #include "ui/settings/settingspage.h"
+#include "ui/widgets/prompts.h"
 
 #include <QComboBox>
 #include <QInputDialog>

@@ -558,11 +558,10 @@ private slots:
                 QCOMPARE(saveRecord(mod, record(QStringLiteral("2024-05-02"), QStringLiteral("A1")), closedId),
                          expectRefusal ? dayClosedMessage() : QString());
             } else if (path == QStringLiteral("delete")) {
-                testutil::ModalAnswerer answerer;
-                answerer.accept();
-                QCOMPARE(deleteRecord(mod, closedId), !expectRefusal);
+                const Outcome deleted = deleteRecord(mod, closedId);
+                QCOMPARE(deleted.ok(), !expectRefusal);
                 if (expectRefusal)
-                    QCOMPARE(answerer.seen.value(0).text, dayClosedMessage());
+                    QCOMPARE(deleted.text, dayClosedMessage());
             } else if (path == QStringLiteral("statement")) {
                 // What an action or any other statement would do: the database itself refuses.
                 QCOMPARE(execSql(QStringLiteral("UPDATE %1 SET f_amount=5 WHERE id=%2").arg(table).arg(closedId)),

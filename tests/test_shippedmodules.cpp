@@ -2,7 +2,6 @@
 // for a new and a stored record, and no statement fails.
 #include "tests/testutil.h"
 
-#include "engine/base/prompts.h"
 #include "engine/datafile/demodata.h"
 #include "engine/lists/reporttable.h"
 #include "engine/output/tableoutput.h"
@@ -11,6 +10,7 @@
 #include "tests/gridutil.h"
 #include "ui/modules/formdialog.h"
 #include "ui/modules/modulepage.h"
+#include "ui/widgets/prompts.h"
 
 #include <QDialog>
 #include <QHeaderView>

@@ -3,8 +3,9 @@
 
 #include "engine/base/config.h"
 #include "engine/base/fonts.h"
-#include "engine/base/prompts.h"
 #include "engine/output/tableoutput.h"
+#include "ui/widgets/prompts.h"
+#include "ui/widgets/tableexport.h"
 #include "ui/widgets/tableprint.h"
 
 #include <QDir>
@@ -135,8 +136,8 @@ private slots:
         chosenPath = dir->filePath(QStringLiteral("out.csv"));
         testutil::ModalAnswerer answerer;
         answerer.accept();
-        exportCsv({QStringLiteral("a")}, {{QStringLiteral("1")}, {QStringLiteral("2")}},
-                  QStringLiteral("客户/会员档案清单"), nullptr);
+        exportTableCsv({QStringLiteral("a")}, tableSource({{QStringLiteral("1")}, {QStringLiteral("2")}}),
+                       QStringLiteral("客户/会员档案清单"), nullptr);
         QCOMPARE(askedCaption, QStringLiteral("导出数据"));
         QCOMPARE(askedName, QStringLiteral("客户_会员档案清单_") + today() + QStringLiteral(".csv"));
         QCOMPARE(askedFilter, QStringLiteral("CSV 文件 (*.csv)"));
@@ -148,20 +149,20 @@ private slots:
 
         // Zero rows: BOM and header only.
         answerer.accept();
-        exportCsv({QStringLiteral("a"), QStringLiteral("b")}, {}, QStringLiteral("空"), nullptr);
+        exportTableCsv({QStringLiteral("a"), QStringLiteral("b")}, tableSource({}), QStringLiteral("空"), nullptr);
         QCOMPARE(answerer.seen.at(1).text, QStringLiteral("已导出 0 条记录到：\n") + chosenPath);
         QCOMPARE(readAll(chosenPath), QByteArray("\xEF\xBB\xBF"
                                                  "a,b\n"));
 
         // Cancelled: nothing written, nothing said.
         chosenPath.clear();
-        exportCsv({QStringLiteral("a")}, {{QStringLiteral("1")}}, QStringLiteral("x"), nullptr);
+        exportTableCsv({QStringLiteral("a")}, tableSource({{QStringLiteral("1")}}), QStringLiteral("x"), nullptr);
         QCOMPARE(answerer.seen.size(), 2);
 
         // A file that cannot be written.
         chosenPath = dir->filePath(QStringLiteral("no/such/folder/out.csv"));
         answerer.accept();
-        exportCsv({QStringLiteral("a")}, {{QStringLiteral("1")}}, QStringLiteral("x"), nullptr);
+        exportTableCsv({QStringLiteral("a")}, tableSource({{QStringLiteral("1")}}), QStringLiteral("x"), nullptr);
         QCOMPARE(answerer.seen.at(2).title, QStringLiteral("导出失败"));
         QCOMPARE(answerer.seen.at(2).text, QStringLiteral("无法写入文件"));
     }
@@ -171,7 +172,7 @@ private slots:
         chosenPath = dir->filePath(QStringLiteral("no/such/folder/out.pdf"));
         testutil::ModalAnswerer answerer;
         answerer.accept();
-        exportPdf({QStringLiteral("a")}, {{QStringLiteral("1")}}, QStringLiteral("x"), nullptr);
+        exportTablePdf({QStringLiteral("a")}, tableSource({{QStringLiteral("1")}}), QStringLiteral("x"), nullptr);
         QCOMPARE(answerer.seen.size(), 1);
         QCOMPARE(answerer.seen.first().title, QStringLiteral("导出失败"));
         QCOMPARE(answerer.seen.first().text, QStringLiteral("无法写入文件"));
@@ -190,7 +191,7 @@ private slots:
                               QStringLiteral("会员卡余额"), QStringLiteral("目录")}};
         testutil::ModalAnswerer answerer;
         answerer.accept();
-        exportPdf(headers, rows, QStringLiteral("收支/金额报表"), nullptr);
+        exportTablePdf(headers, tableSource(rows), QStringLiteral("收支/金额报表"), nullptr);
         QCOMPARE(askedCaption, QStringLiteral("导出PDF"));
         QCOMPARE(askedName, QStringLiteral("收支_金额报表_") + today() + QStringLiteral(".pdf"));
         QCOMPARE(askedFilter, QStringLiteral("PDF 文件 (*.pdf)"));

@@ -1,9 +1,9 @@
 #pragma once
-// Window test helpers: the engine's helpers (tests/enginetestutil.h) plus the program's own dialogs installed
-// and answered from a timer, and finding buttons.
+// Window test helpers: the engine's helpers (tests/enginetestutil.h) plus the windows' dialogs
+// (ui/widgets/prompts.h) answered from a timer, and finding buttons.
 
 #include "tests/enginetestutil.h"
-#include "ui/widgets/windowprompts.h"
+#include "ui/widgets/prompts.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -16,9 +16,6 @@
 #include <functional>
 
 namespace testutil {
-
-// The engine's messages and file choices go through the program's own dialogs, as after start-up.
-inline const bool windowPromptsInstalled = (installWindowPrompts(), true);
 
 // The first push button below root whose caption is text, or null.
 inline QPushButton *buttonWithText(QWidget *root, const QString &text)

@@ -3,7 +3,6 @@
 #include "engine/base/clock.h"
 #include "engine/base/config.h"
 #include "engine/base/globals.h"
-#include "engine/base/prompts.h"
 #include "engine/base/sql.h"
 #include "engine/base/transaction.h"
 
@@ -68,14 +67,17 @@ QString loginKey(const QString &loginName)
     return loginName.left(kMaxLoggedName);
 }
 
-void refuse(const QString &title, const QString &text, QObject *parent)
+Outcome lastAdminRefusal()
 {
-    showMessage(MessageKind::Warning, title, text, parent);
+    return Outcome::refused(QStringLiteral("操作被拒绝"), QStringLiteral("系统至少需要保留一个启用的管理员账号"));
 }
 
-void refuseLastAdmin(QObject *parent)
+Outcome goneRefusal()
 {
-    refuse(QStringLiteral("操作被拒绝"), QStringLiteral("系统至少需要保留一个启用的管理员账号"), parent);
+    Outcome gone =
+        Outcome::refused(QStringLiteral("登录已失效"), QStringLiteral("当前账号已被停用或删除，请重新登录。"));
+    gone.sessionGone = true;
+    return gone;
 }
 
 struct AccountRow
@@ -138,14 +140,6 @@ int recordFailure(const QString &loginName, const QString &reason)
 void clearFailures(const QString &loginName)
 {
     execBound(QStringLiteral("DELETE FROM sys_login_fails WHERE f_user=?"), {loginKey(loginName)});
-}
-
-void endSession(QObject *parent)
-{
-    showMessage(MessageKind::Warning, QStringLiteral("登录已失效"),
-                QStringLiteral("当前账号已被停用或删除，请重新登录。"), parent);
-    if (sessionEndedHook())
-        sessionEndedHook()();
 }
 
 } // namespace
@@ -353,19 +347,24 @@ bool isEnabledAdminNow()
     return currentAdminState() == AdminState::Admin;
 }
 
-bool requireAdmin(const QString &refusal, QObject *parent)
+Outcome adminCheck(const QString &refusal)
 {
     switch (currentAdminState()) {
     case AdminState::Admin:
-        return true;
+        return Outcome::done();
     case AdminState::NotAdmin:
-        refuse(QStringLiteral("权限不足"), refusal, parent);
-        return false;
+        return Outcome::refused(QStringLiteral("权限不足"), refusal);
     case AdminState::Gone:
-        endSession(parent);
-        return false;
+        return goneRefusal();
     }
-    return false;
+    return Outcome::refused(QStringLiteral("权限不足"), refusal);
+}
+
+Outcome sessionCheck()
+{
+    if (currentAccountId() > 0 && currentAdminState() == AdminState::Gone)
+        return goneRefusal();
+    return Outcome::done();
 }
 
 void setSessionEndedHook(std::function<void()> hook)
@@ -373,12 +372,15 @@ void setSessionEndedHook(std::function<void()> hook)
     sessionEndedHook() = std::move(hook);
 }
 
-bool endSessionIfGone(QObject *parent)
+void endSession()
 {
-    if (currentAccountId() <= 0 || currentAdminState() != AdminState::Gone)
-        return false;
-    endSession(parent);
-    return true;
+    if (sessionEndedHook())
+        sessionEndedHook()();
+}
+
+bool leaveSession(SessionEnd how)
+{
+    return logAct(how == SessionEnd::SwitchUser ? QStringLiteral("切换用户") : QStringLiteral("退出系统"));
 }
 
 QStringList accountRoles()
@@ -397,17 +399,20 @@ static QString userRef(int id)
     return QStringLiteral("用户#") + QString::number(id);
 }
 
-// The account still exists; a list shown before someone else deleted it may offer it.
-static bool accountFound(const AccountRow &row, QObject *parent)
+static Outcome goneAccountRefusal()
 {
-    if (!row.found)
-        refuse(QStringLiteral("提示"), QStringLiteral("该用户已不存在，请刷新列表"), parent);
-    return row.found;
+    return Outcome::refused(QStringLiteral("提示"), QStringLiteral("该用户已不存在，请刷新列表"));
+}
+
+// A failed write, told with the held database's or the full disk's own words when that is what it was.
+static Outcome writeFailure()
+{
+    return Outcome::failed(QStringLiteral("操作失败"), failureMessage(QStringLiteral("数据库操作失败，未做任何改动")));
 }
 
 // A change to an account that must still exist and, unless it keeps the account an administrator, must not
-// take away the last enabled one: checked and made in one transaction, the refusal told afterwards.
-static bool changeAccount(int id, bool staysAdmin, const std::function<bool()> &change, QObject *parent)
+// take away the last enabled one: checked and made in one transaction.
+static Outcome changeAccount(int id, bool staysAdmin, const std::function<bool()> &change)
 {
     bool lastAdmin = false;
     bool found = true;
@@ -418,112 +423,114 @@ static bool changeAccount(int id, bool staysAdmin, const std::function<bool()> &
         return found && !lastAdmin && change();
     });
     if (!found)
-        accountFound(AccountRow(), parent);
-    else if (lastAdmin)
-        refuseLastAdmin(parent);
-    return done;
+        return goneAccountRefusal();
+    if (lastAdmin)
+        return lastAdminRefusal();
+    return done ? Outcome::done() : writeFailure();
 }
 
-bool addAccount(const NewAccount &account, QObject *parent)
+// Why the new account cannot be added as typed; done when nothing stands in the way.
+static Outcome newAccountRefusal(const NewAccount &account)
 {
-    if (!requireAdmin(usersRefusal(), parent))
-        return false;
-    if (account.login.isEmpty() || account.password.isEmpty()) {
-        refuse(QStringLiteral("填写不完整"), QStringLiteral("账号与密码必填"), parent);
-        return false;
-    }
-    if (countSql(QStringLiteral("SELECT COUNT(*) FROM sys_users WHERE f_user=%1").arg(q(account.login))) > 0) {
-        refuse(QStringLiteral("已存在"), QStringLiteral("该登录账号已存在"), parent);
-        return false;
-    }
+    if (account.login.isEmpty() || account.password.isEmpty())
+        return Outcome::refused(QStringLiteral("填写不完整"), QStringLiteral("账号与密码必填"));
+    if (countSql(QStringLiteral("SELECT COUNT(*) FROM sys_users WHERE f_user=%1").arg(q(account.login))) > 0)
+        return Outcome::refused(QStringLiteral("已存在"), QStringLiteral("该登录账号已存在"));
     // Money lines and shifts name the cashier by the account's name (its login when it has none): two accounts
     // under one name would share one drawer.
     const QString shown = account.name.isEmpty() ? account.login : account.name;
-    if (countSql(
-            QStringLiteral("SELECT COUNT(*) FROM sys_users WHERE IFNULL(NULLIF(f_name,''),f_user)=%1").arg(q(shown))) >
-        0) {
-        refuse(QStringLiteral("已存在"),
-               QStringLiteral("姓名“%1”已由其他账号使用，交班按姓名区分收银员，请换一个姓名").arg(shown), parent);
-        return false;
-    }
+    if (countSql(QStringLiteral("SELECT COUNT(*) FROM sys_users WHERE COALESCE(NULLIF(f_name,''),f_user)=%1")
+                     .arg(q(shown))) > 0)
+        return Outcome::refused(
+            QStringLiteral("已存在"),
+            QStringLiteral("姓名“%1”已由其他账号使用，交班按姓名区分收银员，请换一个姓名").arg(shown));
+    return Outcome::done();
+}
+
+Outcome addAccount(const NewAccount &account)
+{
+    const Outcome allowed = adminCheck(usersRefusal());
+    if (!allowed.ok())
+        return allowed;
+    const Outcome typed = newAccountRefusal(account);
+    if (!typed.ok())
+        return typed;
     const QString role = accountRoles().contains(account.role) ? account.role : QStringLiteral("收银员");
-    return inTransaction([&] {
+    const bool done = inTransaction([&] {
         if (!execBound(QStringLiteral("INSERT INTO sys_users(f_user,f_name,f_pwd,f_role,f_phone,f_status,f_ctime) "
                                       "VALUES(?,?,?,?,?,'启用',?)"),
                        {account.login, account.name, hashPassword(account.password), role, account.phone, nowStr()}))
             return false;
         return logAct(QStringLiteral("新增用户"), account.login);
     });
+    return done ? Outcome::done() : writeFailure();
 }
 
-bool resetAccountPassword(int id, const QString &password, QObject *parent)
+Outcome resetAccountPassword(int id, const QString &password)
 {
-    if (!requireAdmin(usersRefusal(), parent))
-        return false;
-    if (password.size() < 6) {
-        refuse(QStringLiteral("格式错误"), QStringLiteral("密码至少6位"), parent);
-        return false;
-    }
-    if (!accountFound(accountRow(id), parent))
-        return false;
+    const Outcome allowed = adminCheck(usersRefusal());
+    if (!allowed.ok())
+        return allowed;
+    if (password.size() < 6)
+        return Outcome::refused(QStringLiteral("格式错误"), QStringLiteral("密码至少6位"));
+    if (!accountRow(id).found)
+        return goneAccountRefusal();
     const bool done = inTransaction([&] {
         if (!storePassword(id, password))
             return false;
         return logAct(QStringLiteral("重置密码"), userRef(id));
     });
-    if (done && id == currentAccountId())
+    if (!done)
+        return writeFailure();
+    if (id == currentAccountId())
         initialPasswordAccount() = isInitialPassword(password) ? id : 0;
-    return done;
+    return Outcome::done();
 }
 
-bool toggleAccountStatus(int id, QObject *parent)
+Outcome toggleAccountStatus(int id)
 {
-    if (!requireAdmin(usersRefusal(), parent))
-        return false;
-    const bool done = changeAccount(
-        id, false,
-        [&] {
-            return execBound(QStringLiteral("UPDATE sys_users SET f_status=CASE WHEN f_status='启用' THEN '停用' ELSE "
-                                            "'启用' END WHERE id=?"),
-                             {id}) &&
-                   logAct(QStringLiteral("切换用户状态"), userRef(id));
-        },
-        parent);
-    if (done && id == currentAccountId())
-        endSessionIfGone(parent);
-    return done;
-}
-
-bool setAccountRole(int id, const QString &role, QObject *parent)
-{
-    if (!requireAdmin(usersRefusal(), parent))
-        return false;
-    if (!accountRoles().contains(role))
-        return false;
-    return changeAccount(
-        id, role == kAdminRole,
-        [&] {
-            return execBound(QStringLiteral("UPDATE sys_users SET f_role=? WHERE id=?"), {role, id}) &&
-                   logAct(QStringLiteral("修改角色"), userRef(id) + QStringLiteral(" → ") + role);
-        },
-        parent);
-}
-
-bool deleteAccount(int id, QObject *parent)
-{
-    if (!requireAdmin(usersRefusal(), parent))
-        return false;
-    if (id == currentAccountId()) {
-        refuse(QStringLiteral("不允许"), QStringLiteral("不能删除当前登录账号"), parent);
-        return false;
+    const Outcome allowed = adminCheck(usersRefusal());
+    if (!allowed.ok())
+        return allowed;
+    Outcome changed = changeAccount(id, false, [&] {
+        return execBound(QStringLiteral("UPDATE sys_users SET f_status=CASE WHEN f_status='启用' THEN '停用' ELSE "
+                                        "'启用' END WHERE id=?"),
+                         {id}) &&
+               logAct(QStringLiteral("切换用户状态"), userRef(id));
+    });
+    if (changed.ok() && id == currentAccountId() && sessionCheck().sessionGone) {
+        const Outcome gone = goneRefusal();
+        changed.title = gone.title;
+        changed.text = gone.text;
+        changed.sessionGone = true;
     }
-    return changeAccount(
-        id, false,
-        [&] {
-            return execBound(QStringLiteral("DELETE FROM sys_users WHERE id=?"), {id}) &&
-                   logAct(QStringLiteral("删除用户"), userRef(id));
-        },
-        parent);
+    return changed;
+}
+
+Outcome setAccountRole(int id, const QString &role)
+{
+    const Outcome allowed = adminCheck(usersRefusal());
+    if (!allowed.ok())
+        return allowed;
+    if (!accountRoles().contains(role))
+        return Outcome::refused(QStringLiteral("格式错误"), QStringLiteral("未知的角色"));
+    return changeAccount(id, role == kAdminRole, [&] {
+        return execBound(QStringLiteral("UPDATE sys_users SET f_role=? WHERE id=?"), {role, id}) &&
+               logAct(QStringLiteral("修改角色"), userRef(id) + QStringLiteral(" → ") + role);
+    });
+}
+
+Outcome deleteAccount(int id)
+{
+    const Outcome allowed = adminCheck(usersRefusal());
+    if (!allowed.ok())
+        return allowed;
+    if (id == currentAccountId())
+        return Outcome::refused(QStringLiteral("不允许"), QStringLiteral("不能删除当前登录账号"));
+    return changeAccount(id, false, [&] {
+        return execBound(QStringLiteral("DELETE FROM sys_users WHERE id=?"), {id}) &&
+               logAct(QStringLiteral("删除用户"), userRef(id));
+    });
 }
 
 bool isLastEnabledAdmin(int id)

@@ -2,9 +2,10 @@
 // Login accounts: how passwords are stored, the login check and its waits, whether the logged-in account
 // is an enabled administrator right now, and the commands that change accounts.
 
+#include "engine/base/outcome.h"
 #include <QByteArray>
+
 #include <QJsonObject>
-#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -74,17 +75,29 @@ enum class AdminState
 AdminState currentAdminState();
 // The logged-in account is an enabled administrator now (no message, no session change).
 bool isEnabledAdminNow();
-// For every administrator-only operation: true for an enabled administrator. Otherwise the refusal is shown
-// ("权限不足"); an account that was disabled or deleted is told so and its session ends.
-bool requireAdmin(const QString &refusal, QObject *parent = nullptr);
-// The windows' way back to the login; called when the session ends.
+// For every administrator-only operation: done for an enabled administrator; otherwise refused with "权限不足"
+// and `refusal`, or, for an account disabled or deleted since its login, refused with `sessionGone` set.
+Outcome adminCheck(const QString &refusal);
+// Refused with `sessionGone` set when the logged-in account was disabled or deleted since its login.
+Outcome sessionCheck();
+// The windows' way back to the login.
 void setSessionEndedHook(std::function<void()> hook);
-// Ends the session of an account that was disabled or deleted; true when it did.
-bool endSessionIfGone(QObject *parent = nullptr);
+// Ends the session of an account that was disabled or deleted (the window has told the user).
+void endSession();
+
+// How a session ends by the user's own choice.
+enum class SessionEnd
+{
+    SwitchUser, // "切换用户": back to the login
+    Exit        // "退出系统": the program closes
+};
+// Writes the session's last entry; the window then goes back to the login or closes.
+bool leaveSession(SessionEnd how);
 
 // ---- Account commands. Each first requires an enabled administrator, then keeps at least one enabled
-// administrator ("操作被拒绝"); a refusal is shown with `parent` and nothing changes. The change and its log
-// entry are one transaction. True when the change was made.
+// administrator ("操作被拒绝"); on a refusal nothing changes. The change and its log entry are one
+// transaction. Done when the change was made; a change that leaves the logged-in account disabled comes back
+// done with `sessionGone` set.
 
 struct NewAccount
 {
@@ -95,11 +108,11 @@ struct NewAccount
     QString phone;
 };
 
-bool addAccount(const NewAccount &account, QObject *parent = nullptr);
-bool resetAccountPassword(int id, const QString &password, QObject *parent = nullptr);
-bool toggleAccountStatus(int id, QObject *parent = nullptr);
-bool setAccountRole(int id, const QString &role, QObject *parent = nullptr);
-bool deleteAccount(int id, QObject *parent = nullptr);
+Outcome addAccount(const NewAccount &account);
+Outcome resetAccountPassword(int id, const QString &password);
+Outcome toggleAccountStatus(int id);
+Outcome setAccountRole(int id, const QString &role);
+Outcome deleteAccount(int id);
 // The account is the only enabled administrator left.
 bool isLastEnabledAdmin(int id);
 

@@ -2,7 +2,7 @@
 // Whole-database maintenance: backup, restore, export of every module table, compaction and
 // removal of the demo records. Paths are arguments so that callers choose them (and tests need no dialogs).
 
-#include "engine/base/prompts.h"
+#include "engine/base/progress.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,25 +1,16 @@
 #pragma once
 // Module actions: checks and statements of one run in one transaction with its log entry.
 
+#include "engine/base/outcome.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <QStringList>
 
-struct ActionOutcome
-{
-    enum Kind
-    {
-        Done,    // committed and logged
-        Refused, // a guard said no; nothing changed
-        Failed   // a statement failed; everything rolled back
-    };
-    Kind kind = Failed;
-    QString title;
-    QString text;
-    bool ok() const { return kind == Done; }
-};
+// An action's run says what happened in the engine's one way.
+using ActionOutcome = Outcome;
 
 // The statements of an action, in order (an element that is not text becomes an empty statement).
 QStringList actionStatements(const QJsonObject &action);

@@ -1,7 +1,7 @@
 #pragma once
 // Reading CSV files for the module import: text decoding, splitting, and the import itself.
 
-#include "engine/base/prompts.h"
+#include "engine/base/progress.h"
 
 #include <QByteArray>
 #include <QJsonObject>

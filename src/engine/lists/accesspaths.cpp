@@ -1,7 +1,6 @@
 #include "engine/lists/accesspaths.h"
 
 #include "engine/base/globals.h"
-#include "engine/base/prompts.h"
 #include "engine/base/sql.h"
 #include "engine/base/transaction.h"
 #include "engine/lists/modulequery.h"
@@ -141,7 +140,7 @@ bool same(const QHash<QString, QString> &objects, const QString &name, const QSt
 
 } // namespace
 
-void ensureAccessPaths(const QJsonObject &module)
+void ensureAccessPaths(const QJsonObject &module, const ProgressDisplay &display)
 {
     const QString table = tableName(module);
     const QSet<QString> columns = tableColumns(table);
@@ -185,10 +184,10 @@ void ensureAccessPaths(const QJsonObject &module)
     const int steps = int(work.size()) + (ftsInStep ? 0 : 1);
     // Building cannot stop half-way; on a large table the user sees why the start takes a while.
     const WorkProgress progress =
-        rows > 20000 ? startProgress(QStringLiteral("正在启动"),
-                                     QStringLiteral("正在为“%1”建立索引…").arg(S(module.value(QStringLiteral("name")))),
-                                     false, nullptr)
-                     : WorkProgress();
+        rows > 20000 && display
+            ? display(QStringLiteral("正在启动"),
+                      QStringLiteral("正在为“%1”建立索引…").arg(S(module.value(QStringLiteral("name")))))
+            : WorkProgress();
     int done = 0;
     if (progress)
         progress(0, steps);

@@ -392,6 +392,11 @@ QList<QStringList> ReportResult::rows(qint64 first, int n) const
     return rows;
 }
 
+bool noteReportShown(const QString &name)
+{
+    return logAct(QStringLiteral("生成报表"), name);
+}
+
 void runReportInBackground(QObject *context, const QJsonObject &report, const QDate &from, const QDate &to,
                            std::function<void(const ReportFill &)> done)
 {

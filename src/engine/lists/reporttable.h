@@ -73,6 +73,9 @@ private:
     qint64 count = 0;
 };
 
+// The "生成报表" entry for a report whose rows were shown.
+bool noteReportShown(const QString &name);
+
 // Runs the report on a thread of its own and hands the fill to `done` on the context's thread; a fill whose
 // context is gone is removed.
 void runReportInBackground(QObject *context, const QJsonObject &report, const QDate &from, const QDate &to,

@@ -1,8 +1,8 @@
 #include "engine/output/tableoutput.h"
 
+#include "engine/base/clock.h"
 #include "engine/base/config.h"
 #include "engine/base/globals.h"
-#include "engine/base/prompts.h"
 #include "engine/base/sql.h"
 #include "engine/base/valuetext.h"
 
@@ -15,13 +15,6 @@
 #include <algorithm>
 
 namespace {
-
-QString defaultFileName(const QString &title, const QString &suffix)
-{
-    QString base = title;
-    base.replace(QLatin1Char('/'), QLatin1Char('_'));
-    return base + QLatin1Char('_') + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + suffix;
-}
 
 bool startsFormula(const QString &cell)
 {
@@ -143,71 +136,56 @@ bool writePdfFileFrom(const QString &path, const QStringList &headers, const Tab
     return true;
 }
 
-bool exportCsv(const QStringList &headers, const TableRows &rows, const QString &title, QObject *parent)
+QString exportFileName(const QString &title, const QString &suffix)
 {
-    return exportCsvFrom(headers, tableSource(rows), title, parent);
+    QString base = title;
+    base.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return base + QLatin1Char('_') + todayDate().toString(QStringLiteral("yyyy-MM-dd")) + suffix;
 }
 
-bool exportCsvFrom(const QStringList &headers, const TableSource &source, const QString &title, QObject *parent)
+Outcome exportCsvTo(const QString &path, const QStringList &headers, const TableSource &source,
+                    const WorkProgress &progress, const QString &logged)
 {
-    const QString path =
-        chooseSaveFile(parent, QStringLiteral("导出数据"), defaultFileName(title, QStringLiteral(".csv")),
-                       QStringLiteral("CSV 文件 (*.csv)"));
-    if (path.isEmpty())
-        return false;
     bool stopped = false;
-    const WorkProgress display =
-        source.rows > 20000 ? startProgress(QStringLiteral("导出数据"), QStringLiteral("正在导出..."), true, parent)
-                            : WorkProgress();
-    const WorkProgress progress = [&display, &stopped](qint64 done, qint64 total) {
-        stopped = stopped || (display && !display(done, total));
+    const WorkProgress watched = [&progress, &stopped](qint64 done, qint64 total) {
+        stopped = stopped || (progress && !progress(done, total));
         return !stopped;
     };
-    const bool written = writeCsvFileFrom(path, headers, source, progress);
+    const bool written = writeCsvFileFrom(path, headers, source, watched);
     if (stopped)
-        return false;
-    if (!written) {
-        showMessage(MessageKind::Warning, QStringLiteral("导出失败"), QStringLiteral("无法写入文件"), nullptr);
-        return false;
-    }
-    showMessage(MessageKind::Info, QStringLiteral("导出成功"),
-                QStringLiteral("已导出 ") + QString::number(source.rows) + QStringLiteral(" 条记录到：\n") +
-                    QFileInfo(path).absoluteFilePath(),
-                parent);
-    return true;
+        return Outcome::refused(QString(), QString());
+    if (!written)
+        return Outcome::failed(QStringLiteral("导出失败"), QStringLiteral("无法写入文件"));
+    // Only what reached a file is logged as exported.
+    if (!logged.isEmpty())
+        logAct(QStringLiteral("导出数据"), logged);
+    return Outcome::done(QStringLiteral("导出成功"), QStringLiteral("已导出 ") + QString::number(source.rows) +
+                                                         QStringLiteral(" 条记录到：\n") +
+                                                         QFileInfo(path).absoluteFilePath());
 }
 
-bool exportPdf(const QStringList &headers, const TableRows &rows, const QString &title, QObject *parent)
+Outcome exportPdfTo(const QString &path, const QStringList &headers, const TableSource &source, const QString &title,
+                    const WorkProgress &progress)
 {
-    return exportPdfFrom(headers, tableSource(rows), title, parent);
-}
-
-bool exportPdfFrom(const QStringList &headers, const TableSource &rows, const QString &title, QObject *parent)
-{
-    const QString path =
-        chooseSaveFile(parent, QStringLiteral("导出PDF"), defaultFileName(title, QStringLiteral(".pdf")),
-                       QStringLiteral("PDF 文件 (*.pdf)"));
-    if (path.isEmpty())
-        return false;
     // A folder without write access or a file held open by a viewer leaves no PDF behind; saying
     // "saved" then would send the user looking for a file that does not exist.
     bool stopped = false;
-    const WorkProgress display =
-        startProgress(QStringLiteral("导出PDF"), QStringLiteral("正在生成 PDF..."), true, parent);
-    const WorkProgress progress = [&display, &stopped](qint64 done, qint64 total) {
-        stopped = stopped || !display(done, total);
+    const WorkProgress watched = [&progress, &stopped](qint64 done, qint64 total) {
+        stopped = stopped || (progress && !progress(done, total));
         return !stopped;
     };
     // Stopped, the pages went to a working file that is gone; a PDF already at the path stays as it was.
-    const bool written = writePdfFileFrom(path, headers, rows, title, progress);
+    const bool written = writePdfFileFrom(path, headers, source, title, watched);
     if (stopped)
-        return false;
-    if (!written) {
-        showMessage(MessageKind::Warning, QStringLiteral("导出失败"), QStringLiteral("无法写入文件"), parent);
-        return false;
-    }
-    showMessage(MessageKind::Info, QStringLiteral("导出成功"), QStringLiteral("PDF 已保存到：\n") + path, parent);
-    return true;
+        return Outcome::refused(QString(), QString());
+    if (!written)
+        return Outcome::failed(QStringLiteral("导出失败"), QStringLiteral("无法写入文件"));
+    return Outcome::done(QStringLiteral("导出成功"), QStringLiteral("PDF 已保存到：\n") + path);
+}
+
+bool notePrinted(const QString &what)
+{
+    return logAct(QStringLiteral("打印数据"), what);
 }
 
 QString tableHtml(const QStringList &headers, const TableRows &rows, const QString &title)

@@ -1,13 +1,13 @@
 #pragma once
 // Table output: CSV files, PDF files, and the HTML document behind PDF and print.
 
-#include "engine/base/prompts.h"
+#include "engine/base/outcome.h"
+#include "engine/base/progress.h"
 
 #include <QString>
 #include <QStringList>
 #include <functional>
 
-class QObject;
 class QPagedPaintDevice;
 
 using TableRows = QList<QStringList>;
@@ -35,16 +35,21 @@ bool writePdfFileFrom(const QString &path, const QStringList &headers, const Tab
 // Writes under a working name and takes `path` only when complete; a stopped `progress` leaves no file.
 bool writeCsvFileFrom(const QString &path, const QStringList &headers, const TableSource &source,
                       const WorkProgress &progress);
-// Ask for a file and write it; true only when a file was written (not when the choice was cancelled, the
-// writing stopped or failed).
-bool exportCsvFrom(const QStringList &headers, const TableSource &source, const QString &title, QObject *parent);
-bool exportPdfFrom(const QStringList &headers, const TableSource &source, const QString &title, QObject *parent);
+// Writes the table to `path`, which the page chose: done with "导出成功" and where it went, failed with
+// "导出失败", a refusal without words when `progress` stopped it (no file is left then). With `logged`, a file
+// written is logged as "导出数据" naming it, in the same step.
+Outcome exportCsvTo(const QString &path, const QStringList &headers, const TableSource &source,
+                    const WorkProgress &progress = {}, const QString &logged = QString());
+Outcome exportPdfTo(const QString &path, const QStringList &headers, const TableSource &source, const QString &title,
+                    const WorkProgress &progress = {});
+// The "打印数据" entry for a table that went to the printer.
+bool notePrinted(const QString &what);
+// The file name an export offers: the title (a "/" made "_") and today's date.
+QString exportFileName(const QString &title, const QString &suffix);
 
-bool exportCsv(const QStringList &headers, const TableRows &rows, const QString &title, QObject *parent);
-bool exportPdf(const QStringList &headers, const TableRows &rows, const QString &title, QObject *parent);
 QString tableHtml(const QStringList &headers, const TableRows &rows, const QString &title);
 
-// The file-writing halves, used by the functions above once a path is chosen; true on success.
+// The file-writing halves of the exports; true on success.
 bool writeCsvFile(const QString &path, const QStringList &headers, const TableRows &rows);
 // A stopped `progress` removes the unfinished file and returns false.
 bool writePdfFile(const QString &path, const QStringList &headers, const TableRows &rows, const QString &title,

@@ -5,7 +5,6 @@
 #include "engine/accounts/accounts.h"
 #include "engine/base/config.h"
 #include "engine/base/globals.h"
-#include "engine/base/prompts.h"
 #include "engine/base/sql.h"
 #include "engine/base/transaction.h"
 #include "engine/base/valuetext.h"
@@ -470,47 +469,34 @@ QString saveRecordLogged(const QJsonObject &module, const QJsonObject &record, i
 
 namespace {
 
-struct Refusal
-{
-    QString title;
-    QString text;
-};
-
-// Why nobody, whatever the role, may delete record `id`; an empty text when nothing stands in the way.
-Refusal deleteRefusal(const QJsonObject &module, int id)
+// Why nobody, whatever the role, may delete record `id`; done when nothing stands in the way.
+Outcome deleteRefusal(const QJsonObject &module, int id)
 {
     const QString appendOnly = appendOnlyRefusal(module, id);
     if (!appendOnly.isEmpty())
-        return {QStringLiteral("不能删除"), appendOnly};
+        return Outcome::refused(QStringLiteral("不能删除"), appendOnly);
     // What other rows carry (a member's ledger, a clock's commission) would be left naming nothing.
     const QJsonObject held = module.value(QStringLiteral("delete_lock")).toObject();
     const QString heldSql = S(held.value(QStringLiteral("sql")));
     if (!heldSql.isEmpty() && countSql(bindVars(heldSql, QJsonObject{{QStringLiteral("id"), id}})) > 0) {
-        return {QStringLiteral("不能删除"),
-                S(held.value(QStringLiteral("msg")), QStringLiteral("【%1】的这条记录已有关联的记录，不能删除。")
-                                                         .arg(S(module.value(QStringLiteral("name")))))};
+        return Outcome::refused(
+            QStringLiteral("不能删除"),
+            S(held.value(QStringLiteral("msg")), QStringLiteral("【%1】的这条记录已有关联的记录，不能删除。")
+                                                     .arg(S(module.value(QStringLiteral("name"))))));
     }
     // Money taken on a record is given back by its reversal; deleting it would free the number with the money.
     const QString lock = S(module.value(QStringLiteral("money_lock")).toObject().value(QStringLiteral("sql")));
     if (!lock.isEmpty() && countSql(bindVars(lock, QJsonObject{{QStringLiteral("id"), id}})) > 0) {
-        return {QStringLiteral("不能删除"),
-                QStringLiteral(
-                    "【%1】的这条记录已有收付款，不能删除。如需取消，请办理单据作废或单据退款，由系统冲回已收的款项。")
-                    .arg(S(module.value(QStringLiteral("name"))))};
+        return Outcome::refused(
+            QStringLiteral("不能删除"),
+            QStringLiteral(
+                "【%1】的这条记录已有收付款，不能删除。如需取消，请办理单据作废或单据退款，由系统冲回已收的款项。")
+                .arg(S(module.value(QStringLiteral("name")))));
     }
     const QString closed = closedDayDeleteRefusal(module, id);
     if (!closed.isEmpty())
-        return {QStringLiteral("已日结"), closed};
-    return {};
-}
-
-bool deletable(const QJsonObject &module, int id)
-{
-    const Refusal refusal = deleteRefusal(module, id);
-    if (refusal.text.isEmpty())
-        return true;
-    showMessage(MessageKind::Warning, refusal.title, refusal.text);
-    return false;
+        return Outcome::refused(QStringLiteral("已日结"), closed);
+    return Outcome::done();
 }
 
 QString deleteStatement(const QJsonObject &module, int id)
@@ -520,25 +506,35 @@ QString deleteStatement(const QJsonObject &module, int id)
 
 } // namespace
 
-bool deleteRecord(const QJsonObject &module, int id)
+// Whether record `id` may be deleted now: its own rules first, then the account.
+static Outcome deleteAllowed(const QJsonObject &module, int id)
 {
-    if (!deletable(module, id) || !requireAdmin(QStringLiteral("仅管理员可执行删除操作")))
-        return false;
-    return execSql(deleteStatement(module, id));
+    const Outcome rules = deleteRefusal(module, id);
+    return rules.ok() ? adminCheck(QStringLiteral("仅管理员可执行删除操作")) : rules;
 }
 
-bool deleteRecordLogged(const QJsonObject &module, int id, const QString &detail)
+Outcome deleteRecord(const QJsonObject &module, int id)
 {
-    if (!deletable(module, id) || !requireAdmin(QStringLiteral("仅管理员可执行删除操作")))
-        return false;
+    const Outcome allowed = deleteAllowed(module, id);
+    if (!allowed.ok())
+        return allowed;
+    if (!execSql(deleteStatement(module, id)))
+        return Outcome::failed(QStringLiteral("删除失败"),
+                               failureMessage(QStringLiteral("数据库操作失败，记录未删除")));
+    return Outcome::done();
+}
+
+Outcome deleteRecordLogged(const QJsonObject &module, int id, const QString &detail)
+{
+    const Outcome allowed = deleteAllowed(module, id);
+    if (!allowed.ok())
+        return allowed;
     SqlTransaction change;
     if (!change.isActive() || !execSql(deleteStatement(module, id)) || !logAct(QStringLiteral("删除记录"), detail) ||
-        !change.commit()) {
-        showMessage(MessageKind::Warning, QStringLiteral("删除失败"),
-                    failureMessage(QStringLiteral("数据库操作失败，记录未删除")));
-        return false;
-    }
-    return true;
+        !change.commit())
+        return Outcome::failed(QStringLiteral("删除失败"),
+                               failureMessage(QStringLiteral("数据库操作失败，记录未删除")));
+    return Outcome::done();
 }
 
 bool recordExists(const QJsonObject &module, const QJsonObject &record, int id)

@@ -2,6 +2,7 @@
 // The operations on one record of a module table: its values, the rules a save or delete obeys, and
 // the bulk inserter of imports.
 
+#include "engine/base/outcome.h"
 #include "engine/base/sqlitestatement.h"
 
 #include <QHash>
@@ -54,16 +55,16 @@ QStringList adminWrittenFields(const QJsonObject &module);
 // saveRecord refuses an update of an append-only row; a new row is the caller's (a flow's) to write.
 QString saveRecord(const QJsonObject &module, const QJsonObject &record, int id);
 // Refused for anyone but an administrator, for an append-only row, for a record its module's "delete_lock" or
-// "money_lock" holds and on a closed day; a refusal is shown to the user.
-bool deleteRecord(const QJsonObject &module, int id);
+// "money_lock" holds and on a closed day, each with its reason.
+Outcome deleteRecord(const QJsonObject &module, int id);
 // saveRecord of a record typed by hand (appendOnlyRefusal applies to new rows too, and handWriteRefusal and
 // adminWrittenFields to whoever types it) and its log entry in one transaction: both land or neither does. A
 // change an administrator makes to a field the money lock holds for everyone else is named in the log detail. Empty on
 // success, else the text to show (the busy message when another program holds the database).
 QString saveRecordLogged(const QJsonObject &module, const QJsonObject &record, int id, const QString &action,
                          const QString &detail);
-// deleteRecord and its "删除记录" log entry in one transaction; a refusal or failure is shown once.
-bool deleteRecordLogged(const QJsonObject &module, int id, const QString &detail);
+// deleteRecord and its "删除记录" log entry in one transaction.
+Outcome deleteRecordLogged(const QJsonObject &module, int id, const QString &detail);
 bool recordExists(const QJsonObject &module, const QJsonObject &record, int id);
 
 // Many new records of one module, stored as saveRecord(module, record, 0) stores each one, through

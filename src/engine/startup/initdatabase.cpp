@@ -4,7 +4,6 @@
 #include "engine/base/config.h"
 #include "engine/base/datastamp.h"
 #include "engine/base/globals.h"
-#include "engine/base/prompts.h"
 #include "engine/base/sql.h"
 #include "engine/base/transaction.h"
 #include "engine/datafile/database.h"
@@ -130,15 +129,16 @@ static QString createDatabaseFile(const QString &path)
     return error;
 }
 
-static void refuse(const QString &text)
+// A start that goes no further: the connection closed, the reason for the user.
+static Outcome startFailure(const QString &text)
 {
     if (DB().isOpen())
         DB().close();
-    showMessage(MessageKind::Error, QStringLiteral("数据库错误"), text);
+    return Outcome::failed(QStringLiteral("数据库错误"), text);
 }
 
-// The main connection, with the data folder locked for this copy; false (the user told) when it is not ours.
-static bool takeDataFolder()
+// The main connection, with the data folder locked for this copy; a refusal when it is not ours.
+static Outcome takeDataFolder()
 {
     const QString name = QStringLiteral("main");
     DB() = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
@@ -150,18 +150,16 @@ static bool takeDataFolder()
     case FolderLockResult::Taken:
         break;
     case FolderLockResult::HeldByAnotherCopy:
-        showMessage(MessageKind::Warning, QStringLiteral("无法启动"), lockProblem);
-        return false;
+        return Outcome::refused(QStringLiteral("无法启动"), lockProblem);
     case FolderLockResult::CannotLock:
-        refuse(QStringLiteral("无法打开数据库：\n") + lockProblem);
-        return false;
+        return startFailure(QStringLiteral("无法打开数据库：\n") + lockProblem);
     }
-    return true;
+    return Outcome::done();
 }
 
 // Nothing is written to a file before it is known as this program's: a refused file keeps every byte.
-// A missing file is created; false (the user told or asked) when the start goes no further.
-static bool checkOrCreateDatabaseFile(const QString &path)
+// A missing file is created; an empty one only when the user agreed (`takeEmptyFile`).
+static DatabaseStart checkOrCreateDatabaseFile(const QString &path, bool takeEmptyFile)
 {
     const QString shown = QDir::toNativeSeparators(path);
     const QFileInfo file(path);
@@ -170,33 +168,36 @@ static bool checkOrCreateDatabaseFile(const QString &path)
     if (!fresh && file.isFile() && file.size() == 0 && !(wal.exists() && wal.size() > 0)) {
         // What this program creates is never empty: an empty file is most likely a database that lost its
         // contents, and a new shop in its place would hide that.
-        if (!showMessage(
-                MessageKind::Question, QStringLiteral("数据库文件为空"),
-                QStringLiteral("数据库文件是空的（0 字节）：\n") + shown +
-                    QStringLiteral("\n\n如果这是门店原有的数据库，它可能已被清空或损坏，请不要在此启用，"
-                                   "先从备份恢复。\n确定把它作为一家新门店的数据库启用（并载入演示数据）吗？")))
-            return false;
+        if (!takeEmptyFile) {
+            if (DB().isOpen())
+                DB().close();
+            return {Outcome::refused(
+                        QStringLiteral("数据库文件为空"),
+                        QStringLiteral("数据库文件是空的（0 字节）：\n") + shown +
+                            QStringLiteral("\n\n如果这是门店原有的数据库，它可能已被清空或损坏，请不要在此启用，"
+                                           "先从备份恢复。\n确定把它作为一家新门店的数据库启用（并载入演示数据）吗？")),
+                    true};
+        }
         fresh = true;
     }
     if (!fresh) {
         const QString problem = databaseFileProblem(path, DatabaseCheck::StartUp);
-        if (!problem.isEmpty()) {
-            refuse(QStringLiteral("无法打开数据库：\n") + shown + QStringLiteral("\n") + problem +
-                   QStringLiteral("\n文件保持原样，未做任何改动。"));
-            return false;
-        }
+        if (!problem.isEmpty())
+            return {startFailure(QStringLiteral("无法打开数据库：\n") + shown + QStringLiteral("\n") + problem +
+                                 QStringLiteral("\n文件保持原样，未做任何改动。")),
+                    false};
     } else {
         const QString why = createDatabaseFile(path);
-        if (!why.isEmpty()) {
-            refuse(QStringLiteral("无法打开数据库：\n无法创建数据库文件 ") + shown + QStringLiteral("\n") + why);
-            return false;
-        }
+        if (!why.isEmpty())
+            return {startFailure(QStringLiteral("无法打开数据库：\n无法创建数据库文件 ") + shown +
+                                 QStringLiteral("\n") + why),
+                    false};
     }
-    return true;
+    return {Outcome::done(), false};
 }
 
-// False (the user told) when the file does not open as a database.
-static bool openDatabase(const QString &path)
+// A failure when the file does not open as a database.
+static Outcome openDatabase(const QString &path)
 {
     DB().setDatabaseName(path);
     DB().setConnectOptions(databaseConnectOptions());
@@ -214,16 +215,14 @@ static bool openDatabase(const QString &path)
             opened = false;
         }
     }
-    if (!opened) {
-        showMessage(MessageKind::Error, QStringLiteral("数据库错误"), QStringLiteral("无法打开数据库：\n") + error);
-        return false;
-    }
+    if (!opened)
+        return startFailure(QStringLiteral("无法打开数据库：\n") + error);
     execSql(QStringLiteral("PRAGMA synchronous=NORMAL"));
     execSql(QStringLiteral("PRAGMA foreign_keys=ON"));
-    return true;
+    return Outcome::done();
 }
 
-static void createTables()
+static void createTables(const ProgressDisplay &progress)
 {
     execSql(QStringLiteral("CREATE TABLE IF NOT EXISTS sys_users(id INTEGER PRIMARY KEY AUTOINCREMENT, f_user TEXT "
                            "UNIQUE, f_name TEXT, f_pwd TEXT, f_role TEXT, f_phone TEXT, f_status TEXT DEFAULT '启用', "
@@ -245,25 +244,23 @@ static void createTables()
     }
     // After the schema's own indexes, which they build on; an old database gains them here.
     for (const QJsonValue &module : list)
-        ensureAccessPaths(module.toObject());
+        ensureAccessPaths(module.toObject(), progress);
     installSettleTables();
 }
 
 // Everything a start sets up lands together: a crash part-way leaves the file as it was.
-static void setUpDatabase()
+static Outcome setUpDatabase(const ProgressDisplay &progress)
 {
     SqlTransaction setup;
-    if (!setup.isActive()) {
-        refuse(isBusyError(lastSqlError()) ? busyMessage() : QStringLiteral("数据库无法写入：\n") + setup.errorText());
-        return;
-    }
-    createTables();
+    if (!setup.isActive())
+        return startFailure(isBusyError(lastSqlError()) ? busyMessage()
+                                                        : QStringLiteral("数据库无法写入：\n") + setup.errorText());
+    createTables(progress);
     // Rows from before the links were kept get them now, once.
     if (!linkMoneyRowsOnce()) {
         const QString why = sqlFailureText(lastSqlError());
         setup.rollback();
-        refuse(QStringLiteral("数据库无法写入：\n") + why);
-        return;
+        return startFailure(QStringLiteral("数据库无法写入：\n") + why);
     }
 
     execSql(QStringLiteral("UPDATE sys_users SET f_user='user' WHERE f_user='sy' AND NOT EXISTS(SELECT 1 FROM "
@@ -271,8 +268,7 @@ static void setUpDatabase()
     if (!createInitialAccounts()) {
         const QString why = sqlFailureText(lastSqlError());
         setup.rollback();
-        refuse(QStringLiteral("无法创建初始账号：\n") + why);
-        return;
+        return startFailure(QStringLiteral("无法创建初始账号：\n") + why);
     }
     writeDefaultConfig();
     // Written on every start: it marks databases from before the mark, stamps the version that wrote the
@@ -281,11 +277,12 @@ static void setUpDatabase()
         !execSql(QStringLiteral("PRAGMA user_version=%1").arg(databaseVersion())) || !setup.commit()) {
         const QString why = setup.errorText().isEmpty() ? sqlFailureText(lastSqlError()) : setup.errorText();
         setup.rollback();
-        refuse(isBusyError(lastSqlError()) ? busyMessage() : QStringLiteral("数据库无法写入：\n") + why);
+        return startFailure(isBusyError(lastSqlError()) ? busyMessage() : QStringLiteral("数据库无法写入：\n") + why);
     }
+    return Outcome::done();
 }
 
-void initDatabase(const QString &dataDir)
+DatabaseStart initDatabase(const QString &dataDir, const DatabaseStartOptions &options)
 {
     // Before SQLite's first use in the process: it need not keep memory statistics, whose lock every
     // allocation takes. Later calls are refused by SQLite and change nothing.
@@ -293,14 +290,18 @@ void initDatabase(const QString &dataDir)
     Q_UNUSED(memoryStatistics);
     DATA_DIR() = dataDir.isEmpty() ? EXE_DIR() + QStringLiteral("/data") : dataDir;
     makeDataFolder(DATA_DIR());
-    if (!takeDataFolder())
-        return;
+    const Outcome folder = takeDataFolder();
+    if (!folder.ok())
+        return {folder, false};
     // Only now, with the folder ours, are half-written copies certainly nobody's work in progress.
     removeStaleWorkFiles();
     const QString path = databasePath();
-    if (!checkOrCreateDatabaseFile(path))
-        return;
+    const DatabaseStart file = checkOrCreateDatabaseFile(path, options.takeEmptyFile);
+    if (!file.outcome.ok())
+        return file;
     protectDatabaseFiles();
-    if (openDatabase(path))
-        setUpDatabase();
+    const Outcome opened = openDatabase(path);
+    if (!opened.ok())
+        return {opened, false};
+    return {setUpDatabase(options.progress), false};
 }

@@ -2,8 +2,28 @@
 // Start-up: the data folder taken, the database file checked and opened, and every table, index, trigger,
 // account and default the schema asks for set up in one transaction.
 
+#include "engine/base/outcome.h"
+#include "engine/base/progress.h"
+
 #include <QString>
 
+struct DatabaseStartOptions
+{
+    // The user agreed to take an empty (0-byte) database file as a new shop.
+    bool takeEmptyFile = false;
+    // Shows the building of a large table's indexes; without it the building is not shown.
+    ProgressDisplay progress;
+};
+
+struct DatabaseStart
+{
+    // Done with DB() open; refused when another copy holds the folder; failed with the reason otherwise.
+    Outcome outcome;
+    // Refused only because the file is empty: the outcome holds the question to ask, and the start runs again
+    // with `takeEmptyFile` when the user agrees.
+    bool emptyFile = false;
+};
+
 // Opens DATA_DIR()/APP_ID().db as DB(), creates or extends every table and writes the defaults.
-// DATA_DIR() becomes `dataDir`, or EXE_DIR()/data when it is empty.
-void initDatabase(const QString &dataDir = QString());
+// DATA_DIR() becomes `dataDir`, or EXE_DIR()/data when it is empty. DB() is closed unless it was done.
+DatabaseStart initDatabase(const QString &dataDir = QString(), const DatabaseStartOptions &options = {});

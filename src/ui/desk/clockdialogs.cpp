@@ -1,7 +1,6 @@
 #include "ui/desk/clockdialogs.h"
 
 #include "engine/base/clock.h"
-#include "engine/base/prompts.h"
 #include "engine/base/sql.h"
 #include "engine/desk/actions.h"
 #include "engine/desk/receipt.h"
@@ -12,6 +11,7 @@
 #include "ui/widgets/clockwarning.h"
 #include "ui/widgets/lookupedit.h"
 #include "ui/widgets/numbervalidator.h"
+#include "ui/widgets/prompts.h"
 
 #include <QCheckBox>
 #include <QComboBox>

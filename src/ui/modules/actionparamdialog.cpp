@@ -1,6 +1,5 @@
 #include "ui/modules/actionparamdialog.h"
 
-#include "engine/base/prompts.h"
 #include "engine/base/sql.h"
 #include "engine/desk/actions.h"
 #include "engine/schema/modules.h"
@@ -9,6 +8,7 @@
 #include "ui/widgets/appstyle.h"
 #include "ui/widgets/clockwarning.h"
 #include "ui/widgets/numbervalidator.h"
+#include "ui/widgets/prompts.h"
 
 #include <QComboBox>
 #include <QDateEdit>

@@ -1,7 +1,6 @@
 #include "ui/modules/formdialog.h"
 
 #include "engine/base/config.h"
-#include "engine/base/prompts.h"
 #include "engine/base/sql.h"
 #include "engine/base/valuetext.h"
 #include "engine/schema/autocode.h"
@@ -14,6 +13,7 @@
 #include "ui/widgets/lookupedit.h"
 #include "ui/widgets/nicedialog.h"
 #include "ui/widgets/numbervalidator.h"
+#include "ui/widgets/prompts.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,6 @@
 #include "ui/modules/moduleactionrunner.h"
 
 #include "engine/accounts/accounts.h"
-#include "engine/base/prompts.h"
 #include "engine/base/sql.h"
 #include "engine/desk/actions.h"
 #include "engine/desk/handover.h"
@@ -10,6 +9,7 @@
 #include "ui/modules/actionparamdialog.h"
 #include "ui/modules/settledialogs.h"
 #include "ui/widgets/nicedialog.h"
+#include "ui/widgets/prompts.h"
 #include "ui/widgets/receiptprint.h"
 
 #include <QJsonArray>

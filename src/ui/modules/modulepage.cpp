@@ -4,7 +4,6 @@
 #include "engine/base/config.h"
 #include "engine/base/datastamp.h"
 #include "engine/base/globals.h"
-#include "engine/base/prompts.h"
 #include "engine/base/sql.h"
 #include "engine/import/csvimport.h"
 #include "engine/lists/modulequery.h"
@@ -20,6 +19,8 @@
 #include "ui/modules/moduletablemodel.h"
 #include "ui/widgets/flowlayout.h"
 #include "ui/widgets/nicedialog.h"
+#include "ui/widgets/prompts.h"
+#include "ui/widgets/tableexport.h"
 #include "ui/widgets/tableprint.h"
 
 #include <QApplication>
@@ -555,7 +556,8 @@ void ModulePage::delRec()
                         QStringLiteral("确定要删除选中的这条记录吗？删除后不可恢复。"), this);
     if (question.exec() != QDialog::Accepted)
         return;
-    if (!deleteRecordLogged(module, id, moduleName(QString()) + QStringLiteral(" #") + QString::number(id)))
+    if (!showOutcome(deleteRecordLogged(module, id, moduleName(QString()) + QStringLiteral(" #") + QString::number(id)),
+                     this))
         return;
     refresh();
 }
@@ -625,9 +627,7 @@ void ModulePage::exportData()
         niceMsg(NiceDialog::Warning, QStringLiteral("提示"), QStringLiteral("没有可导出的数据"), this);
         return;
     }
-    // Only what reached a file is logged as exported.
-    if (exportCsvFrom(headers(), rows, moduleName(QStringLiteral("数据")), this))
-        logAct(QStringLiteral("导出数据"), moduleName(QString()));
+    exportTableCsv(headers(), rows, moduleName(QStringLiteral("数据")), this, moduleName(QString()));
 }
 
 void ModulePage::printData()
@@ -638,5 +638,5 @@ void ModulePage::printData()
         return;
     }
     if (printTableFrom(headers(), rows, moduleName(QStringLiteral("数据报表")), this))
-        logAct(QStringLiteral("打印数据"), moduleName(QString()));
+        notePrinted(moduleName(QString()));
 }

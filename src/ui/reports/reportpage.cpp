@@ -10,6 +10,7 @@
 #include "engine/schema/statementvars.h"
 #include "engine/schema/statuscolor.h"
 #include "ui/widgets/nicedialog.h"
+#include "ui/widgets/tableexport.h"
 #include "ui/widgets/tableprint.h"
 
 #include <QAbstractItemView>
@@ -256,7 +257,7 @@ QWidget *ReportPage::buildResultColumn()
     connect(runButton, &QPushButton::clicked, this, [this] { run(); });
     connect(csvButton, &QPushButton::clicked, this, [this] {
         if (hasResult())
-            exportCsvFrom(result->headers(), outputSource(), QStringLiteral("报表"), this);
+            exportTableCsv(result->headers(), outputSource(), QStringLiteral("报表"), this);
     });
     connect(printButton, &QPushButton::clicked, this, [this] {
         if (hasResult())
@@ -264,7 +265,7 @@ QWidget *ReportPage::buildResultColumn()
     });
     connect(pdfButton, &QPushButton::clicked, this, [this] {
         if (hasResult())
-            exportPdfFrom(result->headers(), outputSource(), outputTitle(), this);
+            exportTablePdf(result->headers(), outputSource(), outputTitle(), this);
     });
     return column;
 }
@@ -312,7 +313,7 @@ void ReportPage::showResult(const ReportFill &fill, const QJsonObject &report, c
         QStringLiteral("%1 · 共 %2 行 · %3")
             .arg(name, QString::number(result->rowCount()),
                  S(report.value(QStringLiteral("note")), QStringLiteral("数据来自本地数据库，可导出或打印"))));
-    logAct(QStringLiteral("生成报表"), name);
+    noteReportShown(name);
 }
 
 bool ReportPage::isRunning() const

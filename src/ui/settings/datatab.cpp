@@ -4,7 +4,6 @@
 #include "engine/base/changes.h"
 #include "engine/base/config.h"
 #include "engine/base/globals.h"
-#include "engine/base/prompts.h"
 #include "engine/base/sql.h"
 #include "engine/datafile/database.h"
 #include "engine/datafile/datafolder.h"
@@ -12,6 +11,7 @@
 #include "engine/schema/modules.h"
 #include "ui/settings/settingshelpers.h"
 #include "ui/widgets/nicedialog.h"
+#include "ui/widgets/prompts.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -75,7 +75,7 @@ namespace {
 // A progress display for one piece of work that remembers whether the user stopped it.
 struct TrackedProgress
 {
-    TrackedProgress(const QString &title, const QString &label, bool cancellable, QObject *parent)
+    TrackedProgress(const QString &title, const QString &label, bool cancellable, QWidget *parent)
         : display(startProgress(title, label, cancellable, parent))
     {
     }

@@ -8,6 +8,8 @@
 #include "engine/output/tableoutput.h"
 #include "ui/settings/settingshelpers.h"
 #include "ui/widgets/nicedialog.h"
+#include "ui/widgets/prompts.h"
+#include "ui/widgets/tableexport.h"
 
 #include <QHBoxLayout>
 #include <QJsonObject>
@@ -82,9 +84,9 @@ void LogTab::exportLog()
             cells.append(S(entry.value(column)));
         rows.append(cells);
     }
-    exportCsv({QStringLiteral("时间"), QStringLiteral("操作人"), QStringLiteral("角色"), QStringLiteral("操作"),
-               QStringLiteral("详情")},
-              rows, QStringLiteral("操作日志"), this);
+    exportTableCsv({QStringLiteral("时间"), QStringLiteral("操作人"), QStringLiteral("角色"), QStringLiteral("操作"),
+                    QStringLiteral("详情")},
+                   tableSource(rows), QStringLiteral("操作日志"), this);
 }
 
 void LogTab::clearLog()

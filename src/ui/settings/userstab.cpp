@@ -8,6 +8,7 @@
 #include "ui/settings/settingshelpers.h"
 #include "ui/widgets/nicedialog.h"
 #include "ui/widgets/passwordprompt.h"
+#include "ui/widgets/prompts.h"
 
 #include <QAbstractItemView>
 #include <QHBoxLayout>
@@ -103,7 +104,9 @@ void UsersTab::addUser()
     AddUserDialog dialog(this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    if (addAccount({dialog.loginName(), dialog.displayName(), dialog.password(), dialog.role(), dialog.phone()}, this))
+    if (showOutcome(
+            addAccount({dialog.loginName(), dialog.displayName(), dialog.password(), dialog.role(), dialog.phone()}),
+            this))
         reloadUsers();
 }
 
@@ -117,7 +120,7 @@ void UsersTab::resetPassword()
     bool ok = false;
     const QString password =
         askPassword(this, QStringLiteral("重置密码"), QStringLiteral("输入新密码（至少6位）"), &ok);
-    if (ok && resetAccountPassword(id, password, this))
+    if (ok && showOutcome(resetAccountPassword(id, password), this))
         niceMsg(NiceDialog::Info, QStringLiteral("已完成"), QStringLiteral("密码已重置"), this);
 }
 
@@ -133,7 +136,7 @@ void UsersTab::toggleUser()
         !confirmed(QStringLiteral("停用当前账号"), QStringLiteral("停用当前登录账号后将立即退出登录，确定继续吗？"),
                    this))
         return;
-    toggleAccountStatus(id, this);
+    showOutcome(toggleAccountStatus(id), this);
     reloadUsers();
 }
 
@@ -155,7 +158,7 @@ void UsersTab::changeRole()
     dialog.setCancelButtonText(QStringLiteral("取消"));
     if (dialog.exec() != QDialog::Accepted)
         return;
-    setAccountRole(id, dialog.textValue(), this);
+    showOutcome(setAccountRole(id, dialog.textValue()), this);
     reloadUsers();
 }
 
@@ -172,6 +175,6 @@ void UsersTab::deleteUser()
     }
     if (!confirmed(QStringLiteral("确认删除"), QStringLiteral("确定删除该用户吗？"), this))
         return;
-    deleteAccount(id, this);
+    showOutcome(deleteAccount(id), this);
     reloadUsers();
 }

@@ -568,7 +568,7 @@ void MainWindow::switchUser()
                        this);
     if (confirm.exec() != QDialog::Accepted)
         return;
-    logAct(QStringLiteral("切换用户"));
+    leaveSession(SessionEnd::SwitchUser);
     // The next window opens where this one is.
     rememberPlacement();
     hide();
@@ -588,6 +588,6 @@ void MainWindow::quitApp()
                        QStringLiteral("确定要退出 ") + softwareTitle() + QStringLiteral(" 吗？"), this);
     if (confirm.exec() != QDialog::Accepted)
         return;
-    logAct(QStringLiteral("退出系统"));
+    leaveSession(SessionEnd::Exit);
     QCoreApplication::quit();
 }

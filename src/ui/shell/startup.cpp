@@ -12,8 +12,8 @@
 #include "ui/shell/mainwindow.h"
 #include "ui/widgets/appstyle.h"
 #include "ui/widgets/nicedialog.h"
+#include "ui/widgets/prompts.h"
 #include "ui/widgets/typedtext.h"
-#include "ui/widgets/windowprompts.h"
 
 #include <QApplication>
 #include <QFont>
@@ -37,10 +37,28 @@ static void installToolkitTranslation(QApplication &app)
         delete translator;
 }
 
+// The database of the data folder, opened and set up; false (the user told) when the start goes no further.
+// An empty file is taken as a new shop only when the user agrees.
+static bool openShopDatabase(const QString &dataDir)
+{
+    DatabaseStartOptions options;
+    options.progress = progressDisplay();
+    DatabaseStart start = initDatabase(dataDir, options);
+    if (start.emptyFile) {
+        if (!showMessage(MessageKind::Question, start.outcome.title, start.outcome.text))
+            return false;
+        options.takeEmptyFile = true;
+        start = initDatabase(dataDir, options);
+    }
+    if (!start.outcome.ok())
+        showMessage(start.outcome.kind == Outcome::Failed ? MessageKind::Error : MessageKind::Warning,
+                    start.outcome.title, start.outcome.text);
+    return start.outcome.ok() && DB().isOpen();
+}
+
 int runApplication(QApplication &app, const QByteArray &schemaJson, const QString &exeDir, const QString &dataDir)
 {
     installToolkitTranslation(app);
-    installWindowPrompts();
     installTypedTextFilter(app);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QPixmap icon;
@@ -66,8 +84,7 @@ int runApplication(QApplication &app, const QByteArray &schemaJson, const QStrin
 
     const DataFolder folder = chooseDataFolder(exeDir, dataDir, userDataHome());
     CONFIG_FILE() = folder.configFile;
-    initDatabase(folder.dataDir);
-    if (!DB().isOpen())
+    if (!openShopDatabase(folder.dataDir))
         return 2;
     seedDemoData();
 

@@ -1,6 +1,6 @@
 #include "ui/widgets/tableprint.h"
 
-#include "engine/base/prompts.h"
+#include "ui/widgets/prompts.h"
 
 #include <QPrintPreviewDialog>
 #include <QPrinter>
