@@ -17,6 +17,7 @@ set(ENGINE_TESTS
     test_install
     test_modulequery
     test_money
+    test_outcomes
     test_overview
     test_records
     test_redteam
