@@ -146,10 +146,11 @@ private slots:
         QObject context;
         QList<QList<QJsonObject>> got(statements.size());
         int arrived = 0;
-        readInBackground(&context, statements, [&](int index, const QList<QJsonObject> &rows) {
-            got[index] = rows;
-            ++arrived;
-        });
+        QObject::connect(readInBackground(statements), &BackgroundReader::rowsRead, &context,
+                         [&](int index, const QList<QJsonObject> &rows) {
+                             got[index] = rows;
+                             ++arrived;
+                         });
         QTRY_COMPARE(arrived, 3);
         QCOMPARE(got.at(0), queryRows(statements.at(0)));
         QCOMPARE(got.at(1), queryRows(statements.at(1)));
@@ -157,7 +158,8 @@ private slots:
         // A reader whose receiver is gone delivers to nobody.
         {
             QObject gone;
-            readInBackground(&gone, statements, [&](int, const QList<QJsonObject> &) { ++arrived; });
+            QObject::connect(readInBackground(statements), &BackgroundReader::rowsRead, &gone,
+                             [&](int, const QList<QJsonObject> &) { ++arrived; });
         }
         waitForBackgroundWork();
         QTest::qWait(50);

@@ -72,11 +72,12 @@ private slots:
                                                "(SELECT 1 UNION ALL SELECT x+1 FROM k WHERE x<36) SELECT x FROM k)")}};
         QObject context;
         bool done = false;
-        runReportInBackground(&context, slow, QDate(), QDate(), [&done](const ReportFill &fill) {
-            ReportResult result;
-            result.adopt(fill);
-            done = result.rowCount() == 1;
-        });
+        QObject::connect(runReportInBackground(slow, QDate(), QDate()), &BackgroundTask::finished, &context,
+                         [&done](const QVariant &fill) {
+                             ReportResult result;
+                             result.adopt(fill.value<ReportFill>());
+                             done = result.rowCount() == 1;
+                         });
         QTest::qWait(30);
         QVERIFY(!done);
         QVERIFY(backupDatabase(dir.filePath(QStringLiteral("while-reporting.db"))));

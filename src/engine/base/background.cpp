@@ -1,6 +1,7 @@
 #include "engine/base/background.h"
 
 #include <QAtomicInt>
+#include <QMetaMethod>
 #include <QThread>
 
 namespace {
@@ -11,44 +12,29 @@ QAtomicInt &running()
     return count;
 }
 
-// Lives on the context's thread and carries the result there; a result nobody took is dropped with it.
-class Handover : public QObject
-{
-    Q_OBJECT
-public:
-    explicit Handover(std::function<void(const QVariant &)> dropped) : dropped(std::move(dropped)) {}
-    ~Handover() override
-    {
-        if (!taken && dropped)
-            dropped(result);
-    }
-    QVariant result;
-    bool taken = false;
-
-signals:
-    void delivered();
-
-private:
-    std::function<void(const QVariant &)> dropped;
-};
-
 } // namespace
 
-void runInBackground(QObject *context, std::function<QVariant()> work, std::function<void(const QVariant &)> done,
-                     std::function<void(const QVariant &)> dropped)
+BackgroundTask::BackgroundTask(std::function<void(const QVariant &)> dropped) : dropped(std::move(dropped)) {}
+
+void BackgroundTask::deliver(const QVariant &result)
 {
-    auto *handover = new Handover(std::move(dropped));
-    QObject::connect(handover, &Handover::delivered, context, [handover, done] {
-        handover->taken = true;
-        done(handover->result);
+    if (isSignalConnected(QMetaMethod::fromSignal(&BackgroundTask::finished)))
+        emit finished(result);
+    else if (dropped)
+        dropped(result);
+    deleteLater();
+}
+
+BackgroundTask *runInBackground(std::function<QVariant()> work, std::function<void(const QVariant &)> dropped)
+{
+    auto *task = new BackgroundTask(std::move(dropped));
+    runOnWorkerThread([task, work] {
+        const QVariant result = work();
+        // Queued to the task's thread: whoever connected after the start is there in time.
+        QMetaObject::invokeMethod(
+            task, [task, result] { task->deliver(result); }, Qt::QueuedConnection);
     });
-    runOnWorkerThread([handover, work] {
-        handover->result = work();
-        emit handover->delivered();
-        // Queued behind the delivery, so the handover outlives it (a deleteLater posted from here could be
-        // carried out first).
-        QMetaObject::invokeMethod(handover, &QObject::deleteLater, Qt::QueuedConnection);
-    });
+    return task;
 }
 
 void runOnWorkerThread(std::function<void()> body)
@@ -67,5 +53,3 @@ void waitForBackgroundWork()
     while (running().loadAcquire() > 0)
         QThread::msleep(5);
 }
-
-#include "background.moc"

@@ -8,11 +8,11 @@ DataEvents *DataEvents::instance()
     return &events;
 }
 
-void followLog(QObject *context, std::function<void()> refresh)
+LogFollower::LogFollower()
 {
-    auto *timer = new QTimer(context);
+    auto *timer = new QTimer(this);
     timer->setSingleShot(true);
     timer->setInterval(0);
-    QObject::connect(timer, &QTimer::timeout, context, std::move(refresh));
-    QObject::connect(DataEvents::instance(), &DataEvents::logWritten, timer, [timer] { timer->start(); });
+    connect(timer, &QTimer::timeout, this, &LogFollower::logChanged);
+    connect(DataEvents::instance(), &DataEvents::logWritten, timer, [timer] { timer->start(); });
 }

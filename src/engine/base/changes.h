@@ -3,7 +3,6 @@
 
 #include <QObject>
 #include <QString>
-#include <functional>
 
 class DataEvents : public QObject
 {
@@ -18,5 +17,14 @@ signals:
     void configChanged(const QString &key);
 };
 
-// Runs `refresh` once after a burst of log entries, at the next turn of the event loop, while `context` lives.
-void followLog(QObject *context, std::function<void()> refresh);
+// Signals `logChanged` once after a burst of log entries, at the next turn of the event loop. Whoever follows
+// the log owns it and connects to it.
+class LogFollower : public QObject
+{
+    Q_OBJECT
+public:
+    LogFollower();
+
+signals:
+    void logChanged();
+};

@@ -106,41 +106,27 @@ bool readsManyRows(const QString &sql, qint64 rows)
     return false;
 }
 
-namespace {
-
-// Carries results from the worker to the context's thread; lives on the context's thread.
-class Courier : public QObject
+BackgroundReader *readInBackground(const QStringList &statements)
 {
-    Q_OBJECT
-signals:
-    void delivered(int index, const QList<QJsonObject> &rows);
-};
-
-} // namespace
-
-void readInBackground(QObject *context, const QStringList &statements,
-                      std::function<void(int index, const QList<QJsonObject> &rows)> done)
-{
-    if (statements.isEmpty())
-        return;
-    auto *courier = new Courier;
-    QObject::connect(courier, &Courier::delivered, context,
-                     [done](int index, const QList<QJsonObject> &rows) { done(index, rows); });
+    auto *reader = new BackgroundReader;
     const QString path = DB().databaseName();
-    runOnWorkerThread([courier, statements, path] {
+    runOnWorkerThread([reader, statements, path] {
         const QString name = QStringLiteral("reader_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
             db.setDatabaseName(path);
             db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
-            const bool open = db.open();
-            for (int i = 0; i < statements.size(); ++i)
-                emit courier->delivered(i, open ? queryRowsOn(db, statements.at(i)) : QList<QJsonObject>());
+            const bool open = !statements.isEmpty() && db.open();
+            for (int i = 0; i < statements.size(); ++i) {
+                const QList<QJsonObject> rows = open ? queryRowsOn(db, statements.at(i)) : QList<QJsonObject>();
+                // Queued to the reader's thread: whoever connected after the start is there in time.
+                QMetaObject::invokeMethod(
+                    reader, [reader, i, rows] { emit reader->rowsRead(i, rows); }, Qt::QueuedConnection);
+            }
             db.close();
         }
         QSqlDatabase::removeDatabase(name);
-        QMetaObject::invokeMethod(courier, &QObject::deleteLater, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(reader, &QObject::deleteLater, Qt::QueuedConnection);
     });
+    return reader;
 }
-
-#include "overview.moc"

@@ -18,7 +18,16 @@ QString indexFriendly(const QString &sql);
 // True when the statement's plan reads every row of a table holding more than `rows` rows.
 bool readsManyRows(const QString &sql, qint64 rows = 20000);
 
-// Runs `statements` on a read-only connection of its own in a worker thread and calls `done` on the
-// context's thread with each statement's index and rows, in order; nothing is called once `context` is gone.
-void readInBackground(QObject *context, const QStringList &statements,
-                      std::function<void(int index, const QList<QJsonObject> &rows)> done);
+// Rows read on a worker thread, on their way to the thread that started the reading. Whoever wants them
+// connects to `rowsRead` with a receiver of their own right away: each statement's rows arrive, in order, from
+// the next turn of the event loop on, and not once the receiver is gone. The reader deletes itself after the last.
+class BackgroundReader : public QObject
+{
+    Q_OBJECT
+signals:
+    void rowsRead(int index, const QList<QJsonObject> &rows);
+};
+
+// Runs `statements` on a read-only connection of its own in a worker thread; a statement that fails gives no
+// rows.
+BackgroundReader *readInBackground(const QStringList &statements);

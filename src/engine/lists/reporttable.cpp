@@ -397,12 +397,9 @@ bool noteReportShown(const QString &name)
     return logAct(QStringLiteral("生成报表"), name);
 }
 
-void runReportInBackground(QObject *context, const QJsonObject &report, const QDate &from, const QDate &to,
-                           std::function<void(const ReportFill &)> done)
+BackgroundTask *runReportInBackground(const QJsonObject &report, const QDate &from, const QDate &to)
 {
     const ReportJob job = reportJob(report, from, to);
-    runInBackground(
-        context, [job] { return QVariant::fromValue(fillReport(job)); },
-        [done](const QVariant &fill) { done(fill.value<ReportFill>()); },
-        [](const QVariant &fill) { removeFill(fill.value<ReportFill>().file); });
+    return runInBackground([job] { return QVariant::fromValue(fillReport(job)); },
+                           [](const QVariant &fill) { removeFill(fill.value<ReportFill>().file); });
 }

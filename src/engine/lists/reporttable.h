@@ -1,6 +1,8 @@
 #pragma once
 // One run of a schema report over a date range, as the report centre shows and prints it.
 
+#include "engine/base/background.h"
+
 #include <QDate>
 #include <QJsonObject>
 #include <QList>
@@ -76,7 +78,6 @@ private:
 // The "生成报表" entry for a report whose rows were shown.
 bool noteReportShown(const QString &name);
 
-// Runs the report on a thread of its own and hands the fill to `done` on the context's thread; a fill whose
-// context is gone is removed.
-void runReportInBackground(QObject *context, const QJsonObject &report, const QDate &from, const QDate &to,
-                           std::function<void(const ReportFill &)> done);
+// Runs the report on a thread of its own; the fill (a ReportFill in the QVariant) comes through the returned
+// task, and a fill nobody is connected for any more is removed.
+BackgroundTask *runReportInBackground(const QJsonObject &report, const QDate &from, const QDate &to);

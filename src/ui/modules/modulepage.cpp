@@ -385,8 +385,10 @@ void ModulePage::refresh()
         statements.append(query.figuresStatement());
     const int ticket = countTicket;
     const int sumCount = int(query.sumStatements().size());
-    readInBackground(
-        this, statements, [this, ticket, key, reversed, sumCount](int index, const QList<QJsonObject> &found) {
+    // Queued: each delivery is an event of the page's own, taken after whatever the page is doing then.
+    connect(
+        readInBackground(statements), &BackgroundReader::rowsRead, this,
+        [this, ticket, key, reversed, sumCount](int index, const QList<QJsonObject> &found) {
             if (index == 1 && found.value(0).contains(QStringLiteral("n"))) {
                 // Whichever refresh asked, the figures hold for these conditions until the data changes.
                 const QJsonObject row = found.value(0);
@@ -429,7 +431,8 @@ void ModulePage::refresh()
                 ++pageIndex;
                 refresh();
             }
-        });
+        },
+        Qt::QueuedConnection);
 }
 
 void ModulePage::showRows(const QList<QJsonObject> &rows)

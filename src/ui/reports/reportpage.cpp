@@ -284,14 +284,16 @@ void ReportPage::run()
     const int ticket = ++runTicket;
     info->setText(name + QStringLiteral("：正在生成…"));
     info->setProperty("busy", true);
-    runReportInBackground(this, report, from, to, [this, ticket, report, name, from, to](const ReportFill &fill) {
-        if (ticket != runTicket) {
-            ReportResult late;
-            late.adopt(fill);
-            return;
-        }
-        showResult(fill, report, name, from, to);
-    });
+    connect(runReportInBackground(report, from, to), &BackgroundTask::finished, this,
+            [this, ticket, report, name, from, to](const QVariant &delivered) {
+                const ReportFill fill = delivered.value<ReportFill>();
+                if (ticket != runTicket) {
+                    ReportResult late;
+                    late.adopt(fill);
+                    return;
+                }
+                showResult(fill, report, name, from, to);
+            });
 }
 
 void ReportPage::showResult(const ReportFill &fill, const QJsonObject &report, const QString &name, const QDate &from,

@@ -67,7 +67,9 @@ DataTab::DataTab(QWidget *parent) : QWidget(parent)
     connect(clearDemoButton, &QPushButton::clicked, this, [this] { clearDemo(); });
     refreshDatabaseInfo();
     // The size and the log count change with every logged operation.
-    followLog(this, [this] { refreshDatabaseInfo(); });
+    auto *follower = new LogFollower;
+    follower->setParent(this);
+    connect(follower, &LogFollower::logChanged, this, [this] { refreshDatabaseInfo(); });
 }
 
 namespace {

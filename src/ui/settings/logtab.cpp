@@ -57,7 +57,9 @@ LogTab::LogTab(QWidget *parent) : QWidget(parent)
     connect(clear, &QPushButton::clicked, this, [this] { clearLog(); });
     reloadLog();
     // New entries appear while the tab is open, not only after 刷新.
-    followLog(this, [this] { reloadLog(); });
+    auto *follower = new LogFollower;
+    follower->setParent(this);
+    connect(follower, &LogFollower::logChanged, this, [this] { reloadLog(); });
 }
 
 void LogTab::reloadLog()

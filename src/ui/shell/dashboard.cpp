@@ -110,7 +110,9 @@ Dashboard::Dashboard(QWidget *parent) : QWidget(parent)
     recentOps = recentLabel;
     reload();
     // The recent operations and the shop name follow what is logged and saved elsewhere.
-    followLog(this, [this] { loadRecent(); });
+    auto *follower = new LogFollower;
+    follower->setParent(this);
+    connect(follower, &LogFollower::logChanged, this, [this] { loadRecent(); });
     connect(DataEvents::instance(), &DataEvents::configChanged, this, [this](const QString &key) {
         if (key == QStringLiteral("shop_name"))
             headerDesc->setText(headerText());
@@ -377,11 +379,12 @@ void Dashboard::startBackground()
     pending += int(slowStatements.size());
     setProperty("busy", true);
     const QList<Show> shows = slowShows;
-    readInBackground(this, slowStatements, [this, shows](int index, const QList<QJsonObject> &rows) {
-        shows.at(index)(rows);
-        if (--pending == 0)
-            setProperty("busy", false);
-    });
+    connect(readInBackground(slowStatements), &BackgroundReader::rowsRead, this,
+            [this, shows](int index, const QList<QJsonObject> &rows) {
+                shows.at(index)(rows);
+                if (--pending == 0)
+                    setProperty("busy", false);
+            });
     slowStatements.clear();
     slowShows.clear();
 }
