@@ -5,11 +5,23 @@
 #include <QSqlDriver>
 #include <sqlite3.h>
 
-SqliteStatement::SqliteStatement(const QString &sql)
+static sqlite3 *programConnection()
 {
     const QVariant handle = DB().driver() ? DB().driver()->handle() : QVariant();
     if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-        connection = *static_cast<sqlite3 *const *>(handle.constData());
+        return *static_cast<sqlite3 *const *>(handle.constData());
+    return nullptr;
+}
+
+bool connectionInTransaction()
+{
+    sqlite3 *connection = programConnection();
+    return connection && sqlite3_get_autocommit(connection) == 0;
+}
+
+SqliteStatement::SqliteStatement(const QString &sql)
+{
+    connection = programConnection();
     if (!connection) {
         failure = QSqlError(QStringLiteral("No open database"), QString(), QSqlError::ConnectionError);
         return;

@@ -9,6 +9,9 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+// True while the program's connection is inside a transaction, whoever began it (SQLite's own account).
+bool connectionInTransaction();
+
 class SqliteStatement
 {
 public:

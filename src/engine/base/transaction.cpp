@@ -2,6 +2,7 @@
 
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
+#include "engine/base/sqlitestatement.h"
 
 #include <QDebug>
 #include <QSqlError>
@@ -20,20 +21,13 @@ QString savepointName(int level)
     return QStringLiteral("guard_%1").arg(level);
 }
 
-bool isNested(const QSqlError &error)
-{
-    return error.text().contains(QStringLiteral("within a transaction"));
-}
-
 bool run(const QString &sql, QString *error)
 {
     QSqlQuery query(DB());
     if (query.exec(sql))
         return true;
     noteSqlError(query.lastError());
-    // Beginning inside a plain transaction of someone else's is expected and handled.
-    if (!isNested(query.lastError()))
-        qWarning().noquote() << "[SQL ERROR]" << query.lastError().text() + QStringLiteral("\nSQL: ") + sql;
+    qWarning().noquote() << "[SQL ERROR]" << query.lastError().text() + QStringLiteral("\nSQL: ") + sql;
     if (error)
         *error = sqlFailureText(query.lastError());
     return false;
@@ -48,15 +42,11 @@ SqlTransaction::SqlTransaction()
         return;
     }
     level = depth() + 1;
-    savepoint = level > 1;
+    // Inside another guard, or inside a plain transaction someone began of their own: joined as a savepoint.
+    savepoint = level > 1 || connectionInTransaction();
     if (!savepoint) {
         noteSqlError(QSqlError());
         active = run(QStringLiteral("BEGIN IMMEDIATE"), &error);
-        // Someone began a plain transaction of their own: join it as a savepoint.
-        if (!active && isNested(lastSqlError())) {
-            savepoint = true;
-            error.clear();
-        }
     }
     if (savepoint)
         active = run(QStringLiteral("SAVEPOINT %1").arg(savepointName(level)), &error);
