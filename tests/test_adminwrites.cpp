@@ -96,8 +96,8 @@ private slots:
         testutil::loginAs(id, QStringLiteral("u2"), QStringLiteral("小王"), loginRole);
         const int logsBefore = logs();
 
-        QCOMPARE(int(clearDemoData()), int(AdminWrite::Refused));
-        QCOMPARE(int(clearOperationLog()), int(AdminWrite::Refused));
+        QCOMPARE(int(clearDemoData().kind), int(Outcome::Refused));
+        QCOMPARE(int(clearOperationLog().kind), int(Outcome::Refused));
         QCOMPARE(int(restoreDatabaseFrom(backup)), int(RestoreResult::NotAllowed));
 
         QCOMPARE(items(), 3);
@@ -107,12 +107,12 @@ private slots:
 
     void anAdministratorClearsWithTheEntry()
     {
-        QCOMPARE(int(clearDemoData()), int(AdminWrite::Done));
+        QCOMPARE(int(clearDemoData().kind), int(Outcome::Done));
         QCOMPARE(items(), 0);
         QCOMPARE(cfg(QStringLiteral("seed_v1")), QStringLiteral("cleared"));
         QCOMPARE(testutil::logCount(QStringLiteral("清空演示数据")), 1);
 
-        QCOMPARE(int(clearOperationLog()), int(AdminWrite::Done));
+        QCOMPARE(int(clearOperationLog().kind), int(Outcome::Done));
         QCOMPARE(logs(), 1);
         QCOMPARE(testutil::logCount(QStringLiteral("清空日志")), 1);
     }
@@ -134,8 +134,8 @@ private slots:
         const int logsBefore = logs();
         const QString seedBefore = cfg(QStringLiteral("seed_v1"));
         testutil::WarningCatcher warnings;
-        const AdminWrite result = action == QStringLiteral("清空日志") ? clearOperationLog() : clearDemoData();
-        QCOMPARE(int(result), int(AdminWrite::Failed));
+        const Outcome result = action == QStringLiteral("清空日志") ? clearOperationLog() : clearDemoData();
+        QCOMPARE(int(result.kind), int(Outcome::Failed));
         QCOMPARE(items(), 2);
         QCOMPARE(logs(), logsBefore);
         QCOMPARE(cfg(QStringLiteral("seed_v1")), seedBefore);

@@ -538,13 +538,19 @@ bool optimizeDatabase(const WorkProgress &progress)
     return true;
 }
 
-AdminWrite clearDemoData()
+Outcome clearDemoData()
 {
-    if (!isEnabledAdminNow())
-        return AdminWrite::Refused;
+    const Outcome allowed = adminCheck(QStringLiteral("仅管理员可清空演示数据"));
+    if (!allowed.ok())
+        return allowed;
+    // Worded once it failed: the words say whether the database was held or the disk full.
+    const auto failed = [] {
+        return Outcome::failed(QStringLiteral("清空失败"),
+                               failureMessage(QStringLiteral("数据库操作失败，数据未做任何改动")));
+    };
     SqlTransaction clearing;
     if (!clearing.isActive())
-        return AdminWrite::Failed;
+        return failed();
     // Closed days would lock the demo orders in place; with the data they close go the handovers.
     bool cleared =
         execSql(QStringLiteral("DELETE FROM sys_dayclose")) && execSql(QStringLiteral("DELETE FROM sys_handover"));
@@ -557,17 +563,24 @@ AdminWrite clearDemoData()
     cleared = cleared && execSql(QStringLiteral("DELETE FROM sqlite_sequence WHERE name LIKE 'm_%'")) &&
               setCfg(QStringLiteral("seed_v1"), QStringLiteral("cleared")) &&
               logAct(QStringLiteral("清空演示数据"), QString());
-    return cleared && clearing.commit() ? AdminWrite::Done : AdminWrite::Failed;
+    if (!cleared || !clearing.commit())
+        return failed();
+    return Outcome::done(QStringLiteral("清空完成"),
+                         QStringLiteral("演示数据已全部清除，现在可以录入真实业务数据。\n请重启软件以刷新所有页面。"));
 }
 
-AdminWrite clearOperationLog()
+Outcome clearOperationLog()
 {
-    if (!isEnabledAdminNow())
-        return AdminWrite::Refused;
+    const Outcome allowed = adminCheck(QStringLiteral("仅管理员可清空日志"));
+    if (!allowed.ok())
+        return allowed;
     SqlTransaction change;
     const bool cleared = change.isActive() && execSql(QStringLiteral("DELETE FROM sys_logs")) &&
                          logAct(QStringLiteral("清空日志"), QString()) && change.commit();
-    return cleared ? AdminWrite::Done : AdminWrite::Failed;
+    if (!cleared)
+        return Outcome::failed(QStringLiteral("清空失败"),
+                               failureMessage(QStringLiteral("数据库写入失败，日志未做改动")));
+    return Outcome::done();
 }
 
 void showFolder(const QString &path)

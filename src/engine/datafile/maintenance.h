@@ -2,6 +2,7 @@
 // Whole-database maintenance: backup, restore, export of every module table, compaction and
 // removal of the demo records. Paths are arguments so that callers choose them (and tests need no dialogs).
 
+#include "engine/base/outcome.h"
 #include "engine/base/progress.h"
 
 #include <QDateTime>
@@ -70,21 +71,12 @@ qint64 databaseBytes();
 // while `progress` (told 0 of 0) keeps the windows alive. Done, it writes the "优化数据库" entry.
 bool optimizeDatabase(const WorkProgress &progress = {});
 
-// What an administrator-only write did.
-enum class AdminWrite
-{
-    Done,
-    // The account is not an enabled administrator now; nothing was changed.
-    Refused,
-    // A statement failed; nothing was changed.
-    Failed
-};
-
+// Only an enabled administrator clears (refused with the reason otherwise); a failure changes nothing.
 // Empties every module table, restarts their ids, marks the demo data as cleared and writes the
-// "清空演示数据" entry, in one transaction.
-AdminWrite clearDemoData();
+// "清空演示数据" entry, in one transaction; done with the words to show.
+Outcome clearDemoData();
 // Empties the operation log and writes the "清空日志" entry, in one transaction.
-AdminWrite clearOperationLog();
+Outcome clearOperationLog();
 
 // Shows a folder in the desktop's file browser; tests replace the call with a hook.
 void showFolder(const QString &path);

@@ -215,18 +215,8 @@ void DataTab::clearDemo()
                    this) ||
         !requireAdmin(QStringLiteral("仅管理员可清空演示数据"), this))
         return;
-    switch (clearDemoData()) {
-    case AdminWrite::Done:
-        niceMsg(NiceDialog::Info, QStringLiteral("清空完成"),
-                QStringLiteral("演示数据已全部清除，现在可以录入真实业务数据。\n请重启软件以刷新所有页面。"), this);
-        break;
-    case AdminWrite::Refused:
-        requireAdmin(QStringLiteral("仅管理员可清空演示数据"), this);
-        break;
-    case AdminWrite::Failed:
-        niceMsg(NiceDialog::Warning, QStringLiteral("清空失败"),
-                failureMessage(QStringLiteral("数据库操作失败，数据未做任何改动")), this);
-        break;
-    }
+    // A refusal is told as the question before it would have told it, ending the session of an account gone
+    // meanwhile.
+    showOutcome(clearDemoData(), this);
     refreshDatabaseInfo();
 }

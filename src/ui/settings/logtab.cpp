@@ -99,16 +99,6 @@ void LogTab::clearLog()
     if (!confirmed(QStringLiteral("确认"), QStringLiteral("清空全部操作日志？"), this) ||
         !requireAdmin(QStringLiteral("仅管理员可清空日志"), this))
         return;
-    switch (clearOperationLog()) {
-    case AdminWrite::Done:
-        break;
-    case AdminWrite::Refused:
-        requireAdmin(QStringLiteral("仅管理员可清空日志"), this);
-        break;
-    case AdminWrite::Failed:
-        niceMsg(NiceDialog::Warning, QStringLiteral("清空失败"),
-                failureMessage(QStringLiteral("数据库写入失败，日志未做改动")), this);
-        break;
-    }
+    showOutcome(clearOperationLog(), this);
     reloadLog();
 }
