@@ -91,11 +91,11 @@ private slots:
         testutil::setCurrentCell(grid(&page), 0, 0);
         testutil::ModalAnswerer answerer;
         answerer.accept();
-        answerer.accept();
         button(&page, QStringLiteral("删除"))->click();
-        QCOMPARE(answerer.seen.size(), 2);
-        QCOMPARE(answerer.seen.at(1).title, QStringLiteral("权限不足"));
-        QCOMPARE(answerer.seen.at(1).text, QStringLiteral("仅管理员可执行删除操作"));
+        // Refused before the question: nobody is asked to confirm what their role may not do.
+        QCOMPARE(answerer.seen.size(), 1);
+        QCOMPARE(answerer.seen.at(0).title, QStringLiteral("权限不足"));
+        QCOMPARE(answerer.seen.at(0).text, QStringLiteral("仅管理员可执行删除操作"));
         QCOMPARE(orderCount(), 3);
         QCOMPARE(testutil::rowCount(grid(&page)), 3);
         QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_logs WHERE f_action='删除记录'")), 0);

@@ -130,9 +130,9 @@ private slots:
             QCOMPARE(answerer.seen.size(), 3);
             QCOMPARE(answerer.seen.at(0).title, QStringLiteral("不能新增"));
             QCOMPARE(answerer.seen.at(0).text, refusal);
-            // A commission line's remark is the desk's: the page asks, and the line is kept for its own reason.
+            // A commission line's remark is the desk's: the page refuses the role before it would ask.
             QCOMPARE(answerer.seen.at(1).title,
-                     moduleId == QStringLiteral("tech_comm") ? QStringLiteral("确认删除") : QStringLiteral("不能删除"));
+                     moduleId == QStringLiteral("tech_comm") ? QStringLiteral("权限不足") : QStringLiteral("不能删除"));
             QCOMPARE(answerer.seen.last().title, QStringLiteral("不能导入"));
             QCOMPARE(answerer.seen.last().text, refusal);
             QCOMPARE(filesAsked, 0);

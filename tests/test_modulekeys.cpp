@@ -140,11 +140,10 @@ private slots:
         g->setFocus();
         testutil::ModalAnswerer answerer;
         answerer.accept();
-        answerer.accept();
         QTest::keyClick(g, Qt::Key_Delete);
-        QCOMPARE(answerer.seen.size(), 2);
-        QCOMPARE(answerer.seen.at(0).title, QStringLiteral("确认删除"));
-        QCOMPARE(answerer.seen.at(1).title, QStringLiteral("权限不足"));
+        // The role is refused before the question.
+        QCOMPARE(answerer.seen.size(), 1);
+        QCOMPARE(answerer.seen.at(0).title, QStringLiteral("权限不足"));
         QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_orders")), 3);
 
         const int admin = countSql(QStringLiteral("SELECT id FROM sys_users WHERE f_user='admin'"));
@@ -155,7 +154,8 @@ private slots:
         g->setFocus();
         answerer.accept();
         QTest::keyClick(g, Qt::Key_Delete);
-        QCOMPARE(answerer.seen.size(), 3);
+        QCOMPARE(answerer.seen.size(), 2);
+        QCOMPARE(answerer.seen.at(1).title, QStringLiteral("确认删除"));
         QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_orders")), 2);
     }
 

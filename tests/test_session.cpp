@@ -117,7 +117,7 @@ private slots:
             const char *refusal;
         };
         const Op ops[] = {
-            {"delete record", "module", "删除", true, "仅管理员可执行删除操作"},
+            {"delete record", "module", "删除", false, "仅管理员可执行删除操作"},
             {"admin action", "module", "调整", false, "仅管理员可执行【调整】"},
             {"add user", "settings", "＋ 新增用户", false, "仅管理员可管理用户"},
             {"reset password", "settings", "重置密码", false, "仅管理员可管理用户"},

@@ -555,6 +555,9 @@ void ModulePage::delRec()
         niceMsg(NiceDialog::Warning, QStringLiteral("不能删除"), byHand, this);
         return;
     }
+    // Asked before the question too; the deletion checks the account again.
+    if (!requireAdmin(QStringLiteral("仅管理员可执行删除操作"), this))
+        return;
     NiceDialog question(NiceDialog::Question, QStringLiteral("确认删除"),
                         QStringLiteral("确定要删除选中的这条记录吗？删除后不可恢复。"), this);
     if (question.exec() != QDialog::Accepted)
