@@ -3,7 +3,7 @@
 // "check" starts again afterwards and tells whether what was committed survived whole.
 //
 //   killdriver prepare DIR         fresh data folder with demo data, two backups and the counts to expect
-//   killdriver seed|import|bulk|members|actions|orders|money|backup|restore|settle DIR
+//   killdriver seed|import|bulk|members|actions|orders|money|backup|restore|settle|export DIR
 //   killdriver check KIND DIR      prints "OK ..." or "FAIL ...", exit code 0 or 1
 #include "engine/base/clock.h"
 #include "engine/base/config.h"
@@ -19,6 +19,7 @@
 #include "engine/desk/handover.h"
 #include "engine/desk/serviceclock.h"
 #include "engine/import/csvimport.h"
+#include "engine/output/tableoutput.h"
 #include "engine/schema/daylock.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
@@ -448,6 +449,34 @@ int runRestores(const QString &folder)
         const QString source = folder + (round % 2 ? QStringLiteral("/b.db") : QStringLiteral("/a.db"));
         const RestoreResult result = restoreDatabaseFrom(source);
         say(QStringLiteral("restore %1 %2").arg(round).arg(int(result)));
+    }
+}
+
+QString exportPath(const QString &folder)
+{
+    return folder + QStringLiteral("/orders.csv");
+}
+
+// The orders exported over and over to one file, each export logged; every fifth round the log is cleared.
+int runExports(const QString &folder)
+{
+    if (!startUp(folder))
+        return 1;
+    const QStringList headers{QStringLiteral("单号"), QStringLiteral("客户")};
+    for (int round = 0;; ++round) {
+        const TableRows rows = [] {
+            TableRows all;
+            for (const QJsonObject &row : queryRows(QStringLiteral("SELECT f_no,f_member FROM m_orders ORDER BY id")))
+                all.append({S(row.value(QStringLiteral("f_no"))), S(row.value(QStringLiteral("f_member")))});
+            // Enough rows that a kill lands in the writing.
+            for (int i = 0; i < 20000; ++i)
+                all.append({QStringLiteral("X%1").arg(i), QStringLiteral("批量")});
+            return all;
+        }();
+        const Outcome exported =
+            exportCsvTo(exportPath(folder), headers, tableSource(rows), {}, QStringLiteral("服务收银单"));
+        const Outcome cleared = round % 5 == 4 ? clearOperationLog() : Outcome::done();
+        say(QStringLiteral("export %1 %2 %3").arg(round).arg(int(exported.kind)).arg(int(cleared.kind)));
     }
 }
 
@@ -907,6 +936,29 @@ int check(const QString &kind, const QString &folder)
             faults << QStringLiteral("day close without its row or log entry");
         if (unlocked)
             faults << QStringLiteral("closed day not locked");
+    } else if (kind == QStringLiteral("export")) {
+        // The file is whole or absent: its header and every row, never a part; an export is logged only once
+        // its file is in place, and a clearing of the log keeps exactly its own entry, first.
+        QFile file(exportPath(folder));
+        const int expectedLines = count(QStringLiteral("SELECT COUNT(*) FROM m_orders")) + 20000 + 1;
+        const bool present = file.open(QIODevice::ReadOnly);
+        const QByteArray bytes = present ? file.readAll() : QByteArray();
+        const int lines = int(bytes.count('\n'));
+        const int exports = count(QStringLiteral("SELECT COUNT(*) FROM sys_logs WHERE f_action='导出数据'"));
+        const int clears = count(QStringLiteral("SELECT COUNT(*) FROM sys_logs WHERE f_action='清空日志'"));
+        const int clearFirst = count(QStringLiteral("SELECT COUNT(*) FROM sys_logs WHERE f_action='清空日志' AND "
+                                                    "id=(SELECT MIN(id) FROM sys_logs)"));
+        detail = QStringLiteral("file=%1 lines=%2 exports logged=%3 clears=%4")
+                     .arg(present)
+                     .arg(lines)
+                     .arg(exports)
+                     .arg(clears);
+        if (present && (!bytes.startsWith("\xEF\xBB\xBF") || lines != expectedLines || !bytes.endsWith('\n')))
+            faults << QStringLiteral("a partial export in place");
+        if (exports > 0 && !present)
+            faults << QStringLiteral("an export logged without its file");
+        if (clears > 1 || clears != clearFirst)
+            faults << QStringLiteral("a clearing of the log kept more than its own entry");
     } else if (kind == QStringLiteral("restore")) {
         const int orders = count(QStringLiteral("SELECT COUNT(*) FROM m_orders"));
         detail = QStringLiteral("orders=%1 restores logged=%2")
@@ -928,10 +980,9 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 3) {
-        std::fprintf(
-            stderr,
-            "usage: killdriver prepare|seed|import|bulk|members|actions|orders|money|backup|restore|settle DIR | "
-            "check KIND DIR\n");
+        std::fprintf(stderr, "usage: killdriver "
+                             "prepare|seed|import|bulk|members|actions|orders|money|backup|restore|settle|export DIR | "
+                             "check KIND DIR\n");
         return 2;
     }
     const QString mode = args.at(1);
@@ -962,5 +1013,7 @@ int main(int argc, char *argv[])
         return runRestores(folder);
     if (mode == QStringLiteral("settle"))
         return runSettle(folder);
+    if (mode == QStringLiteral("export"))
+        return runExports(folder);
     return 2;
 }
