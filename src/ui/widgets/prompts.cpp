@@ -102,8 +102,10 @@ bool showMessage(MessageKind kind, const QString &title, const QString &text, QW
 
 bool showOutcome(const Outcome &outcome, QWidget *parent)
 {
+    // An account found gone is a warning even when the change that found it was made.
+    const bool good = outcome.ok() && !outcome.sessionGone;
     if (!outcome.text.isEmpty())
-        showMessage(outcome.ok() ? MessageKind::Info : MessageKind::Warning, outcome.title, outcome.text, parent);
+        showMessage(good ? MessageKind::Info : MessageKind::Warning, outcome.title, outcome.text, parent);
     if (outcome.sessionGone)
         endSession();
     return outcome.ok();
