@@ -9,6 +9,7 @@ set(ENGINE_TESTS
     test_bill
     test_billmoney
     test_clock
+    test_commission
     test_content
     test_database
     test_democoherence

@@ -73,14 +73,14 @@ const ModuleCase kModules[] = {
     {"daily_settle", "日结对账/交班", "fin", 10, "确认对账|交班|补打交班单|日结|反日结"},
     {"receivable", "应收应付与账龄", "fin", 11, "标记已结清"},
     {"fixed_asset", "固定资产与折旧", "fin", 7, ""},
-    {"payroll", "工资核算与发放", "fin", 9, "确认已发放"},
+    {"payroll", "工资核算与发放", "fin", 10, "生成工资核算|确认月份|确认已发放"},
     {"voucher", "会计凭证", "fin", 9, "标记已记账"},
     {"profit", "毛利与成本核算", "fin", 8, ""},
     {"bank_recon", "支付渠道/银行对账", "fin", 8, "确认平账"},
     {"budget", "预算与费用科目", "fin", 7, ""},
     {"schedule", "排班管理", "hr", 8, ""},
     {"attendance", "考勤打卡", "hr", 7, ""},
-    {"commission_rule", "提成规则设置", "hr", 7, ""},
+    {"commission_rule", "提成规则设置", "hr", 13, ""},
     {"performance", "员工业绩与提成", "hr", 8, "标记已结算"},
     {"training", "员工培训与证书", "hr", 7, ""},
     {"approval", "审批流程与申请", "sys", 11, "审批通过|驳回申请"},
@@ -96,7 +96,7 @@ const ModuleCase kModules[] = {
     {"orders", "服务收银单", "g4", 19, "收款结账|部分收款|单据作废|单据退款|打印小票"},
     {"tech_sched", "技师排班与点钟", "g2", 15, ""},
     {"clock_log", "钟数与加钟记录", "g4", 18, ""},
-    {"tech_comm", "点钟提成与业绩", "g4", 13, ""},
+    {"tech_comm", "点钟提成与业绩", "g4", 14, ""},
     {"spa_card", "疗程卡与套餐核销", "g2", 10, ""},
     {"consumable", "耗材领用与成本", "g3", 9, ""},
     {"fx_receipt", "收据与票据本管理", "fin", 10, "作废收据"},
@@ -183,18 +183,18 @@ const ActionCase kUpdateActions[] = {
 };
 
 const char *const kReportNames[] = {
-    "营业单据明细",     "每日营收汇总",   "每月营收汇总",   "支付方式汇总",      "单据状态统计",
-    "经办人业绩排行",   "客户消费排行",   "近30日营收趋势", "待付款单据明细",    "挂账单据明细",
-    "部分付款单据明细", "收支流水明细",   "收支分类汇总",   "客户/会员档案清单", "员工档案清单",
-    "库存明细表",       "库存预警清单",   "各模块数据统计", "优惠券发放与核销",  "卡券核销明细",
-    "营销活动效果分析", "客户分群清单",   "消息群发统计",   "主动关怀执行明细",  "推荐有礼奖励明细",
-    "积分兑换汇总",     "门店档案清单",   "门店目标达成表", "门店要货配货明细",  "跨店消费结算",
-    "采购订单汇总",     "采购到货与验收", "库存盘点差异",   "店间调拨明细",      "报损报溢统计",
-    "批次效期预警清单", "智能补货建议",   "库存出入库流水", "供应商对账表",      "发票开具明细",
-    "费用报销汇总",     "日结对账差异",   "应收账龄分析",   "工资发放汇总",      "会计凭证汇总",
-    "商品毛利排行",     "支付渠道对账",   "预算执行表",     "员工排班表",        "考勤异常统计",
-    "员工提成汇总",     "培训证书到期",   "审批事项统计",   "待办消息清单",      "附件档案清单",
-    "技师钟数与提成",   "包间使用率"};
+    "营业单据明细",     "每日营收汇总",       "每月营收汇总",   "支付方式汇总",      "单据状态统计",
+    "经办人业绩排行",   "客户消费排行",       "近30日营收趋势", "待付款单据明细",    "挂账单据明细",
+    "部分付款单据明细", "收支流水明细",       "收支分类汇总",   "客户/会员档案清单", "员工档案清单",
+    "库存明细表",       "库存预警清单",       "各模块数据统计", "优惠券发放与核销",  "卡券核销明细",
+    "营销活动效果分析", "客户分群清单",       "消息群发统计",   "主动关怀执行明细",  "推荐有礼奖励明细",
+    "积分兑换汇总",     "门店档案清单",       "门店目标达成表", "门店要货配货明细",  "跨店消费结算",
+    "采购订单汇总",     "采购到货与验收",     "库存盘点差异",   "店间调拨明细",      "报损报溢统计",
+    "批次效期预警清单", "智能补货建议",       "库存出入库流水", "供应商对账表",      "发票开具明细",
+    "费用报销汇总",     "日结对账差异",       "应收账龄分析",   "工资发放汇总",      "会计凭证汇总",
+    "商品毛利排行",     "支付渠道对账",       "预算执行表",     "员工排班表",        "考勤异常统计",
+    "员工提成汇总",     "培训证书到期",       "审批事项统计",   "待办消息清单",      "附件档案清单",
+    "技师钟数与提成",   "技师月度业绩与提成", "包间使用率"};
 
 QString str(const char *text)
 {
@@ -353,8 +353,10 @@ void TestContent::moduleTable()
     for (const QJsonValue &a : module.value(QStringLiteral("actions")).toArray()) {
         const QJsonObject action = a.toObject();
         actual << action.value(QStringLiteral("n")).toString();
-        // Commands of the program (handover, day close) may run without a selected record.
-        if (!action.contains(QStringLiteral("run")))
+        // Commands of the program (handover, day close) and the month's pay may run without a selected record.
+        if (!action.contains(QStringLiteral("run")) &&
+            !action.value(QStringLiteral("op")).toString().contains(QStringLiteral("month")) &&
+            action.value(QStringLiteral("op")) != QJsonValue(QStringLiteral("payroll_prepare")))
             QCOMPARE(action.value(QStringLiteral("need_sel")), QJsonValue(true));
         QVERIFY(!action.contains(QStringLiteral("desc")));
     }
@@ -454,8 +456,8 @@ void TestContent::parameterActionsAsGiven()
         }
     }
     QCOMPARE(commands, kCommandActions);
-    QCOMPARE(total, 64);
-    QCOMPARE(withParameters, 7);
+    QCOMPARE(total, 66);
+    QCOMPARE(withParameters, 9);
     QCOMPARE(static_cast<int>(std::size(kUpdateActions)), 57);
 
     // The nine payment kinds and the times card.
@@ -566,8 +568,8 @@ void TestContent::linksAndCalcsAreWellFormed()
             }
         }
     }
-    QCOMPARE(links, 10);
-    QCOMPARE(calcs, 3);
+    QCOMPARE(links, 12);
+    QCOMPARE(calcs, 4);
 }
 
 void TestContent::reportList()
@@ -584,7 +586,7 @@ void TestContent::reportList()
         QVERIFY(!sql.contains(QLatin1Char(';')));
         ranged += usesRange(sql) ? 1 : 0;
     }
-    QCOMPARE(ranged, 20);
+    QCOMPARE(ranged, 21);
     QCOMPARE(all.at(0).toObject().value(QStringLiteral("sql")).toString(),
              QStringLiteral(
                  "SELECT f_no AS 单号, f_date AS 日期, f_member AS 客户, f_amount AS 金额, f_pay_type AS 支付方式, "

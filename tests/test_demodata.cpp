@@ -159,6 +159,12 @@ void TestDemoData::rowsFollowTheConventions()
             const QJsonObject field = f.toObject();
             const QString column = QStringLiteral("f_") + field.value(QStringLiteral("k")).toString();
             const QString type = fieldType(field);
+            // A commission rule's scope left empty fits every line of its kind.
+            if (table == QStringLiteral("m_commission_rule") &&
+                QStringList{QStringLiteral("f_service"), QStringLiteral("f_product"), QStringLiteral("f_category"),
+                            QStringLiteral("f_customer")}
+                    .contains(column))
+                continue;
             const QString where = QStringLiteral("%1 IS NULL OR %1=''").arg(column);
             // Every field holds a value (an absent attendance time only for an absence or a day off).
             const int empty = countSql(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(table, where));

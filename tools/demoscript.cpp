@@ -487,6 +487,11 @@ Row buildRow(const QJsonObject &module, int moduleIndex, int idx)
     if (row.module == QLatin1String("commission_rule") &&
         row.choice.value(QStringLiteral("ctype")).endsWith(QStringLiteral("钟提成")))
         row.choice.insert(QStringLiteral("status"), QStringLiteral("启用"));
+    // A demo rule names no service, product, category or kind of customer: it fits every line of its kind.
+    if (row.module == QLatin1String("commission_rule")) {
+        for (const char *key : {"service", "product", "category", "customer"})
+            row.sql.insert(QLatin1String(key), QStringLiteral("''"));
+    }
     deriveNumbers(row);
     return row;
 }

@@ -96,8 +96,13 @@ StoredLine resolvedLine(const LineInput &line)
         if (!line.tech.trimmed().isEmpty() || line.techId > 0)
             s.in.techId = staffId(line, &s.in.tech);
     } else {
-        s.in.tech.clear();
-        s.in.techId = 0;
+        // A product may name who sold it, the one its commission goes to.
+        if (line.kind == LineKind::Product && (!line.tech.trimmed().isEmpty() || line.techId > 0)) {
+            s.in.techId = staffId(line, &s.in.tech);
+        } else {
+            s.in.tech.clear();
+            s.in.techId = 0;
+        }
         s.in.clockType.clear();
         s.in.minutes = 0;
     }
@@ -160,6 +165,8 @@ QString lineRefusal(const LineInput &line, int billId)
             .arg(numText(line.discount), numText(lineAmount(line.qty, s.in.price.value_or(0), 0)));
     if (line.discount > 0 && line.discountReason.trimmed().isEmpty())
         return QStringLiteral("请填写优惠原因");
+    if (line.kind == LineKind::Product && (!line.tech.trimmed().isEmpty() || line.techId > 0) && s.in.techId == 0)
+        return QStringLiteral("销售人「%1」不在员工档案中").arg(line.tech.trimmed());
     if (line.kind != LineKind::Service)
         return QString();
     if (!line.clockType.isEmpty() && line.clockType != QStringLiteral("轮钟") &&

@@ -5,6 +5,7 @@
 #include "engine/bill/billreversal.h"
 #include "engine/bill/billstore.h"
 #include "engine/bill/memberbalance.h"
+#include "engine/bill/monthpay.h"
 
 namespace {
 
@@ -47,9 +48,10 @@ QString openStatusRefusal(int billId)
 
 QStringList billOperationNames()
 {
-    return {QStringLiteral("bill_checkout"),    QStringLiteral("bill_part_payment"), QStringLiteral("bill_void"),
-            QStringLiteral("bill_refund"),      QStringLiteral("member_top_up"),     QStringLiteral("member_deduction"),
-            QStringLiteral("member_adjustment")};
+    return {
+        QStringLiteral("bill_checkout"),     QStringLiteral("bill_part_payment"), QStringLiteral("bill_void"),
+        QStringLiteral("bill_refund"),       QStringLiteral("member_top_up"),     QStringLiteral("member_deduction"),
+        QStringLiteral("member_adjustment"), QStringLiteral("payroll_prepare"),   QStringLiteral("month_confirm")};
 }
 
 BillOutcome runBillOperation(const QString &op, int id, const QJsonObject &params)
@@ -78,6 +80,10 @@ BillOutcome runBillOperation(const QString &op, int id, const QJsonObject &param
         return adjustBalance(id, param(params, "dir") == QStringLiteral("减少") ? -amount : amount,
                              param(params, "reason"));
     }
+    if (op == QStringLiteral("payroll_prepare"))
+        return preparePayroll(param(params, "month"));
+    if (op == QStringLiteral("month_confirm"))
+        return confirmMonth(param(params, "month"));
     return BillOutcome::refused(QStringLiteral("未知的操作：") + op);
 }
 

@@ -5,6 +5,7 @@
 #include "engine/base/sql.h"
 #include "engine/base/transaction.h"
 #include "engine/bill/billstore.h"
+#include "engine/bill/commission.h"
 #include "engine/datafile/billmigration.h"
 
 #include <QSet>
@@ -349,7 +350,7 @@ bool writePayment(const PayPlan &plan, const PayInput &input, PayResult *result)
                            : plan.onAccount > 0 ? kOnAccount
                                                 : QStringLiteral("已结账");
     result->status = status;
-    return settleHeader(plan, input, status);
+    return settleHeader(plan, input, status) && (input.partial || writeCheckoutCommission(plan.bill.header.id));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "engine/base/sql.h"
 #include "engine/base/transaction.h"
 #include "engine/bill/billstore.h"
+#include "engine/bill/commission.h"
 #include "engine/datafile/billmigration.h"
 
 #include <QJsonObject>
@@ -132,18 +133,22 @@ bool timesBack(const QJsonObject &v, const QString &lineCondition)
 }
 
 // Commission lines of the bill (or of its chosen lines) cancelled by lines of their own.
+// A line of a confirmed month is cancelled in the first open one: the paid month stays as it was paid.
 bool commissionBack(const QJsonObject &v, const QString &condition)
 {
+    QJsonObject withDay = v;
+    withDay.insert(QStringLiteral("comm_day"), commissionDay());
     return execNamed(
         QStringLiteral(
             "INSERT INTO m_tech_comm(f_date,f_name,f_item,f_amount,f_rate,f_commission,f_settle,f_order_no,"
-            "f_clock_type,f_order_id,f_clock_id,f_line_id,f_remark,sys_ctime,sys_utime,sys_operator) SELECT "
-            "f_date,f_name,f_item,-ROUND(SUM(f_amount),2),f_rate,-ROUND(SUM(f_commission),2),'未结算',:bill_no,"
-            "f_clock_type,:bill,f_clock_id,f_line_id,:comm_note,:now,:now,:user FROM m_tech_comm WHERE "
-            "f_order_id=:bill %1 GROUP BY f_clock_id, f_line_id, f_name, f_date, f_item, f_rate, f_clock_type "
-            "HAVING ROUND(SUM(f_commission),2)<>0 OR ROUND(SUM(f_amount),2)<>0")
+            "f_clock_type,f_order_id,f_clock_id,f_line_id,f_staff_id,f_remark,sys_ctime,sys_utime,sys_operator) "
+            "SELECT CASE WHEN EXISTS(SELECT 1 FROM sys_month_lock WHERE f_month=substr(f_date,1,7)) THEN :comm_day "
+            "ELSE f_date END,f_name,f_item,-ROUND(SUM(f_amount),2),f_rate,-ROUND(SUM(f_commission),2),'未结算',"
+            ":bill_no,f_clock_type,:bill,f_clock_id,f_line_id,f_staff_id,:comm_note,:now,:now,:user FROM "
+            "m_tech_comm WHERE f_order_id=:bill %1 GROUP BY f_clock_id, f_line_id, f_staff_id, f_name, f_date, "
+            "f_item, f_rate, f_clock_type HAVING ROUND(SUM(f_commission),2)<>0 OR ROUND(SUM(f_amount),2)<>0")
             .arg(condition),
-        v);
+        withDay);
 }
 
 // The clocks of the bill (all, or those of `clockIds`) end 已作废 with the minutes served; rooms and technicians

@@ -275,8 +275,8 @@ bool recomputeBill(int billId)
         shown = bill.lines;
     for (const BillLine &l : shown) {
         items << l.item;
-        techs << l.tech;
         if (l.kind == LineKind::Service) {
+            techs << l.tech;
             clocks += l.qty;
             minutes += l.minutes;
         }

@@ -42,7 +42,7 @@ struct LineInput
     int serviceId = 0; // services row
     int productId = 0; // products row
     QString item;      // a fee's text; the catalogue's name otherwise
-    QString tech;      // a service's technician (staff name) and id
+    QString tech;      // a service's technician, a product's seller (staff name) and id
     int techId = 0;
     QString clockType;           // "轮钟", "点钟" or "加钟" (a service; empty takes 轮钟)
     QString room;                // empty: the bill's room

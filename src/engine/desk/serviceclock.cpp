@@ -5,6 +5,8 @@
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
 #include "engine/base/transaction.h"
+#include "engine/bill/billstore.h"
+#include "engine/bill/commission.h"
 #include "engine/desk/actions.h"
 #include "engine/schema/autocode.h"
 #include "engine/schema/modules.h"
@@ -219,8 +221,15 @@ bool writeCommission(const ClockSetup &setup, const ServiceClock &clock, double 
 {
     if (setup.commission.isEmpty())
         return true;
-    const CommissionRate rate = commissionRate(setup, clock.type + QStringLiteral("提成"));
     const double share = price > 0 ? std::clamp(amount / price, 0.0, 1.0) : (amount > 0 ? 1.0 : 0.0);
+    // A clock of a bill line earns by the rule that fits its line.
+    const int lineId = clock.id > 0 && billsEnabled() ? lineOfClock(clock.id) : 0;
+    if (lineId > 0) {
+        BillLine line = loadLine(lineId);
+        line.tech = clock.tech;
+        return writeLineCommission(loadBill(line.billId).header, line, amount, share, clock.id);
+    }
+    const CommissionRate rate = commissionRate(setup, clock.type + QStringLiteral("提成"));
     const double commission = toCents(amount * rate.rate / 100.0 + rate.fixed * share);
     return insertInto(setup.commission,
                       {{QStringLiteral("date"), dayStr()},
@@ -569,6 +578,14 @@ static CommissionRate commissionRate(const ClockSetup &setup, const QString &clo
     CommissionRate rate;
     if (setup.rules.isEmpty())
         return rate;
+    if (tableName(setup.rules) == QStringLiteral("m_commission_rule")) {
+        CommissionQuery query;
+        query.clockType = clockType.chopped(2);
+        const CommissionRule rule = commissionRule(query);
+        rate.rate = rule.rate;
+        rate.fixed = rule.fixed;
+        return rate;
+    }
     const bool hasFixed = hasField(setup.rules, QStringLiteral("fixed"));
     const bool hasStatus = hasField(setup.rules, QStringLiteral("status"));
     const QList<QJsonObject> rows =

@@ -267,6 +267,19 @@ static QString negativeValueRefusal(const QJsonObject &module, const QJsonObject
     return QString();
 }
 
+QString needOneRefusal(const QJsonObject &module, const QJsonObject &record)
+{
+    for (const QJsonValue &value : module.value(QStringLiteral("need_one")).toArray()) {
+        const QJsonObject rule = value.toObject();
+        bool given = false;
+        for (const QJsonValue &key : rule.value(QStringLiteral("fields")).toArray())
+            given = given || !S(record.value(S(key))).trimmed().isEmpty();
+        if (!given)
+            return S(rule.value(QStringLiteral("msg")), QStringLiteral("请至少填写一项"));
+    }
+    return QString();
+}
+
 // The opening statements a new record needs: one for each ledgered field holding a non-zero amount.
 static QStringList openingStatements(const QJsonObject &module, const QJsonObject &record)
 {
@@ -361,6 +374,9 @@ QString saveRecord(const QJsonObject &module, const QJsonObject &record, int id)
     const QString negative = negativeValueRefusal(module, record, id);
     if (!negative.isEmpty())
         return negative;
+    const QString missing = needOneRefusal(module, record);
+    if (!missing.isEmpty())
+        return missing;
     for (const QJsonValue &value : fields(module)) {
         const QJsonObject field = value.toObject();
         if (loneSurrogateAt(S(record.value(fieldKey(field)))) >= 0)

@@ -37,6 +37,8 @@ bool hasOpeningLedger(const QJsonObject &module);
 bool refusesNegative(const QJsonObject &module, const QString &key);
 // "【caption】不能为负数".
 QString negativeRefusal(const QJsonObject &field);
+// A module's "need_one" ([{"fields": [keys], "msg": text}]): the first group of which the record fills none.
+QString needOneRefusal(const QJsonObject &module, const QJsonObject &record);
 // The place of the first lone surrogate in text from `from` on, -1 when there is none. SQLite would store one
 // as another character (joined with the next), so no saved text holds one.
 qsizetype loneSurrogateAt(const QString &text, qsizetype from = 0);

@@ -6,6 +6,7 @@
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
 #include "engine/base/transaction.h"
+#include "engine/bill/commission.h"
 #include "engine/datafile/database.h"
 #include "engine/datafile/maintenance.h"
 #include "engine/datafile/moneylinks.h"
@@ -246,6 +247,7 @@ static void createTables(const ProgressDisplay &progress)
     for (const QJsonValue &module : list)
         ensureAccessPaths(module.toObject(), progress);
     installSettleTables();
+    ensureMonthLockTable();
 }
 
 // Everything a start sets up lands together: a crash part-way leaves the file as it was.
