@@ -28,6 +28,7 @@ set(ENGINE_TESTS
     test_sql
     test_statementvars
     test_statuscolor
+    test_stockledger
     test_valuetext)
 # Engine tests that check committed resources against their generating code in tools/ (which links the
 # engine alone) and so may include tools/ headers too.

@@ -58,16 +58,16 @@ const ModuleCase kModules[] = {
     {"cross_shop", "跨店消费与结算", "chain", 9, "确认结算"},
     {"hq_policy", "总部价格与服务配置", "chain", 7, "确认下发"},
     {"purchase", "采购申请与订单", "stock", 14, "审核通过|标记已入库"},
-    {"purchase_in", "到货验收与入库", "stock", 15, "验收完成"},
+    {"purchase_in", "到货验收与入库", "stock", 16, "验收完成"},
     {"purchase_return", "采购退货", "stock", 11, "确认退货"},
-    {"stock_check", "库存盘点与差异", "stock", 10, "差异已处理"},
+    {"stock_check", "库存盘点与差异", "stock", 11, "差异已处理"},
     {"stock_transfer", "店间调拨/多仓", "stock", 10, "确认调拨"},
-    {"stock_loss", "报损报溢管理", "stock", 9, "确认报损"},
+    {"stock_loss", "报损报溢管理", "stock", 11, "确认报损"},
     {"batch_expire", "批次效期/保质期预警", "stock", 9, "标记已处理"},
     {"barcode", "条码价签与SKU", "stock", 9, "标记已打印"},
     {"supplier_recon", "供应商对账", "stock", 9, "标记已结清"},
     {"replenish", "智能补货建议", "stock", 8, "已生成采购单|忽略建议"},
-    {"stock_ledger", "库存台账/出入库流水", "stock", 9, ""},
+    {"stock_ledger", "库存台账/出入库流水", "stock", 16, ""},
     {"invoice", "发票与开票管理", "fin", 10, "确认已开票"},
     {"reimburse", "费用报销", "fin", 10, "审批通过|驳回申请"},
     {"daily_settle", "日结对账/交班", "fin", 10, "确认对账|交班|补打交班单|日结|反日结"},
@@ -90,7 +90,7 @@ const ModuleCase kModules[] = {
     {"recycle", "作废与回收站", "sys", 8, "恢复单据"},
     {"customers", "会员/顾客档案", "g1", 9, "会员充值|余额扣款|余额调整|挂失冻结|解冻启用"},
     {"products", "耗材与产品库存", "g3", 19, ""},
-    {"services", "项目与套餐价目", "g2", 7, ""},
+    {"services", "项目与套餐价目", "g2", 10, ""},
     {"bookings", "包间与技师预约", "g2", 13, "确认到店|取消预约"},
     {"rooms", "包间与床位管理", "g2", 5, ""},
     {"orders", "服务收银单", "g4", 19, "收款结账|部分收款|单据作废|单据退款|打印小票"},
@@ -146,11 +146,8 @@ const ActionCase kUpdateActions[] = {
     {"hq_policy", "确认下发", "f_status", "已下发", "", ""},
     {"purchase", "审核通过", "f_status", "已下单", "", ""},
     {"purchase", "标记已入库", "f_status", "已入库", "", ""},
-    {"purchase_in", "验收完成", "f_status", "已入库", "", ""},
     {"purchase_return", "确认退货", "f_status", "已取消", "", ""},
-    {"stock_check", "差异已处理", "f_status", "差异已处理", "", ""},
     {"stock_transfer", "确认调拨", "f_status", "已完成", "", ""},
-    {"stock_loss", "确认报损", "f_status", "已确认", "", ""},
     {"batch_expire", "标记已处理", "f_status", "已冻结", "", ""},
     {"barcode", "标记已打印", "f_status", "已打印", "", ""},
     {"supplier_recon", "标记已结清", "f_status", "已结清", "", ""},
@@ -458,7 +455,7 @@ void TestContent::parameterActionsAsGiven()
     QCOMPARE(commands, kCommandActions);
     QCOMPARE(total, 66);
     QCOMPARE(withParameters, 9);
-    QCOMPARE(static_cast<int>(std::size(kUpdateActions)), 57);
+    QCOMPARE(static_cast<int>(std::size(kUpdateActions)), 54);
 
     // The nine payment kinds and the times card.
     const QStringList payKinds = optValues(fields(findModule(QStringLiteral("orders"))).at(5).toObject());
@@ -568,7 +565,7 @@ void TestContent::linksAndCalcsAreWellFormed()
             }
         }
     }
-    QCOMPARE(links, 12);
+    QCOMPARE(links, 16);
     QCOMPARE(calcs, 4);
 }
 

@@ -124,7 +124,9 @@ private slots:
         QCOMPARE(cfg(QStringLiteral("init_version")), QStringLiteral("1.2.3"));
         // Older rows' links are filled in once; a new database has nothing to link and remembers that.
         QCOMPARE(cfg(QStringLiteral("money_links_v1")), QStringLiteral("1"));
-        QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_config")), 6);
+        // So is the opening of the stock ledger.
+        QCOMPARE(cfg(QStringLiteral("stock_ledger_opened")), QStringLiteral("1"));
+        QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_config")), 7);
     }
 
     void secondStartChangesNothing()

@@ -20,6 +20,14 @@ QByteArray readSourceFile(const QString &relative)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The stock ledger's opening rows: each product's stock that the script's rows do not account for.
+int openingStockRows()
+{
+    return countSql(
+        QStringLiteral("SELECT COUNT(*) FROM m_stock_ledger WHERE f_ltype='期初' AND sys_operator='系统' AND "
+                       "f_product_id IN (SELECT id FROM m_products)"));
+}
+
 int moduleRows()
 {
     int total = 0;
@@ -83,7 +91,8 @@ void TestDemoData::seedsEveryModuleOnce()
     QCOMPARE(cfg(QStringLiteral("seed_v1")), QStringLiteral("1620"));
     for (const QJsonValue &m : modules()) {
         const QString table = tableName(m.toObject());
-        QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)), kDemoRowsPerModule);
+        const int opening = table == QStringLiteral("m_stock_ledger") ? openingStockRows() : 0;
+        QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)), kDemoRowsPerModule + opening);
         QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE sys_operator='系统预置'").arg(table)),
                  kDemoRowsPerModule);
     }
@@ -98,7 +107,7 @@ void TestDemoData::seedsEveryModuleOnce()
     execSql(QStringLiteral("DELETE FROM m_orders"));
     seedDemoData();
     QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_orders")), 0);
-    QCOMPARE(moduleRows(), 81 * kDemoRowsPerModule);
+    QCOMPARE(moduleRows(), 81 * kDemoRowsPerModule + openingStockRows());
     QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_logs WHERE f_action='初始化演示数据'")), 1);
 }
 
@@ -194,7 +203,8 @@ void TestDemoData::rowsFollowTheConventions()
                                       .arg(table, column)),
                          0);
         }
-        const QList<QJsonObject> remarks = queryRows(QStringLiteral("SELECT f_remark FROM %1 ORDER BY id").arg(table));
+        const QList<QJsonObject> remarks =
+            queryRows(QStringLiteral("SELECT f_remark FROM %1 WHERE sys_operator='系统预置' ORDER BY id").arg(table));
         for (int r = 0; r < remarks.size(); ++r)
             QVERIFY(remarks.at(r)
                         .value(QStringLiteral("f_remark"))

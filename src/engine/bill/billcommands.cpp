@@ -6,6 +6,7 @@
 #include "engine/bill/billstore.h"
 #include "engine/bill/memberbalance.h"
 #include "engine/bill/monthpay.h"
+#include "engine/bill/stock.h"
 
 namespace {
 
@@ -80,6 +81,12 @@ BillOutcome runBillOperation(const QString &op, int id, const QJsonObject &param
         return adjustBalance(id, param(params, "dir") == QStringLiteral("减少") ? -amount : amount,
                              param(params, "reason"));
     }
+    if (op == QStringLiteral("stock_receive"))
+        return receiveStock(id);
+    if (op == QStringLiteral("stock_loss_confirm"))
+        return confirmStockLoss(id);
+    if (op == QStringLiteral("stock_check_apply"))
+        return applyStockCount(id);
     if (op == QStringLiteral("payroll_prepare"))
         return preparePayroll(param(params, "month"));
     if (op == QStringLiteral("month_confirm"))

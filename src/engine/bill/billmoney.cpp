@@ -6,6 +6,7 @@
 #include "engine/base/transaction.h"
 #include "engine/bill/billstore.h"
 #include "engine/bill/commission.h"
+#include "engine/bill/stock.h"
 #include "engine/datafile/billmigration.h"
 
 #include <QSet>
@@ -223,6 +224,9 @@ QString planPayment(const PayInput &input, PayPlan *plan)
         return QStringLiteral("收到现金 ¥%1 少于现金部分 ¥%2").arg(numText(input.cashTendered), numText(plan->cash));
     if (input.cashTendered > 0 && plan->cash <= 0)
         return QStringLiteral("本次没有现金收款，不能找零");
+    const QString stock = checkoutStockRefusal(plan->bill);
+    if (!stock.isEmpty())
+        return stock;
     if (countSql(QStringLiteral("SELECT COUNT(*) FROM m_clock_log k WHERE (k.f_order_id=%1 OR "
                                 "(COALESCE(k.f_order_id,0)=0 AND k.f_order_no=%2)) AND k.f_state='进行中'")
                      .arg(h.id)
@@ -350,7 +354,8 @@ bool writePayment(const PayPlan &plan, const PayInput &input, PayResult *result)
                            : plan.onAccount > 0 ? kOnAccount
                                                 : QStringLiteral("已结账");
     result->status = status;
-    return settleHeader(plan, input, status) && (input.partial || writeCheckoutCommission(plan.bill.header.id));
+    return settleHeader(plan, input, status) &&
+           (input.partial || (writeCheckoutCommission(plan.bill.header.id) && takeBillStock(plan.bill)));
 }
 
 } // namespace

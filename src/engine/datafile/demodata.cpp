@@ -7,6 +7,7 @@
 #include "engine/base/transaction.h"
 #include "engine/datafile/billmigration.h"
 #include "engine/datafile/moneylinks.h"
+#include "engine/datafile/stockopening.h"
 #include "engine/schema/modules.h"
 
 #include <QJsonObject>
@@ -57,6 +58,8 @@ void seedDemoData()
     decide(inserted);
     // Its orders are one-service orders as older data holds them; each becomes a bill with its line.
     migrateOrdersToBills();
+    // The script's stock figures stand as the opening of the stock ledger.
+    openStockLedger();
     // A commit that fails stores nothing, so the decision recorded afterwards must not claim otherwise.
     if (!seeding.commit())
         decide(0);

@@ -7,6 +7,7 @@
 #include "engine/base/transaction.h"
 #include "engine/bill/billstore.h"
 #include "engine/bill/commission.h"
+#include "engine/bill/stock.h"
 #include "engine/desk/actions.h"
 #include "engine/schema/autocode.h"
 #include "engine/schema/modules.h"
@@ -227,7 +228,9 @@ bool writeCommission(const ClockSetup &setup, const ServiceClock &clock, double 
     if (lineId > 0) {
         BillLine line = loadLine(lineId);
         line.tech = clock.tech;
-        return writeLineCommission(loadBill(line.billId).header, line, amount, share, clock.id);
+        const BillHeader header = loadBill(line.billId).header;
+        return writeLineCommission(header, line, amount, share, clock.id) &&
+               takeConsumables(header, line, share, clock.id);
     }
     const CommissionRate rate = commissionRate(setup, clock.type + QStringLiteral("提成"));
     const double commission = toCents(amount * rate.rate / 100.0 + rate.fixed * share);
