@@ -1,4 +1,4 @@
-// Time of one password check at the stored round count: what every login and password change costs,
+// Time of one password check at today's cost: what every login and password change costs,
 // and what every guess costs someone who has a copy of the database file.
 #include "engine/accounts/accounts.h"
 
@@ -23,7 +23,8 @@ int main(int argc, char **argv)
             return 1;
     }
     std::sort(times.begin(), times.end());
-    out << "rounds " << passwordIterations() << ", one check: median " << times[times.size() / 2] << " ms, min "
-        << times.front() << " ms, max " << times.back() << " ms\n";
+    const PasswordCost cost = passwordCost();
+    out << "Argon2id, " << cost.passes << " passes over " << (cost.memoryBytes >> 20) << " MiB, one check: median "
+        << times[times.size() / 2] << " ms, min " << times.front() << " ms, max " << times.back() << " ms\n";
     return 0;
 }

@@ -20,6 +20,7 @@ set(ENGINE_TESTS
     test_money
     test_outcomes
     test_overview
+    test_passwordhash
     test_records
     test_redteam
     test_reportresult

@@ -21,9 +21,18 @@
 
 namespace testutil {
 
-// Passwords are hashed with few rounds so that every fresh database is quick; the stored form still says how
-// many were used, and tests/test_accounts.cpp checks the real count.
-inline const bool cheapPasswordHashing = (setPasswordIterationsForTests(1000), true);
+// Passwords are hashed at the cheapest cost so that every fresh database is quick; the stored form still says
+// its cost, and tests/test_accounts.cpp checks the real one.
+inline const bool cheapPasswordHashing = (setCheapPasswordHashingForTests(true), true);
+
+// A password as the versions before Argon2id stored it.
+inline QString pbkdf2Text(const QString &password, int iterations)
+{
+    const QByteArray salt("0123456789abcdef");
+    return QStringLiteral("pbkdf2-sha256$%1$%2$%3")
+        .arg(QString::number(iterations), QString::fromLatin1(salt.toBase64()),
+             QString::fromLatin1(pbkdf2Sha256(password.toUtf8(), salt, iterations, 32).toBase64()));
+}
 
 inline void closeDatabase()
 {

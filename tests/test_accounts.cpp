@@ -83,35 +83,36 @@ private slots:
 
     void storedFormIsSaltedAndSelfDescribing()
     {
-        setPasswordIterationsForTests(0);
-        const int realCount = passwordIterations();
-        setPasswordIterationsForTests(1000);
-        QVERIFY2(realCount >= 200000, "the real count must make guessing slow");
+        setCheapPasswordHashingForTests(false);
+        const PasswordCost real = passwordCost();
+        setCheapPasswordHashingForTests(true);
+        QVERIFY2(real.passes >= 3 && real.memoryBytes >= (size_t(64) << 20), "the real cost must make guessing slow");
 
         const QString a = hashPassword(QStringLiteral("580917"));
         const QString b = hashPassword(QStringLiteral("580917"));
         QVERIFY(a != b);
         const QStringList parts = a.split(QLatin1Char('$'));
-        QCOMPARE(parts.size(), 4);
-        QCOMPARE(parts.at(0), QStringLiteral("pbkdf2-sha256"));
-        QCOMPARE(parts.at(1), QStringLiteral("1000"));
-        QCOMPARE(QByteArray::fromBase64(parts.at(2).toLatin1()).size(), 16);
-        QCOMPARE(QByteArray::fromBase64(parts.at(3).toLatin1()).size(), 32);
+        QCOMPARE(parts.size(), 6);
+        QCOMPARE(parts.at(1), QStringLiteral("argon2id"));
+        QCOMPARE(parts.at(2), QStringLiteral("v=19"));
+        QCOMPARE(parts.at(3), QStringLiteral("m=8,t=1,p=1"));
         QVERIFY(verifyPassword(QStringLiteral("580917"), a));
         QVERIFY(verifyPassword(QStringLiteral("580917"), b));
         QVERIFY(!verifyPassword(QStringLiteral("580918"), a));
         QVERIFY(!verifyPassword(QStringLiteral("580917 "), a));
         QVERIFY(!a.contains(sha256(QStringLiteral("580917"))));
-        // A text stored with another count still checks against its own count.
-        setPasswordIterationsForTests(1500);
+        QVERIFY(!passwordNeedsUpgrade(a));
+        // A text stored at another cost still checks at its own, and is replaced at the next login.
+        setCheapPasswordHashingForTests(false);
         QVERIFY(verifyPassword(QStringLiteral("580917"), a));
-        setPasswordIterationsForTests(1000);
+        QVERIFY(passwordNeedsUpgrade(a));
+        setCheapPasswordHashingForTests(true);
     }
 
     void damagedStoredTextsNeverMatch_data()
     {
         QTest::addColumn<QString>("stored");
-        const QString good = hashPassword(QStringLiteral("pw"));
+        const QString good = testutil::pbkdf2Text(QStringLiteral("pw"), 1000);
         const QStringList p = good.split(QLatin1Char('$'));
         auto with = [&p](int i, const QString &v) {
             QStringList c = p;
@@ -180,7 +181,7 @@ private slots:
 
         QCOMPARE(attemptLogin(QStringLiteral("admin"), QStringLiteral("temp4729")).outcome, LoginResult::Success);
         const QString upgraded = scalar(QStringLiteral("SELECT f_pwd FROM sys_users WHERE f_user='admin'"));
-        QVERIFY2(upgraded.startsWith(QStringLiteral("pbkdf2-sha256$")), qPrintable(upgraded));
+        QVERIFY2(upgraded.startsWith(QStringLiteral("$argon2id$")), qPrintable(upgraded));
         QVERIFY(!isLegacyDigest(upgraded));
         // The new form keeps working; the account that has not logged in keeps its old digest until it does.
         QCOMPARE(attemptLogin(QStringLiteral("admin"), QStringLiteral("temp4729")).outcome, LoginResult::Success);

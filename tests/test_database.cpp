@@ -107,7 +107,7 @@ private slots:
         QCOMPARE(users[0].value(QStringLiteral("f_role")).toString(), QStringLiteral("管理员"));
         // Salted and stretched: the stored text names its scheme and holds no plain digest.
         const QString adminPwd = users[0].value(QStringLiteral("f_pwd")).toString();
-        QVERIFY2(adminPwd.startsWith(QStringLiteral("pbkdf2-sha256$")), qPrintable(adminPwd));
+        QVERIFY2(adminPwd.startsWith(QStringLiteral("$argon2id$")), qPrintable(adminPwd));
         QVERIFY(verifyPassword(initialAdminPassword(), adminPwd));
         QVERIFY(!adminPwd.contains(sha256(initialAdminPassword())));
         QCOMPARE(users[1].value(QStringLiteral("f_user")).toString(), QStringLiteral("user"));

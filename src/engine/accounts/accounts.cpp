@@ -15,27 +15,96 @@
 #include <QVariant>
 #include <QtEndian>
 #include <functional>
-#include <iterator>
+#include <sodium.h>
 
 namespace {
 
-const QString kScheme = QStringLiteral("pbkdf2-sha256");
+const QString kOldScheme = QStringLiteral("pbkdf2-sha256");
+const QString kArgonPrefix = QStringLiteral("$argon2id$");
 // About a quarter of a second per check on an ordinary desktop (measured in bench/bench_passwords).
-constexpr int kIterations = 250000;
-// A stored text asking for more would stall the login; it cannot be one of ours.
+constexpr unsigned long long kPasses = 5;
+constexpr size_t kMemoryBytes = size_t(128) << 20;
+// A stored text asking for more would stall the login or exhaust the memory; it cannot be one of ours.
 constexpr int kMaxIterations = 5000000;
-constexpr int kSaltBytes = 16;
-constexpr int kKeyBytes = 32;
+constexpr qint64 kMaxMemoryKiB = qint64(1) << 20;
+constexpr qint64 kMaxPasses = 32;
 // Failed logins are keyed and logged by the typed name; a pasted novel is cut short.
 constexpr int kMaxLoggedName = 64;
 
 const QString kAdminRole = QStringLiteral("管理员");
 const QString kEnabled = QStringLiteral("启用");
 
-int &testIterations()
+bool sameBytes(const QByteArray &a, const QByteArray &b)
 {
-    static int value = 0;
+    if (a.size() != b.size())
+        return false;
+    // Every byte is compared, so the time taken does not tell how much of a guess was right.
+    unsigned char diff = 0;
+    for (int i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a.at(i) ^ b.at(i));
+    return diff == 0;
+}
+
+bool &cheapHashing()
+{
+    static bool value = false;
     return value;
+}
+
+std::function<void()> &passwordCheckHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+bool sodiumReady()
+{
+    static const bool ready = sodium_init() >= 0;
+    return ready;
+}
+
+// The cost an Argon2id text names ("m=<KiB>,t=<passes>,p=<lanes>"); false when it is not of that form.
+bool argonCost(const QString &stored, qint64 *memoryKiB, qint64 *passes)
+{
+    const QStringList parts = stored.split(QLatin1Char('$'));
+    if (parts.size() != 6 || !parts.at(0).isEmpty() || parts.at(1) != QLatin1String("argon2id"))
+        return false;
+    const QStringList cost = parts.at(3).split(QLatin1Char(','));
+    if (cost.size() != 3 || !cost.at(0).startsWith(QLatin1String("m=")) || !cost.at(1).startsWith(QLatin1String("t=")))
+        return false;
+    bool okM = false;
+    bool okT = false;
+    *memoryKiB = cost.at(0).mid(2).toLongLong(&okM);
+    *passes = cost.at(1).mid(2).toLongLong(&okT);
+    return okM && okT;
+}
+
+bool verifyArgon(const QByteArray &password, const QString &stored)
+{
+    qint64 memoryKiB = 0;
+    qint64 passes = 0;
+    if (!argonCost(stored, &memoryKiB, &passes) || memoryKiB < 1 || memoryKiB > kMaxMemoryKiB || passes < 1 ||
+        passes > kMaxPasses || !sodiumReady())
+        return false;
+    const QByteArray text = stored.toLatin1();
+    return crypto_pwhash_str_verify(text.constData(), password.constData(),
+                                    static_cast<unsigned long long>(password.size())) == 0;
+}
+
+bool verifyPbkdf2(const QByteArray &password, const QString &stored)
+{
+    const QStringList parts = stored.split(QLatin1Char('$'));
+    if (parts.size() != 4 || parts.at(0) != kOldScheme)
+        return false;
+    bool ok = false;
+    const int iterations = parts.at(1).toInt(&ok);
+    if (!ok || iterations < 1 || iterations > kMaxIterations)
+        return false;
+    const auto salt = QByteArray::fromBase64Encoding(parts.at(2).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto key = QByteArray::fromBase64Encoding(parts.at(3).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!salt || !key || salt.decoded.isEmpty() || key.decoded.size() < 16)
+        return false;
+    return sameBytes(pbkdf2Sha256(password, salt.decoded, iterations, int(key.decoded.size())), key.decoded);
 }
 
 // The account whose login used an initial password; 0 when the current one did not.
@@ -49,17 +118,6 @@ std::function<void()> &sessionEndedHook()
 {
     static std::function<void()> hook;
     return hook;
-}
-
-bool sameBytes(const QByteArray &a, const QByteArray &b)
-{
-    if (a.size() != b.size())
-        return false;
-    // Every byte is compared, so the time taken does not tell how much of a guess was right.
-    unsigned char diff = 0;
-    for (int i = 0; i < a.size(); ++i)
-        diff |= static_cast<unsigned char>(a.at(i) ^ b.at(i));
-    return diff == 0;
 }
 
 QString loginKey(const QString &loginName)
@@ -115,7 +173,8 @@ bool inTransaction(const std::function<bool()> &change)
 
 bool storePassword(int id, const QString &password)
 {
-    return execBound(QStringLiteral("UPDATE sys_users SET f_pwd=? WHERE id=?"), {hashPassword(password), id});
+    const QString hashed = hashPassword(password);
+    return !hashed.isEmpty() && execBound(QStringLiteral("UPDATE sys_users SET f_pwd=? WHERE id=?"), {hashed, id});
 }
 
 // A failed login: counted for the typed name and logged under it, with the reason and never the password.
@@ -168,26 +227,29 @@ QByteArray pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int 
     return out.left(length);
 }
 
-int passwordIterations()
+PasswordCost passwordCost()
 {
-    return testIterations() > 0 ? testIterations() : kIterations;
+    if (cheapHashing())
+        return {crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN};
+    return {kPasses, kMemoryBytes};
 }
 
-void setPasswordIterationsForTests(int iterations)
+void setCheapPasswordHashingForTests(bool cheap)
 {
-    testIterations() = iterations;
+    cheapHashing() = cheap;
 }
 
 QString hashPassword(const QString &password)
 {
-    quint32 words[kSaltBytes / 4];
-    QRandomGenerator::system()->generate(std::begin(words), std::end(words));
-    const QByteArray salt(reinterpret_cast<const char *>(words), kSaltBytes);
-    const int iterations = passwordIterations();
-    const QByteArray key = pbkdf2Sha256(password.toUtf8(), salt, iterations, kKeyBytes);
-    return QStringLiteral("%1$%2$%3$%4")
-        .arg(kScheme, QString::number(iterations), QString::fromLatin1(salt.toBase64()),
-             QString::fromLatin1(key.toBase64()));
+    if (!sodiumReady())
+        return QString();
+    const QByteArray utf8 = password.toUtf8();
+    const PasswordCost cost = passwordCost();
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, utf8.constData(), static_cast<unsigned long long>(utf8.size()), cost.passes,
+                          cost.memoryBytes) != 0)
+        return QString();
+    return QString::fromLatin1(out);
 }
 
 bool isLegacyDigest(const QString &stored)
@@ -205,18 +267,17 @@ bool verifyPassword(const QString &password, const QString &stored)
 {
     if (isLegacyDigest(stored))
         return sameBytes(sha256(password).toLatin1(), stored.toLatin1());
-    const QStringList parts = stored.split(QLatin1Char('$'));
-    if (parts.size() != 4 || parts.at(0) != kScheme)
-        return false;
-    bool ok = false;
-    const int iterations = parts.at(1).toInt(&ok);
-    if (!ok || iterations < 1 || iterations > kMaxIterations)
-        return false;
-    const auto salt = QByteArray::fromBase64Encoding(parts.at(2).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    const auto key = QByteArray::fromBase64Encoding(parts.at(3).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!salt || !key || salt.decoded.isEmpty() || key.decoded.size() < 16)
-        return false;
-    return sameBytes(pbkdf2Sha256(password.toUtf8(), salt.decoded, iterations, int(key.decoded.size())), key.decoded);
+    if (stored.startsWith(kArgonPrefix))
+        return verifyArgon(password.toUtf8(), stored);
+    return verifyPbkdf2(password.toUtf8(), stored);
+}
+
+bool passwordNeedsUpgrade(const QString &stored)
+{
+    if (!stored.startsWith(kArgonPrefix) || !sodiumReady())
+        return true;
+    const PasswordCost cost = passwordCost();
+    return crypto_pwhash_str_needs_rehash(stored.toLatin1().constData(), cost.passes, cost.memoryBytes) != 0;
 }
 
 bool isInitialPassword(const QString &password)
@@ -262,36 +323,70 @@ int loginWaitSeconds(const QString &loginName)
     return int(qMax<qint64>(0, wait - elapsed));
 }
 
-LoginResult attemptLogin(const QString &loginName, const QString &password)
+LoginStart beginLogin(const QString &loginName)
 {
-    LoginResult result;
+    LoginStart start;
+    LoginResult &result = start.result;
     result.waitSeconds = loginWaitSeconds(loginName);
     if (result.waitSeconds > 0) {
+        start.decided = true;
         result.outcome = LoginResult::Waiting;
         result.failures = loginFailures(loginName);
-        return result;
+        return start;
     }
     const QList<QJsonObject> rows =
-        queryRows(QStringLiteral("SELECT * FROM sys_users WHERE f_user=%1").arg(q(loginName)));
+        queryRows(QStringLiteral("SELECT id,f_pwd FROM sys_users WHERE f_user=%1").arg(q(loginName)));
     if (rows.isEmpty()) {
+        start.decided = true;
         result.outcome = LoginResult::UnknownAccount;
         result.failures = recordFailure(loginName, QStringLiteral("账号不存在"));
         result.waitSeconds = waitAfterFailures(result.failures);
-        return result;
+        return start;
     }
-    const QJsonObject row = rows.first();
-    const int id = row.value(QStringLiteral("id")).toInt();
-    const QString stored = S(row.value(QStringLiteral("f_pwd")));
-    if (!verifyPassword(password, stored)) {
+    start.accountId = rows.first().value(QStringLiteral("id")).toInt();
+    start.stored = S(rows.first().value(QStringLiteral("f_pwd")));
+    return start;
+}
+
+void setPasswordCheckHookForTests(std::function<void()> hook)
+{
+    passwordCheckHook() = std::move(hook);
+}
+
+bool checkLoginPassword(const QString &password, const QString &stored)
+{
+    if (passwordCheckHook())
+        passwordCheckHook()();
+    return verifyPassword(password, stored);
+}
+
+LoginResult finishLogin(const QString &loginName, const QString &password, const LoginStart &start, bool matched)
+{
+    if (start.decided)
+        return start.result;
+    LoginResult result;
+    if (!matched) {
         result.outcome = LoginResult::WrongPassword;
         result.failures = recordFailure(loginName, QStringLiteral("密码错误"));
         result.waitSeconds = waitAfterFailures(result.failures);
         return result;
     }
-    // Only the matching old digest is replaced, so a password changed meanwhile is kept.
-    if (isLegacyDigest(stored))
-        execBound(QStringLiteral("UPDATE sys_users SET f_pwd=? WHERE id=? AND f_pwd=?"),
-                  {hashPassword(password), id, stored});
+    const QList<QJsonObject> rows =
+        queryRows(QStringLiteral("SELECT * FROM sys_users WHERE id=%1").arg(start.accountId));
+    // The account went while its password was checked.
+    if (rows.isEmpty()) {
+        result.outcome = LoginResult::UnknownAccount;
+        return result;
+    }
+    const QJsonObject row = rows.first();
+    const int id = start.accountId;
+    // Only the text that was checked is replaced, so a password changed meanwhile is kept.
+    if (passwordNeedsUpgrade(start.stored)) {
+        const QString upgraded = hashPassword(password);
+        if (!upgraded.isEmpty())
+            execBound(QStringLiteral("UPDATE sys_users SET f_pwd=? WHERE id=? AND f_pwd=?"),
+                      {upgraded, id, start.stored});
+    }
     clearFailures(loginName);
     if (S(row.value(QStringLiteral("f_status"))) != kEnabled) {
         result.outcome = LoginResult::Disabled;
@@ -309,6 +404,12 @@ LoginResult attemptLogin(const QString &loginName, const QString &password)
     logAct(QStringLiteral("登录系统"), loginName);
     result.outcome = LoginResult::Success;
     return result;
+}
+
+LoginResult attemptLogin(const QString &loginName, const QString &password)
+{
+    const LoginStart start = beginLogin(loginName);
+    return finishLogin(loginName, password, start, !start.decided && checkLoginPassword(password, start.stored));
 }
 
 int currentAccountId()
@@ -456,10 +557,11 @@ Outcome addAccount(const NewAccount &account)
     if (!typed.ok())
         return typed;
     const QString role = accountRoles().contains(account.role) ? account.role : QStringLiteral("收银员");
-    const bool done = inTransaction([&] {
+    const QString hashed = hashPassword(account.password);
+    const bool done = !hashed.isEmpty() && inTransaction([&] {
         if (!execBound(QStringLiteral("INSERT INTO sys_users(f_user,f_name,f_pwd,f_role,f_phone,f_status,f_ctime) "
                                       "VALUES(?,?,?,?,?,'启用',?)"),
-                       {account.login, account.name, hashPassword(account.password), role, account.phone, nowStr()}))
+                       {account.login, account.name, hashed, role, account.phone, nowStr()}))
             return false;
         return logAct(QStringLiteral("新增用户"), account.login);
     });

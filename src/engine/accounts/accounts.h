@@ -10,18 +10,29 @@
 #include <QStringList>
 #include <functional>
 
-// ---- Passwords. Stored as "pbkdf2-sha256$<iterations>$<salt, base64>$<key, base64>".
+// ---- Passwords. Stored as libsodium's Argon2id text ("$argon2id$v=19$m=<KiB>,t=<passes>,p=1$<salt>$<key>");
+// older versions stored "pbkdf2-sha256$<iterations>$<salt, base64>$<key, base64>" or a plain SHA-256 digest.
 
 QByteArray pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations, int length);
-// A fresh random salt each time, so equal passwords never share a stored text.
+// A fresh random salt each time, so equal passwords never share a stored text. Empty only when the library
+// cannot get the memory it needs.
 QString hashPassword(const QString &password);
-// Accepts the stored form above and the plain SHA-256 digests of older databases.
+// Accepts every stored form above. Safe on any thread: it reads nothing but its arguments.
 bool verifyPassword(const QString &password, const QString &stored);
-// True for a plain SHA-256 digest, which the next successful login replaces.
+// True for a plain SHA-256 digest.
 bool isLegacyDigest(const QString &stored);
-int passwordIterations();
-// Lets tests hash cheaply; 0 returns to the real count. Stored texts keep their own count either way.
-void setPasswordIterationsForTests(int iterations);
+// True for any stored text but Argon2id at today's cost; the next successful login replaces it.
+bool passwordNeedsUpgrade(const QString &stored);
+
+struct PasswordCost
+{
+    unsigned long long passes = 0;
+    size_t memoryBytes = 0;
+};
+// What hashing costs now: about a quarter of a second (bench/bench_passwords), or the cheapest cost in tests.
+PasswordCost passwordCost();
+// Lets tests hash cheaply; false returns to the real cost. Stored texts keep their own cost either way.
+void setCheapPasswordHashingForTests(bool cheap);
 // One of the initial passwords of the build, which anyone who has the program knows.
 bool isInitialPassword(const QString &password);
 
@@ -46,9 +57,25 @@ struct LoginResult
 };
 
 // Checks a login name (already trimmed) and password against sys_users. A failure is counted per login name
-// and logged without the password; a success clears the count, upgrades an old digest and starts the session
-// (CUR_USER() filled) with the "登录系统" entry.
+// and logged without the password; a success clears the count, upgrades an older stored form and starts the
+// session (CUR_USER() filled) with the "登录系统" entry. The three steps below, in one call.
 LoginResult attemptLogin(const QString &loginName, const QString &password);
+
+// A login in steps, so that the slow password check runs off the window's thread: `beginLogin` reads the
+// account (a wait or an unknown name is answered at once, `decided`), `checkLoginPassword` runs anywhere,
+// `finishLogin` records what it found.
+struct LoginStart
+{
+    bool decided = false;
+    LoginResult result;
+    int accountId = 0;
+    QString stored;
+};
+LoginStart beginLogin(const QString &loginName);
+bool checkLoginPassword(const QString &password, const QString &stored);
+LoginResult finishLogin(const QString &loginName, const QString &password, const LoginStart &start, bool matched);
+// Runs before each `checkLoginPassword` (tests hold the check there); empty to remove.
+void setPasswordCheckHookForTests(std::function<void()> hook);
 // Failures in a row for the login name, and the seconds still to wait before it is answered again.
 int loginFailures(const QString &loginName);
 int loginWaitSeconds(const QString &loginName);

@@ -1,6 +1,7 @@
 #include "ui/accounts/logindialog.h"
 
 #include "engine/accounts/accounts.h"
+#include "engine/base/background.h"
 #include "engine/base/clock.h"
 #include "engine/base/config.h"
 #include "engine/base/globals.h"
@@ -11,6 +12,7 @@
 #include "ui/widgets/nicedialog.h"
 
 #include <QCheckBox>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -144,6 +146,8 @@ void LoginDialog::showForgotPassword()
 
 void LoginDialog::doLogin()
 {
+    if (checkingNow)
+        return;
     const QString user = userEdit->text().trimmed();
     const QString password = passwordEdit->text();
     if (user.isEmpty() || password.isEmpty()) {
@@ -151,7 +155,7 @@ void LoginDialog::doLogin()
         return;
     }
 
-    const LoginResult result = attemptLogin(user, password);
+    const LoginResult result = checkWhileAnswering(user, password);
     switch (result.outcome) {
     case LoginResult::Waiting:
         // Answered by itself once the wait is over, with whatever is typed then.
@@ -184,6 +188,38 @@ void LoginDialog::doLogin()
     if (!behind.isEmpty())
         niceMsg(NiceDialog::Warning, QStringLiteral("电脑时间可能不正确"), behind, this);
     accept();
+}
+
+LoginResult LoginDialog::checkWhileAnswering(const QString &user, const QString &password)
+{
+    const LoginStart start = beginLogin(user);
+    if (start.decided)
+        return start.result;
+    // The check takes about a quarter of a second: it runs on a thread of its own while the window goes on
+    // painting and counting, its fields held still.
+    QEventLoop loop;
+    bool matched = false;
+    setChecking(true);
+    runInBackground(
+        this, [password, stored = start.stored] { return QVariant(checkLoginPassword(password, stored)); },
+        [&loop, &matched](const QVariant &result) {
+            matched = result.toBool();
+            loop.quit();
+        });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    setChecking(false);
+    return finishLogin(user, password, start, matched);
+}
+
+void LoginDialog::setChecking(bool checking)
+{
+    checkingNow = checking;
+    userEdit->setEnabled(!checking);
+    passwordEdit->setEnabled(!checking);
+    loginButton->setEnabled(!checking);
+    loginButton->setText(checking ? QStringLiteral("正在验证…") : QStringLiteral("登  录"));
+    if (!checking)
+        passwordEdit->setFocus();
 }
 
 void LoginDialog::showWait()

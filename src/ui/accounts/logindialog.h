@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/accounts/accounts.h"
+
 #include <QDialog>
 
 class QCheckBox;
@@ -21,6 +23,9 @@ public:
 
 private:
     void showForgotPassword();
+    // The login's steps, the password check on a thread of its own; returns once it is answered.
+    LoginResult checkWhileAnswering(const QString &user, const QString &password);
+    void setChecking(bool checking);
     // Shows the wait of the account named (and counts it down), or clears it and answers a login asked
     // for during the wait.
     void showWait();
@@ -34,4 +39,5 @@ private:
     QLabel *waitLabel = nullptr;
     QTimer *waitTimer = nullptr;
     bool answerWhenReady = false;
+    bool checkingNow = false;
 };
