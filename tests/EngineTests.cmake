@@ -30,7 +30,8 @@ set(ENGINE_TESTS
     test_statementvars
     test_statuscolor
     test_stockledger
-    test_valuetext)
+    test_valuetext
+    test_xlsxexport)
 # Engine tests that check committed resources against their generating code in tools/ (which links the
 # engine alone) and so may include tools/ headers too.
 set(GENERATOR_TESTS

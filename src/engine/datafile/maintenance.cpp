@@ -9,8 +9,10 @@
 #include "engine/base/transaction.h"
 #include "engine/datafile/database.h"
 #include "engine/output/tableoutput.h"
+#include "engine/output/xlsxoutput.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
+#include "engine/schema/schemareader.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -18,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -434,7 +437,22 @@ bool restoreDatabase(const QString &source)
     return restoreDatabaseFrom(source) == RestoreResult::Restored;
 }
 
-int exportAllTables(const QString &dir, const WorkProgress &progress)
+// A table's columns as its fields write them; the id and the system columns by what they hold.
+static SheetLayout rawTableLayout(const QJsonObject &module, const QString &title, const QStringList &columns)
+{
+    QHash<QString, SheetCellKind> kinds;
+    const QJsonArray fields = module.value(QStringLiteral("fields")).toArray();
+    for (const QJsonValue &field : fields)
+        kinds.insert(QStringLiteral("f_") + S(field.toObject().value(QStringLiteral("k"))),
+                     sheetKindOf(fieldTypeOf(field.toObject())));
+    SheetLayout layout;
+    layout.titleLines = {title};
+    for (const QString &column : columns)
+        layout.kinds.append(kinds.value(column, SheetCellKind::Guess));
+    return layout;
+}
+
+int exportAllTables(const QString &dir, const WorkProgress &progress, TableFileFormat format)
 {
     int written = 0;
     bool stopped = false;
@@ -475,8 +493,12 @@ int exportAllTables(const QString &dir, const WorkProgress &progress)
         };
         QString name = S(module.value(QStringLiteral("name")));
         name.replace(QLatin1Char('/'), QLatin1Char('_'));
-        const QString path = QStringLiteral("%1/%2_%3.csv").arg(dir, S(module.value(QStringLiteral("id"))), name);
-        if (writeCsvFileFrom(path, columns, source, WorkProgress()))
+        const bool excel = format == TableFileFormat::Xlsx;
+        const QString path = QStringLiteral("%1/%2_%3%4")
+                                 .arg(dir, S(module.value(QStringLiteral("id"))), name,
+                                      excel ? QStringLiteral(".xlsx") : QStringLiteral(".csv"));
+        if (excel ? writeXlsxFileFrom(path, columns, source, rawTableLayout(module, name, columns))
+                  : writeCsvFileFrom(path, columns, source, WorkProgress()))
             ++written;
     }
     // Only tables that reached a file are logged as exported; a stop before the first leaves no entry.

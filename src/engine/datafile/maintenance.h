@@ -58,10 +58,17 @@ bool replaceFile(const QString &from, const QString &to);
 // Only files named as this program names them are touched.
 void removeStaleWorkFiles();
 
-// Writes one CSV file per non-empty module table into `dir`; returns the number of files written.
+enum class TableFileFormat
+{
+    Csv,
+    Xlsx
+};
+
+// Writes one CSV file (or Excel workbook) per non-empty module table into `dir`; returns the number written.
 // `progress` counts the tables; stopping it ends the export after the file being written, which is complete.
 // When a file was written, the "导出全部数据" entry says how many and where (and that it stopped midway).
-int exportAllTables(const QString &dir, const WorkProgress &progress = {});
+int exportAllTables(const QString &dir, const WorkProgress &progress = {},
+                    TableFileFormat format = TableFileFormat::Csv);
 
 // The size of the database: its pages, including those still in the write-ahead log, which the file
 // alone does not show until a checkpoint; the file size when the connection cannot tell.

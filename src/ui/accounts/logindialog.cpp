@@ -200,12 +200,12 @@ LoginResult LoginDialog::checkWhileAnswering(const QString &user, const QString 
     QEventLoop loop;
     bool matched = false;
     setChecking(true);
-    runInBackground(
-        this, [password, stored = start.stored] { return QVariant(checkLoginPassword(password, stored)); },
-        [&loop, &matched](const QVariant &result) {
-            matched = result.toBool();
-            loop.quit();
-        });
+    BackgroundTask *task =
+        runInBackground([password, stored = start.stored] { return QVariant(checkLoginPassword(password, stored)); });
+    connect(task, &BackgroundTask::finished, &loop, [&loop, &matched](const QVariant &result) {
+        matched = result.toBool();
+        loop.quit();
+    });
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     setChecking(false);
     return finishLogin(user, password, start, matched);

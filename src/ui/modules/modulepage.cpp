@@ -633,7 +633,13 @@ void ModulePage::exportData()
         niceMsg(NiceDialog::Warning, QStringLiteral("提示"), QStringLiteral("没有可导出的数据"), this);
         return;
     }
-    exportTableCsv(headers(), rows, moduleName(QStringLiteral("数据")), this, moduleName(QString()));
+    SheetLayout layout;
+    layout.titleLines = {moduleName(QString())};
+    for (int c = 0; c < listCols.size(); ++c) {
+        layout.kinds.append(sheetKindOf(fieldTypeOf(listCols.at(c).toObject())));
+        layout.widths.append(grid->columnWidth(c));
+    }
+    exportTable(headers(), rows, moduleName(QStringLiteral("数据")), layout, this, moduleName(QString()));
 }
 
 void ModulePage::printData()

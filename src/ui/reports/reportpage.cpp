@@ -244,7 +244,7 @@ QWidget *ReportPage::buildResultColumn()
     box->addWidget(info);
 
     runButton->setToolTip(QStringLiteral("生成报表（F5）"));
-    csvButton->setToolTip(QStringLiteral("导出为 CSV（Ctrl+E）"));
+    csvButton->setToolTip(QStringLiteral("导出为 CSV 或 Excel（Ctrl+E）"));
     printButton->setToolTip(QStringLiteral("打印预览（Ctrl+P）"));
     pdfButton->setToolTip(QStringLiteral("保存为 PDF"));
     const QList<QPair<QKeySequence, QPushButton *>> keys{{QKeySequence(Qt::Key_F5), runButton},
@@ -255,9 +255,10 @@ QWidget *ReportPage::buildResultColumn()
         connect(shortcut, &QShortcut::activated, key.second, &QPushButton::click);
     }
     connect(runButton, &QPushButton::clicked, this, [this] { run(); });
+    // The file chooser offers an Excel workbook beside CSV; the name chosen decides.
     connect(csvButton, &QPushButton::clicked, this, [this] {
         if (hasResult())
-            exportTableCsv(result->headers(), outputSource(), QStringLiteral("报表"), this);
+            exportTable(result->headers(), outputSource(), QStringLiteral("报表"), sheetLayout(), this);
     });
     connect(printButton, &QPushButton::clicked, this, [this] {
         if (hasResult())
@@ -346,6 +347,16 @@ TableSource ReportPage::outputSource() const
         return rows;
     };
     return source;
+}
+
+SheetLayout ReportPage::sheetLayout() const
+{
+    SheetLayout layout;
+    layout.titleLines = {outputTitle()};
+    layout.lastRowIsTotals = !result->totals().isEmpty();
+    for (int c = 0; c < result->headers().size(); ++c)
+        layout.widths.append(table->columnWidth(c));
+    return layout;
 }
 
 QString ReportPage::statusText() const

@@ -2,6 +2,7 @@
 
 #include "engine/lists/reporttable.h"
 #include "engine/output/tableoutput.h"
+#include "engine/output/xlsxoutput.h"
 
 #include <QDate>
 #include <QJsonObject>
@@ -45,6 +46,7 @@ private:
     QString outputTitle() const;
     // What the output commands hand on: the rows and the totals row under them.
     TableSource outputSource() const;
+    SheetLayout sheetLayout() const;
     void showResult(const ReportFill &fill, const QJsonObject &report, const QString &name, const QDate &from,
                     const QDate &to);
 

@@ -47,10 +47,12 @@ DataTab::DataTab(QWidget *parent) : QWidget(parent)
     auto *backup = button(QStringLiteral("立即备份"), QStringLiteral("primary"), group);
     auto *openFolder = button(QStringLiteral("打开数据目录"), QString(), group);
     auto *exportAll = button(QStringLiteral("导出全部数据"), QString(), group);
+    auto *exportExcel = button(QStringLiteral("导出 Excel"), QString(), group);
+    exportExcel->setToolTip(QStringLiteral("每个数据表导出为一个 Excel 工作簿（.xlsx）"));
     auto *restore = button(QStringLiteral("恢复备份"), QStringLiteral("danger"), group);
     auto *vacuum = button(QStringLiteral("优化数据库"), QString(), group);
     auto *clearDemoButton = button(QStringLiteral("清空演示数据"), QStringLiteral("danger"), group);
-    for (QPushButton *b : {backup, openFolder, exportAll, restore, vacuum, clearDemoButton})
+    for (QPushButton *b : {backup, openFolder, exportAll, exportExcel, restore, vacuum, clearDemoButton})
         buttons->addWidget(b);
     buttons->addStretch();
     inner->addLayout(buttons);
@@ -61,7 +63,8 @@ DataTab::DataTab(QWidget *parent) : QWidget(parent)
 
     connect(backup, &QPushButton::clicked, this, [this] { backupNow(); });
     connect(openFolder, &QPushButton::clicked, this, [] { showFolder(DATA_DIR()); });
-    connect(exportAll, &QPushButton::clicked, this, [this] { exportAllData(); });
+    connect(exportAll, &QPushButton::clicked, this, [this] { exportAllData(TableFileFormat::Csv); });
+    connect(exportExcel, &QPushButton::clicked, this, [this] { exportAllData(TableFileFormat::Xlsx); });
     connect(restore, &QPushButton::clicked, this, [this] { restoreBackup(); });
     connect(vacuum, &QPushButton::clicked, this, [this] { optimize(); });
     connect(clearDemoButton, &QPushButton::clicked, this, [this] { clearDemo(); });
@@ -134,13 +137,13 @@ void DataTab::backupNow()
     refreshDatabaseInfo();
 }
 
-void DataTab::exportAllData()
+void DataTab::exportAllData(TableFileFormat format)
 {
     const QString dir = chooseDirectory(this, QStringLiteral("选择导出目录"), EXE_DIR());
     if (dir.isEmpty())
         return;
     TrackedProgress progress(QStringLiteral("导出全部数据"), QStringLiteral("正在导出各数据表..."), true, this);
-    const int written = exportAllTables(dir, progress.callback());
+    const int written = exportAllTables(dir, progress.callback(), format);
     progress.display = {};
     if (progress.stopped)
         niceMsg(NiceDialog::Info, QStringLiteral("导出已取消"),

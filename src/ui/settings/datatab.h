@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/datafile/maintenance.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -14,7 +16,7 @@ public:
 
 private:
     void backupNow();
-    void exportAllData();
+    void exportAllData(TableFileFormat format);
     void restoreBackup();
     void optimize();
     void clearDemo();

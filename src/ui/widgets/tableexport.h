@@ -3,6 +3,7 @@
 // what it did shown.
 
 #include "engine/output/tableoutput.h"
+#include "engine/output/xlsxoutput.h"
 
 class QWidget;
 
@@ -10,4 +11,7 @@ class QWidget;
 // With `logged`, the export is logged naming it.
 bool exportTableCsv(const QStringList &headers, const TableSource &source, const QString &title, QWidget *parent,
                     const QString &logged = QString());
+// The same with an Excel workbook offered beside CSV (the one first as asked); the name chosen decides.
+bool exportTable(const QStringList &headers, const TableSource &source, const QString &title, const SheetLayout &layout,
+                 QWidget *parent, const QString &logged = QString(), bool excelFirst = false);
 bool exportTablePdf(const QStringList &headers, const TableSource &source, const QString &title, QWidget *parent);

@@ -1,0 +1,240 @@
+#include "engine/output/xlsxoutput.h"
+
+#include "engine/base/config.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <xlsxwriter.h>
+
+namespace {
+
+constexpr int kChunk = 2000;
+// What one cell of a workbook holds at most.
+constexpr int kMaxCellChars = 32767;
+
+struct Formats
+{
+    lxw_format *title = nullptr;
+    lxw_format *header = nullptr;
+    lxw_format *number = nullptr;
+    lxw_format *date = nullptr;
+    lxw_format *dateTime = nullptr;
+    lxw_format *totalText = nullptr;
+    lxw_format *totalNumber = nullptr;
+};
+
+lxw_format *numberFormat(lxw_workbook *book, bool bold)
+{
+    lxw_format *format = workbook_add_format(book);
+    format_set_num_format(format, "0.00");
+    if (bold)
+        format_set_bold(format);
+    return format;
+}
+
+Formats makeFormats(lxw_workbook *book)
+{
+    Formats f;
+    f.title = workbook_add_format(book);
+    format_set_bold(f.title);
+    format_set_font_size(f.title, 13);
+    f.header = workbook_add_format(book);
+    format_set_bold(f.header);
+    format_set_bg_color(f.header, 0xE8EEF4);
+    format_set_border(f.header, LXW_BORDER_THIN);
+    f.number = numberFormat(book, false);
+    f.totalNumber = numberFormat(book, true);
+    f.date = workbook_add_format(book);
+    format_set_num_format(f.date, "yyyy-mm-dd");
+    f.dateTime = workbook_add_format(book);
+    format_set_num_format(f.dateTime, "yyyy-mm-dd hh:mm:ss");
+    f.totalText = workbook_add_format(book);
+    format_set_bold(f.totalText);
+    return f;
+}
+
+// Codes, card and phone numbers are digits that nobody adds up, and a leading 0 must stay.
+bool isCodeColumn(const QString &header)
+{
+    for (const char *word : {"号", "码", "电话", "手机", "身份证"}) {
+        if (header.contains(QString::fromUtf8(word)))
+            return true;
+    }
+    return false;
+}
+
+// "¥ 1,280.50" or "-3" as a number; false for anything else (codes with a leading 0 included).
+bool numberOf(const QString &text, double *value)
+{
+    static const QRegularExpression pattern(QStringLiteral("^-?(0|[1-9][0-9]*)(\\.[0-9]+)?$"));
+    QString plain = text;
+    plain.remove(QChar(0xA5)).remove(QLatin1Char(',')).remove(QLatin1Char(' '));
+    if (!pattern.match(plain).hasMatch())
+        return false;
+    bool ok = false;
+    *value = plain.toDouble(&ok);
+    return ok;
+}
+
+bool dateTimeOf(const QString &text, bool withTime, lxw_datetime *out)
+{
+    QDateTime at;
+    if (!withTime && text.size() == 10)
+        at = QDateTime(QDate::fromString(text, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+    else if (withTime && text.size() == 19)
+        at = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    else if (withTime && text.size() == 16)
+        at = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm"));
+    if (!at.isValid())
+        return false;
+    *out = lxw_datetime{at.date().year(), at.date().month(),  at.date().day(),
+                        at.time().hour(), at.time().minute(), double(at.time().second())};
+    return true;
+}
+
+bool writeText(lxw_worksheet *sheet, int row, int col, const QString &text, lxw_format *format)
+{
+    return worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(col), text.left(kMaxCellChars).toUtf8().constData(),
+                                  format) == LXW_NO_ERROR;
+}
+
+bool writeCell(lxw_worksheet *sheet, int row, int col, const QString &text, SheetCellKind kind, bool codeColumn,
+               const Formats &f, bool total)
+{
+    if (text.isEmpty())
+        return true;
+    lxw_datetime at{};
+    double value = 0;
+    const bool guess = kind == SheetCellKind::Guess;
+    if ((kind == SheetCellKind::Date || guess) && dateTimeOf(text, false, &at))
+        return worksheet_write_datetime(sheet, lxw_row_t(row), lxw_col_t(col), &at, f.date) == LXW_NO_ERROR;
+    if ((kind == SheetCellKind::DateTime || guess) && dateTimeOf(text, true, &at))
+        return worksheet_write_datetime(sheet, lxw_row_t(row), lxw_col_t(col), &at, f.dateTime) == LXW_NO_ERROR;
+    if ((kind == SheetCellKind::Number || (guess && !codeColumn)) && numberOf(text, &value))
+        return worksheet_write_number(sheet, lxw_row_t(row), lxw_col_t(col), value, total ? f.totalNumber : f.number) ==
+               LXW_NO_ERROR;
+    return writeText(sheet, row, col, text, total ? f.totalText : nullptr);
+}
+
+// Title lines, the header row (bold, frozen) and the column widths; returns the first data row.
+int writeHead(lxw_worksheet *sheet, const QStringList &headers, const SheetLayout &layout, const Formats &f)
+{
+    for (int c = 0; c < headers.size(); ++c) {
+        const int pixels = c < layout.widths.size() && layout.widths.at(c) > 0
+                               ? layout.widths.at(c)
+                               : qBound(64, int(headers.at(c).toUtf8().size()) * 9 + 24, 240);
+        worksheet_set_column_pixels(sheet, lxw_col_t(c), lxw_col_t(c), uint32_t(pixels), nullptr);
+    }
+    int row = 0;
+    for (const QString &line : layout.titleLines) {
+        if (!line.isEmpty())
+            writeText(sheet, row++, 0, line, f.title);
+    }
+    worksheet_freeze_panes(sheet, lxw_row_t(row + 1), 0);
+    for (int c = 0; c < headers.size(); ++c)
+        writeText(sheet, row, c, headers.at(c), f.header);
+    return row + 1;
+}
+
+bool writeRows(lxw_worksheet *sheet, int firstRow, const QStringList &headers, const TableSource &source,
+               const SheetLayout &layout, const Formats &f, const WorkProgress &progress)
+{
+    QList<bool> codes;
+    for (const QString &header : headers)
+        codes.append(isCodeColumn(header));
+    if (source.rewind)
+        source.rewind();
+    qint64 done = 0;
+    int row = firstRow;
+    while (true) {
+        if (progress && !progress(done, source.rows))
+            return false;
+        const TableRows rows = source.next(kChunk);
+        for (const QStringList &line : rows) {
+            const bool total = layout.lastRowIsTotals && done == source.rows - 1;
+            for (int c = 0; c < line.size(); ++c) {
+                const SheetCellKind kind = c < layout.kinds.size() ? layout.kinds.at(c) : SheetCellKind::Guess;
+                if (!writeCell(sheet, row, c, line.at(c), kind, c < codes.size() && codes.at(c), f, total))
+                    return false;
+            }
+            ++row;
+            ++done;
+        }
+        if (rows.size() < kChunk)
+            break;
+    }
+    if (progress)
+        progress(done, done);
+    return true;
+}
+
+} // namespace
+
+SheetCellKind sheetKindOf(FieldType type)
+{
+    switch (type) {
+    case FieldType::Money:
+    case FieldType::Num:
+        return SheetCellKind::Number;
+    case FieldType::Date:
+        return SheetCellKind::Date;
+    case FieldType::Datetime:
+        return SheetCellKind::DateTime;
+    default:
+        return SheetCellKind::Text;
+    }
+}
+
+bool writeXlsxFileFrom(const QString &path, const QStringList &headers, const TableSource &source,
+                       const SheetLayout &layout, const WorkProgress &progress)
+{
+    const QString partial = path + QStringLiteral(".partial");
+    // Rows go straight to a scratch file beside the workbook: a large table costs no more memory than a small one.
+    QByteArray scratch = QFile::encodeName(QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = scratch.data();
+    lxw_workbook *book = workbook_new_opt(QFile::encodeName(partial).constData(), &options);
+    if (!book)
+        return false;
+    const Formats formats = makeFormats(book);
+    lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
+    bool written = sheet != nullptr;
+    if (written)
+        written =
+            writeRows(sheet, writeHead(sheet, headers, layout, formats), headers, source, layout, formats, progress);
+    written = workbook_close(book) == LXW_NO_ERROR && written;
+    if (written) {
+        QFile::remove(path);
+        written = QFile::rename(partial, path);
+    }
+    if (!written)
+        QFile::remove(partial);
+    return written;
+}
+
+Outcome exportTableTo(const QString &path, const QStringList &headers, const TableSource &source,
+                      const SheetLayout &layout, const WorkProgress &progress, const QString &logged)
+{
+    if (!path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
+        return exportCsvTo(path, headers, source, progress, logged);
+    bool stopped = false;
+    const WorkProgress watched = [&progress, &stopped](qint64 done, qint64 total) {
+        stopped = stopped || (progress && !progress(done, total));
+        return !stopped;
+    };
+    const bool written = writeXlsxFileFrom(path, headers, source, layout, watched);
+    if (stopped)
+        return Outcome::refused(QString(), QString());
+    if (!written)
+        return Outcome::failed(QStringLiteral("导出失败"), QStringLiteral("无法写入文件"));
+    if (!logged.isEmpty())
+        logAct(QStringLiteral("导出数据"), logged);
+    return Outcome::done(QStringLiteral("导出成功"), QStringLiteral("已导出 ") + QString::number(source.rows) +
+                                                         QStringLiteral(" 条记录到：\n") +
+                                                         QFileInfo(path).absoluteFilePath());
+}
