@@ -14,6 +14,7 @@ set(ENGINE_TESTS
     test_database
     test_democoherence
     test_demodata
+    test_escpos
     test_icon
     test_install
     test_modulequery

@@ -185,3 +185,34 @@ bool reopenDay(const QDate &day, const QString &reason, QString *error)
     *error = failureMessage(QStringLiteral("反日结未能保存，请重试"));
     return false;
 }
+
+Receipt dayEndSheet(const QDate &day, bool reprint)
+{
+    const Takings t = computeTakings(QDateTime(day, QTime(0, 0)), QDateTime(day.addDays(1), QTime(0, 0)));
+    const auto yuan = [](double x) { return QStringLiteral("¥") + QString::number(x, 'f', 2); };
+    Receipt r;
+    r.docType = QStringLiteral("日结单");
+    r.bizNo = QStringLiteral("RJ") + day.toString(QStringLiteral("yyyyMMdd"));
+    r.title = cfg(QStringLiteral("shop_name"));
+    r.heading = {reprint ? QStringLiteral("日结单（补打）") : QStringLiteral("日结单")};
+    r.info = {{QStringLiteral("营业日"), day.toString(QStringLiteral("yyyy-MM-dd"))},
+              {QStringLiteral("状态"), isDayClosed(day.toString(QStringLiteral("yyyy-MM-dd")))
+                                           ? QStringLiteral("已日结")
+                                           : QStringLiteral("未日结")},
+              {QStringLiteral("单据数"), QString::number(t.orders)}};
+    for (const PayTotal &p : t.byPayType) {
+        if (p.lines > 0)
+            r.items.append({p.payType, QStringLiteral("%1 笔").arg(p.lines), yuan(p.amount)});
+    }
+    if (t.topUps > 0)
+        r.items.append({QStringLiteral("会员充值"), QStringLiteral("%1 笔").arg(t.topUps), yuan(t.topUpAmount)});
+    if (t.voided > 0)
+        r.items.append({QStringLiteral("作废/退款退回"), QStringLiteral("%1 单").arg(t.voided), yuan(-t.voidedAmount)});
+    if (t.paidOutLines > 0)
+        r.items.append({QStringLiteral("其他支出"), QStringLiteral("%1 笔").arg(t.paidOutLines), yuan(-t.paidOut)});
+    r.totals = {{QStringLiteral("应收合计"), yuan(t.total)},
+                {QStringLiteral("其中现金"), yuan(t.cash)},
+                {QStringLiteral("其中非现金"), yuan(t.total - t.cash)}};
+    r.footer = {QStringLiteral("打印时间 ") + nowStr(), QStringLiteral("打印人 ") + currentUserName()};
+    return r;
+}

@@ -2,6 +2,8 @@
 // Day close: an administrator closes a day (its 日结 row) or reopens it with a reason; the lock that then
 // holds the day's records is engine/schema/daylock.h.
 
+#include "engine/desk/receipt.h"
+
 #include <QDate>
 #include <QJsonObject>
 #include <QString>
@@ -17,3 +19,5 @@ void installSettleTables();
 bool closeDay(const QDate &day, QString *error);
 // Reopens a closed day with a reason (required); logged with the reason.
 bool reopenDay(const QDate &day, const QString &reason, QString *error);
+// The day-end sheet (日结单) of a day: its orders and money per pay type, the totals and who printed it.
+Receipt dayEndSheet(const QDate &day, bool reprint = false);

@@ -265,7 +265,15 @@ DayCloseDialog::DayCloseDialog(bool reopen, QWidget *parent) : QDialog(parent), 
     box->addWidget(summaryLabel);
 
     QPushButton *ok = nullptr;
-    box->addLayout(buttonRow(this, reopen ? QStringLiteral("确认反日结") : QStringLiteral("确认日结"), &ok));
+    QHBoxLayout *buttons = buttonRow(this, reopen ? QStringLiteral("确认反日结") : QStringLiteral("确认日结"), &ok);
+    auto *sheet = new QPushButton(QStringLiteral("打印日结单"), this);
+    sheet->setObjectName(QStringLiteral("daySheet"));
+    buttons->insertWidget(0, sheet);
+    box->addLayout(buttons);
+    connect(sheet, &QPushButton::clicked, this, [this] {
+        const Receipt probe = dayEndSheet(dayEdit->date());
+        printReceiptPreview(dayEndSheet(dayEdit->date(), printedBefore(probe.docType, probe.bizNo)), this);
+    });
     connect(dayEdit, &QDateEdit::dateChanged, this, [this] { updateSummary(); });
     connect(ok, &QPushButton::clicked, this, [this] { confirm(); });
     updateSummary();

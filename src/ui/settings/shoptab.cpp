@@ -2,6 +2,7 @@
 
 #include "engine/base/config.h"
 #include "engine/base/sql.h"
+#include "engine/desk/escpos.h"
 #include "engine/desk/serviceclock.h"
 #include "ui/settings/settingshelpers.h"
 #include "ui/widgets/nicedialog.h"
@@ -11,6 +12,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -56,7 +58,11 @@ ShopTab::ShopTab(QWidget *parent) : QWidget(parent)
     const int chosen = receiptPrinterBox->findData(cfg(QStringLiteral("receipt_printer")));
     receiptPrinterBox->setCurrentIndex(chosen < 0 ? 0 : chosen);
     form->addRow(QStringLiteral("小票打印机"), receiptPrinterBox);
-    box->addWidget(group);
+    auto *columns = new QHBoxLayout;
+    columns->setSpacing(16);
+    columns->addWidget(group, 3);
+    columns->addWidget(buildThermalGroup(), 2);
+    box->addLayout(columns);
 
     if (clockSetup().live) {
         auto *desk = new QGroupBox(QStringLiteral("技师轮牌与包间"), this);
@@ -89,6 +95,53 @@ ShopTab::ShopTab(QWidget *parent) : QWidget(parent)
     connect(save, &QPushButton::clicked, this, [this] { saveShop(); });
 }
 
+QGroupBox *ShopTab::buildThermalGroup()
+{
+    auto *group = new QGroupBox(QStringLiteral("热敏打印机与钱箱（ESC/POS）"), this);
+    auto *form = new QFormLayout(group);
+    form->setSpacing(14);
+    form->setContentsMargins(20, 24, 20, 18);
+    rawPrinterBox = new QComboBox(group);
+    rawPrinterBox->setObjectName(QStringLiteral("raw_printer"));
+    rawPrinterBox->setEditable(true);
+    rawPrinterBox->setMinimumHeight(34);
+    rawPrinterBox->addItems(rawPrinterCandidates());
+    rawPrinterBox->setCurrentText(rawPrinterTarget());
+    rawPrinterBox->lineEdit()->setPlaceholderText(QStringLiteral("/dev/usb/lp0 或 cups:队列名"));
+    auto *drawerButton = button(QStringLiteral("钱箱"), QString(), group);
+    drawerButton->setToolTip(QStringLiteral("手动打开钱箱（仅管理员，记入操作日志）"));
+    auto *printerRow = new QHBoxLayout;
+    printerRow->addWidget(rawPrinterBox, 1);
+    printerRow->addWidget(drawerButton);
+    form->addRow(QStringLiteral("热敏打印机"), printerRow);
+    for (const QString &doc : printedDocuments()) {
+        auto *choice = new QComboBox(group);
+        choice->setObjectName(QStringLiteral("print_to_") + doc);
+        choice->setMinimumHeight(34);
+        choice->addItem(QStringLiteral("系统打印机"), false);
+        choice->addItem(QStringLiteral("热敏打印机"), true);
+        choice->setCurrentIndex(
+            cfg(QStringLiteral("raw_print_docs")).split(QLatin1Char(','), Qt::SkipEmptyParts).contains(doc) ? 1 : 0);
+        form->addRow(doc, choice);
+        documentTargets.append({doc, choice});
+    }
+    drawerOnCashBox = new QCheckBox(QStringLiteral("现金结账后打开钱箱"), group);
+    drawerOnCashBox->setObjectName(QStringLiteral("drawer_on_cash"));
+    drawerOnCashBox->setChecked(drawerOpensOnCash());
+    form->addRow(QStringLiteral("钱箱"), drawerOnCashBox);
+    connect(drawerButton, &QPushButton::clicked, this, [this] {
+        if (rawPrinterBox->currentText().trimmed() != rawPrinterTarget()) {
+            niceMsg(NiceDialog::Warning, QStringLiteral("提示"), QStringLiteral("请先保存热敏打印机设置"), this);
+            return;
+        }
+        const RawPrintOutcome outcome = openCashDrawerByHand();
+        if (!outcome.sent && !outcome.refused)
+            niceMsg(NiceDialog::Warning, QStringLiteral("钱箱未打开"),
+                    QStringLiteral("无法连接热敏打印机 %1（%2）").arg(rawPrinterTarget(), outcome.error), this);
+    });
+    return group;
+}
+
 void ShopTab::saveShop()
 {
     QList<QPair<QString, QString>> values = {
@@ -98,7 +151,15 @@ void ShopTab::saveShop()
         {QStringLiteral("receipt_footer"), receiptFooterEdit->text()},
         {QStringLiteral("receipt_mode"), receiptModeBox->currentText()},
         {QStringLiteral("receipt_printer"), receiptPrinterBox->currentData().toString()},
+        {QStringLiteral("raw_printer"), rawPrinterBox->currentText().trimmed()},
+        {QStringLiteral("drawer_on_cash"), drawerOnCashBox->isChecked() ? QStringLiteral("1") : QStringLiteral("0")},
     };
+    QStringList raw;
+    for (const auto &target : std::as_const(documentTargets)) {
+        if (target.second->currentData().toBool())
+            raw.append(target.first);
+    }
+    values.append({QStringLiteral("raw_print_docs"), raw.join(QLatin1Char(','))});
     if (pointToEndBox) {
         values.append({QStringLiteral("queue_point_to_end"),
                        pointToEndBox->isChecked() ? QStringLiteral("1") : QStringLiteral("0")});

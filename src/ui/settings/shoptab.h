@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QWidget>
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLineEdit;
 class QSpinBox;
 
@@ -16,6 +19,8 @@ public:
 
 private:
     void saveShop();
+    // The thermal printer, which documents go to it, the drawer on cash and 钱箱 by hand.
+    QGroupBox *buildThermalGroup();
 
     QLineEdit *shopNameEdit = nullptr;
     QLineEdit *shopTelEdit = nullptr;
@@ -25,4 +30,7 @@ private:
     QComboBox *receiptPrinterBox = nullptr;
     QCheckBox *pointToEndBox = nullptr; // null without the live room board
     QSpinBox *openHoursBox = nullptr;
+    QComboBox *rawPrinterBox = nullptr;
+    QCheckBox *drawerOnCashBox = nullptr;
+    QList<QPair<QString, QComboBox *>> documentTargets;
 };

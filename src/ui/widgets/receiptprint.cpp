@@ -2,6 +2,7 @@
 
 #include "engine/base/config.h"
 #include "engine/base/sql.h"
+#include "engine/desk/escpos.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 #include "ui/widgets/appstyle.h"
@@ -46,6 +47,38 @@ bool finishPrint(const Receipt &receipt, const QString &printer, int paperMm, do
     return true;
 }
 
+// The receipt as ESC/POS bytes straight to the thermal printer; an unreachable printer is told once, and the
+// document is left unprinted in the log so that it can be printed later.
+bool printRaw(const Receipt &receipt, QWidget *parent, double tendered, bool openDrawer)
+{
+    const int paper = receiptPaperMm();
+    const QByteArray bytes = escposReceipt(layoutReceipt(receipt, receiptColumns(paper)), openDrawer);
+    if (bytes.isEmpty()) {
+        niceMsg(NiceDialog::Warning, QStringLiteral("打印失败"),
+                QStringLiteral("本机无法把文字转换为 GB18030 编码，%1未打印。").arg(receipt.docType), parent);
+        return false;
+    }
+    const QString target = rawPrinterTarget();
+    const RawPrintOutcome outcome = sendToRawPrinter(target, bytes);
+    if (!outcome.sent) {
+        niceMsg(NiceDialog::Warning, QStringLiteral("热敏打印机无法连接"),
+                QStringLiteral("无法连接热敏打印机 %1（%2）。\n%3未打印，接好打印机后可在单据上补打。")
+                    .arg(target, outcome.error, receipt.docType),
+                parent);
+        return false;
+    }
+    return finishPrint(receipt, QStringLiteral("ESC/POS ") + target, paper, tendered, parent);
+}
+
+void openDrawerAlone(QWidget *parent)
+{
+    const RawPrintOutcome outcome = sendToRawPrinter(rawPrinterTarget(), escposDrawerPulse());
+    if (!outcome.sent)
+        niceMsg(NiceDialog::Warning, QStringLiteral("钱箱未打开"),
+                QStringLiteral("无法连接热敏打印机 %1（%2），钱箱未打开。").arg(rawPrinterTarget(), outcome.error),
+                parent);
+}
+
 } // namespace
 
 void paintReceiptPage(QPrinter *printer, const QList<ReceiptLine> &lines, int paperMm)
@@ -77,8 +110,10 @@ QStringList installedPrinters()
     return QPrinterInfo::availablePrinterNames();
 }
 
-bool printReceiptPreview(const Receipt &receipt, QWidget *parent, double tendered)
+bool printReceiptPreview(const Receipt &receipt, QWidget *parent, double tendered, bool openDrawer)
 {
+    if (printsRaw(receipt.docType))
+        return printRaw(receipt, parent, tendered, openDrawer);
     const int paper = receiptPaperMm();
     const QList<ReceiptLine> lines = layoutReceipt(receipt, receiptColumns(paper));
     if (!testOutputFile().isEmpty()) {
@@ -102,8 +137,10 @@ bool printReceiptPreview(const Receipt &receipt, QWidget *parent, double tendere
     return finishPrint(receipt, name, paper, tendered, parent);
 }
 
-bool printReceiptNow(const Receipt &receipt, QWidget *parent, double tendered)
+bool printReceiptNow(const Receipt &receipt, QWidget *parent, double tendered, bool openDrawer)
 {
+    if (printsRaw(receipt.docType))
+        return printRaw(receipt, parent, tendered, openDrawer);
     const QStringList printers = installedPrinters();
     if (!testOutputFile().isEmpty() || printers.isEmpty())
         return printReceiptPreview(receipt, parent, tendered);
@@ -117,7 +154,7 @@ bool printReceiptNow(const Receipt &receipt, QWidget *parent, double tendered)
     return finishPrint(receipt, printer.printerName(), paper, tendered, parent);
 }
 
-bool printOrderReceipt(int orderId, QWidget *parent, double tendered)
+bool printOrderReceipt(int orderId, QWidget *parent, double tendered, bool openDrawer)
 {
     const QJsonObject module = receiptModule();
     if (module.isEmpty() || loadRecord(module, orderId).isEmpty()) {
@@ -128,38 +165,54 @@ bool printOrderReceipt(int orderId, QWidget *parent, double tendered)
     const bool reprint = printedBefore(probe.docType, probe.bizNo);
     if (tendered < 0)
         tendered = recordedTender(probe.docType, probe.bizNo);
-    return printReceiptPreview(orderReceipt(module, orderId, tendered, reprint), parent, tendered);
+    return printReceiptPreview(orderReceipt(module, orderId, tendered, reprint), parent, tendered, openDrawer);
 }
 
-void offerReceiptAfterCheckout(int orderId, QWidget *parent, double tendered)
+namespace {
+
+// The offer itself; true when the drawer's pulse went with the receipt (sent, or told as failed).
+bool offerReceipt(const QJsonObject &module, int orderId, bool cash, QWidget *parent, double tendered, bool drawer)
 {
     const QString mode = receiptMode();
     if (mode == QStringLiteral("不打印"))
-        return;
+        return false;
+    // Cash paid: the cash handed over is asked, so that the receipt shows the change.
+    if (cash && tendered < 0) {
+        // An order paid in parts asks only for the cash of its last payment.
+        if (!askTendered(cashDue(module, orderId), parent, &tendered))
+            return false;
+    } else if (mode != QStringLiteral("直接打印")) {
+        NiceDialog question(NiceDialog::Question, QStringLiteral("打印小票"),
+                            QStringLiteral("结账完成，是否打印小票？"), parent);
+        if (question.exec() != QDialog::Accepted)
+            return false;
+    }
+    // A receipt sent to the thermal printer carries the drawer's pulse, whether or not it got there.
+    const bool withDrawer = drawer && printsRaw(QStringLiteral("收银小票"));
+    if (mode != QStringLiteral("直接打印")) {
+        printOrderReceipt(orderId, parent, tendered, withDrawer);
+        return withDrawer;
+    }
+    Receipt receipt = orderReceipt(module, orderId, tendered, false);
+    if (printedBefore(receipt.docType, receipt.bizNo))
+        receipt = orderReceipt(module, orderId, tendered, true);
+    printReceiptNow(receipt, parent, tendered, withDrawer);
+    return withDrawer;
+}
+
+} // namespace
+
+void offerReceiptAfterCheckout(int orderId, QWidget *parent, double tendered)
+{
     const QJsonObject module = receiptModule();
     if (module.isEmpty())
         return;
     const QJsonObject order = loadRecord(module, orderId);
     const bool cash = S(order.value(QStringLiteral("f_pay_type"))) == QStringLiteral("现金");
-    // Cash paid: the cash handed over is asked, so that the receipt shows the change.
-    if (cash && tendered < 0) {
-        // An order paid in parts asks only for the cash of its last payment.
-        if (!askTendered(cashDue(module, orderId), parent, &tendered))
-            return;
-    } else if (mode != QStringLiteral("直接打印")) {
-        NiceDialog question(NiceDialog::Question, QStringLiteral("打印小票"),
-                            QStringLiteral("结账完成，是否打印小票？"), parent);
-        if (question.exec() != QDialog::Accepted)
-            return;
-    }
-    if (mode != QStringLiteral("直接打印")) {
-        printOrderReceipt(orderId, parent, tendered);
-        return;
-    }
-    Receipt receipt = orderReceipt(module, orderId, tendered, false);
-    if (printedBefore(receipt.docType, receipt.bizNo))
-        receipt = orderReceipt(module, orderId, tendered, true);
-    printReceiptNow(receipt, parent, tendered);
+    // The drawer hangs on the thermal printer: a cash payment opens it, with the receipt or on its own.
+    const bool drawer = cash && drawerOpensOnCash() && !rawPrinterTarget().isEmpty();
+    if (!offerReceipt(module, orderId, cash, parent, tendered, drawer) && drawer)
+        openDrawerAlone(parent);
 }
 
 bool askTendered(double amount, QWidget *parent, double *tendered)

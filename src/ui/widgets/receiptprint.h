@@ -8,14 +8,17 @@ class QWidget;
 
 // Shows the preview of a receipt on the receipt paper and prints it from there; a print is recorded in
 // the print log. True when it was printed.
-bool printReceiptPreview(const Receipt &receipt, QWidget *parent, double tendered = -1);
+// A document the shop sends to the thermal printer goes there without a preview (ESC/POS, with the drawer's
+// pulse when asked).
+bool printReceiptPreview(const Receipt &receipt, QWidget *parent, double tendered = -1, bool openDrawer = false);
 // Prints straight to the receipt printer (the shop setting, else the default printer); falls back to
 // the preview when no printer is installed.
-bool printReceiptNow(const Receipt &receipt, QWidget *parent, double tendered = -1);
+bool printReceiptNow(const Receipt &receipt, QWidget *parent, double tendered = -1, bool openDrawer = false);
 // The receipt of one order of the receipt module, with preview; a second print is a reprint.
-bool printOrderReceipt(int orderId, QWidget *parent, double tendered = -1);
+bool printOrderReceipt(int orderId, QWidget *parent, double tendered = -1, bool openDrawer = false);
 // After a checkout: asks, prints at once or does nothing, as the shop's receipt setting says. An order paid
 // in cash asks for the cash handed over first (unless tendered is given), for the change on the receipt.
+// A cash payment opens the drawer of the thermal printer (when one is set and the shop has not switched it off).
 void offerReceiptAfterCheckout(int orderId, QWidget *parent, double tendered = -1);
 // The cash handed over for an amount, with the change shown; false when the cashier chose not to print.
 bool askTendered(double amount, QWidget *parent, double *tendered);

@@ -1,0 +1,182 @@
+#include "engine/desk/escpos.h"
+
+#include "engine/accounts/accounts.h"
+#include "engine/base/config.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStringEncoder>
+#ifdef Q_OS_UNIX
+#include <iconv.h>
+#endif
+
+namespace {
+
+const char kInit[] = {0x1B, 0x40};
+// FS &: Chinese characters (two bytes each) from here on.
+const char kChinese[] = {0x1C, 0x26};
+const char kFeed[] = {0x1B, 0x64, 0x04};
+// GS V 66 0: feed to the cutter and cut, leaving a hinge.
+const char kCut[] = {0x1D, 0x56, 0x42, 0x00};
+// ESC p 0 25 250: 50 ms on, 500 ms off on pin 2, as drawers expect.
+const char kPulse[] = {0x1B, 0x70, 0x00, 0x19, char(0xFA)};
+// ESC E n, ESC ! n (half-width double height), FS ! n (Chinese double height).
+const char kEmphasis[] = {0x1B, 0x45, 0x01, 0x1B, 0x21, 0x10, 0x1C, 0x21, 0x08};
+const char kPlain[] = {0x1B, 0x45, 0x00, 0x1B, 0x21, 0x00, 0x1C, 0x21, 0x00};
+
+template <size_t N> QByteArray bytes(const char (&command)[N])
+{
+    return QByteArray(command, int(N));
+}
+
+#ifdef Q_OS_UNIX
+// glibc's converter, for a toolkit built without one for GB18030.
+QByteArray viaIconv(const QString &text)
+{
+    iconv_t cd = iconv_open("GB18030", "UTF-8");
+    if (cd == iconv_t(-1))
+        return QByteArray();
+    QByteArray in = text.toUtf8();
+    QByteArray out(in.size() * 2 + 8, '\0');
+    char *src = in.data();
+    char *dst = out.data();
+    size_t left = size_t(in.size());
+    size_t room = size_t(out.size());
+    const bool ok = iconv(cd, &src, &left, &dst, &room) != size_t(-1);
+    iconv_close(cd);
+    return ok ? out.left(out.size() - int(room)) : QByteArray();
+}
+#endif
+
+} // namespace
+
+QByteArray gb18030(const QString &text)
+{
+    if (text.isEmpty())
+        return QByteArray();
+    QStringEncoder encoder("GB18030");
+    if (encoder.isValid()) {
+        const QByteArray out = encoder.encode(text);
+        if (!encoder.hasError())
+            return out;
+    }
+#ifdef Q_OS_UNIX
+    return viaIconv(text);
+#else
+    return QByteArray();
+#endif
+}
+
+QByteArray escposReceipt(const QList<ReceiptLine> &lines, bool openDrawer)
+{
+    QByteArray out = bytes(kInit) + bytes(kChinese);
+    bool emphasised = false;
+    for (const ReceiptLine &line : lines) {
+        if (line.bold != emphasised) {
+            out += line.bold ? bytes(kEmphasis) : bytes(kPlain);
+            emphasised = line.bold;
+        }
+        const QByteArray text = gb18030(line.text);
+        if (text.isEmpty() && !line.text.isEmpty())
+            return QByteArray();
+        out += text + '\n';
+    }
+    if (emphasised)
+        out += bytes(kPlain);
+    out += bytes(kFeed) + bytes(kCut);
+    if (openDrawer)
+        out += bytes(kPulse);
+    return out;
+}
+
+QByteArray escposDrawerPulse()
+{
+    return bytes(kInit) + bytes(kPulse);
+}
+
+QStringList printedDocuments()
+{
+    return {QStringLiteral("收银小票"), QStringLiteral("交班单"), QStringLiteral("日结单")};
+}
+
+bool printsRaw(const QString &docType)
+{
+    return !rawPrinterTarget().isEmpty() &&
+           cfg(QStringLiteral("raw_print_docs")).split(QLatin1Char(','), Qt::SkipEmptyParts).contains(docType);
+}
+
+QString rawPrinterTarget()
+{
+    return cfg(QStringLiteral("raw_printer")).trimmed();
+}
+
+bool drawerOpensOnCash()
+{
+    return cfg(QStringLiteral("drawer_on_cash"), QStringLiteral("1")) != QStringLiteral("0");
+}
+
+QStringList rawPrinterCandidates()
+{
+    QStringList found;
+    const QStringList devices = QDir(QStringLiteral("/dev/usb")).entryList({QStringLiteral("lp*")}, QDir::System);
+    for (const QString &device : devices)
+        found.append(QStringLiteral("/dev/usb/") + device);
+    QProcess lpstat;
+    lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-e")});
+    if (lpstat.waitForFinished(3000) && lpstat.exitCode() == 0) {
+        const QStringList queues =
+            QString::fromLocal8Bit(lpstat.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString &queue : queues)
+            found.append(QStringLiteral("cups:") + queue.trimmed());
+    }
+    return found;
+}
+
+RawPrintOutcome sendToRawPrinter(const QString &target, const QByteArray &bytes)
+{
+    RawPrintOutcome outcome;
+    if (target.isEmpty()) {
+        outcome.error = QStringLiteral("未设置热敏打印机");
+        return outcome;
+    }
+    if (target.startsWith(QLatin1String("cups:"))) {
+        QProcess lp;
+        lp.start(QStringLiteral("lp"), {QStringLiteral("-d"), target.mid(5), QStringLiteral("-o"),
+                                        QStringLiteral("raw"), QStringLiteral("-s"), QStringLiteral("-")});
+        if (!lp.waitForStarted(5000)) {
+            outcome.error = QStringLiteral("找不到打印服务（lp）");
+            return outcome;
+        }
+        lp.write(bytes);
+        lp.closeWriteChannel();
+        outcome.sent = lp.waitForFinished(15000) && lp.exitStatus() == QProcess::NormalExit && lp.exitCode() == 0;
+        if (!outcome.sent)
+            outcome.error = QString::fromLocal8Bit(lp.readAllStandardError()).trimmed();
+        if (!outcome.sent && outcome.error.isEmpty())
+            outcome.error = QStringLiteral("打印队列没有接收");
+        return outcome;
+    }
+    QFile device(target);
+    if (!device.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        outcome.error = device.errorString();
+        return outcome;
+    }
+    outcome.sent = device.write(bytes) == bytes.size();
+    if (!outcome.sent)
+        outcome.error = device.errorString();
+    return outcome;
+}
+
+RawPrintOutcome openCashDrawerByHand()
+{
+    RawPrintOutcome outcome;
+    if (!requireAdmin(QStringLiteral("仅管理员可手动打开钱箱"))) {
+        outcome.refused = true;
+        return outcome;
+    }
+    outcome = sendToRawPrinter(rawPrinterTarget(), escposDrawerPulse());
+    if (outcome.sent)
+        logAct(QStringLiteral("打开钱箱"), QStringLiteral("手动打开，打印机：") + rawPrinterTarget());
+    return outcome;
+}
