@@ -5,6 +5,7 @@ set(ENGINE_TESTS
     test_accesspaths
     test_adminwrites
     test_accounts
+    test_autobackup
     test_autocode
     test_bill
     test_billmoney

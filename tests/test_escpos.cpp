@@ -8,8 +8,6 @@
 #include <QFile>
 #include <QtTest>
 
-using testutil::PromptRecorder;
-
 namespace {
 
 const char *fixture = R"({"app": {"id": "ep", "name": "小票"}, "modules": [{"id": "a", "fields": [{"k": "x"}]}]})";
@@ -141,15 +139,23 @@ private slots:
         setCfg(QStringLiteral("raw_printer"), device);
         QVERIFY(execSql(QStringLiteral("UPDATE sys_users SET f_role=%1 WHERE id=2").arg(q(role))));
         testutil::loginAs(2, QStringLiteral("user"), QStringLiteral("收银员"), role);
-        PromptRecorder prompts;
-        const RawPrintOutcome outcome = openCashDrawerByHand();
-        QCOMPARE(outcome.sent, opens);
-        QCOMPARE(outcome.refused, !opens);
-        QCOMPARE(prompts.seen.size(), opens ? 0 : 1);
+        const Outcome outcome = openCashDrawerByHand();
+        QCOMPARE(int(outcome.kind), int(opens ? Outcome::Done : Outcome::Refused));
+        if (!opens)
+            QVERIFY2(outcome.text.contains(QStringLiteral("仅管理员可手动打开钱箱")), qPrintable(outcome.text));
         QCOMPARE(fileBytes(device), opens ? escposDrawerPulse() : QByteArray());
         QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_logs WHERE f_action='打开钱箱'")), opens ? 1 : 0);
         const escpos::Printout out = escpos::decode(escposDrawerPulse());
         QCOMPARE(out.events, (QStringList{QStringLiteral("init"), QStringLiteral("pulse 0 25 250")}));
+    }
+
+    void drawerByHandOnAnUnpluggedPrinterFails()
+    {
+        setCfg(QStringLiteral("raw_printer"), dir->filePath(QStringLiteral("gone/lp0")));
+        const Outcome outcome = openCashDrawerByHand();
+        QCOMPARE(int(outcome.kind), int(Outcome::Failed));
+        QVERIFY(outcome.text.contains(QStringLiteral("gone/lp0")));
+        QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_logs WHERE f_action='打开钱箱'")), 0);
     }
 
     void documentsGoWhereTheShopChose()

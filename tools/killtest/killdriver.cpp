@@ -3,7 +3,7 @@
 // "check" starts again afterwards and tells whether what was committed survived whole.
 //
 //   killdriver prepare DIR         fresh data folder with demo data, two backups and the counts to expect
-//   killdriver seed|import|bulk|members|actions|orders|money|backup|restore|settle|export DIR
+//   killdriver seed|import|bulk|members|actions|orders|money|backup|autobackup|restore|settle|export DIR
 //   killdriver check KIND DIR      prints "OK ..." or "FAIL ...", exit code 0 or 1
 #include "engine/base/clock.h"
 #include "engine/base/config.h"
@@ -11,6 +11,7 @@
 #include "engine/base/resources.h"
 #include "engine/base/sql.h"
 #include "engine/base/transaction.h"
+#include "engine/datafile/autobackup.h"
 #include "engine/datafile/database.h"
 #include "engine/datafile/demodata.h"
 #include "engine/datafile/maintenance.h"
@@ -438,6 +439,29 @@ int runBackups(const QString &folder)
         const bool done =
             backupDatabase(backupFilePath(base.addSecs(round + qint64(QCoreApplication::applicationPid()) * 100000)));
         say(QStringLiteral("backup %1 %2").arg(round).arg(done));
+    }
+}
+
+// Scheduled backups as day close and closing the program write them, an hour apart on the program's clock,
+// with a second folder, each after some committed work; the clock starts after the newest backup so names
+// never repeat across runs.
+int runAutoBackups(const QString &folder)
+{
+    if (!startUp(folder))
+        return 1;
+    const QString stick = folder + QStringLiteral("/stick");
+    QDir().mkpath(stick);
+    setCfg(QStringLiteral("backup_copy_dir"), stick);
+    const QList<BackupFile> backups = listBackups();
+    QDateTime at = QDateTime::currentDateTime();
+    if (!backups.isEmpty() && backups.first().when > at)
+        at = backups.first().when;
+    for (int round = 0;; ++round) {
+        logAct(QStringLiteral("营业记录"), QString::number(round));
+        at = at.addSecs(3700);
+        setNowForTests(at);
+        const AutoBackupOutcome outcome = autoBackup(round % 2 ? QStringLiteral("关闭程序") : QStringLiteral("日结"));
+        say(QStringLiteral("autobackup %1 %2 %3").arg(round).arg(int(outcome.kind)).arg(outcome.copyProblem));
     }
 }
 
@@ -891,16 +915,26 @@ int check(const QString &kind, const QString &folder)
         faults << handover;
         if (commissionLeft > 0)
             faults << QStringLiteral("%1 reversed orders keep commission").arg(commissionLeft);
-    } else if (kind == QStringLiteral("backup")) {
-        const QStringList names = QDir(backupFolder()).entryList({QStringLiteral("*.db")}, QDir::Files);
+    } else if (kind == QStringLiteral("backup") || kind == QStringLiteral("autobackup")) {
+        QStringList folders{backupFolder()};
+        if (kind == QStringLiteral("autobackup"))
+            folders.append(folder + QStringLiteral("/stick"));
         int bad = 0;
-        for (const QString &name : names) {
-            if (!databaseFileProblem(backupFolder() + QLatin1Char('/') + name, DatabaseCheck::Backup).isEmpty())
-                ++bad;
+        int total = 0;
+        for (const QString &place : std::as_const(folders)) {
+            const QStringList names = QDir(place).entryList({QStringLiteral("*.db")}, QDir::Files);
+            total += int(names.size());
+            for (const QString &name : names) {
+                if (!databaseFileProblem(place + QLatin1Char('/') + name, DatabaseCheck::Backup).isEmpty())
+                    ++bad;
+            }
         }
-        detail = QStringLiteral("backups=%1").arg(names.size());
+        detail = QStringLiteral("backups=%1").arg(total);
         if (bad > 0)
-            faults << QStringLiteral("%1 of %2 backups fail the check").arg(bad).arg(names.size());
+            faults << QStringLiteral("%1 of %2 backups fail the check").arg(bad).arg(total);
+        // The two that prepare made, whatever came after.
+        if (listBackups().size() < 2)
+            faults << QStringLiteral("earlier backups lost");
     } else if (kind == QStringLiteral("settle")) {
         // Each handover has its row and log entry; each closed or reopened day its summary row and log entries.
         const int handovers = count(QStringLiteral("SELECT COUNT(*) FROM sys_handover"));
@@ -980,9 +1014,11 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 3) {
-        std::fprintf(stderr, "usage: killdriver "
-                             "prepare|seed|import|bulk|members|actions|orders|money|backup|restore|settle|export DIR | "
-                             "check KIND DIR\n");
+        std::fprintf(
+            stderr,
+            "usage: killdriver "
+            "prepare|seed|import|bulk|members|actions|orders|money|backup|autobackup|restore|settle|export DIR | "
+            "check KIND DIR\n");
         return 2;
     }
     const QString mode = args.at(1);
@@ -1011,6 +1047,8 @@ int main(int argc, char *argv[])
         return runBackups(folder);
     if (mode == QStringLiteral("restore"))
         return runRestores(folder);
+    if (mode == QStringLiteral("autobackup"))
+        return runAutoBackups(folder);
     if (mode == QStringLiteral("settle"))
         return runSettle(folder);
     if (mode == QStringLiteral("export"))

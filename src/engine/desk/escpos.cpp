@@ -168,15 +168,16 @@ RawPrintOutcome sendToRawPrinter(const QString &target, const QByteArray &bytes)
     return outcome;
 }
 
-RawPrintOutcome openCashDrawerByHand()
+Outcome openCashDrawerByHand()
 {
-    RawPrintOutcome outcome;
-    if (!requireAdmin(QStringLiteral("仅管理员可手动打开钱箱"))) {
-        outcome.refused = true;
-        return outcome;
-    }
-    outcome = sendToRawPrinter(rawPrinterTarget(), escposDrawerPulse());
-    if (outcome.sent)
-        logAct(QStringLiteral("打开钱箱"), QStringLiteral("手动打开，打印机：") + rawPrinterTarget());
-    return outcome;
+    const Outcome allowed = adminCheck(QStringLiteral("仅管理员可手动打开钱箱"));
+    if (!allowed.ok())
+        return allowed;
+    const QString target = rawPrinterTarget();
+    const RawPrintOutcome sent = sendToRawPrinter(target, escposDrawerPulse());
+    if (!sent.sent)
+        return Outcome::failed(QStringLiteral("钱箱未打开"),
+                               QStringLiteral("无法连接热敏打印机 %1（%2）").arg(target, sent.error));
+    logAct(QStringLiteral("打开钱箱"), QStringLiteral("手动打开，打印机：") + target);
+    return Outcome::done();
 }

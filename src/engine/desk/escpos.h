@@ -2,6 +2,7 @@
 // Thermal roll printers reached raw (a CUPS raw queue or a line-printer device): the ESC/POS bytes of a
 // laid-out receipt, the cash drawer's pulse, the shop's choice per document, and sending the bytes.
 
+#include "engine/base/outcome.h"
 #include "engine/desk/receipt.h"
 
 #include <QByteArray>
@@ -32,12 +33,11 @@ QStringList rawPrinterCandidates();
 struct RawPrintOutcome
 {
     bool sent = false;
-    // Not allowed (already told with requireAdmin's words).
-    bool refused = false;
     // Why it was not sent, in words for the cashier.
     QString error;
 };
 // Sends the bytes whole; nothing is retried.
 RawPrintOutcome sendToRawPrinter(const QString &target, const QByteArray &bytes);
-// 钱箱 by hand: an enabled administrator only (refused with requireAdmin's words), logged as "打开钱箱".
-RawPrintOutcome openCashDrawerByHand();
+// 钱箱 by hand: an enabled administrator only (adminCheck's refusal), failed when the printer cannot be
+// reached, logged as "打开钱箱" when the pulse went out.
+Outcome openCashDrawerByHand();

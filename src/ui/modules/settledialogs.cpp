@@ -3,12 +3,14 @@
 #include "engine/base/clock.h"
 #include "engine/base/config.h"
 #include "engine/base/sql.h"
+#include "engine/datafile/autobackup.h"
 #include "engine/desk/dayclose.h"
 #include "engine/schema/daylock.h"
 #include "ui/widgets/appstyle.h"
 #include "ui/widgets/clockwarning.h"
 #include "ui/widgets/nicedialog.h"
 #include "ui/widgets/numbervalidator.h"
+#include "ui/widgets/prompts.h"
 #include "ui/widgets/receiptprint.h"
 
 #include <QCheckBox>
@@ -314,5 +316,16 @@ void DayCloseDialog::confirm()
     }
     niceMsg(NiceDialog::Info, QStringLiteral("操作成功"),
             reopening ? QStringLiteral("已反日结，该日可以修改。") : QStringLiteral("日结完成，该日已锁定。"), this);
+    if (!reopening) {
+        AutoBackupOutcome outcome;
+        {
+            const WorkProgress progress =
+                startProgress(QStringLiteral("自动备份"), QStringLiteral("正在备份数据库..."), false, this);
+            outcome = autoBackup(QStringLiteral("日结"), progress);
+        }
+        const QString notice = autoBackupNotice(outcome);
+        if (!notice.isEmpty())
+            niceMsg(NiceDialog::Warning, QStringLiteral("自动备份未完成"), notice, this);
+    }
     accept();
 }

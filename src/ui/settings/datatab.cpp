@@ -5,6 +5,7 @@
 #include "engine/base/config.h"
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
+#include "engine/datafile/autobackup.h"
 #include "engine/datafile/database.h"
 #include "engine/datafile/datafolder.h"
 #include "engine/datafile/maintenance.h"
@@ -13,6 +14,7 @@
 #include "ui/widgets/nicedialog.h"
 #include "ui/widgets/prompts.h"
 
+#include <QComboBox>
 #include <QDateTime>
 #include <QDir>
 #include <QGroupBox>
@@ -20,7 +22,9 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using settings::button;
 using settings::confirmed;
@@ -59,7 +63,7 @@ DataTab::DataTab(QWidget *parent) : QWidget(parent)
     box->addWidget(group);
     box->addWidget(
         hintLabel(QStringLiteral("建议：每日营业结束后点击「立即备份」，或将 data/backup 目录同步到U盘/网盘。"), this));
-    box->addStretch();
+    box->addWidget(buildAutoBackupGroup(), 1);
 
     connect(backup, &QPushButton::clicked, this, [this] { backupNow(); });
     connect(openFolder, &QPushButton::clicked, this, [] { showFolder(DATA_DIR()); });
@@ -69,10 +73,103 @@ DataTab::DataTab(QWidget *parent) : QWidget(parent)
     connect(vacuum, &QPushButton::clicked, this, [this] { optimize(); });
     connect(clearDemoButton, &QPushButton::clicked, this, [this] { clearDemo(); });
     refreshDatabaseInfo();
-    // The size and the log count change with every logged operation.
+    // The size and the log count change with every logged operation; a backup is logged too.
     auto *follower = new LogFollower;
     follower->setParent(this);
-    connect(follower, &LogFollower::logChanged, this, [this] { refreshDatabaseInfo(); });
+    connect(follower, &LogFollower::logChanged, this, [this] {
+        refreshDatabaseInfo();
+        refreshBackupList();
+    });
+}
+
+QGroupBox *DataTab::buildAutoBackupGroup()
+{
+    auto *group = new QGroupBox(QStringLiteral("自动备份（日结与关闭程序时，每小时最多一次）"), this);
+    auto *inner = new QVBoxLayout(group);
+    inner->setContentsMargins(18, 22, 18, 18);
+    inner->setSpacing(10);
+    auto *row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("保留天数"), group));
+    keepDaysBox = new QComboBox(group);
+    keepDaysBox->setObjectName(QStringLiteral("backup_keep_days"));
+    QList<int> choices{7, 15, 30, 60, 90, 180, 365};
+    if (!choices.contains(backupKeepDays()))
+        choices.append(backupKeepDays());
+    std::sort(choices.begin(), choices.end());
+    for (const int days : std::as_const(choices))
+        keepDaysBox->addItem(QStringLiteral("%1 天").arg(days), days);
+    keepDaysBox->setCurrentIndex(keepDaysBox->findData(backupKeepDays()));
+    row->addWidget(keepDaysBox);
+    row->addSpacing(16);
+    row->addWidget(new QLabel(QStringLiteral("第二备份目录（U盘）"), group));
+    copyFolderLabel = new QLabel(group);
+    copyFolderLabel->setObjectName(QStringLiteral("backup_copy_dir"));
+    copyFolderLabel->setTextFormat(Qt::PlainText);
+    row->addWidget(copyFolderLabel, 1);
+    auto *chooseCopy = button(QStringLiteral("选择目录"), QString(), group);
+    auto *clearCopy = button(QStringLiteral("不复制"), QString(), group);
+    row->addWidget(chooseCopy);
+    row->addWidget(clearCopy);
+    inner->addLayout(row);
+    backupList = settings::listTable({QStringLiteral("备份时间"), QStringLiteral("大小"), QStringLiteral("文件")},
+                                     QStringLiteral("backupList"), group);
+    inner->addWidget(backupList, 1);
+    auto *restoreChosen = button(QStringLiteral("恢复所选备份"), QStringLiteral("danger"), group);
+    auto *restoreRow = new QHBoxLayout;
+    restoreRow->addWidget(restoreChosen);
+    restoreRow->addStretch();
+    inner->addLayout(restoreRow);
+
+    connect(keepDaysBox, &QComboBox::activated, this, [this] {
+        saveBackupSetting(QStringLiteral("backup_keep_days"), QString::number(keepDaysBox->currentData().toInt()));
+    });
+    connect(chooseCopy, &QPushButton::clicked, this, [this] {
+        const QString dir = chooseDirectory(this, QStringLiteral("选择第二备份目录"), backupCopyFolder());
+        if (!dir.isEmpty())
+            saveBackupSetting(QStringLiteral("backup_copy_dir"), QDir::toNativeSeparators(dir));
+    });
+    connect(clearCopy, &QPushButton::clicked, this,
+            [this] { saveBackupSetting(QStringLiteral("backup_copy_dir"), QString()); });
+    connect(restoreChosen, &QPushButton::clicked, this, [this] {
+        const int row = backupList->currentRow();
+        if (row < 0 || !backupList->item(row, 2)) {
+            niceMsg(NiceDialog::Warning, QStringLiteral("提示"), QStringLiteral("请先在列表中选择一个备份"), this);
+            return;
+        }
+        restoreFrom(backupList->item(row, 2)->data(Qt::UserRole).toString());
+    });
+    refreshBackupList();
+    return group;
+}
+
+void DataTab::saveBackupSetting(const QString &key, const QString &value)
+{
+    if (cfg(key) == value)
+        return;
+    if (!setCfgLogged({{key, value}}, QStringLiteral("修改备份设置"), QStringLiteral("%1=%2").arg(key, value)))
+        niceMsg(NiceDialog::Warning, QStringLiteral("保存失败"),
+                failureMessage(QStringLiteral("数据库写入失败，设置未做改动")), this);
+    refreshBackupList();
+}
+
+void DataTab::refreshBackupList()
+{
+    if (!backupList)
+        return;
+    const QString copy = backupCopyFolder();
+    copyFolderLabel->setText(copy.isEmpty() ? QStringLiteral("（未设置）") : copy);
+    const QList<BackupFile> backups = listBackups();
+    backupList->setRowCount(int(backups.size()));
+    for (int i = 0; i < backups.size(); ++i) {
+        const BackupFile &b = backups.at(i);
+        backupList->setItem(i, 0, new QTableWidgetItem(b.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+        auto *size = new QTableWidgetItem(QStringLiteral("%1 KB").arg(QString::number(b.bytes / 1024.0, 'f', 1)));
+        size->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        backupList->setItem(i, 1, size);
+        auto *file = new QTableWidgetItem(QDir::toNativeSeparators(b.path));
+        file->setData(Qt::UserRole, b.path);
+        backupList->setItem(i, 2, file);
+    }
 }
 
 namespace {
@@ -159,7 +256,13 @@ void DataTab::restoreBackup()
         return;
     const QString source =
         chooseOpenFile(this, QStringLiteral("选择备份文件"), backupFolder(), QStringLiteral("数据库 (*.db)"));
-    if (source.isEmpty())
+    if (!source.isEmpty())
+        restoreFrom(source);
+}
+
+void DataTab::restoreFrom(const QString &source)
+{
+    if (!requireAdmin(QStringLiteral("仅管理员可恢复数据"), this))
         return;
     if (!confirmed(QStringLiteral("危险操作确认"),
                    QStringLiteral("恢复备份将覆盖当前全部数据，且不可撤销！\n建议先做一次备份。确定继续吗？"), this) ||

@@ -4,9 +4,13 @@
 
 #include <QWidget>
 
+class QComboBox;
+class QGroupBox;
 class QLabel;
+class QTableWidget;
 
-// Data maintenance: database facts, backup, export, restore, optimise and clearing the demo data.
+// Data maintenance: database facts, backup, export, restore, optimise and clearing the demo data; the automatic
+// backups with their list.
 class DataTab : public QWidget
 {
 public:
@@ -18,8 +22,17 @@ private:
     void backupNow();
     void exportAllData(TableFileFormat format);
     void restoreBackup();
+    // Asks, then restores the database from `source` (an administrator only).
+    void restoreFrom(const QString &source);
+    // The automatic backups: days kept, the second folder, the list of backups to restore from.
+    QGroupBox *buildAutoBackupGroup();
+    void refreshBackupList();
+    void saveBackupSetting(const QString &key, const QString &value);
     void optimize();
     void clearDemo();
 
     QLabel *databaseInfo = nullptr;
+    QComboBox *keepDaysBox = nullptr;
+    QLabel *copyFolderLabel = nullptr;
+    QTableWidget *backupList = nullptr;
 };

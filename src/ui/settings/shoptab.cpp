@@ -6,6 +6,7 @@
 #include "engine/desk/serviceclock.h"
 #include "ui/settings/settingshelpers.h"
 #include "ui/widgets/nicedialog.h"
+#include "ui/widgets/prompts.h"
 #include "ui/widgets/receiptprint.h"
 
 #include <QCheckBox>
@@ -134,10 +135,7 @@ QGroupBox *ShopTab::buildThermalGroup()
             niceMsg(NiceDialog::Warning, QStringLiteral("提示"), QStringLiteral("请先保存热敏打印机设置"), this);
             return;
         }
-        const RawPrintOutcome outcome = openCashDrawerByHand();
-        if (!outcome.sent && !outcome.refused)
-            niceMsg(NiceDialog::Warning, QStringLiteral("钱箱未打开"),
-                    QStringLiteral("无法连接热敏打印机 %1（%2）").arg(rawPrinterTarget(), outcome.error), this);
+        showOutcome(openCashDrawerByHand(), this);
     });
     return group;
 }

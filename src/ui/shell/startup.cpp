@@ -4,6 +4,7 @@
 #include "engine/base/globals.h"
 #include "engine/base/resources.h"
 #include "engine/base/sql.h"
+#include "engine/datafile/autobackup.h"
 #include "engine/datafile/datafolder.h"
 #include "engine/datafile/demodata.h"
 #include "engine/schema/schemareader.h"
@@ -56,6 +57,16 @@ static bool openShopDatabase(const QString &dataDir)
     return start.outcome.ok() && DB().isOpen();
 }
 
+// A closing program leaves a backup (at most one an hour); trouble is told, and the program closes anyway.
+static void backUpOnClose()
+{
+    if (!DB().isOpen())
+        return;
+    const QString notice = autoBackupNotice(autoBackup(QStringLiteral("关闭程序")));
+    if (!notice.isEmpty())
+        niceMsg(NiceDialog::Warning, QStringLiteral("自动备份未完成"), notice);
+}
+
 int runApplication(QApplication &app, const QByteArray &schemaJson, const QString &exeDir, const QString &dataDir)
 {
     installToolkitTranslation(app);
@@ -91,9 +102,13 @@ int runApplication(QApplication &app, const QByteArray &schemaJson, const QStrin
     LoginDialog login;
     if (login.exec() != QDialog::Accepted)
         return 0;
+    const QString reminder = backupReminder();
+    if (!reminder.isEmpty())
+        niceMsg(NiceDialog::Warning, QStringLiteral("备份提醒"), reminder);
     auto *window = new MainWindow;
     window->show();
     const int code = app.exec();
+    backUpOnClose();
     // "切换用户" may have replaced the first window; whichever windows remain go now. They are collected
     // first: deleting one also deletes the popups it owns, which are top-level widgets of their own.
     QList<QPointer<MainWindow>> windows;
