@@ -24,9 +24,11 @@
 #include <QStyleFactory>
 #include <QTranslator>
 
-// The toolkit's own dialogs (file choosers, print preview, input boxes) speak Chinese like the rest.
-static void installToolkitTranslation(QApplication &app)
+void installChineseToolkit(QApplication &app)
 {
+    // Calendars, number formats and the toolkit's own dialogs follow zh_CN whatever the machine's locale;
+    // the texts that name English days ask for QLocale::c() themselves.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     if (app.findChild<QTranslator *>(QStringLiteral("toolkitTranslation")))
         return;
     auto *translator = new QTranslator(&app);
@@ -69,7 +71,7 @@ static void backUpOnClose()
 
 int runApplication(QApplication &app, const QByteArray &schemaJson, const QString &exeDir, const QString &dataDir)
 {
-    installToolkitTranslation(app);
+    installChineseToolkit(app);
     installTypedTextFilter(app);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QPixmap icon;

@@ -9,3 +9,6 @@ class QApplication;
 // `dataDir` is the folder asked for on the command line, empty for the usual choice.
 int runApplication(QApplication &app, const QByteArray &schemaJson, const QString &exeDir,
                    const QString &dataDir = QString());
+// Chinese for the toolkit: the default locale zh_CN (calendars, numbers) and Qt's own translation of its
+// dialogs (file chooser, print, colour and font dialogs), from the system's Qt translations.
+void installChineseToolkit(QApplication &app);
