@@ -120,12 +120,13 @@ bool writeCell(lxw_worksheet *sheet, int row, int col, const QString &text, Shee
     return writeText(sheet, row, col, text, total ? f.totalText : nullptr);
 }
 
-// Title lines, the header row (bold, frozen) and the column widths; returns the first data row.
+// Title lines, the header row (bold, frozen) and the column widths (a page's stretched last column is cut
+// down to a column's width); returns the first data row.
 int writeHead(lxw_worksheet *sheet, const QStringList &headers, const SheetLayout &layout, const Formats &f)
 {
     for (int c = 0; c < headers.size(); ++c) {
         const int pixels = c < layout.widths.size() && layout.widths.at(c) > 0
-                               ? layout.widths.at(c)
+                               ? qMin(layout.widths.at(c), 360)
                                : qBound(64, int(headers.at(c).toUtf8().size()) * 9 + 24, 240);
         worksheet_set_column_pixels(sheet, lxw_col_t(c), lxw_col_t(c), uint32_t(pixels), nullptr);
     }
@@ -135,6 +136,11 @@ int writeHead(lxw_worksheet *sheet, const QStringList &headers, const SheetLayou
             writeText(sheet, row++, 0, line, f.title);
     }
     worksheet_freeze_panes(sheet, lxw_row_t(row + 1), 0);
+    // Printed from the spreadsheet: A4 across, as wide as the page, the header on every page.
+    worksheet_set_landscape(sheet);
+    worksheet_set_paper(sheet, 9);
+    worksheet_fit_to_pages(sheet, 1, 0);
+    worksheet_repeat_rows(sheet, lxw_row_t(row), lxw_row_t(row));
     for (int c = 0; c < headers.size(); ++c)
         writeText(sheet, row, c, headers.at(c), f.header);
     return row + 1;

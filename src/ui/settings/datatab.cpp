@@ -113,6 +113,10 @@ QGroupBox *DataTab::buildAutoBackupGroup()
     inner->addLayout(row);
     backupList = settings::listTable({QStringLiteral("备份时间"), QStringLiteral("大小"), QStringLiteral("文件")},
                                      QStringLiteral("backupList"), group);
+    backupList->setColumnWidth(0, 190);
+    backupList->setColumnWidth(1, 110);
+    backupList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    backupList->setSelectionMode(QAbstractItemView::SingleSelection);
     inner->addWidget(backupList, 1);
     auto *restoreChosen = button(QStringLiteral("恢复所选备份"), QStringLiteral("danger"), group);
     auto *restoreRow = new QHBoxLayout;
