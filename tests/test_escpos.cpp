@@ -91,6 +91,28 @@ private slots:
         QCOMPARE(out.events.mid(0, 2), (QStringList{QStringLiteral("init"), QStringLiteral("chinese")}));
     }
 
+    // A name typed or imported with printer commands in it prints as text and opens nothing.
+    void commandsInTheTextAreNotSent()
+    {
+        Receipt r = sample();
+        const QString pulse = QString(QChar(0x1B)) + QStringLiteral("p") + QChar(0) + QChar(0x19) + QChar(0xFA);
+        const QString cut = QString(QChar(0x1D)) + QStringLiteral("VB") + QChar(0);
+        r.info.append({QStringLiteral("会员"), QStringLiteral("王") + pulse + QStringLiteral("五") + cut});
+        r.items.append(
+            {QStringLiteral("足疗") + QChar(0x1B) + QStringLiteral("@"), QString(), QStringLiteral("¥1.00")});
+        const escpos::Printout out = escpos::decode(escposReceipt(layoutReceipt(r, 32), false));
+        QVERIFY2(out.unknown.isEmpty(), qPrintable(out.unknown.join(QLatin1Char('\n'))));
+        QVERIFY(out.events.filter(QStringLiteral("pulse")).isEmpty());
+        QCOMPARE(out.events.count(QStringLiteral("cut")), 1);
+        QCOMPARE(out.events.count(QStringLiteral("init")), 1);
+        // Lines laid out elsewhere are held to the same.
+        const escpos::Printout direct = escpos::decode(escposReceipt({{QStringLiteral("王") + pulse, false}}, false));
+        QVERIFY2(direct.events.filter(QStringLiteral("pulse")).isEmpty(),
+                 qPrintable(direct.events.join(QLatin1Char(' '))));
+        QCOMPARE(direct.lines.size(), 1);
+        QCOMPARE(direct.lines.first().text, QStringLiteral("王p") + QChar(0xFA));
+    }
+
     void gb18030IsTheChineseCodePage()
     {
         QCOMPARE(gb18030(QStringLiteral("合计")).toHex(), QByteArray("bacfbcc6"));

@@ -101,6 +101,12 @@ private slots:
                                      << "text"
                                      << "已完成"
                                      << "";
+        QTest::newRow("control characters") << "备注" << text
+                                            << QStringLiteral("a") + QChar(0x01) + QStringLiteral("b") + QChar(0x1B) +
+                                                   QChar(0x7F) + QStringLiteral("c\td")
+                                            << "text"
+                                            << "abc\td"
+                                            << "";
     }
 
     void cellsKeepTheirKind()

@@ -49,6 +49,18 @@ QByteArray viaIconv(const QString &text)
 }
 #endif
 
+// A printer takes any control character in the text as the start of a command (ESC p opens the drawer).
+QString printable(const QString &text)
+{
+    QString clean;
+    clean.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x20 && (c.unicode() < 0x7F || c.unicode() > 0x9F))
+            clean.append(c);
+    }
+    return clean;
+}
+
 } // namespace
 
 QByteArray gb18030(const QString &text)
@@ -77,8 +89,9 @@ QByteArray escposReceipt(const QList<ReceiptLine> &lines, bool openDrawer)
             out += line.bold ? bytes(kEmphasis) : bytes(kPlain);
             emphasised = line.bold;
         }
-        const QByteArray text = gb18030(line.text);
-        if (text.isEmpty() && !line.text.isEmpty())
+        const QString shown = printable(line.text);
+        const QByteArray text = gb18030(shown);
+        if (text.isEmpty() && !shown.isEmpty())
             return QByteArray();
         out += text + '\n';
     }

@@ -96,10 +96,23 @@ bool dateTimeOf(const QString &text, bool withTime, lxw_datetime *out)
     return true;
 }
 
+// Control characters (but tab and line break) mean nothing in a cell; a spreadsheet would show them as codes.
+QString cellText(const QString &text)
+{
+    QString clean;
+    clean.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u >= 0x20 && u < 0x7F) || u > 0x9F || u == u'\t' || u == u'\n')
+            clean.append(c);
+    }
+    return clean.left(kMaxCellChars);
+}
+
 bool writeText(lxw_worksheet *sheet, int row, int col, const QString &text, lxw_format *format)
 {
-    return worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(col), text.left(kMaxCellChars).toUtf8().constData(),
-                                  format) == LXW_NO_ERROR;
+    return worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(col), cellText(text).toUtf8().constData(), format) ==
+           LXW_NO_ERROR;
 }
 
 bool writeCell(lxw_worksheet *sheet, int row, int col, const QString &text, SheetCellKind kind, bool codeColumn,
