@@ -6,6 +6,7 @@
 #include "tests/escposdecode.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QtTest>
 
 namespace {
@@ -48,6 +49,9 @@ private slots:
         testutil::useSchema(fixture);
         testutil::openDatabase(*dir);
         testutil::loginAs(1, QStringLiteral("admin"), QStringLiteral("系统管理员"), QStringLiteral("管理员"));
+        // The printer, plugged in.
+        QFile device(dir->filePath(QStringLiteral("lp0")));
+        QVERIFY(device.open(QIODevice::WriteOnly));
     }
 
     void cleanup() { testutil::closeDatabase(); }
@@ -124,6 +128,7 @@ private slots:
     {
         QTest::addColumn<QString>("target");
         QTest::newRow("unplugged device") << QStringLiteral("/nonexistent/usb/lp0");
+        QTest::newRow("no such device beside others") << QStringLiteral("@/lp9");
         QTest::newRow("no such queue") << QStringLiteral("cups:velmar-no-such-queue");
         QTest::newRow("nothing set") << QString();
     }
@@ -131,9 +136,12 @@ private slots:
     void sendingToWhatIsNotThere()
     {
         QFETCH(QString, target);
+        target.replace(QLatin1Char('@'), dir->path());
         const RawPrintOutcome outcome = sendToRawPrinter(target, escposDrawerPulse());
         QVERIFY(!outcome.sent);
         QVERIFY(!outcome.error.isEmpty());
+        // Nothing is made where the device would be.
+        QVERIFY(target.isEmpty() || target.startsWith(QLatin1String("cups:")) || !QFileInfo::exists(target));
     }
 
     void deviceReceivesEveryJobWhole()

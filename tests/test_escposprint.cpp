@@ -100,6 +100,9 @@ private slots:
         setCfg(QStringLiteral("receipt_mode"), QStringLiteral("询问"));
         setCfg(QStringLiteral("raw_printer"), device());
         setCfg(QStringLiteral("raw_print_docs"), QStringLiteral("收银小票,交班单"));
+        // The printer, plugged in.
+        QFile plugged(device());
+        QVERIFY(plugged.open(QIODevice::WriteOnly));
     }
 
     void cleanup()

@@ -8,7 +8,11 @@
 #include <QProcess>
 #include <QStringEncoder>
 #ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <iconv.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -59,6 +63,62 @@ QString printable(const QString &text)
             clean.append(c);
     }
     return clean;
+}
+
+#ifdef Q_OS_UNIX
+QString deviceError(int code)
+{
+    switch (code) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+        return QStringLiteral("找不到打印机，未连接或已拔出");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("没有写入打印机的权限，请把当前用户加入 lp 组");
+    case EAGAIN:
+        return QStringLiteral("打印机未就绪，未开机或缺纸");
+    case EBUSY:
+        return QStringLiteral("打印机正被其他程序占用");
+    default:
+        return QString::fromLocal8Bit(std::strerror(code));
+    }
+}
+#endif
+
+// An unplugged printer's device is gone: nothing is made in its place. A printer that is off or out of paper
+// takes nothing, which is told at once rather than waited for.
+RawPrintOutcome writeToDevice(const QString &target, const QByteArray &bytes)
+{
+    RawPrintOutcome outcome;
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        outcome.error = deviceError(errno);
+        return outcome;
+    }
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n <= 0) {
+            outcome.error = deviceError(n < 0 ? errno : EAGAIN);
+            break;
+        }
+        done += n;
+    }
+    ::close(fd);
+    outcome.sent = done == bytes.size();
+#else
+    QFile device(target);
+    if (!device.exists() || !device.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        outcome.error = device.exists() ? device.errorString() : QStringLiteral("找不到打印机");
+        return outcome;
+    }
+    outcome.sent = device.write(bytes) == bytes.size();
+    if (!outcome.sent)
+        outcome.error = device.errorString();
+#endif
+    return outcome;
 }
 
 } // namespace
@@ -170,15 +230,7 @@ RawPrintOutcome sendToRawPrinter(const QString &target, const QByteArray &bytes)
             outcome.error = QStringLiteral("打印队列没有接收");
         return outcome;
     }
-    QFile device(target);
-    if (!device.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        outcome.error = device.errorString();
-        return outcome;
-    }
-    outcome.sent = device.write(bytes) == bytes.size();
-    if (!outcome.sent)
-        outcome.error = device.errorString();
-    return outcome;
+    return writeToDevice(target, bytes);
 }
 
 Outcome openCashDrawerByHand()
