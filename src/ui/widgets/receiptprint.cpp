@@ -62,7 +62,7 @@ bool printRaw(const Receipt &receipt, QWidget *parent, double tendered, bool ope
     const RawPrintOutcome outcome = sendToRawPrinter(target, bytes);
     if (!outcome.sent) {
         niceMsg(NiceDialog::Warning, QStringLiteral("热敏打印机无法连接"),
-                QStringLiteral("无法连接热敏打印机 %1（%2）。\n%3未打印，接好打印机后可在单据上补打。")
+                QStringLiteral("无法连接热敏打印机 %1（%2）。\n%3未打印，接好打印机后可再次打印（补打）。")
                     .arg(target, outcome.error, receipt.docType),
                 parent);
         return false;
