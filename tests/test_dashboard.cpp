@@ -1,4 +1,5 @@
 // The home overview on a fixture schema and on the shipped one: figures, charts, to-dos, counts, rooms.
+#include "engine/base/clock.h"
 #include "engine/datafile/demodata.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
@@ -141,6 +142,16 @@ private slots:
         testutil::useSchema(fixtureSchema(true, true));
         testutil::openDatabase(*dir);
         testutil::loginAs(1, QStringLiteral("admin"), QStringLiteral("系统管理员"), QStringLiteral("管理员"));
+    }
+
+    // The header's date is the program's clock, which a test (or a shop's clock check) fixes.
+    void headerDateFollowsTheProgramClock()
+    {
+        setNowForTests(QDateTime(QDate(2031, 3, 4), QTime(10, 0)));
+        Dashboard page;
+        setNowForTests(QDateTime());
+        const QString desc = page.findChild<QLabel *>(QStringLiteral("pageDesc"))->text();
+        QVERIFY2(desc.contains(QStringLiteral("2031年03月04日 Tuesday")), qPrintable(desc));
     }
 
     void headerNamesShopDateAndUser()

@@ -1,6 +1,7 @@
 // The report centre: date range, statement variables, column order, result table and output guards, and the
 // page laid out in the main window on a 1366 x 768 desk screen.
 #include "engine/base/background.h"
+#include "engine/base/clock.h"
 #include "engine/base/fonts.h"
 #include "tests/testutil.h"
 #include "ui/reports/reportpage.h"
@@ -87,6 +88,16 @@ private slots:
         execSql(QStringLiteral("DELETE FROM sys_logs"));
         setCfg(QStringLiteral("shop_name"), QString());
         setFileDialogHook({});
+    }
+
+    void defaultRangeEndsOnTheProgramsToday()
+    {
+        setNowForTests(QDateTime(QDate(2031, 3, 4), QTime(10, 0)));
+        ReportPage page(nullptr);
+        settle(page);
+        setNowForTests(QDateTime());
+        QCOMPARE(page.findChild<QDateEdit *>(QStringLiteral("toDate"))->date(), QDate(2031, 3, 4));
+        QCOMPARE(page.findChild<QDateEdit *>(QStringLiteral("fromDate"))->date(), QDate(2031, 2, 3));
     }
 
     void firstReportRunsWithDefaultRange()

@@ -1,5 +1,6 @@
 #include "ui/modules/actionparamdialog.h"
 
+#include "engine/base/clock.h"
 #include "engine/base/sql.h"
 #include "engine/desk/actions.h"
 #include "engine/schema/modules.h"
@@ -107,7 +108,7 @@ QWidget *ActionParamDialog::makeParamEditor(const ParamDef &param, PayEditors *p
         return combo;
     }
     if (param.kind == ParamKind::Date) {
-        auto *date = new QDateEdit(QDate::currentDate(), this);
+        auto *date = new QDateEdit(todayDate(), this);
         date->setCalendarPopup(true);
         date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         return date;

@@ -1,5 +1,6 @@
 #include "ui/modules/formdialog.h"
 
+#include "engine/base/clock.h"
 #include "engine/base/config.h"
 #include "engine/base/sql.h"
 #include "engine/base/valuetext.h"
@@ -321,7 +322,7 @@ QWidget *FormDialog::makeEditor(const QJsonObject &field, const QJsonObject &rec
         edit->setCalendarPopup(true);
         edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         const QDate date = readDate(value);
-        edit->setDate(date.isValid() ? date : QDate::currentDate());
+        edit->setDate(date.isValid() ? date : todayDate());
         edit->setMinimumHeight(32);
         return lockedIfReadOnly(field, edit);
     }
@@ -331,7 +332,7 @@ QWidget *FormDialog::makeEditor(const QJsonObject &field, const QJsonObject &rec
         edit->setCalendarPopup(true);
         edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm"));
         const QDateTime moment = readDateTime(value);
-        edit->setDateTime(moment.isValid() ? moment : QDateTime::currentDateTime());
+        edit->setDateTime(moment.isValid() ? moment : nowTime());
         edit->setMinimumHeight(32);
         return lockedIfReadOnly(field, edit);
     }
@@ -340,7 +341,7 @@ QWidget *FormDialog::makeEditor(const QJsonObject &field, const QJsonObject &rec
         edit->setObjectName(name);
         edit->setDisplayFormat(QStringLiteral("HH:mm"));
         const QTime time = readTime(value);
-        edit->setTime(time.isValid() ? time : QTime::currentTime());
+        edit->setTime(time.isValid() ? time : nowTime().time());
         edit->setMinimumHeight(32);
         return lockedIfReadOnly(field, edit);
     }

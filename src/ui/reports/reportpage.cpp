@@ -1,5 +1,6 @@
 #include "ui/reports/reportpage.h"
 
+#include "engine/base/clock.h"
 #include "engine/base/config.h"
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
@@ -201,7 +202,7 @@ QWidget *ReportPage::buildResultColumn()
     auto *tools = new QHBoxLayout(toolbar);
     tools->setContentsMargins(14, 10, 14, 10);
     tools->setSpacing(8);
-    const QDate today = QDate::currentDate();
+    const QDate today = todayDate();
     fromDate = dateEditor(today.addDays(-29), toolbar);
     fromDate->setObjectName(QStringLiteral("fromDate"));
     toDate = dateEditor(today, toolbar);

@@ -2,6 +2,7 @@
 
 #include "engine/accounts/accounts.h"
 #include "engine/base/changes.h"
+#include "engine/base/clock.h"
 #include "engine/base/config.h"
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
@@ -223,7 +224,7 @@ void DataTab::refreshDatabaseInfo()
 void DataTab::backupNow()
 {
     QDir().mkpath(backupFolder());
-    const QString target = backupFilePath(QDateTime::currentDateTime());
+    const QString target = backupFilePath(nowTime());
     TrackedProgress progress(QStringLiteral("立即备份"), QStringLiteral("正在备份数据库..."), true, this);
     const bool done = backupDatabase(target, progress.callback());
     progress.display = {};

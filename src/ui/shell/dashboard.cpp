@@ -3,6 +3,7 @@
 #include "engine/accounts/accounts.h"
 #include "engine/base/background.h"
 #include "engine/base/changes.h"
+#include "engine/base/clock.h"
 #include "engine/base/config.h"
 #include "engine/base/datastamp.h"
 #include "engine/base/globals.h"
@@ -140,7 +141,7 @@ QWidget *Dashboard::buildHeader(QWidget *parent)
 
 QString Dashboard::headerText() const
 {
-    const QString today = QLocale::c().toString(QDate::currentDate(), QStringLiteral("yyyy年MM月dd日 dddd"));
+    const QString today = QLocale::c().toString(todayDate(), QStringLiteral("yyyy年MM月dd日 dddd"));
     return cfg(QStringLiteral("shop_name")) + QStringLiteral(" · ") + today + QStringLiteral(" · 欢迎回来，") +
            S(CUR_USER().value(QStringLiteral("name")));
 }

@@ -2,6 +2,7 @@
 
 #include "engine/accounts/accounts.h"
 #include "engine/base/changes.h"
+#include "engine/base/clock.h"
 #include "engine/base/config.h"
 #include "engine/base/globals.h"
 #include "engine/base/resources.h"
@@ -52,7 +53,7 @@ QLabel *newLabel(const QString &text, const QString &objectName, QWidget *parent
 
 QString clockText()
 {
-    return QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("yyyy-MM-dd HH:mm:ss  ddd"));
+    return QLocale::c().toString(nowTime(), QStringLiteral("yyyy-MM-dd HH:mm:ss  ddd"));
 }
 
 const QSize kPreferredSize(1440, 900);
