@@ -23,6 +23,7 @@ set(ENGINE_TESTS
     test_outcomes
     test_overview
     test_passwordhash
+    test_points
     test_records
     test_redteam
     test_reportresult

@@ -45,7 +45,7 @@ const ModuleCase kModules[] = {
     {"customer_group", "客户分群与精准营销", "mkt", 8, ""},
     {"sms", "短信与消息群发", "mkt", 9, "标记已发送"},
     {"care", "生日关怀与主动关怀", "mkt", 8, "标记已执行"},
-    {"points_mall", "积分商城与礼品兑换", "mkt", 12, "确认领取"},
+    {"points_mall", "积分商城与礼品兑换", "mkt", 13, "兑换扣积分|确认领取"},
     {"signin", "签到与积分签到", "mkt", 7, ""},
     {"referral", "推荐有礼/老带新", "mkt", 9, "发放奖励"},
     {"recharge_rule", "充值赠送与权益规则", "mkt", 7, ""},
@@ -88,7 +88,7 @@ const ModuleCase kModules[] = {
     {"message", "消息提醒与待办", "sys", 7, "标记已处理"},
     {"print_tpl", "打印模板与小票设置", "sys", 6, ""},
     {"recycle", "作废与回收站", "sys", 8, "恢复单据"},
-    {"customers", "会员/顾客档案", "g1", 9, "会员充值|余额扣款|余额调整|挂失冻结|解冻启用"},
+    {"customers", "会员/顾客档案", "g1", 9, "会员充值|余额扣款|余额调整|挂失冻结|解冻启用|积分调整"},
     {"products", "耗材与产品库存", "g3", 19, ""},
     {"services", "项目与套餐价目", "g2", 10, ""},
     {"bookings", "包间与技师预约", "g2", 13, "确认到店|取消预约"},
@@ -103,12 +103,13 @@ const ModuleCase kModules[] = {
     {"fx_print_job", "打印任务与补打记录", "sys", 10, "标记已补打"},
     {"fx_prepay", "预收定金与押金核销", "fin", 10, "确认已核销|登记退还"},
     {"fx_month_close", "月结与期末结转", "fin", 10, "确认已结账"},
-    {"fx_vip_level", "会员等级与权益", "base", 7, ""},
+    {"fx_vip_level", "会员等级与权益", "base", 9, ""},
     {"fx_balance_log", "储值余额变动流水", "base", 12, ""},
     {"fx_course_card", "疗程卡/套餐卡管理", "base", 10, "标记已完成"},
     {"fx_times_card", "次卡/计次卡与核销", "base", 12, ""},
     {"fx_member_freeze", "挂失冻结与补卡", "base", 9, "确认已办理"},
-    {"order_lines", "收银单明细", "g4", 21, ""},
+    {"order_lines", "收银单明细", "g4", 21, "取消会员折扣"},
+    {"points_log", "积分变动流水", "base", 11, ""},
 };
 
 struct ActionCase
@@ -259,7 +260,7 @@ void TestContent::initTestCase()
     testutil::openDatabase(dir);
     QVERIFY(DB().isOpen());
     seedDemoData();
-    QCOMPARE(cfg(QStringLiteral("seed_v1")), QStringLiteral("1620"));
+    QCOMPARE(cfg(QStringLiteral("seed_v1")), QStringLiteral("1640"));
 }
 
 void TestContent::cleanupTestCase()
@@ -453,8 +454,8 @@ void TestContent::parameterActionsAsGiven()
         }
     }
     QCOMPARE(commands, kCommandActions);
-    QCOMPARE(total, 66);
-    QCOMPARE(withParameters, 9);
+    QCOMPARE(total, 69);
+    QCOMPARE(withParameters, 10);
     QCOMPARE(static_cast<int>(std::size(kUpdateActions)), 54);
 
     // The nine payment kinds and the times card.
@@ -565,7 +566,7 @@ void TestContent::linksAndCalcsAreWellFormed()
             }
         }
     }
-    QCOMPARE(links, 16);
+    QCOMPARE(links, 17);
     QCOMPARE(calcs, 4);
 }
 

@@ -125,7 +125,7 @@ private slots:
         // Older rows' links are filled in once; a new database has nothing to link and remembers that.
         QCOMPARE(cfg(QStringLiteral("money_links_v1")), QStringLiteral("1"));
         // So is the opening of the stock ledger.
-        QCOMPARE(cfg(QStringLiteral("stock_ledger_opened")), QStringLiteral("1"));
+        QCOMPARE(cfg(QStringLiteral("ledgers_opened")), QStringLiteral("1"));
         QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_config")), 7);
     }
 

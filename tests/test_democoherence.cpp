@@ -56,7 +56,7 @@ void TestDemoCoherence::initTestCase()
     testutil::useShippedSchema();
     testutil::openDatabase(dir);
     seedDemoData();
-    QCOMPARE(cfg(QStringLiteral("seed_v1")), QStringLiteral("1620"));
+    QCOMPARE(cfg(QStringLiteral("seed_v1")), QStringLiteral("1640"));
 }
 
 void TestDemoCoherence::cleanupTestCase()

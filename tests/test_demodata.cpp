@@ -20,12 +20,19 @@ QByteArray readSourceFile(const QString &relative)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The stock ledger's opening rows: each product's stock that the script's rows do not account for.
-int openingStockRows()
+// The opening rows of the stock and points ledgers: what the script's rows do not account for of each product's
+// stock and each member's points.
+int openingRows(const QString &table)
 {
-    return countSql(
-        QStringLiteral("SELECT COUNT(*) FROM m_stock_ledger WHERE f_ltype='期初' AND sys_operator='系统' AND "
-                       "f_product_id IN (SELECT id FROM m_products)"));
+    if (table == QStringLiteral("m_stock_ledger"))
+        return countSql(
+            QStringLiteral("SELECT COUNT(*) FROM m_stock_ledger WHERE f_ltype='期初' AND sys_operator='系统' "
+                           "AND f_product_id IN (SELECT id FROM m_products)"));
+    if (table == QStringLiteral("m_points_log"))
+        return countSql(
+            QStringLiteral("SELECT COUNT(*) FROM m_points_log WHERE f_kind='期初' AND sys_operator='系统' AND "
+                           "f_member_id IN (SELECT id FROM m_customers)"));
+    return 0;
 }
 
 int moduleRows()
@@ -88,10 +95,10 @@ void TestDemoData::seedsEveryModuleOnce()
     testutil::WarningCatcher catcher;
     seedDemoData();
     QCOMPARE(catcher.sqlErrors(), 0);
-    QCOMPARE(cfg(QStringLiteral("seed_v1")), QStringLiteral("1620"));
+    QCOMPARE(cfg(QStringLiteral("seed_v1")), QStringLiteral("1640"));
     for (const QJsonValue &m : modules()) {
         const QString table = tableName(m.toObject());
-        const int opening = table == QStringLiteral("m_stock_ledger") ? openingStockRows() : 0;
+        const int opening = openingRows(table);
         QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)), kDemoRowsPerModule + opening);
         QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE sys_operator='系统预置'").arg(table)),
                  kDemoRowsPerModule);
@@ -99,7 +106,7 @@ void TestDemoData::seedsEveryModuleOnce()
     const QList<QJsonObject> log = queryRows(QStringLiteral("SELECT * FROM sys_logs ORDER BY id LIMIT 1"));
     QCOMPARE(log.size(), 1);
     QCOMPARE(log.first().value(QStringLiteral("f_action")).toString(), QStringLiteral("初始化演示数据"));
-    QCOMPARE(log.first().value(QStringLiteral("f_detail")).toString(), QStringLiteral("已导入 1620 条示例记录"));
+    QCOMPARE(log.first().value(QStringLiteral("f_detail")).toString(), QStringLiteral("已导入 1640 条示例记录"));
     QCOMPARE(log.first().value(QStringLiteral("f_user")).toString(), QStringLiteral("admin"));
     QCOMPARE(log.first().value(QStringLiteral("f_role")).toString(), QStringLiteral("管理员"));
 
@@ -107,7 +114,8 @@ void TestDemoData::seedsEveryModuleOnce()
     execSql(QStringLiteral("DELETE FROM m_orders"));
     seedDemoData();
     QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_orders")), 0);
-    QCOMPARE(moduleRows(), 81 * kDemoRowsPerModule + openingStockRows());
+    QCOMPARE(moduleRows(), 82 * kDemoRowsPerModule + openingRows(QStringLiteral("m_stock_ledger")) +
+                               openingRows(QStringLiteral("m_points_log")));
     QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_logs WHERE f_action='初始化演示数据'")), 1);
 }
 
@@ -319,7 +327,7 @@ void TestDemoData::scriptShape()
     const QString script = QString::fromUtf8(demoScriptText());
     QVERIFY(script.startsWith(QLatin1Char('\n')));
     const QStringList lines = script.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 81 * kDemoRowsPerModule);
+    QCOMPARE(lines.size(), 82 * kDemoRowsPerModule);
     const QJsonArray all = modules();
     int seeded = 0;
     for (int m = 0; m < all.size(); ++m) {

@@ -135,9 +135,11 @@ private slots:
             << "cashflow" << QByteArray("收支项目,金额,单据ID,f_member_id\n房租,10,5,6\n")
             << "IFNULL(f_order_id,0)+IFNULL(f_member_id,0)"
             << "0" << QStringList{QStringLiteral("单据ID"), QStringLiteral("会员ID")};
-        QTest::newRow("points have no ledger")
-            << "customers" << QByteArray("会员卡号,姓名,手机号,累计积分\nHY1,甲,1,300\n") << "IFNULL(f_points,0)"
-            << "0" << QStringList{QStringLiteral("累计积分")};
+        QTest::newRow("opening points are taken with their ledger row")
+            << "customers" << QByteArray("会员卡号,姓名,手机号,累计积分\nHY1,甲,1,300\n")
+            << "CAST(f_points AS INTEGER) || '/' || (SELECT CAST(SUM(l.f_points) AS INTEGER) FROM m_points_log l WHERE "
+               "l.f_member_id=m_customers.id)"
+            << "300/300" << QStringList();
         QTest::newRow("opening balance is taken")
             << "customers" << QByteArray("会员卡号,姓名,手机号,账户余额\nHY1,甲,1,\"1,200.50\"\n")
             << "printf('%.2f',f_balance)"

@@ -172,9 +172,9 @@ private slots:
         MainWindow w;
         const int modulesShown = int(modules().size());
         QCOMPARE(w.property("reportIdx").toInt(), modulesShown + 1);
-        QCOMPARE(w.property("reportIdx").toInt(), 83);
-        QVERIFY(itemWithIndex(navOf(w), 84, QStringLiteral("  ⚙   系统设置")));
-        QVERIFY(itemWithIndex(navOf(w), 83, QStringLiteral("  ▤   统计报表中心")));
+        QCOMPARE(w.property("reportIdx").toInt(), 84);
+        QVERIFY(itemWithIndex(navOf(w), 85, QStringLiteral("  ⚙   系统设置")));
+        QVERIFY(itemWithIndex(navOf(w), 84, QStringLiteral("  ▤   统计报表中心")));
     }
 
     void pagesAreCreatedOnceAndTitled_data()

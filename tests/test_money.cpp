@@ -791,7 +791,8 @@ private slots:
             return;
         }
         QVERIFY2(result.ok(), qPrintable(result.text));
-        QCOMPARE(number(QStringLiteral("SELECT f_points FROM m_customers WHERE f_card_no='HY001'")), toNum(amount));
+        // Money put on the card earns no points by itself.
+        QCOMPARE(number(QStringLiteral("SELECT f_points FROM m_customers WHERE f_card_no='HY001'")), 0.0);
         const QJsonObject log = queryRows(QStringLiteral("SELECT * FROM m_fx_balance_log")).value(0);
         QCOMPARE(rows(QStringLiteral("m_fx_balance_log")), 1);
         QCOMPARE(log.value(QStringLiteral("f_kind")).toString(), QStringLiteral("充值"));

@@ -35,7 +35,7 @@ private slots:
     {
         const SchemaRead read = readSchema(parsed(schemaText()));
         QCOMPARE(read.problems, QStringList());
-        QCOMPARE(read.schema.modules.size(), 82);
+        QCOMPARE(read.schema.modules.size(), 83);
         QVERIFY(read.schema.module(QStringLiteral("orders")));
     }
 

@@ -6,7 +6,7 @@
 #include "engine/bill/billmoney.h"
 #include "engine/bill/billreversal.h"
 #include "engine/bill/stock.h"
-#include "engine/datafile/stockopening.h"
+#include "engine/datafile/ledgeropening.h"
 
 #include <QRandomGenerator>
 #include <QtTest>

@@ -6,6 +6,7 @@
 #include "engine/base/sql.h"
 #include "engine/base/transaction.h"
 #include "engine/bill/billstore.h"
+#include "engine/bill/points.h"
 #include "engine/datafile/billmigration.h"
 #include "engine/schema/autocode.h"
 #include "engine/schema/modules.h"
@@ -73,6 +74,19 @@ int billOfRunningClock(const QString &tech, int exceptClock)
                                  "k.f_state='进行中' AND k.id<>? ORDER BY k.id LIMIT 1"),
                   {tech, exceptClock});
     return rows.isEmpty() ? -1 : rows.first().value(0).toInt();
+}
+
+// A member's new line takes the level's discount as its own, with its reason, unless it brings a discount.
+StoredLine withLevelDiscount(StoredLine s, int memberId)
+{
+    QString reason;
+    const double off = levelDiscount(memberId, s.in, s.in.price.value_or(0), &reason);
+    if (off > 0) {
+        s.in.discount = off;
+        s.in.discountReason = reason;
+        s.amount = lineAmount(s.in.qty, s.in.price.value_or(0), off);
+    }
+    return s;
 }
 
 // The line as stored: the catalogue's name, price and minutes filled in, the technician's name and id.
@@ -215,7 +229,7 @@ BillOutcome openBill(const OpenBillInput &input)
     const int billId = countSql(QStringLiteral("SELECT last_insert_rowid()"));
     QStringList items;
     for (const LineInput &line : input.lines) {
-        const StoredLine s = resolvedLine(line);
+        const StoredLine s = withLevelDiscount(resolvedLine(line), input.memberId);
         if (insertLine(billId, s) <= 0)
             return BillOutcome::failed(failureMessage(kWriteFailed));
         items << s.in.item;
@@ -239,7 +253,9 @@ BillOutcome addLine(int billId, const LineInput &line)
         refusal = lineRefusal(line, billId);
     if (!refusal.isEmpty())
         return BillOutcome::refused(refusal);
-    const StoredLine s = resolvedLine(line);
+    const BillHeader header = loadBill(billId).header;
+    const StoredLine s =
+        withLevelDiscount(resolvedLine(line), header.memberId > 0 ? header.memberId : billMember(header));
     const int lineId = insertLine(billId, s);
     if (lineId <= 0)
         return BillOutcome::failed(failureMessage(kWriteFailed));

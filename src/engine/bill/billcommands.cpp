@@ -4,9 +4,13 @@
 #include "engine/bill/billmoney.h"
 #include "engine/bill/billreversal.h"
 #include "engine/bill/billstore.h"
+#include "engine/bill/leveldiscount.h"
 #include "engine/bill/memberbalance.h"
 #include "engine/bill/monthpay.h"
+#include "engine/bill/points.h"
 #include "engine/bill/stock.h"
+
+#include <cmath>
 
 namespace {
 
@@ -81,6 +85,17 @@ BillOutcome runBillOperation(const QString &op, int id, const QJsonObject &param
         return adjustBalance(id, param(params, "dir") == QStringLiteral("减少") ? -amount : amount,
                              param(params, "reason"));
     }
+    if (op == QStringLiteral("points_adjust")) {
+        double points = 0;
+        if (!parseAmountText(param(params, "pts"), &points) || !(points > 0) || points != std::floor(points))
+            return BillOutcome::refused(QStringLiteral("调整积分必须是大于0的整数"));
+        return adjustPoints(id, param(params, "dir") == QStringLiteral("减少") ? -int(points) : int(points),
+                            param(params, "reason"));
+    }
+    if (op == QStringLiteral("line_level_discount_off"))
+        return removeLevelDiscount(id);
+    if (op == QStringLiteral("points_redeem"))
+        return redeemPoints(id);
     if (op == QStringLiteral("stock_receive"))
         return receiveStock(id);
     if (op == QStringLiteral("stock_loss_confirm"))

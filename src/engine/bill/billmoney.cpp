@@ -6,6 +6,7 @@
 #include "engine/base/transaction.h"
 #include "engine/bill/billstore.h"
 #include "engine/bill/commission.h"
+#include "engine/bill/points.h"
 #include "engine/bill/stock.h"
 #include "engine/datafile/billmigration.h"
 
@@ -355,7 +356,8 @@ bool writePayment(const PayPlan &plan, const PayInput &input, PayResult *result)
                                                 : QStringLiteral("已结账");
     result->status = status;
     return settleHeader(plan, input, status) &&
-           (input.partial || (writeCheckoutCommission(plan.bill.header.id) && takeBillStock(plan.bill)));
+           (input.partial || (writeCheckoutCommission(plan.bill.header.id) && takeBillStock(plan.bill))) &&
+           earnBillPoints(plan.bill.header, plan.member > 0 ? plan.member : billMember(plan.bill.header), plan.money);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "engine/base/transaction.h"
 #include "engine/bill/billstore.h"
 #include "engine/bill/commission.h"
+#include "engine/bill/points.h"
 #include "engine/bill/stock.h"
 #include "engine/datafile/billmigration.h"
 
@@ -253,7 +254,7 @@ BillOutcome reverseWhole(int billId, const Reversal &r, const QString &reason)
                            "f_order_id=:bill AND f_type IN ('收入','支出') AND f_pay_type<>'次卡' GROUP BY f_pay_type "
                            "HAVING ROUND(SUM(CASE f_type WHEN '收入' THEN f_amount ELSE -f_amount END),2)>0"),
             v) &&
-        commissionBack(v, QString()) && returnBillStock(h) && clocksEnd(v) &&
+        commissionBack(v, QString()) && returnBillStock(h) && returnBillPoints(billId) && clocksEnd(v) &&
         execNamed(QStringLiteral("UPDATE m_order_lines SET f_state=:status, sys_utime=:now WHERE f_order_id=:bill AND "
                                  "COALESCE(f_state,'有效')='有效'"),
                   v) &&
@@ -437,7 +438,8 @@ BillOutcome refundLines(int billId, const QString &reason, const QList<int> &ids
     const bool written =
         commissionBack(v, QStringLiteral("AND (f_line_id IN (%1) OR (f_line_id IS NULL AND f_clock_id IN (%2)))")
                               .arg(lineList, clocks.isEmpty() ? QStringLiteral("0") : idList(clocks))) &&
-        returnBillStock(bill.header, ids) && (clocks.isEmpty() || clocksEnd(v, idList(clocks))) &&
+        returnBillStock(bill.header, ids) && returnBillPoints(billId) &&
+        (clocks.isEmpty() || clocksEnd(v, idList(clocks))) &&
         execNamed(QStringLiteral("UPDATE m_order_lines SET f_state='已退款', sys_utime=:now WHERE f_order_id=:bill AND "
                                  "id IN (%1)")
                       .arg(lineList),

@@ -5,6 +5,7 @@
 #include "engine/base/sql.h"
 #include "engine/base/transaction.h"
 #include "engine/bill/billstore.h"
+#include "engine/bill/points.h"
 
 #include <QJsonObject>
 
@@ -49,13 +50,11 @@ BillOutcome moveBalance(int memberId, double delta, const QString &kind, const Q
                         {QStringLiteral("pay"), payType},
                         {QStringLiteral("item"), item},
                         {QStringLiteral("remark"), remark},
-                        {QStringLiteral("points"), points ? 1 : 0},
                         {QStringLiteral("log_no"), ledgerNumber()}};
     const bool written =
-        execNamed(
-            QStringLiteral("UPDATE m_customers SET f_balance=ROUND(f_balance+:delta,2), f_points=COALESCE(f_points,0)+"
-                           "CASE WHEN :points=1 THEN :amt ELSE 0 END, sys_utime=:now WHERE id=:member"),
-            v) &&
+        execNamed(QStringLiteral(
+                      "UPDATE m_customers SET f_balance=ROUND(f_balance+:delta,2), sys_utime=:now WHERE id=:member"),
+                  v) &&
         execNamed(
             QStringLiteral("INSERT INTO m_fx_balance_log(f_no,f_date,f_member,f_kind,f_amount,f_balance,f_pay_type,"
                            "f_operator,f_remark,f_member_id,sys_ctime,sys_utime,sys_operator) SELECT :log_no,:today,"
@@ -67,7 +66,11 @@ BillOutcome moveBalance(int memberId, double delta, const QString &kind, const Q
              QStringLiteral("INSERT INTO m_cashflow(f_date,f_type,f_item,f_amount,f_pay_type,f_related,f_operator,"
                             "f_member_id,sys_ctime,sys_utime,sys_operator) VALUES(:today,'收入',:item,:amt,:pay,"
                             ":log_no,:user,:member,:now,:now,:user)"),
-             v));
+             v)) &&
+        // Money put on the card is not yet spent: it earns points only when the shop says so.
+        (!points || cfg(QStringLiteral("points_on_top_up")) != QStringLiteral("1") ||
+         movePoints(memberId, pointsFor(memberId, std::fabs(delta)), QStringLiteral("获得"),
+                    S(v.value(QStringLiteral("log_no"))), 0, 0, QStringLiteral("充值积分")));
     const QString detail = QStringLiteral("%1 %2 ¥%3 %4")
                                .arg(logHead(QStringLiteral("customers"), memberId), kind, numText(delta), remark);
     if (!written || !logAct(action, detail.trimmed()) || !txn.commit())

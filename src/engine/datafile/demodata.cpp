@@ -6,8 +6,8 @@
 #include "engine/base/sql.h"
 #include "engine/base/transaction.h"
 #include "engine/datafile/billmigration.h"
+#include "engine/datafile/ledgeropening.h"
 #include "engine/datafile/moneylinks.h"
-#include "engine/datafile/stockopening.h"
 #include "engine/schema/modules.h"
 
 #include <QJsonObject>
@@ -58,8 +58,9 @@ void seedDemoData()
     decide(inserted);
     // Its orders are one-service orders as older data holds them; each becomes a bill with its line.
     migrateOrdersToBills();
-    // The script's stock figures stand as the opening of the stock ledger.
+    // The script's stock and points stand as the opening of their ledgers.
     openStockLedger();
+    openPointsLedger();
     // A commit that fails stores nothing, so the decision recorded afterwards must not claim otherwise.
     if (!seeding.commit())
         decide(0);

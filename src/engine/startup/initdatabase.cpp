@@ -8,9 +8,9 @@
 #include "engine/base/transaction.h"
 #include "engine/bill/commission.h"
 #include "engine/datafile/database.h"
+#include "engine/datafile/ledgeropening.h"
 #include "engine/datafile/maintenance.h"
 #include "engine/datafile/moneylinks.h"
-#include "engine/datafile/stockopening.h"
 #include "engine/desk/dayclose.h"
 #include "engine/lists/accesspaths.h"
 #include "engine/schema/modules.h"
@@ -260,7 +260,7 @@ static Outcome setUpDatabase(const ProgressDisplay &progress)
                                                         : QStringLiteral("数据库无法写入：\n") + setup.errorText());
     createTables(progress);
     // Rows from before the links were kept get them now, once.
-    if (!linkMoneyRowsOnce() || !openStockLedgerOnce()) {
+    if (!linkMoneyRowsOnce() || !openLedgersOnce()) {
         const QString why = sqlFailureText(lastSqlError());
         setup.rollback();
         return startFailure(QStringLiteral("数据库无法写入：\n") + why);

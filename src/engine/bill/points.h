@@ -1,0 +1,42 @@
+#pragma once
+// A member's points (累计积分) and their ledger (积分变动流水): every change writes its row (the signed points, the
+// total after it, the member, and the bill or redemption by id), so the points always equal the sum of their rows.
+// The level (会员等级与权益) gives the points rate and the discounts, and a member rises by total spending.
+
+#include "engine/bill/billtypes.h"
+
+#include <QString>
+#include <QStringList>
+
+// The enabled level row of a member's 会员等级: its service and product rate in 折 (10: no discount) and its points
+// rate; a member without one pays full price and earns at rate 1.
+struct MemberLevel
+{
+    int id = 0;
+    QString name;
+    double serviceRate = 10, productRate = 10, pointsRate = 1;
+};
+MemberLevel memberLevel(int memberId);
+
+// One change of a member's points with its row; false when a statement failed.
+bool movePoints(int memberId, int points, const QString &kind, const QString &related, int billId = 0, int redeemId = 0,
+                const QString &remark = QString());
+// The points `paid` yuan earn the member now: paid × sys_config "points_per_yuan" (1) × the level's rate, whole.
+int pointsFor(int memberId, double paid);
+// After a payment run: what this run's money earns (no points for 次卡 or 挂账), and a level reached by the
+// member's total spending, logged. Inside the payment's transaction.
+bool earnBillPoints(const BillHeader &header, int memberId, double paid);
+// After a void or refund: the bill's points follow the money it still holds (a share of what it earned).
+bool returnBillPoints(int billId);
+
+// The level discount a member's line gets: its amount off (qty × price × (1 − rate ÷ 10)), 0 when none; `reason`
+// gets "会员折扣（金卡会员 9折）".
+double levelDiscount(int memberId, const LineInput &line, double price, QString *reason);
+
+// Administrators: points added or taken with a reason. The member's points never go below zero.
+BillOutcome adjustPoints(int memberId, int signedPoints, const QString &reason);
+// 积分商城与礼品兑换: the redemption's points taken from its member once; more than the member holds is refused.
+BillOutcome redeemPoints(int redemptionId);
+
+// Members whose 累计积分 differ from the sum of their rows, one text each.
+QStringList pointsMismatches();
