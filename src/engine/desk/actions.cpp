@@ -22,39 +22,23 @@
 
 QStringList actionStatements(const QJsonObject &action)
 {
-    const QJsonValue sql = action.value(QStringLiteral("sql"));
-    QStringList statements;
-    if (sql.isArray() && !sql.toArray().isEmpty()) {
-        for (const QJsonValue &s : sql.toArray())
-            statements.append(S(s));
-    } else if (sql.isString() && !sql.toString().isEmpty()) {
-        statements.append(sql.toString());
-    }
-    return statements;
+    return readAction(action).sql;
 }
 
 bool actionNeedsSelection(const QJsonObject &action)
 {
-    const QJsonValue v = action.value(QStringLiteral("need_sel"));
-    if (v.isBool())
-        return v.toBool();
-    if (v.isDouble())
-        return v.toDouble() != 0.0;
-    return true;
+    return readAction(action).needSel;
 }
 
 bool actionAdminOnly(const QJsonObject &action)
 {
-    return isFlag(action.value(QStringLiteral("admin")));
+    return readAction(action).admin;
 }
 
 QJsonObject findAction(const QJsonObject &module, const QString &name)
 {
-    for (const QJsonValue &a : module.value(QStringLiteral("actions")).toArray()) {
-        if (S(a.toObject().value(QStringLiteral("n"))) == name)
-            return a.toObject();
-    }
-    return QJsonObject();
+    const ActionDef *action = moduleDefOf(module).action(name);
+    return action ? action->json : QJsonObject();
 }
 
 static QString cellText(const QVariant &value)
@@ -72,7 +56,7 @@ static QString cellText(const QVariant &value)
 QList<QPair<QString, QString>> actionInfo(const QJsonObject &action, int id)
 {
     QList<QPair<QString, QString>> lines;
-    const QString info = S(action.value(QStringLiteral("info")));
+    const QString info = readAction(action).info;
     if (info.isEmpty())
         return lines;
     QSqlQuery query(DB());
@@ -113,7 +97,7 @@ QString fillPlaceholders(const QString &text, const QList<QPair<QString, QString
 
 QString actionConfirmText(const QJsonObject &action, int id)
 {
-    const QString confirm = S(action.value(QStringLiteral("confirm")));
+    const QString confirm = readAction(action).confirm;
     if (confirm.isEmpty() || !confirm.contains(QLatin1Char('{')))
         return confirm;
     return fillPlaceholders(confirm, actionInfo(action, id));
@@ -121,28 +105,10 @@ QString actionConfirmText(const QJsonObject &action, int id)
 
 PayParam actionPay(const QJsonObject &action)
 {
-    PayParam pay;
-    const QJsonValue value = action.value(QStringLiteral("pay"));
-    if (!value.isObject())
-        return pay;
-    const QJsonObject object = value.toObject();
-    pay.by = S(object.value(QStringLiteral("by")));
-    pay.param = pay.by.isEmpty() ? S(object.value(QStringLiteral("param")), QStringLiteral("pay_type")) : QString();
-    pay.prefer = pay.param.isEmpty() ? QString() : S(object.value(QStringLiteral("prefer")));
-    pay.amount = S(object.value(QStringLiteral("amount")));
-    pay.over = S(object.value(QStringLiteral("over")));
-    pay.button = S(object.value(QStringLiteral("button")), QStringLiteral("确认收款"));
-    return pay;
+    return readAction(action).pay;
 }
 
 namespace {
-
-QStringList paramOptions(const QJsonObject &action, const QString &key)
-{
-    const ActionDef def = readAction(action);
-    const ParamDef *param = def.param(key);
-    return param ? param->opts : QStringList();
-}
 
 // Values of the run's `vars` as SQL text, substituted in the same single pass as the other variables.
 using SqlValues = QList<QPair<QString, QString>>;
@@ -162,9 +128,9 @@ QString sqlText(const QJsonValue &value)
     return QStringLiteral("NULL");
 }
 
-QJsonValue varValue(const QJsonObject &var, const QJsonObject &context, const SqlValues &vars)
+QJsonValue varValue(const RunStepDef &var, const QJsonObject &context, const SqlValues &vars)
 {
-    const QString autoRef = S(var.value(QStringLiteral("auto")));
+    const QString &autoRef = var.autoRef;
     if (!autoRef.isEmpty()) {
         const QString moduleId = autoRef.section(QLatin1Char('.'), 0, 0);
         const QString key = autoRef.section(QLatin1Char('.'), 1);
@@ -172,7 +138,7 @@ QJsonValue varValue(const QJsonObject &var, const QJsonObject &context, const Sq
         const FieldDef *field = module ? module->field(key) : nullptr;
         return field ? QJsonValue(autoCode(module->json, field->json)) : QJsonValue(QJsonValue::Null);
     }
-    const QList<QJsonObject> rows = queryRows(bindRun(S(var.value(QStringLiteral("sql"))), context, vars));
+    const QList<QJsonObject> rows = queryRows(bindRun(var.sql, context, vars));
     if (rows.isEmpty() || rows.first().isEmpty())
         return QJsonValue(QJsonValue::Null);
     return rows.first().begin().value();
@@ -195,7 +161,7 @@ ActionOutcome failed()
 
 // The vars, then the checks in order; the first that fails gives its refusal. Without the parameters
 // (before they are asked), checks that read a parameter are left for the run.
-ActionOutcome runChecks(const QJsonObject &action, const QJsonObject &context, SqlValues *vars, bool withoutParams)
+ActionOutcome runChecks(const ActionDef &action, const QJsonObject &context, SqlValues *vars, bool withoutParams)
 {
     // Without the parameters: what reads a parameter, or a var that does, waits for the run.
     QStringList pending{QStringLiteral(":p_")};
@@ -206,45 +172,38 @@ ActionOutcome runChecks(const QJsonObject &action, const QJsonObject &context, S
         }
         return false;
     };
-    for (const QJsonValue &v : action.value(QStringLiteral("vars")).toArray()) {
-        const QJsonObject var = v.toObject();
-        const QString key = S(var.value(QStringLiteral("k")));
+    for (const RunStepDef &var : action.vars) {
+        const QString &key = var.key;
         if (key.isEmpty() || key == QStringLiteral("id"))
             continue;
-        if (withoutParams && waits(S(var.value(QStringLiteral("sql"))))) {
+        if (withoutParams && waits(var.sql)) {
             pending.append(QLatin1Char(':') + key);
             vars->append({QLatin1Char(':') + key, QStringLiteral("NULL")});
             continue;
         }
         vars->append({QLatin1Char(':') + key, sqlText(varValue(var, context, *vars))});
     }
-    for (const QJsonValue &v : action.value(QStringLiteral("checks")).toArray()) {
-        const QJsonObject check = v.toObject();
-        const QString sql = S(check.value(QStringLiteral("sql")));
-        if (withoutParams && waits(sql))
+    for (const RunStepDef &check : action.checks) {
+        if (withoutParams && waits(check.sql))
             continue;
-        if (toNum(scalar(bindRun(sql, context, *vars), QStringLiteral("0"))) == 0.0)
-            return outcome(ActionOutcome::Refused, QStringLiteral("无法执行"),
-                           S(check.value(QStringLiteral("msg")), QStringLiteral("当前记录不满足执行条件")));
+        if (toNum(scalar(bindRun(check.sql, context, *vars), QStringLiteral("0"))) == 0.0)
+            return outcome(ActionOutcome::Refused, QStringLiteral("无法执行"), check.msg);
     }
     return outcome(ActionOutcome::Done, QString(), QString());
 }
 
 // An action naming an engine operation: the operation checks, writes and logs; the action words the outcome.
-ActionOutcome runOperation(const QJsonObject &action, const QString &op, int id, const QJsonObject &context,
-                           SqlTransaction &scope)
+ActionOutcome runOperation(const ActionDef &action, int id, const QJsonObject &context, SqlTransaction &scope)
 {
-    const BillOutcome done = runBillOperation(op, id, context);
+    const BillOutcome done = runBillOperation(action.op, id, context);
     if (done.kind == BillOutcome::Refused)
         return outcome(ActionOutcome::Refused, QStringLiteral("无法执行"), done.text);
     if (done.kind == BillOutcome::Failed)
         return outcome(ActionOutcome::Failed, QStringLiteral("操作失败"), done.text);
-    QString message = S(action.value(QStringLiteral("msg")), done.text);
-    for (const QJsonValue &v : action.value(QStringLiteral("msgs")).toArray()) {
-        const QJsonObject when = v.toObject();
-        if (toNum(scalar(bindRun(S(when.value(QStringLiteral("sql"))), context, SqlValues()), QStringLiteral("0"))) !=
-            0.0) {
-            message = S(when.value(QStringLiteral("msg")), message);
+    QString message = action.msgWritten ? action.msg : done.text;
+    for (const RunStepDef &when : action.msgs) {
+        if (toNum(scalar(bindRun(when.sql, context, SqlValues()), QStringLiteral("0"))) != 0.0) {
+            message = when.msgWritten ? when.msg : message;
             break;
         }
     }
@@ -255,15 +214,15 @@ ActionOutcome runOperation(const QJsonObject &action, const QString &op, int id,
 
 } // namespace
 
-ActionOutcome precheckAction(const QJsonObject &action, int id)
+ActionOutcome precheckAction(const QJsonObject &object, int id)
 {
-    if (actionAdminOnly(action) && !isEnabledAdminNow())
+    const ActionDef action = readAction(object);
+    if (action.admin && !isEnabledAdminNow())
         return outcome(ActionOutcome::Refused, QStringLiteral("权限不足"),
-                       QStringLiteral("仅管理员可执行【") +
-                           S(action.value(QStringLiteral("n")), QStringLiteral("操作")) + QStringLiteral("】"));
-    const QString op = S(action.value(QStringLiteral("op")));
-    if (!op.isEmpty()) {
-        const QString refusal = billOperationPrecheck(op, id);
+                       QStringLiteral("仅管理员可执行【") + action.nameOr(QStringLiteral("操作")) +
+                           QStringLiteral("】"));
+    if (!action.op.isEmpty()) {
+        const QString refusal = billOperationPrecheck(action.op, id);
         return refusal.isEmpty() ? outcome(ActionOutcome::Done, QString(), QString())
                                  : outcome(ActionOutcome::Refused, QStringLiteral("无法执行"), refusal);
     }
@@ -271,19 +230,20 @@ ActionOutcome precheckAction(const QJsonObject &action, int id)
     return runChecks(action, QJsonObject{{QStringLiteral("id"), id}}, &vars, true);
 }
 
-QString preferredPayType(const QJsonObject &action, int id)
+QString preferredPayType(const QJsonObject &object, int id)
 {
-    const PayParam pay = actionPay(action);
-    if (pay.prefer.isEmpty() || id <= 0 || !paramOptions(action, pay.param).contains(pay.prefer))
+    const ActionDef action = readAction(object);
+    const PayParam &pay = action.pay;
+    const ParamDef *payParam = action.param(pay.param);
+    if (pay.prefer.isEmpty() || id <= 0 || !payParam || !payParam->opts.contains(pay.prefer))
         return QString();
-    if (actionAdminOnly(action) && !isEnabledAdminNow())
+    if (action.admin && !isEnabledAdminNow())
         return QString();
-    const QString op = S(action.value(QStringLiteral("op")));
-    if (!op.isEmpty())
-        return billOperationTakes(op, id, pay.prefer) ? pay.prefer : QString();
+    if (!action.op.isEmpty())
+        return billOperationTakes(action.op, id, pay.prefer) ? pay.prefer : QString();
     // The other parameters as the dialog starts them.
     QJsonObject context{{QStringLiteral("id"), id}};
-    for (const ParamDef &param : readAction(action).params) {
+    for (const ParamDef &param : action.params) {
         QString text = param.def;
         if (param.key == pay.param) {
             text = pay.prefer;
@@ -299,16 +259,18 @@ QString preferredPayType(const QJsonObject &action, int id)
     return runChecks(action, context, &vars, false).ok() ? pay.prefer : QString();
 }
 
-ActionOutcome executeAction(const QJsonObject &module, const QJsonObject &action, int id, const QJsonObject &params)
+ActionOutcome executeAction(const QJsonObject &module, const QJsonObject &object, int id, const QJsonObject &params)
 {
-    const QString name = S(action.value(QStringLiteral("n")), QStringLiteral("业务操作"));
-    if (actionAdminOnly(action) && !isEnabledAdminNow())
+    const ActionDef action = readAction(object);
+    const QString name = action.nameOr(QStringLiteral("业务操作"));
+    if (action.admin && !isEnabledAdminNow())
         return outcome(ActionOutcome::Refused, QStringLiteral("权限不足"),
                        QStringLiteral("仅管理员可执行【") + name + QStringLiteral("】"));
     // Money is never taken by a pay type nobody chose.
-    const PayParam pay = actionPay(action);
+    const PayParam &pay = action.pay;
+    const ParamDef *payParam = action.param(pay.param);
     if (!pay.param.isEmpty() &&
-        !paramOptions(action, pay.param).contains(S(params.value(QStringLiteral("p_") + pay.param))))
+        (!payParam || !payParam->opts.contains(S(params.value(QStringLiteral("p_") + pay.param)))))
         return outcome(ActionOutcome::Refused, QStringLiteral("无法执行"), QStringLiteral("请选择支付方式"));
     QJsonObject context = params;
     context.insert(QStringLiteral("id"), id);
@@ -317,29 +279,27 @@ ActionOutcome executeAction(const QJsonObject &module, const QJsonObject &action
     SqlTransaction scope;
     if (!scope.isActive())
         return failed();
-    const QString op = S(action.value(QStringLiteral("op")));
-    if (!op.isEmpty())
-        return runOperation(action, op, id, context, scope);
+    if (!action.op.isEmpty())
+        return runOperation(action, id, context, scope);
     SqlValues vars;
     const ActionOutcome refusal = runChecks(action, context, &vars, false);
     if (refusal.kind == ActionOutcome::Refused)
         return refusal;
-    for (const QString &statement : actionStatements(action)) {
+    for (const QString &statement : action.sql) {
         if (!execSql(bindRun(statement, context, vars)))
             return failed();
     }
     // What was done may depend on the parameters (an order put on account is not paid): read it before
     // the commit, from the same values.
-    QString message = S(action.value(QStringLiteral("msg")), QStringLiteral("操作已完成"));
-    for (const QJsonValue &v : action.value(QStringLiteral("msgs")).toArray()) {
-        const QJsonObject when = v.toObject();
-        if (toNum(scalar(bindRun(S(when.value(QStringLiteral("sql"))), context, vars), QStringLiteral("0"))) != 0.0) {
-            message = S(when.value(QStringLiteral("msg")), message);
+    QString message = action.msg;
+    for (const RunStepDef &when : action.msgs) {
+        if (toNum(scalar(bindRun(when.sql, context, vars), QStringLiteral("0"))) != 0.0) {
+            message = when.msg;
             break;
         }
     }
-    QString detail = S(module.value(QStringLiteral("name"))) + QStringLiteral(" #") + QString::number(id);
-    const QString logSql = S(action.value(QStringLiteral("log")));
+    QString detail = moduleDefOf(module).name + QStringLiteral(" #") + QString::number(id);
+    const QString &logSql = action.log;
     if (!logSql.isEmpty()) {
         const QString said = scalar(bindRun(logSql, context, vars)).trimmed();
         if (!said.isEmpty())

@@ -2,6 +2,7 @@
 // Module actions: checks and statements of one run in one transaction with its log entry.
 
 #include "engine/base/outcome.h"
+#include "engine/schema/definitions.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -32,16 +33,6 @@ QString actionConfirmText(const QJsonObject &action, int id);
 // An action that takes money (`pay`): by a pay type chosen in its dialog (which parameter holds it, the option
 // to offer first) or always by one pay type, the info column or parameter that holds the amount, and the info
 // column that holds what was taken over the bill.
-struct PayParam
-{
-    QString param;  // parameter key; empty when there is none to choose
-    QString by;     // the one pay type taken when there is no parameter
-    QString prefer; // offered first when the run would take it
-    QString amount; // caption of an `info` column, or a parameter key
-    QString over;   // caption of an `info` column: taken over the bill, nothing to take then
-    QString button; // what the run button says before the amount
-    bool takesMoney() const { return !param.isEmpty() || !by.isEmpty(); }
-};
 PayParam actionPay(const QJsonObject &action);
 // The pay type to preselect for record id: `prefer` when the action's checks pass with it (the other
 // parameters at their defaults), otherwise none. Changes nothing.

@@ -96,6 +96,33 @@ const FieldDef *ModuleDef::field(const QString &key) const
     return nullptr;
 }
 
+const ActionDef *ModuleDef::action(const QString &name) const
+{
+    for (const ActionDef &a : actions) {
+        if (a.name == name)
+            return &a;
+    }
+    return nullptr;
+}
+
+const ModuleDef *SchemaDef::settleModule() const
+{
+    for (const ModuleDef &m : modules) {
+        if (m.settle)
+            return &m;
+    }
+    return nullptr;
+}
+
+const ModuleDef *SchemaDef::receiptModule() const
+{
+    for (const ModuleDef &m : modules) {
+        if (m.receipt)
+            return &m;
+    }
+    return nullptr;
+}
+
 const ModuleDef *SchemaDef::module(const QString &id) const
 {
     const auto it = moduleIndex.constFind(id);

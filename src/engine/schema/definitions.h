@@ -162,25 +162,100 @@ struct ParamDef
     bool req = false;
 };
 
+// An action's `pay`: it takes money by a pay type chosen in its dialog.
+struct PayParam
+{
+    QString param;  // parameter key; empty when there is none to choose
+    QString by;     // the one pay type taken when there is no parameter
+    QString prefer; // offered first when the run would take it
+    QString amount; // caption of an `info` column, or a parameter key
+    QString over;   // caption of an `info` column: taken over the bill, nothing to take then
+    QString button; // what the run button says before the amount
+    bool takesMoney() const { return !param.isEmpty() || !by.isEmpty(); }
+};
+
+// An element of `vars` (`sql` or `auto` "module.field"), or of `checks` and `msgs` (`sql` and `msg`).
+struct RunStepDef
+{
+    QString key;
+    QString sql;
+    QString autoRef;
+    QString msg; // with its default
+    bool msgWritten = false;
+};
+
 struct ActionDef
 {
-    QString name;
+    QString name;       // `n`
+    bool named = false; // `n` written as text; else "操作" on a button, "业务操作" elsewhere
     QStringList sql;
     QList<ParamDef> params;
-    QString msg;
+    QString msg; // with its default, "操作已完成"
+    bool msgWritten = false;
     bool needSel = true;
     QString confirm;
     QString desc;
     QString run;
+    QString op; // an engine operation run instead of the statements
+    QString info;
+    QList<RunStepDef> vars;
+    QList<RunStepDef> checks;
+    QList<RunStepDef> msgs;
+    bool admin = false;
+    QString log;
+    PayParam pay;
+    bool receipt = false;
     QJsonObject json;
 
     const ParamDef *param(const QString &key) const;
+    QString nameOr(const QString &def) const { return named ? name : def; }
+};
+
+// A module's `money_lock`: fields held once `sql` counts the stored record.
+struct MoneyLockDef
+{
+    QStringList fields;
+    QString sql;       // empty: no lock
+    QString msg;       // with its default
+    QStringList admin; // those an enabled administrator may still change
+};
+
+// A module's `write`: who writes its rows by hand.
+enum class HandWrite
+{
+    Anyone,
+    Admin,
+    AdminFields
+};
+
+// An element of `need_one`: a save names at least one of the fields, else it is refused with msg.
+struct NeedOneDef
+{
+    QStringList fields;
+    QString msg; // with its default
+};
+
+struct OpeningLedgerDef
+{
+    QString field;
+    QString sql;
+};
+
+// The module names a flow reads, each with its default.
+struct ReceiptDef
+{
+    QString members, timesCards, templates, ledger, jobs;
+};
+struct SettleDef
+{
+    QString orders, cashflow;
 };
 
 struct ModuleDef
 {
     QString id;
     QString name;
+    bool named = false; // `name` written as text
     QString group;
     QString desc;
     QList<FieldDef> fields;
@@ -192,10 +267,23 @@ struct ModuleDef
     QString formNote;
     QString dayLock;
     QList<ActionDef> actions;
+    MoneyLockDef moneyLock;
+    QString deleteLockSql;
+    QString deleteLockMsg;                 // with its default
+    std::optional<bool> appendOnlyByAdmin; // set for `append_only`: whether an administrator may add by hand
+    HandWrite write = HandWrite::Anyone;
+    QStringList adminFields; // with HandWrite::AdminFields
+    QStringList noNegative;
+    QList<OpeningLedgerDef> openingLedger;
+    QList<NeedOneDef> needOne;
+    std::optional<ReceiptDef> receipt;
+    std::optional<SettleDef> settle;
     QJsonObject json;
 
     // The field of that key, or null.
     const FieldDef *field(const QString &key) const;
+    // The action of that name (`n`), or null.
+    const ActionDef *action(const QString &name) const;
     bool hasField(const QString &key) const { return field(key) != nullptr; }
     QString table() const { return QStringLiteral("m_") + id; }
 };
@@ -258,4 +346,7 @@ struct SchemaDef
 
     // The module of that id, or null.
     const ModuleDef *module(const QString &id) const;
+    // The first module with `settle` (the handover and day-close rows), and with `receipt`; null when none.
+    const ModuleDef *settleModule() const;
+    const ModuleDef *receiptModule() const;
 };

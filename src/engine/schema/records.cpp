@@ -19,11 +19,6 @@
 #include <cmath>
 #include <optional>
 
-static QString fieldKey(const QJsonObject &field)
-{
-    return S(field.value(QStringLiteral("k")));
-}
-
 static bool isLoginDefault(const QString &def)
 {
     return def == QStringLiteral(":user") || def == QStringLiteral(":today") || def == QStringLiteral(":now");
@@ -31,7 +26,12 @@ static bool isLoginDefault(const QString &def)
 
 QString fieldDefault(const QJsonObject &field)
 {
-    const QString def = S(field.value(QStringLiteral("def")));
+    return fieldDefault(readField(field));
+}
+
+QString fieldDefault(const FieldDef &field)
+{
+    const QString &def = field.def;
     if (def == QStringLiteral(":user"))
         return currentUserName();
     if (def == QStringLiteral(":today"))
@@ -43,15 +43,19 @@ QString fieldDefault(const QJsonObject &field)
 
 QString recVal(const QJsonObject &row, const QJsonObject &field)
 {
-    const QJsonValue value = row.value(QStringLiteral("f_") + fieldKey(field));
+    return recVal(row, readField(field));
+}
+
+QString recVal(const QJsonObject &row, const FieldDef &field)
+{
+    const QJsonValue value = row.value(field.column());
     if (value.isUndefined() || value.isNull()) {
         // Who is logged in now says nothing about a stored record.
-        const QString def = S(field.value(QStringLiteral("def")));
-        return isLoginDefault(def) ? QString() : def;
+        return isLoginDefault(field.def) ? QString() : field.def;
     }
     if (value.isDouble()) {
         const double x = value.toDouble();
-        const FieldType type = fieldTypeOf(field);
+        const FieldType type = field.type;
         if (type == FieldType::Money)
             return QString::number(x, 'f', 2);
         if (type == FieldType::Bool)
@@ -73,9 +77,9 @@ QJsonObject loadRecord(const QJsonObject &module, int id)
     return rows.isEmpty() ? QJsonObject() : rows.first();
 }
 
-static QVariant boundValue(const QJsonObject &field, const QString &text)
+static QVariant boundValue(const FieldDef &field, const QString &text)
 {
-    const StoredAs stored = fieldTypeRule(fieldTypeOf(field)).stored;
+    const StoredAs stored = field.rule().stored;
     if (stored == StoredAs::Number)
         return toNum(text);
     if (stored == StoredAs::Flag)
@@ -86,47 +90,44 @@ static QVariant boundValue(const QJsonObject &field, const QString &text)
 
 // Whether the form's text for a field is what it showed for the stored record (a money value as "88.00", an
 // empty number as its default).
-static bool sameValue(const QJsonObject &field, const QJsonObject &stored, const QString &text)
+static bool sameValue(const FieldDef &field, const QJsonObject &stored, const QString &text)
 {
     const QString before = recVal(stored, field);
-    if (fieldTypeRule(fieldTypeOf(field)).stored == StoredAs::Number)
+    if (field.isNumber())
         return std::fabs(toNum(before) - toNum(text)) < 0.005;
     return before == text;
 }
 
 QStringList pickedLinkKeys(const QJsonObject &module)
 {
-    QStringList links;
-    for (const QJsonValue &value : fields(module)) {
-        if (isLinkField(value.toObject()))
-            links.append(fieldKey(value.toObject()));
-    }
+    const ModuleDef &def = moduleDefOf(module);
     QStringList picked;
-    for (const QJsonValue &value : fields(module)) {
-        const QJsonObject fill =
-            value.toObject().value(QStringLiteral("ref")).toObject().value(QStringLiteral("fill")).toObject();
-        for (auto it = fill.begin(); it != fill.end(); ++it) {
-            if (links.contains(it.key()) && S(it.value()) == QStringLiteral("id") && !picked.contains(it.key()))
-                picked.append(it.key());
+    for (const FieldDef &field : def.fields) {
+        if (!field.ref)
+            continue;
+        for (const auto &[key, source] : field.ref->fill) {
+            const FieldDef *target = def.field(key);
+            if (target && target->isLink() && source == QStringLiteral("id") && !picked.contains(key))
+                picked.append(key);
         }
     }
     return picked;
 }
 
 // A flow's own fields are not the form's to change; a link that the form's picker fills is.
-static bool savedOnUpdate(const QJsonObject &module, const QJsonObject &field)
+static bool savedOnUpdate(const QJsonObject &module, const FieldDef &field)
 {
-    if (isLinkField(field))
-        return pickedLinkKeys(module).contains(fieldKey(field));
-    return readField(field).formWritable();
+    if (field.isLink())
+        return pickedLinkKeys(module).contains(field.key);
+    return field.formWritable();
 }
 
 // A new record's read-only computed field starts from the record's own values (a times card's 剩余次数 from
 // its 总次数), since nobody may type it.
-static QString computedOnInsert(const QJsonObject &field, const QJsonObject &record, const QString &text)
+static QString computedOnInsert(const FieldDef &field, const QJsonObject &record, const QString &text)
 {
-    const QString expression = S(field.value(QStringLiteral("calc")));
-    if (expression.isEmpty() || !isFlag(field.value(QStringLiteral("ro"))))
+    const QString &expression = field.calc;
+    if (expression.isEmpty() || !field.ro)
         return text;
     double result = 0;
     const auto value = [&record](const QString &key, double *x) {
@@ -136,24 +137,15 @@ static QString computedOnInsert(const QJsonObject &field, const QJsonObject &rec
     };
     if (!evalCalc(expression, value, &result))
         return text;
-    return fieldTypeOf(field) == FieldType::Money ? QString::number(result, 'f', 2) : numText(result);
-}
-
-static QStringList keyList(const QJsonValue &value)
-{
-    QStringList keys;
-    for (const QJsonValue &key : value.toArray())
-        keys.append(S(key));
-    return keys;
+    return field.type == FieldType::Money ? QString::number(result, 'f', 2) : numText(result);
 }
 
 // The fields a money lock holds for the account at the desk: an administrator may still change its "admin" ones.
-static QStringList lockedKeys(const QJsonObject &lock)
+static QStringList lockedKeys(const MoneyLockDef &lock)
 {
-    QStringList keys = keyList(lock.value(QStringLiteral("fields")));
-    const QStringList byAdmin = keyList(lock.value(QStringLiteral("admin")));
-    if (!byAdmin.isEmpty() && isEnabledAdminNow()) {
-        for (const QString &key : byAdmin)
+    QStringList keys = lock.fields;
+    if (!lock.admin.isEmpty() && isEnabledAdminNow()) {
+        for (const QString &key : lock.admin)
             keys.removeAll(key);
     }
     return keys;
@@ -161,31 +153,29 @@ static QStringList lockedKeys(const QJsonObject &lock)
 
 QString moneyLockRefusal(const QJsonObject &module, const QJsonObject &record, int id)
 {
-    const QJsonObject lock = module.value(QStringLiteral("money_lock")).toObject();
-    const QString sql = S(lock.value(QStringLiteral("sql")));
-    if (id <= 0 || sql.isEmpty())
+    const ModuleDef &def = moduleDefOf(module);
+    const MoneyLockDef &lock = def.moneyLock;
+    if (id <= 0 || lock.sql.isEmpty())
         return QString();
     const QJsonObject stored = loadRecord(module, id);
     if (stored.isEmpty())
         return QString();
     const QStringList keys = lockedKeys(lock);
     bool changed = false;
-    for (const QJsonValue &value : fields(module)) {
-        const QJsonObject field = value.toObject();
-        const QString key = fieldKey(field);
+    for (const FieldDef &field : def.fields) {
+        const QString &key = field.key;
         if (keys.contains(key) && savedOnUpdate(module, field) && !sameValue(field, stored, S(record.value(key))))
             changed = true;
     }
-    if (!changed || countSql(bindVars(sql, QJsonObject{{QStringLiteral("id"), id}})) <= 0)
+    if (!changed || countSql(bindVars(lock.sql, QJsonObject{{QStringLiteral("id"), id}})) <= 0)
         return QString();
-    return S(lock.value(QStringLiteral("msg")), QStringLiteral("该记录已收款，相关金额字段不能再修改"));
+    return lock.msg;
 }
 
 QStringList moneyLockedFields(const QJsonObject &module, int id)
 {
-    const QJsonObject lock = module.value(QStringLiteral("money_lock")).toObject();
-    const QString sql = S(lock.value(QStringLiteral("sql")));
-    if (id <= 0 || sql.isEmpty() || countSql(bindVars(sql, QJsonObject{{QStringLiteral("id"), id}})) <= 0)
+    const MoneyLockDef &lock = moduleDefOf(module).moneyLock;
+    if (id <= 0 || lock.sql.isEmpty() || countSql(bindVars(lock.sql, QJsonObject{{QStringLiteral("id"), id}})) <= 0)
         return QStringList();
     return lockedKeys(lock);
 }
@@ -194,43 +184,36 @@ QStringList moneyLockedFields(const QJsonObject &module, int id)
 // log: such a change is no longer the form's ordinary edit.
 static QString heldChangeNote(const QJsonObject &module, const QJsonObject &record, int id)
 {
-    const QJsonObject lock = module.value(QStringLiteral("money_lock")).toObject();
-    const QStringList byAdmin = keyList(lock.value(QStringLiteral("admin")));
-    const QString sql = S(lock.value(QStringLiteral("sql")));
-    if (id <= 0 || byAdmin.isEmpty() || sql.isEmpty())
+    const ModuleDef &def = moduleDefOf(module);
+    const MoneyLockDef &lock = def.moneyLock;
+    if (id <= 0 || lock.admin.isEmpty() || lock.sql.isEmpty())
         return QString();
     const QJsonObject stored = loadRecord(module, id);
     QStringList changes;
-    for (const QJsonValue &value : fields(module)) {
-        const QJsonObject field = value.toObject();
-        const QString key = fieldKey(field);
-        if (byAdmin.contains(key) && savedOnUpdate(module, field) && !sameValue(field, stored, S(record.value(key))))
+    for (const FieldDef &field : def.fields) {
+        const QString &key = field.key;
+        if (lock.admin.contains(key) && savedOnUpdate(module, field) && !sameValue(field, stored, S(record.value(key))))
             changes.append(
-                QStringLiteral("%1：%2 → %3")
-                    .arg(S(field.value(QStringLiteral("n")), key), recVal(stored, field), S(record.value(key))));
+                QStringLiteral("%1：%2 → %3").arg(field.caption, recVal(stored, field), S(record.value(key))));
     }
-    if (changes.isEmpty() || countSql(bindVars(sql, QJsonObject{{QStringLiteral("id"), id}})) <= 0)
+    if (changes.isEmpty() || countSql(bindVars(lock.sql, QJsonObject{{QStringLiteral("id"), id}})) <= 0)
         return QString();
     return changes.join(QStringLiteral("；"));
 }
 
 bool hasOpeningLedger(const QJsonObject &module)
 {
-    return !module.value(QStringLiteral("opening_ledger")).toArray().isEmpty();
+    return !moduleDefOf(module).openingLedger.isEmpty();
 }
 
 bool refusesNegative(const QJsonObject &module, const QString &key)
 {
-    for (const QJsonValue &value : module.value(QStringLiteral("no_negative")).toArray()) {
-        if (S(value) == key)
-            return true;
-    }
-    return false;
+    return moduleDefOf(module).noNegative.contains(key);
 }
 
 QString negativeRefusal(const QJsonObject &field)
 {
-    return QStringLiteral("【%1】不能为负数").arg(S(field.value(QStringLiteral("n")), fieldKey(field)));
+    return QStringLiteral("【%1】不能为负数").arg(readField(field).caption);
 }
 
 qsizetype loneSurrogateAt(const QString &text, qsizetype from)
@@ -253,29 +236,28 @@ qsizetype loneSurrogateAt(const QString &text, qsizetype from)
 static QString negativeValueRefusal(const QJsonObject &module, const QJsonObject &record, int id)
 {
     QJsonObject stored;
-    for (const QJsonValue &value : fields(module)) {
-        const QJsonObject field = value.toObject();
-        const QString key = fieldKey(field);
-        if ((id > 0 && !savedOnUpdate(module, field)) || !refusesNegative(module, key) ||
+    const ModuleDef &def = moduleDefOf(module);
+    for (const FieldDef &field : def.fields) {
+        const QString &key = field.key;
+        if ((id > 0 && !savedOnUpdate(module, field)) || !def.noNegative.contains(key) ||
             toNum(S(record.value(key))) >= 0)
             continue;
         if (id > 0 && stored.isEmpty())
             stored = loadRecord(module, id);
         if (id <= 0 || !sameValue(field, stored, S(record.value(key))))
-            return negativeRefusal(field);
+            return QStringLiteral("【%1】不能为负数").arg(field.caption);
     }
     return QString();
 }
 
 QString needOneRefusal(const QJsonObject &module, const QJsonObject &record)
 {
-    for (const QJsonValue &value : module.value(QStringLiteral("need_one")).toArray()) {
-        const QJsonObject rule = value.toObject();
+    for (const NeedOneDef &rule : moduleDefOf(module).needOne) {
         bool given = false;
-        for (const QJsonValue &key : rule.value(QStringLiteral("fields")).toArray())
-            given = given || !S(record.value(S(key))).trimmed().isEmpty();
+        for (const QString &key : rule.fields)
+            given = given || !S(record.value(key)).trimmed().isEmpty();
         if (!given)
-            return S(rule.value(QStringLiteral("msg")), QStringLiteral("请至少填写一项"));
+            return rule.msg;
     }
     return QString();
 }
@@ -284,10 +266,9 @@ QString needOneRefusal(const QJsonObject &module, const QJsonObject &record)
 static QStringList openingStatements(const QJsonObject &module, const QJsonObject &record)
 {
     QStringList statements;
-    for (const QJsonValue &value : module.value(QStringLiteral("opening_ledger")).toArray()) {
-        const QJsonObject entry = value.toObject();
-        if (std::fabs(toNum(S(record.value(S(entry.value(QStringLiteral("field"))))))) >= 0.005)
-            statements.append(S(entry.value(QStringLiteral("sql"))));
+    for (const OpeningLedgerDef &entry : moduleDefOf(module).openingLedger) {
+        if (std::fabs(toNum(S(record.value(entry.field)))) >= 0.005)
+            statements.append(entry.sql);
     }
     return statements;
 }
@@ -299,12 +280,11 @@ static QString openingRefusal()
 
 QString appendOnlyRefusal(const QJsonObject &module, int id)
 {
-    const QJsonValue member = module.value(QStringLiteral("append_only"));
-    if (!member.isObject())
+    const ModuleDef &def = moduleDefOf(module);
+    if (!def.appendOnlyByAdmin)
         return QString();
-    const QString name = S(module.value(QStringLiteral("name")));
-    // Anything but "admin" lets nobody add by hand: a misspelt value errs on the side of the money.
-    const bool byAdmin = S(member.toObject().value(QStringLiteral("hand"))) == QStringLiteral("admin");
+    const QString &name = def.name;
+    const bool byAdmin = *def.appendOnlyByAdmin;
     if (id > 0) {
         return QStringLiteral(
                    "【%1】的记录只能追加，不能修改或删除。如需更正，请办理冲正：单据作废、单据退款、余额调整等"
@@ -318,12 +298,11 @@ QString appendOnlyRefusal(const QJsonObject &module, int id)
 
 QString handWriteRefusal(const QJsonObject &module, int id)
 {
-    const QJsonValue member = module.value(QStringLiteral("write"));
-    // Any text names the whole module: a misspelt value errs on the side of the money.
-    const bool whole = member.isString() && !member.toString().isEmpty();
-    if (!(whole || member.isObject()) || (id > 0 && !whole) || isEnabledAdminNow())
+    const ModuleDef &def = moduleDefOf(module);
+    const bool whole = def.write == HandWrite::Admin;
+    if (def.write == HandWrite::Anyone || (id > 0 && !whole) || isEnabledAdminNow())
         return QString();
-    const QString name = S(module.value(QStringLiteral("name")));
+    const QString &name = def.name;
     if (whole)
         return QStringLiteral("【%1】仅管理员可新增、修改、删除或导入，其他角色只能查看。").arg(name);
     return QStringLiteral("【%1】的记录由系统生成，仅管理员可手工新增或导入。").arg(name);
@@ -331,15 +310,14 @@ QString handWriteRefusal(const QJsonObject &module, int id)
 
 QStringList adminWrittenFields(const QJsonObject &module)
 {
-    const QJsonValue member = module.value(QStringLiteral("write"));
-    const bool whole = member.isString() && !member.toString().isEmpty();
-    if (!(whole || member.isObject()) || isEnabledAdminNow())
+    const ModuleDef &def = moduleDefOf(module);
+    if (def.write == HandWrite::Anyone || isEnabledAdminNow())
         return QStringList();
-    if (!whole)
-        return keyList(member.toObject().value(QStringLiteral("admin")));
+    if (def.write == HandWrite::AdminFields)
+        return def.adminFields;
     QStringList keys;
-    for (const QJsonValue &value : fields(module))
-        keys.append(fieldKey(value.toObject()));
+    for (const FieldDef &field : def.fields)
+        keys.append(field.key);
     return keys;
 }
 
@@ -352,11 +330,10 @@ static QString adminFieldRefusal(const QJsonObject &module, const QJsonObject &r
     if (keys.isEmpty())
         return QString();
     const QJsonObject stored = loadRecord(module, id);
-    for (const QJsonValue &value : fields(module)) {
-        const QJsonObject field = value.toObject();
-        const QString key = fieldKey(field);
+    for (const FieldDef &field : moduleDefOf(module).fields) {
+        const QString &key = field.key;
         if (keys.contains(key) && savedOnUpdate(module, field) && !sameValue(field, stored, S(record.value(key))))
-            return QStringLiteral("【%1】仅管理员可修改").arg(S(field.value(QStringLiteral("n")), key));
+            return QStringLiteral("【%1】仅管理员可修改").arg(field.caption);
     }
     return QString();
 }
@@ -377,11 +354,10 @@ QString saveRecord(const QJsonObject &module, const QJsonObject &record, int id)
     const QString missing = needOneRefusal(module, record);
     if (!missing.isEmpty())
         return missing;
-    for (const QJsonValue &value : fields(module)) {
-        const QJsonObject field = value.toObject();
-        if (loneSurrogateAt(S(record.value(fieldKey(field)))) >= 0)
-            return QStringLiteral("【%1】含有无效的字符（不成对的 UTF-16 代理项）")
-                .arg(S(field.value(QStringLiteral("n")), fieldKey(field)));
+    const ModuleDef &def = moduleDefOf(module);
+    for (const FieldDef &field : def.fields) {
+        if (loneSurrogateAt(S(record.value(field.key))) >= 0)
+            return QStringLiteral("【%1】含有无效的字符（不成对的 UTF-16 代理项）").arg(field.caption);
     }
     const QStringList opening = id <= 0 ? openingStatements(module, record) : QStringList();
     if (!opening.isEmpty() && !isEnabledAdminNow())
@@ -398,13 +374,11 @@ QString saveRecord(const QJsonObject &module, const QJsonObject &record, int id)
         return closed;
     QStringList columns;
     QVariantList values;
-    const QJsonArray all = fields(module);
-    for (const QJsonValue &value : all) {
-        const QJsonObject field = value.toObject();
+    for (const FieldDef &field : def.fields) {
         if (id > 0 && !savedOnUpdate(module, field))
             continue;
-        const QString key = fieldKey(field);
-        columns.append(QStringLiteral("f_") + key);
+        const QString &key = field.key;
+        columns.append(field.column());
         const QString text = S(record.value(key));
         values.append(boundValue(field, id > 0 ? text : computedOnInsert(field, record, text)));
     }
@@ -417,15 +391,14 @@ QString saveRecord(const QJsonObject &module, const QJsonObject &record, int id)
         for (int i = 0; i < columns.size(); ++i)
             marks.append(QStringLiteral("?"));
         sql = QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
-                  .arg(tableName(module), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+                  .arg(def.table(), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     } else {
         QStringList assignments;
         for (const QString &column : std::as_const(columns))
             assignments.append(column + QStringLiteral("=?"));
         assignments << QStringLiteral("sys_utime=?") << QStringLiteral("sys_operator=?");
         values << now << currentUserName() << id;
-        sql = QStringLiteral("UPDATE %1 SET %2 WHERE id=?")
-                  .arg(tableName(module), assignments.join(QStringLiteral(", ")));
+        sql = QStringLiteral("UPDATE %1 SET %2 WHERE id=?").arg(def.table(), assignments.join(QStringLiteral(", ")));
     }
     QSqlQuery query(DB());
     if (!query.prepare(sql)) {
@@ -492,22 +465,19 @@ Outcome deleteRefusal(const QJsonObject &module, int id)
     if (!appendOnly.isEmpty())
         return Outcome::refused(QStringLiteral("不能删除"), appendOnly);
     // What other rows carry (a member's ledger, a clock's commission) would be left naming nothing.
-    const QJsonObject held = module.value(QStringLiteral("delete_lock")).toObject();
-    const QString heldSql = S(held.value(QStringLiteral("sql")));
-    if (!heldSql.isEmpty() && countSql(bindVars(heldSql, QJsonObject{{QStringLiteral("id"), id}})) > 0) {
-        return Outcome::refused(
-            QStringLiteral("不能删除"),
-            S(held.value(QStringLiteral("msg")), QStringLiteral("【%1】的这条记录已有关联的记录，不能删除。")
-                                                     .arg(S(module.value(QStringLiteral("name"))))));
+    const ModuleDef &def = moduleDefOf(module);
+    if (!def.deleteLockSql.isEmpty() &&
+        countSql(bindVars(def.deleteLockSql, QJsonObject{{QStringLiteral("id"), id}})) > 0) {
+        return Outcome::refused(QStringLiteral("不能删除"), def.deleteLockMsg);
     }
     // Money taken on a record is given back by its reversal; deleting it would free the number with the money.
-    const QString lock = S(module.value(QStringLiteral("money_lock")).toObject().value(QStringLiteral("sql")));
+    const QString &lock = def.moneyLock.sql;
     if (!lock.isEmpty() && countSql(bindVars(lock, QJsonObject{{QStringLiteral("id"), id}})) > 0) {
         return Outcome::refused(
             QStringLiteral("不能删除"),
             QStringLiteral(
                 "【%1】的这条记录已有收付款，不能删除。如需取消，请办理单据作废或单据退款，由系统冲回已收的款项。")
-                .arg(S(module.value(QStringLiteral("name")))));
+                .arg(def.name));
     }
     const QString closed = closedDayDeleteRefusal(module, id);
     if (!closed.isEmpty())
@@ -555,17 +525,15 @@ Outcome deleteRecordLogged(const QJsonObject &module, int id, const QString &det
 
 bool recordExists(const QJsonObject &module, const QJsonObject &record, int id)
 {
-    const QJsonArray all = fields(module);
-    for (const QJsonValue &value : all) {
-        const QJsonObject field = value.toObject();
-        if (!isFlag(field.value(QStringLiteral("uniq"))))
+    const ModuleDef &def = moduleDefOf(module);
+    for (const FieldDef &field : def.fields) {
+        if (!field.uniq)
             continue;
-        const QString key = fieldKey(field);
-        const QString text = S(record.value(key));
+        const QString text = S(record.value(field.key));
         if (text.isEmpty())
             continue;
         const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2=%3 AND id<>%4")
-                                .arg(tableName(module), QStringLiteral("f_") + key, q(text), QString::number(id));
+                                .arg(def.table(), field.column(), q(text), QString::number(id));
         if (countSql(sql) > 0)
             return true;
     }
@@ -590,36 +558,34 @@ QStringList uniqueIndexedColumns(const QString &table)
 } // namespace
 
 RecordInserter::RecordInserter(const QJsonObject &module)
-    : module(module), all(fields(module)), operatorName(currentUserName())
+    : module(module), all(moduleDefOf(module).fields), operatorName(currentUserName())
 {
+    const ModuleDef &def = moduleDefOf(module);
     QStringList names;
-    for (const QJsonValue &value : std::as_const(all)) {
-        const QJsonObject field = value.toObject();
-        names.append(QStringLiteral("f_") + fieldKey(field));
-        const StoredAs stored = fieldTypeRule(fieldTypeOf(field)).stored;
+    for (const FieldDef &field : std::as_const(all)) {
+        names.append(field.column());
+        const StoredAs stored = field.rule().stored;
         const Bind bind = stored == StoredAs::Number ? Bind::Number
                           : stored == StoredAs::Flag ? Bind::Flag
                                                      : Bind::Text;
-        columns.append({fieldKey(field), bind});
+        columns.append({field.key, bind});
     }
     lockIndex = fieldIndex(dayLockField(module));
     for (int i = 0; i < all.size(); ++i) {
-        const QJsonObject field = all.at(i).toObject();
-        if (isFlag(field.value(QStringLiteral("ro"))) && !S(field.value(QStringLiteral("calc"))).isEmpty())
+        if (all.at(i).ro && !all.at(i).calc.isEmpty())
             computed.append(i);
     }
     names << QStringLiteral("sys_ctime") << QStringLiteral("sys_utime") << QStringLiteral("sys_operator");
     const QStringList marks(names.size(), QStringLiteral("?"));
     insertSql = QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
-                    .arg(tableName(module), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+                    .arg(def.table(), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     insertStatement = std::make_unique<SqliteStatement>(insertSql);
-    for (const QJsonValue &value : module.value(QStringLiteral("opening_ledger")).toArray()) {
-        const QJsonObject entry = value.toObject();
-        const int index = fieldIndex(S(entry.value(QStringLiteral("field"))));
+    for (const OpeningLedgerDef &entry : def.openingLedger) {
+        const int index = fieldIndex(entry.field);
         if (index >= 0)
-            openings.append({index, S(entry.value(QStringLiteral("sql")))});
+            openings.append({index, entry.sql});
     }
-    const QString lock = S(module.value(QStringLiteral("money_lock")).toObject().value(QStringLiteral("sql")));
+    const QString &lock = def.moneyLock.sql;
     if (!lock.isEmpty()) {
         // Prepared once with the record's id as a parameter; every other value is substituted as for any statement.
         QList<QPair<QString, QString>> values = statementValues(lock);
@@ -629,16 +595,14 @@ RecordInserter::RecordInserter(const QJsonObject &module)
         }
         lockStatement = std::make_unique<SqliteStatement>(substituteNames(lock, values));
     }
-    const QStringList heldUnique = uniqueIndexedColumns(tableName(module));
-    for (const QJsonValue &value : std::as_const(all)) {
-        const QJsonObject field = value.toObject();
-        if (!isFlag(field.value(QStringLiteral("uniq"))) || heldUnique.contains(QStringLiteral("f_") + fieldKey(field)))
+    const QStringList heldUnique = uniqueIndexedColumns(def.table());
+    for (const FieldDef &field : std::as_const(all)) {
+        if (!field.uniq || heldUnique.contains(field.column()))
             continue;
         auto query = std::make_shared<QSqlQuery>(DB());
         query->setForwardOnly(true);
-        query->prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2=? AND id<>0")
-                           .arg(tableName(module), QStringLiteral("f_") + fieldKey(field)));
-        uniqueQueries.append({fieldIndex(fieldKey(field)), query});
+        query->prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2=? AND id<>0").arg(def.table(), field.column()));
+        uniqueQueries.append({fieldIndex(field.key), query});
     }
 }
 
@@ -706,7 +670,7 @@ QString RecordInserter::insert(const QStringList &values)
         for (int k = 0; k < columns.size() && k < values.size(); ++k)
             record.insert(columns.at(k).first, values.at(k));
         for (const int index : std::as_const(computed))
-            computedText.insert(index, computedOnInsert(all.at(index).toObject(), record, values.value(index)));
+            computedText.insert(index, computedOnInsert(all.at(index), record, values.value(index)));
     }
     int i = 0;
     for (const auto &[key, bind] : std::as_const(columns)) {

@@ -4,6 +4,7 @@
 
 #include "engine/base/outcome.h"
 #include "engine/base/sqlitestatement.h"
+#include "engine/schema/definitions.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -14,9 +15,11 @@
 #include <memory>
 
 QString recVal(const QJsonObject &row, const QJsonObject &field);
+QString recVal(const QJsonObject &row, const FieldDef &field);
 // The value a new record's editor starts with: the `def` text, where ":user" is the logged-in user's
 // name, ":today" today's date and ":now" the current time.
 QString fieldDefault(const QJsonObject &field);
+QString fieldDefault(const FieldDef &field);
 
 QJsonObject loadRecord(const QJsonObject &module, int id);
 // The link fields of a module that one of its pickers fills with the picked record's id (`fill` "id"): the
@@ -96,7 +99,7 @@ private:
     QString failure(const QSqlError &error, const QString &sql);
 
     QJsonObject module;
-    QJsonArray all;
+    QList<FieldDef> all;
     enum class Bind
     {
         Text,

@@ -88,26 +88,110 @@ ParamDef readParam(const QJsonObject &o)
     return p;
 }
 
+PayParam readPay(const QJsonValue &value)
+{
+    PayParam pay;
+    if (!value.isObject())
+        return pay;
+    const QJsonObject o = value.toObject();
+    pay.by = text(o, "by");
+    pay.param = pay.by.isEmpty() ? text(o, "param", QStringLiteral("pay_type")) : QString();
+    pay.prefer = pay.param.isEmpty() ? QString() : text(o, "prefer");
+    pay.amount = text(o, "amount");
+    pay.over = text(o, "over");
+    pay.button = text(o, "button", QStringLiteral("确认收款"));
+    return pay;
+}
+
+QList<RunStepDef> runSteps(const QJsonValue &value, const QString &msg = QString())
+{
+    QList<RunStepDef> steps;
+    for (const QJsonValue &v : value.toArray()) {
+        const QJsonObject o = v.toObject();
+        steps.append({text(o, "k"), text(o, "sql"), text(o, "auto"), text(o, "msg", msg),
+                      o.value(QStringLiteral("msg")).isString()});
+    }
+    return steps;
+}
+
+// The members added to modules for the money rules and the desk's flows.
+void readModuleRules(const QJsonObject &o, ModuleDef *m)
+{
+    const QJsonObject lock = o.value(QStringLiteral("money_lock")).toObject();
+    m->moneyLock = {texts(lock.value(QStringLiteral("fields"))), text(lock, "sql"),
+                    text(lock, "msg", QStringLiteral("该记录已收款，相关金额字段不能再修改")),
+                    texts(lock.value(QStringLiteral("admin")))};
+    const QJsonObject held = o.value(QStringLiteral("delete_lock")).toObject();
+    m->deleteLockSql = text(held, "sql");
+    m->deleteLockMsg = text(held, "msg", QStringLiteral("【%1】的这条记录已有关联的记录，不能删除。").arg(m->name));
+    const QJsonValue appendOnly = o.value(QStringLiteral("append_only"));
+    // Anything but "admin" lets nobody add by hand: a misspelt value errs on the side of the money.
+    if (appendOnly.isObject())
+        m->appendOnlyByAdmin = text(appendOnly.toObject(), "hand") == QStringLiteral("admin");
+    const QJsonValue write = o.value(QStringLiteral("write"));
+    // Any text names the whole module, for the same reason.
+    if (write.isString() && !write.toString().isEmpty()) {
+        m->write = HandWrite::Admin;
+    } else if (write.isObject()) {
+        m->write = HandWrite::AdminFields;
+        m->adminFields = texts(write.toObject().value(QStringLiteral("admin")));
+    }
+    m->noNegative = texts(o.value(QStringLiteral("no_negative")));
+    for (const QJsonValue &v : o.value(QStringLiteral("need_one")).toArray()) {
+        const QJsonObject rule = v.toObject();
+        m->needOne.append(
+            {texts(rule.value(QStringLiteral("fields"))), text(rule, "msg", QStringLiteral("请至少填写一项"))});
+    }
+    for (const QJsonValue &v : o.value(QStringLiteral("opening_ledger")).toArray())
+        m->openingLedger.append({text(v.toObject(), "field"), text(v.toObject(), "sql")});
+    if (o.contains(QStringLiteral("receipt"))) {
+        const QJsonObject r = o.value(QStringLiteral("receipt")).toObject();
+        m->receipt = ReceiptDef{
+            text(r, "members", QStringLiteral("customers")), text(r, "times_cards", QStringLiteral("fx_times_card")),
+            text(r, "templates", QStringLiteral("print_tpl")), text(r, "ledger", QStringLiteral("fx_balance_log")),
+            text(r, "jobs", QStringLiteral("fx_print_job"))};
+    }
+    if (o.contains(QStringLiteral("settle"))) {
+        const QJsonObject r = o.value(QStringLiteral("settle")).toObject();
+        m->settle =
+            SettleDef{text(r, "orders", QStringLiteral("orders")), text(r, "cashflow", QStringLiteral("cashflow"))};
+    }
+}
+
 } // namespace
 
 ActionDef readAction(const QJsonObject &o)
 {
     ActionDef a;
     a.name = text(o, "n");
+    a.named = o.value(QStringLiteral("n")).isString();
     const QJsonValue sql = o.value(QStringLiteral("sql"));
-    a.sql = sql.isString() ? QStringList{sql.toString()} : texts(sql);
+    if (sql.isArray())
+        a.sql = texts(sql);
+    else if (sql.isString() && !sql.toString().isEmpty())
+        a.sql = QStringList{sql.toString()};
     for (const QJsonValue &p : o.value(QStringLiteral("params")).toArray())
         a.params.append(readParam(p.toObject()));
-    a.msg = text(o, "msg");
-    a.needSel = !o.contains(QStringLiteral("need_sel")) || flag(o, "need_sel");
+    a.msg = text(o, "msg", QStringLiteral("操作已完成"));
+    a.msgWritten = o.value(QStringLiteral("msg")).isString();
+    // Set unless written false or 0.
+    const QJsonValue needSel = o.value(QStringLiteral("need_sel"));
+    a.needSel = needSel.isBool() ? needSel.toBool() : needSel.isDouble() ? needSel.toDouble() != 0.0 : true;
     a.confirm = text(o, "confirm");
     a.desc = text(o, "desc");
     a.run = text(o, "run");
+    a.op = text(o, "op");
+    a.info = text(o, "info");
+    a.vars = runSteps(o.value(QStringLiteral("vars")));
+    a.checks = runSteps(o.value(QStringLiteral("checks")), QStringLiteral("当前记录不满足执行条件"));
+    a.msgs = runSteps(o.value(QStringLiteral("msgs")), a.msg);
+    a.admin = flag(o, "admin");
+    a.log = text(o, "log");
+    a.pay = readPay(o.value(QStringLiteral("pay")));
+    a.receipt = flag(o, "receipt");
     a.json = o;
     return a;
 }
-
-namespace {
 
 ModuleDef readModule(const QJsonObject &o)
 {
@@ -124,12 +208,16 @@ ModuleDef readModule(const QJsonObject &o)
     m.where = text(o, "where");
     m.hint = text(o, "hint");
     m.formNote = text(o, "formNote");
+    m.named = o.value(QStringLiteral("name")).isString();
     m.dayLock = text(o, "day_lock");
     for (const QJsonValue &a : o.value(QStringLiteral("actions")).toArray())
         m.actions.append(readAction(a.toObject()));
+    readModuleRules(o, &m);
     m.json = o;
     return m;
 }
+
+namespace {
 
 void readHome(const QJsonObject &json, SchemaDef *schema)
 {

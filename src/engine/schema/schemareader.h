@@ -27,5 +27,6 @@ const SchemaDef &schemaDef();
 const ModuleDef &moduleDefOf(const QJsonObject &module);
 FieldDef readField(const QJsonObject &field);
 ActionDef readAction(const QJsonObject &action);
+ModuleDef readModule(const QJsonObject &module);
 // A field object's type ("text" when missing or unknown).
 FieldType fieldTypeOf(const QJsonObject &field);
