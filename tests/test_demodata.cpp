@@ -3,6 +3,7 @@
 #include "engine/schema/autocode.h"
 #include "engine/schema/lookup.h"
 #include "engine/schema/modules.h"
+#include "engine/schema/schemareader.h"
 #include "engine/schema/statementvars.h"
 #include "tests/enginetestutil.h"
 #include "tools/demoscript.h"
@@ -175,7 +176,7 @@ void TestDemoData::rowsFollowTheConventions()
         for (const QJsonValue &f : fields(module)) {
             const QJsonObject field = f.toObject();
             const QString column = QStringLiteral("f_") + field.value(QStringLiteral("k")).toString();
-            const QString type = fieldType(field);
+            const FieldType type = fieldTypeOf(field);
             // A commission rule's scope left empty fits every line of its kind.
             if (table == QStringLiteral("m_commission_rule") &&
                 QStringList{QStringLiteral("f_service"), QStringLiteral("f_product"), QStringLiteral("f_category"),
@@ -186,9 +187,9 @@ void TestDemoData::rowsFollowTheConventions()
             // Every field holds a value (an absent attendance time only for an absence or a day off).
             const int empty = countSql(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(table, where));
             // A link holds an id only where the row names a record that exists.
-            if (type != QStringLiteral("time") && !field.contains(QStringLiteral("link")))
+            if (type != FieldType::Time && !field.contains(QStringLiteral("link")))
                 QVERIFY2(empty == 0, qPrintable(table + QLatin1Char('.') + column));
-            if (type == QStringLiteral("select")) {
+            if (type == FieldType::Select) {
                 const QStringList options = optValues(field);
                 const int distinct = countSql(QStringLiteral("SELECT COUNT(DISTINCT %1) FROM %2").arg(column, table));
                 QCOMPARE(distinct, std::min(static_cast<int>(options.size()), kDemoRowsPerModule));
@@ -197,15 +198,14 @@ void TestDemoData::rowsFollowTheConventions()
                                           .arg(table, column, q(options.at(i)))) > 0,
                              qPrintable(table + QLatin1Char('.') + column + QLatin1Char(' ') + options.at(i)));
             }
-            if ((type == QStringLiteral("money") || type == QStringLiteral("num")) &&
-                !field.contains(QStringLiteral("link")))
+            if ((type == FieldType::Money || type == FieldType::Num) && !field.contains(QStringLiteral("link")))
                 QVERIFY2(countSql(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE typeof(%2) NOT IN ('real','integer')")
                                       .arg(table, column)) == 0,
                          qPrintable(table + QLatin1Char('.') + column));
             if (isFlag(field.value(QStringLiteral("uniq"))))
                 QCOMPARE(countSql(QStringLiteral("SELECT COUNT(DISTINCT %1) FROM %2").arg(column, table)),
                          kDemoRowsPerModule);
-            if (type == QStringLiteral("date"))
+            if (type == FieldType::Date)
                 QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 NOT GLOB "
                                                  "'[0-9][0-9][0-9][0-9]-[0-1][0-9]-[0-3][0-9]'")
                                       .arg(table, column)),

@@ -3,6 +3,7 @@
 #include "engine/base/sql.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
+#include "engine/schema/schemareader.h"
 #include "tools/demopools.h"
 
 #include <QHash>
@@ -428,7 +429,7 @@ QString scheduleValue(const Row &row, const QString &key)
 QString fieldValue(const Row &row, const QJsonObject &field, bool isMainDate)
 {
     const QString key = S(field.value(QStringLiteral("k")));
-    const QString type = fieldType(field);
+    const FieldType type = fieldTypeOf(field);
     if (row.sql.contains(key))
         return row.sql.value(key);
     const QString own = row.module == QLatin1String("clock_log")    ? clockValue(row, key)
@@ -439,15 +440,15 @@ QString fieldValue(const Row &row, const QJsonObject &field, bool isMainDate)
     const QString pattern = S(field.value(QStringLiteral("auto")));
     if (!pattern.isEmpty())
         return codeExpr(patternPrefix(pattern), row.idx + 1);
-    if (type == QLatin1String("select") || type == QLatin1String("bool"))
+    if (type == FieldType::Select || type == FieldType::Bool)
         return q(row.choice.value(key));
-    if (type == QLatin1String("money") || type == QLatin1String("num"))
+    if (type == FieldType::Money || type == FieldType::Num)
         return numberText(row.num.value(key));
-    if (type == QLatin1String("date"))
+    if (type == FieldType::Date)
         return dateExpr(dateBack(row, key, isMainDate));
-    if (type == QLatin1String("datetime"))
+    if (type == FieldType::Datetime)
         return datetimeExpr(dateBack(row, key, isMainDate));
-    if (type == QLatin1String("time"))
+    if (type == FieldType::Time)
         return q(timeValue(row, key));
     const QString special = specialText(row, field);
     if (!special.isEmpty())
@@ -470,16 +471,16 @@ Row buildRow(const QJsonObject &module, int moduleIndex, int idx)
     for (const QJsonValue &value : fields(module)) {
         const QJsonObject field = value.toObject();
         const QString key = S(field.value(QStringLiteral("k")));
-        const QString type = fieldType(field);
-        if (type == QLatin1String("select")) {
+        const FieldType type = fieldTypeOf(field);
+        if (type == FieldType::Select) {
             const QStringList options = optValues(field);
             row.choice.insert(key, options.isEmpty() ? QString() : options.at(idx % options.size()));
             // One clock is running and one voided; the rest of the history has ended.
             if (row.module == QLatin1String("clock_log") && key == QLatin1String("state") && options.size() == 3)
                 row.choice.insert(key, options.at(idx == 0 ? 0 : idx == 2 ? 2 : 1));
-        } else if (type == QLatin1String("bool")) {
+        } else if (type == FieldType::Bool) {
             row.choice.insert(key, idx % 2 == 0 ? QStringLiteral("1") : QStringLiteral("0"));
-        } else if (type == QLatin1String("money") || type == QLatin1String("num")) {
+        } else if (type == FieldType::Money || type == FieldType::Num) {
             row.num.insert(key, rangeValue(row, key));
         }
     }
@@ -503,8 +504,8 @@ QString insertStatement(const QJsonObject &module, const Row &row)
     for (const QJsonValue &value : all) {
         const QJsonObject field = value.toObject();
         const QString key = S(field.value(QStringLiteral("k")));
-        const QString type = fieldType(field);
-        if ((type == QLatin1String("date") || type == QLatin1String("datetime")) && !isSecondaryDate(key)) {
+        const FieldType type = fieldTypeOf(field);
+        if ((type == FieldType::Date || type == FieldType::Datetime) && !isSecondaryDate(key)) {
             mainDate = key;
             break;
         }

@@ -248,11 +248,6 @@ QString columnType(const QJsonObject &field)
     return fieldTypeRule(fieldTypeOf(field)).column;
 }
 
-static QString columnName(const QJsonValue &field)
-{
-    return QStringLiteral("f_") + S(field.toObject().value(QStringLiteral("k")));
-}
-
 void ensureColumns(const QJsonObject &module)
 {
     const QString table = tableName(module);
@@ -260,12 +255,11 @@ void ensureColumns(const QJsonObject &module)
     const QList<QJsonObject> info = queryRows(QStringLiteral("PRAGMA table_info(%1)").arg(table));
     for (const QJsonObject &row : info)
         existing.insert(S(row.value(QStringLiteral("name"))));
-    const QJsonArray list = fields(module);
-    for (const QJsonValue &field : list) {
-        const QString column = columnName(field);
+    for (const FieldDef &field : moduleDefOf(module).fields) {
+        const QString column = field.column();
         if (existing.contains(column))
             continue;
-        execSql(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, column, columnType(field.toObject())));
+        execSql(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, column, field.rule().column));
         existing.insert(column);
     }
 }

@@ -491,12 +491,12 @@ int exportAllTables(const QString &dir, const WorkProgress &progress, TableFileF
             }
             return rows;
         };
-        QString name = S(module.value(QStringLiteral("name")));
+        const ModuleDef &def = moduleDefOf(module);
+        QString name = def.name;
         name.replace(QLatin1Char('/'), QLatin1Char('_'));
         const bool excel = format == TableFileFormat::Xlsx;
         const QString path = QStringLiteral("%1/%2_%3%4")
-                                 .arg(dir, S(module.value(QStringLiteral("id"))), name,
-                                      excel ? QStringLiteral(".xlsx") : QStringLiteral(".csv"));
+                                 .arg(dir, def.id, name, excel ? QStringLiteral(".xlsx") : QStringLiteral(".csv"));
         if (excel ? writeXlsxFileFrom(path, columns, source, rawTableLayout(module, name, columns))
                   : writeCsvFileFrom(path, columns, source, WorkProgress()))
             ++written;

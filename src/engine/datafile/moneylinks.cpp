@@ -4,6 +4,7 @@
 #include "engine/base/sql.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
+#include "engine/schema/schemareader.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -14,14 +15,11 @@ namespace {
 
 bool hasColumns(const QString &moduleId, const QStringList &keys)
 {
-    const QJsonObject module = findModule(moduleId);
-    if (module.isEmpty())
+    const ModuleDef *module = schemaDef().module(moduleId);
+    if (!module || module->json.isEmpty())
         return false;
-    QStringList present;
-    for (const QJsonValue &f : fields(module))
-        present.append(S(f.toObject().value(QStringLiteral("k"))));
     for (const QString &key : keys) {
-        if (!present.contains(key))
+        if (!module->hasField(key))
             return false;
     }
     return true;
@@ -35,9 +33,10 @@ bool readsOnlyWhatExists(const QString &sql)
     static const QRegularExpression columnPattern(QStringLiteral("\\bf_(\\w+)"));
     QSet<QString> columns;
     for (auto it = tablePattern.globalMatch(sql); it.hasNext();) {
-        const QJsonObject module = findModule(it.next().captured(1));
-        for (const QJsonValue &f : fields(module))
-            columns.insert(S(f.toObject().value(QStringLiteral("k"))));
+        if (const ModuleDef *module = schemaDef().module(it.next().captured(1))) {
+            for (const FieldDef &f : module->fields)
+                columns.insert(f.key);
+        }
     }
     for (auto it = columnPattern.globalMatch(sql); it.hasNext();) {
         if (!columns.contains(it.next().captured(1)))

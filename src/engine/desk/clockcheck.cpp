@@ -4,6 +4,7 @@
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
 #include "engine/schema/modules.h"
+#include "engine/schema/schemareader.h"
 
 #include <QJsonObject>
 
@@ -15,11 +16,12 @@ const QString kStamp = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 QStringList moneyTables()
 {
     QStringList ids;
-    const QJsonObject settle = settleModule().value(QStringLiteral("settle")).toObject();
-    ids << S(settle.value(QStringLiteral("cashflow")), QStringLiteral("cashflow"));
-    const QJsonObject receipt = receiptModule().value(QStringLiteral("receipt")).toObject();
-    ids << S(receipt.value(QStringLiteral("ledger")), QStringLiteral("fx_balance_log"));
-    ids << S(appInfo().value(QStringLiteral("room_board")).toObject().value(QStringLiteral("clocks")));
+    const SchemaDef &schema = schemaDef();
+    const ModuleDef *settle = schema.settleModule();
+    ids << (settle ? settle->settle->cashflow : QStringLiteral("cashflow"));
+    const ModuleDef *receipt = schema.receiptModule();
+    ids << (receipt ? receipt->receipt->ledger : QStringLiteral("fx_balance_log"));
+    ids << schema.roomBoard.clocks;
     QStringList tables;
     for (const QString &id : std::as_const(ids)) {
         const QJsonObject module = id.isEmpty() ? QJsonObject() : findModule(id);

@@ -10,6 +10,7 @@
 #include "engine/desk/handover.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
+#include "engine/schema/schemareader.h"
 
 #include <cmath>
 
@@ -58,9 +59,9 @@ void installSettleTables()
                     .arg(table, closed.arg(newDay), refuse));
         // A link to the order or member a row belongs to is no figure of the day: filling it in stays allowed.
         QStringList figures;
-        for (const QJsonValue &f : fields(module)) {
-            if (!isLinkField(f.toObject()))
-                figures.append(QStringLiteral("f_") + S(f.toObject().value(QStringLiteral("k"))));
+        for (const FieldDef &f : moduleDefOf(module).fields) {
+            if (!f.isLink())
+                figures.append(f.column());
         }
         execSql(
             QStringLiteral("CREATE TRIGGER dayclose_%1_update BEFORE UPDATE OF %4 ON %1 WHEN EXISTS(%2)%3")
@@ -128,8 +129,8 @@ bool closeDay(const QDate &day, QString *error)
             // The figures are the day close's own (read-only in the form), so they are written here, not saved.
             QStringList assignments;
             QVariantList values;
-            for (const QJsonValue &value : fields(settle)) {
-                const QString key = S(value.toObject().value(QStringLiteral("k")));
+            for (const FieldDef &field : moduleDefOf(settle).fields) {
+                const QString &key = field.key;
                 if (!record.contains(key))
                     continue;
                 assignments.append(QStringLiteral("f_") + key + QStringLiteral("=?"));

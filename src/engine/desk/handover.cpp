@@ -19,9 +19,11 @@ namespace {
 
 const QString kStamp = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
-QJsonObject settled(const QString &key, const QString &def)
+// The modules the settle module names for orders and cash-flow lines (their defaults without one).
+SettleDef settleModules()
 {
-    return findModule(S(settleModule().value(QStringLiteral("settle")).toObject().value(key), def));
+    const ModuleDef *module = schemaDef().settleModule();
+    return module ? *module->settle : SettleDef{QStringLiteral("orders"), QStringLiteral("cashflow")};
 }
 
 QStringList payOptions(const QJsonObject &module)
@@ -375,8 +377,8 @@ void createTakingsIndexes()
 {
     if (settleModule().isEmpty())
         return;
-    const QJsonObject orders = settled(QStringLiteral("orders"), QStringLiteral("orders"));
-    const QJsonObject cashflow = settled(QStringLiteral("cashflow"), QStringLiteral("cashflow"));
+    const QJsonObject orders = findModule(settleModules().orders);
+    const QJsonObject cashflow = findModule(settleModules().cashflow);
     if (!cashflow.isEmpty()) {
         execSql(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_takings_%1_related ON %1(f_related, f_type)")
                     .arg(tableName(cashflow)));
@@ -420,8 +422,8 @@ QString clockBehindShiftMessage(const QDateTime &start)
 
 Takings computeTakings(const QDateTime &from, const QDateTime &to)
 {
-    const QJsonObject orders = settled(QStringLiteral("orders"), QStringLiteral("orders"));
-    const QJsonObject cashflow = settled(QStringLiteral("cashflow"), QStringLiteral("cashflow"));
+    const QJsonObject orders = findModule(settleModules().orders);
+    const QJsonObject cashflow = findModule(settleModules().cashflow);
     Takings t = emptyTakings(orders, cashflow);
     t.from = from;
     t.to = to;
@@ -437,8 +439,8 @@ Takings computeTakings(const QDateTime &from, const QDateTime &to)
 
 Takings shiftTakings(const QStringList &cashiers)
 {
-    const QJsonObject orders = settled(QStringLiteral("orders"), QStringLiteral("orders"));
-    const QJsonObject cashflow = settled(QStringLiteral("cashflow"), QStringLiteral("cashflow"));
+    const QJsonObject orders = findModule(settleModules().orders);
+    const QJsonObject cashflow = findModule(settleModules().cashflow);
     Takings t = emptyTakings(orders, cashflow);
     t.cashiers = cleanNames(cashiers);
     if (t.cashiers.isEmpty())

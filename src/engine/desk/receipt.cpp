@@ -7,6 +7,7 @@
 #include "engine/schema/autocode.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
+#include "engine/schema/schemareader.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -113,14 +114,25 @@ QString plainNumber(double x)
     return QString::number(x, 'g', 10);
 }
 
-QString receiptSetting(const QString &key, const QString &def)
+// The modules the receipt reads, as its module's `receipt` names them.
+ReceiptDef receiptModules()
 {
-    return S(receiptModule().value(QStringLiteral("receipt")).toObject().value(key), def);
+    const ModuleDef *module = schemaDef().receiptModule();
+    return module
+               ? *module->receipt
+               : ReceiptDef{QStringLiteral("customers"), QStringLiteral("fx_times_card"), QStringLiteral("print_tpl"),
+                            QStringLiteral("fx_balance_log"), QStringLiteral("fx_print_job")};
+}
+
+QString cashflowModuleId()
+{
+    const ModuleDef *module = schemaDef().settleModule();
+    return module ? module->settle->cashflow : QStringLiteral("cashflow");
 }
 
 QJsonObject jobsModule()
 {
-    return findModule(receiptSetting(QStringLiteral("jobs"), QStringLiteral("fx_print_job")));
+    return findModule(receiptModules().jobs);
 }
 
 // Text of a row's column as the list shows it: numbers without a trailing ".0".
@@ -132,10 +144,8 @@ double number(const QJsonObject &row, const QString &key);
 // the schema has no ledger.
 double laterBalanceChanges(const QJsonObject &member, int orderId, const QString &orderNo)
 {
-    const QJsonObject ledger = findModule(receiptSetting(QStringLiteral("ledger"), QStringLiteral("fx_balance_log")));
-    const QJsonObject cashflow =
-        findModule(S(settleModule().value(QStringLiteral("settle")).toObject().value(QStringLiteral("cashflow")),
-                     QStringLiteral("cashflow")));
+    const QJsonObject ledger = findModule(receiptModules().ledger);
+    const QJsonObject cashflow = findModule(cashflowModuleId());
     const QString card = cell(member, QStringLiteral("card_no"));
     if (ledger.isEmpty() || cashflow.isEmpty() || card.isEmpty() || !hasField(ledger, QStringLiteral("member")) ||
         !hasField(ledger, QStringLiteral("amount")) ||
@@ -464,7 +474,7 @@ bool writeReceiptPdf(const QString &path, const QList<ReceiptLine> &lines, int p
 
 int receiptPaperMm()
 {
-    const QJsonObject templates = findModule(receiptSetting(QStringLiteral("templates"), QStringLiteral("print_tpl")));
+    const QJsonObject templates = findModule(receiptModules().templates);
     if (templates.isEmpty() || !hasField(templates, QStringLiteral("paper")) ||
         !hasField(templates, QStringLiteral("ttype")) || !hasField(templates, QStringLiteral("status")))
         return 80;
@@ -477,15 +487,7 @@ int receiptPaperMm()
 QList<QPair<QString, double>> orderTakings(int orderId)
 {
     QList<QPair<QString, double>> takings;
-    QString cashflowId = QStringLiteral("cashflow");
-    for (const QJsonValue &value : modules()) {
-        const QJsonValue settle = value.toObject().value(QStringLiteral("settle"));
-        if (settle.isObject()) {
-            cashflowId = S(settle.toObject().value(QStringLiteral("cashflow")), cashflowId);
-            break;
-        }
-    }
-    const QJsonObject cashflow = findModule(cashflowId);
+    const QJsonObject cashflow = findModule(cashflowModuleId());
     if (orderId <= 0 || cashflow.isEmpty() || !hasField(cashflow, QStringLiteral("type")))
         return takings;
     // By the line's link to its order; a schema without the link names the order by its number.
@@ -547,7 +549,7 @@ static OrderCard orderCard(const QJsonObject &row, int id, const QString &no)
     OrderCard card;
     const QString member = cell(row, QStringLiteral("member"));
     const QString phone = cell(row, QStringLiteral("phone"));
-    const QJsonObject members = findModule(receiptSetting(QStringLiteral("members"), QStringLiteral("customers")));
+    const QJsonObject members = findModule(receiptModules().members);
     if (members.isEmpty() || !hasField(members, QStringLiteral("card_no")) || (member.isEmpty() && phone.isEmpty()))
         return card;
     const bool byPhone = !phone.isEmpty() && hasField(members, QStringLiteral("phone"));
@@ -620,8 +622,7 @@ static ReceiptItem orderItem(const QJsonObject &row, double &lineTotal)
 // hand afterwards keeps its own line); none when the schema has no clocks.
 static QList<QJsonObject> servingClocks(int id, const QString &no, double amount)
 {
-    const QJsonObject clockModule =
-        findModule(S(appInfo().value(QStringLiteral("room_board")).toObject().value(QStringLiteral("clocks"))));
+    const QJsonObject clockModule = findModule(schemaDef().roomBoard.clocks);
     if (clockModule.isEmpty() || no.isEmpty() || !hasField(clockModule, QStringLiteral("order_no")) ||
         !hasField(clockModule, QStringLiteral("tech")) || !hasField(clockModule, QStringLiteral("amount")))
         return {};
@@ -686,8 +687,7 @@ static void addTimesCards(Receipt &r, const QJsonObject &row, const OrderCard &c
 {
     const QString member = cell(row, QStringLiteral("member"));
     const QString phone = cell(row, QStringLiteral("phone"));
-    const QJsonObject cards =
-        findModule(receiptSetting(QStringLiteral("times_cards"), QStringLiteral("fx_times_card")));
+    const QJsonObject cards = findModule(receiptModules().timesCards);
     if (cards.isEmpty() || !hasField(cards, QStringLiteral("member")) || !hasField(cards, QStringLiteral("left")) ||
         member.isEmpty())
         return;

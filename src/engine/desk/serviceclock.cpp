@@ -358,18 +358,15 @@ QString techList(const QList<ServiceClock> &clocks)
 ClockSetup clockSetup()
 {
     ClockSetup setup;
-    const QJsonObject board = appInfo().value(QStringLiteral("room_board")).toObject();
-    auto named = [&board](const char *key, const char *def) {
-        return findModule(S(board.value(QLatin1String(key)), QLatin1String(def)));
-    };
-    setup.rooms = findModule(S(board.value(QStringLiteral("mod"))));
-    setup.clocks = findModule(S(board.value(QStringLiteral("clocks"))));
-    setup.orders = named("orders", "orders");
-    setup.techs = named("techs", "tech_sched");
-    setup.commission = named("commission", "tech_comm");
-    setup.rules = named("rules", "commission_rule");
-    const QString nameKey = S(board.value(QStringLiteral("field")), QStringLiteral("room"));
-    const QString statusKey = S(board.value(QStringLiteral("status")), QStringLiteral("room_status"));
+    const RoomBoardDef &board = schemaDef().roomBoard;
+    setup.rooms = findModule(board.module);
+    setup.clocks = findModule(board.clocks);
+    setup.orders = findModule(board.orders);
+    setup.techs = findModule(board.techs);
+    setup.commission = findModule(board.commission);
+    setup.rules = findModule(board.rules);
+    const QString &nameKey = board.field;
+    const QString &statusKey = board.status;
     setup.nameColumn = QStringLiteral("f_") + nameKey;
     setup.statusColumn = QStringLiteral("f_") + statusKey;
     setup.live =
@@ -477,8 +474,7 @@ QList<RoomView> loadBoard(int limit)
     if (voided && releaseVoidedClocks() > 0)
         return loadBoard(limit);
 
-    const QString label = S(appInfo().value(QStringLiteral("room_board")).toObject().value(QStringLiteral("label")),
-                            QStringLiteral("包间"));
+    const QString label = schemaDef().roomBoard.label;
     for (int i = 0; i < rooms.size(); ++i) {
         const QJsonObject &row = rooms.at(i);
         RoomView view;

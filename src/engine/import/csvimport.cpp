@@ -367,9 +367,8 @@ bool fileMaySupply(const QJsonObject &module, const QJsonObject &object)
         return false;
     if (!field.ro && field.type != FieldType::Readonly)
         return true;
-    const QString &key = field.key;
-    for (const QJsonValue &entry : module.value(QStringLiteral("opening_ledger")).toArray()) {
-        if (S(entry.toObject().value(QStringLiteral("field"))) == key)
+    for (const OpeningLedgerDef &entry : moduleDefOf(module).openingLedger) {
+        if (entry.field == field.key)
             return true;
     }
     return false;
@@ -478,8 +477,7 @@ QList<QStringList> parseCsv(const QString &text, QList<int> *lineNumbers)
 
 QString importAdminRefusal(const QJsonObject &module)
 {
-    return QStringLiteral("仅管理员可导入【%1】：导入的余额将记入储值余额变动流水")
-        .arg(S(module.value(QStringLiteral("name"))));
+    return QStringLiteral("仅管理员可导入【%1】：导入的余额将记入储值余额变动流水").arg(moduleDefOf(module).name);
 }
 
 namespace {
@@ -532,24 +530,23 @@ Status readCsvFile(const QString &path, CsvFile *csv)
 // go into ignored.
 QList<QPair<int, QJsonObject>> mapHeader(const QJsonObject &module, const QStringList &header, QStringList *ignored)
 {
-    const QJsonArray all = fields(module);
+    const ModuleDef &def = moduleDefOf(module);
     QList<QPair<int, QJsonObject>> columnMap;
     QStringList mappedKeys;
     for (int j = 0; j < header.size(); ++j) {
         QString cell = header.at(j);
         cell.remove(QChar(0xFEFF));
         cell = cell.trimmed();
-        for (const QJsonValue &value : all) {
-            const QJsonObject field = value.toObject();
-            const QString key = S(field.value(QStringLiteral("k")));
-            if (S(field.value(QStringLiteral("n"))) == cell || key == cell || QStringLiteral("f_") + key == cell) {
+        for (const FieldDef &field : def.fields) {
+            const QString &key = field.key;
+            if ((field.named ? field.caption : QString()) == cell || key == cell || field.column() == cell) {
                 if (!mappedKeys.contains(key)) {
                     mappedKeys.append(key);
                     // What the form does not let anyone type is not taken from a file either.
-                    if (fileMaySupply(module, field))
-                        columnMap.append({j, field});
+                    if (fileMaySupply(module, field.json))
+                        columnMap.append({j, field.json});
                     else
-                        ignored->append(S(field.value(QStringLiteral("n")), key));
+                        ignored->append(field.caption);
                 }
                 break;
             }
@@ -775,11 +772,10 @@ class CodeDrawer
 public:
     CodeDrawer(const QJsonObject &module, const RecordInserter &inserter)
     {
-        for (const QJsonValue &value : fields(module)) {
-            const QJsonObject field = value.toObject();
-            if (!S(field.value(QStringLiteral("auto"))).isEmpty()) {
-                sequences.append(AutoCodeSequence(module, field));
-                indexes.append(inserter.fieldIndex(S(field.value(QStringLiteral("k")))));
+        for (const FieldDef &field : moduleDefOf(module).fields) {
+            if (!field.autoPattern.isEmpty()) {
+                sequences.append(AutoCodeSequence(module, field.json));
+                indexes.append(inserter.fieldIndex(field.key));
             }
         }
     }
@@ -897,7 +893,7 @@ bool recordOutcome(const QJsonObject &module, const LineImport &lines, CsvImport
     result->reasons = lines.tally.reasons;
     for (const CsvImportResult::Reason &reason : std::as_const(result->reasons))
         result->skipped += reason.count;
-    return logAct(QStringLiteral("导入数据"), S(module.value(QStringLiteral("name"))) + QStringLiteral(" 成功") +
+    return logAct(QStringLiteral("导入数据"), moduleDefOf(module).name + QStringLiteral(" 成功") +
                                                   QString::number(result->imported) + QStringLiteral("条"));
 }
 

@@ -7,6 +7,7 @@
 #include "engine/lists/searchindex.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
+#include "engine/schema/schemareader.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -14,11 +15,6 @@
 #include <QSqlError>
 
 namespace {
-
-QString key(const QJsonValue &field)
-{
-    return S(field.toObject().value(QStringLiteral("k")));
-}
 
 // name -> statement, in creation order.
 using Statements = QList<QPair<QString, QString>>;
@@ -67,15 +63,14 @@ Statements wantedIndexes(const QJsonObject &module, const QHash<QString, QString
         wanted.append(
             {name, QStringLiteral("CREATE INDEX %1 ON %2(%3)").arg(name, table, cols.join(QLatin1Char(',')))});
     };
-    const QJsonArray list = listFields(module);
+    const QList<FieldDef> list = listFieldDefs(module);
     QStringList sums;
-    for (const QJsonValue &field : list) {
-        if (!isFlag(field.toObject().value(QStringLiteral("sum"))))
+    for (const FieldDef &field : list) {
+        if (!field.sum)
             continue;
-        sums.append(QStringLiteral("f_") + key(field));
+        sums.append(field.column());
         // A sum split by another column reads that column too.
-        const QString by =
-            S(field.toObject().value(QStringLiteral("sum_by")).toObject().value(QStringLiteral("field")));
+        const QString by = field.sumBy ? field.sumBy->field : QString();
         if (!by.isEmpty() && !sums.contains(QStringLiteral("f_") + by))
             sums.append(QStringLiteral("f_") + by);
     }
@@ -102,9 +97,9 @@ Statements wantedIndexes(const QJsonObject &module, const QHash<QString, QString
         add(QStringLiteral("ap_%1_%2_%3").arg(table, query.statusColumn().mid(2), query.categoryColumn().mid(2)),
             keyed({query.statusColumn(), query.categoryColumn()}));
     // Sorting by any list column reads its index in order, from either end.
-    for (const QJsonValue &field : list) {
-        if (!servedBySetup(objects, table, key(field)))
-            add(QStringLiteral("ap_%1_%2").arg(table, key(field)), {QStringLiteral("f_") + key(field)});
+    for (const FieldDef &field : list) {
+        if (!servedBySetup(objects, table, field.key))
+            add(QStringLiteral("ap_%1_%2").arg(table, field.key), {field.column()});
     }
     return wanted;
 }
@@ -185,8 +180,7 @@ void ensureAccessPaths(const QJsonObject &module, const ProgressDisplay &display
     // Building cannot stop half-way; on a large table the user sees why the start takes a while.
     const WorkProgress progress =
         rows > 20000 && display
-            ? display(QStringLiteral("正在启动"),
-                      QStringLiteral("正在为“%1”建立索引…").arg(S(module.value(QStringLiteral("name")))))
+            ? display(QStringLiteral("正在启动"), QStringLiteral("正在为“%1”建立索引…").arg(moduleDefOf(module).name))
             : WorkProgress();
     int done = 0;
     if (progress)

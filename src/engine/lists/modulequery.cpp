@@ -14,17 +14,16 @@
 #include <limits>
 
 ModuleQuery::ModuleQuery(const QJsonObject &module)
-    : module(module), table(tableName(module)), listCols(listFields(module)),
-      sortCol(S(module.value(QStringLiteral("order")), QStringLiteral("id"))), searchIndexed(hasSearchIndex(module))
+    : module(module), table(tableName(module)), listCols(listFields(module)), sortCol(moduleDefOf(module).order),
+      searchIndexed(hasSearchIndex(module))
 {
-    for (const FieldDef &def : moduleDefOf(module).fields) {
-        const QJsonObject &field = def.json;
-        if (def.type != FieldType::Select || def.opts.isEmpty())
+    for (const FieldDef &field : moduleDefOf(module).fields) {
+        if (field.type != FieldType::Select || field.opts.isEmpty())
             continue;
-        const QString column = QStringLiteral("f_") + S(field.value(QStringLiteral("k")));
-        const QString name = S(field.value(QStringLiteral("n")));
-        if (isFlag(field.value(QStringLiteral("filter2")))) {
-            categoryOpts += optValues(field);
+        const QString column = field.column();
+        const QString name = field.named ? field.caption : QString();
+        if (field.filter2) {
+            categoryOpts += field.opts;
             if (categoryCol.isEmpty()) {
                 categoryCol = column;
                 categoryName = name;
@@ -32,11 +31,11 @@ ModuleQuery::ModuleQuery(const QJsonObject &module)
         } else if (statusCol.isEmpty()) {
             statusCol = column;
             statusName = name;
-            statusOpts = optValues(field);
+            statusOpts = field.opts;
         } else if (categoryOpts.isEmpty()) {
             categoryCol = column;
             categoryName = name;
-            categoryOpts = optValues(field);
+            categoryOpts = field.opts;
         }
     }
 }
@@ -111,7 +110,7 @@ QString ModuleQuery::conditions(bool indexed) const
         conditions.append(QStringLiteral("%1=%2").arg(statusCol, q(status)));
     if (!category.isEmpty() && !categoryCol.isEmpty())
         conditions.append(QStringLiteral("%1=%2").arg(categoryCol, q(category)));
-    const QString extra = S(module.value(QStringLiteral("where")));
+    const QString extra = moduleDefOf(module).where;
     if (!extra.isEmpty())
         conditions.append(QLatin1Char('(') + bindVars(extra) + QLatin1Char(')'));
     return conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
@@ -143,8 +142,8 @@ QString ModuleQuery::orderBy(bool reversed) const
 QString ModuleQuery::columnList() const
 {
     QString columns = QStringLiteral("id");
-    for (const QJsonValue &value : fields(module))
-        columns += QStringLiteral(",f_") + S(value.toObject().value(QStringLiteral("k")));
+    for (const FieldDef &field : moduleDefOf(module).fields)
+        columns += QLatin1Char(',') + field.column();
     return columns;
 }
 
@@ -191,9 +190,10 @@ QList<ModuleQuery::SumPart> ModuleQuery::sumParts() const
     QList<SumPart> parts;
     for (const QJsonValue &value : listCols) {
         const QJsonObject field = value.toObject();
-        if (!isFlag(field.value(QStringLiteral("sum"))))
+        const FieldDef def = readField(field);
+        if (!def.sum)
             continue;
-        const QString column = QStringLiteral("f_") + S(field.value(QStringLiteral("k")));
+        const QString column = def.column();
         const SumSplit split = sumSplit(module, field);
         if (split.column.isEmpty()) {
             parts.append({field, column});
@@ -315,7 +315,7 @@ QString ModuleQuery::sumsTextOf(const QStringList &sums) const
                 shown = QStringLiteral("¥ ") + QString::number(toNum(sum), 'f', 2);
             else if (type == FieldType::Num)
                 shown = ::wholeOrTwoDecimals(toNum(sum));
-            parts.append(QStringLiteral("%1合计: %2").arg(S(field.value(QStringLiteral("n"))), shown));
+            parts.append(QStringLiteral("%1合计: %2").arg(def.named ? def.caption : QString(), shown));
             continue;
         }
         const double plus = toNum(sums.value(i++));

@@ -4,6 +4,7 @@
 #include "engine/base/config.h"
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
+#include "engine/schema/schemareader.h"
 #include "engine/schema/statementvars.h"
 
 #include <QAtomicInt>
@@ -54,14 +55,13 @@ ReportTable runReportTable(const QJsonObject &report, const QDate &from, const Q
     // The range joins the statement variables in the same single pass, so text inserted for one
     // variable (a shop name containing ":to", say) is never rewritten by another.
     const QJsonObject range{{QStringLiteral("from"), isoDay(from)}, {QStringLiteral("to"), isoDay(to)}};
-    const QueryTable result = queryTable(bindVars(S(report.value(QStringLiteral("sql"))), range));
+    const ReportDef def = readReport(report);
+    const QueryTable result = queryTable(bindVars(def.sql, range));
     ReportTable table;
     if (result.rows.isEmpty())
         return table;
 
-    const QJsonArray cols = report.value(QStringLiteral("cols")).toArray();
-    for (const QJsonValue &col : cols)
-        table.headers.append(S(col));
+    table.headers = def.cols;
     if (table.headers.isEmpty())
         table.headers = result.columns;
 
@@ -110,7 +110,7 @@ ReportTable runReportTable(const QJsonObject &report, const QDate &from, const Q
 QString reportPrintTitle(const QJsonObject &report, const QString &name, const QDate &from, const QDate &to)
 {
     QString title = name;
-    const QString sql = S(report.value(QStringLiteral("sql")));
+    const QString sql = readReport(report).sql;
     if (sql.contains(QStringLiteral(":from")) || sql.contains(QStringLiteral(":to")))
         title += QStringLiteral("（%1 至 %2）").arg(isoDay(from), isoDay(to));
     const QString shop = cfg(QStringLiteral("shop_name"), QString()).trimmed();
@@ -267,9 +267,9 @@ ReportJob reportJob(const QJsonObject &report, const QDate &from, const QDate &t
 {
     const QJsonObject range{{QStringLiteral("from"), isoDay(from)}, {QStringLiteral("to"), isoDay(to)}};
     ReportJob job;
-    job.statement = bindVars(S(report.value(QStringLiteral("sql"))), range);
-    for (const QJsonValue &col : report.value(QStringLiteral("cols")).toArray())
-        job.cols.append(S(col));
+    const ReportDef def = readReport(report);
+    job.statement = bindVars(def.sql, range);
+    job.cols = def.cols;
     job.database = DB().databaseName();
     // Beside the database, whose folder this program holds alone; named with the process, so that a later
     // start knows what a killed one left.

@@ -11,7 +11,8 @@
 
 AutoCodeSequence::AutoCodeSequence(const QJsonObject &module, const QJsonObject &field)
 {
-    const QString pattern = S(field.value(QStringLiteral("auto")));
+    const FieldDef def = readField(field);
+    const QString &pattern = def.autoPattern;
     const qsizetype brace = pattern.indexOf(QLatin1Char('{'));
     prefix = brace < 0 ? QString() : pattern.left(brace);
     day = todayDate().toString(QStringLiteral("yyyyMMdd"));
@@ -26,7 +27,7 @@ AutoCodeSequence::AutoCodeSequence(const QJsonObject &module, const QJsonObject 
     numberToken = numberPattern.match(body);
     width = numberToken.hasMatch() ? numberToken.captured(1).toInt() : 4;
     table = tableName(module);
-    column = QStringLiteral("f_") + S(field.value(QStringLiteral("k")));
+    column = def.column();
 
     const QString id = moduleDefOf(module).id;
     for (const ModuleDef &other : schemaDef().modules) {

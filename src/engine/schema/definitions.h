@@ -112,7 +112,8 @@ struct SumByDef
 struct FieldDef
 {
     QString key;
-    QString caption; // `n`, else the key
+    QString caption;    // `n`, else the key
+    bool named = false; // `n` written as text
     FieldType type = FieldType::Text;
     bool typeWritten = false; // `t` given as text
     int width = 120;
@@ -294,6 +295,7 @@ struct ReportDef
     QString sql;
     QString note;
     QStringList cols;
+    QJsonObject json;
 };
 
 struct CardDef
@@ -324,6 +326,8 @@ struct RoomBoardDef
     QString field;
     QString status;
     QString clocks;
+    // The modules the clocks work with, each with its default.
+    QString orders, techs, commission, rules;
     QJsonObject json;
 };
 

@@ -6,66 +6,59 @@
 
 QJsonArray modules()
 {
-    return SCHEMA().value(QStringLiteral("modules")).toArray();
+    QJsonArray list;
+    for (const ModuleDef &module : schemaDef().modules)
+        list.append(module.json);
+    return list;
 }
 
 QJsonObject findModule(const QString &id)
 {
-    if (id.isEmpty())
-        return QJsonObject();
-    for (const QJsonValue &m : modules()) {
-        if (S(m.toObject().value(QStringLiteral("id"))) == id)
-            return m.toObject();
-    }
-    return QJsonObject();
+    const ModuleDef *module = schemaDef().module(id);
+    return module ? module->json : QJsonObject();
 }
 
 QJsonObject settleModule()
 {
-    for (const QJsonValue &value : modules()) {
-        if (value.toObject().contains(QStringLiteral("settle")))
-            return value.toObject();
-    }
-    return QJsonObject();
+    const ModuleDef *module = schemaDef().settleModule();
+    return module ? module->json : QJsonObject();
 }
 
 QJsonObject receiptModule()
 {
-    for (const QJsonValue &value : modules()) {
-        if (value.toObject().contains(QStringLiteral("receipt")))
-            return value.toObject();
-    }
-    return QJsonObject();
+    const ModuleDef *module = schemaDef().receiptModule();
+    return module ? module->json : QJsonObject();
 }
 
 QJsonArray reports()
 {
-    return SCHEMA().value(QStringLiteral("reports")).toArray();
+    QJsonArray list;
+    for (const ReportDef &report : schemaDef().reports)
+        list.append(report.json);
+    return list;
 }
 
 QJsonArray fields(const QJsonObject &module)
 {
-    return module.value(QStringLiteral("fields")).toArray();
+    QJsonArray list;
+    for (const FieldDef &field : moduleDefOf(module).fields)
+        list.append(field.json);
+    return list;
 }
 
 QString tableName(const QJsonObject &module)
 {
-    return QStringLiteral("m_") + S(module.value(QStringLiteral("id")));
+    return moduleDefOf(module).table();
 }
 
-QString fieldType(const QJsonObject &field)
-{
-    return S(field.value(QStringLiteral("t")), QStringLiteral("text"));
-}
-
-QJsonArray listFields(const QJsonObject &module)
+QList<FieldDef> listFieldDefs(const QJsonObject &module)
 {
     const ModuleDef &def = moduleDefOf(module);
-    QJsonArray result;
+    QList<FieldDef> result;
     for (const QString &key : def.list) {
         for (const FieldDef &field : def.fields) {
             if (field.key == key)
-                result.append(field.json);
+                result.append(field);
         }
     }
     if (!result.isEmpty())
@@ -74,23 +67,33 @@ QJsonArray listFields(const QJsonObject &module)
         if (result.size() >= 14)
             break;
         if (!field.hide)
-            result.append(field.json);
+            result.append(field);
     }
+    return result;
+}
+
+QJsonArray listFields(const QJsonObject &module)
+{
+    QJsonArray result;
+    for (const FieldDef &field : listFieldDefs(module))
+        result.append(field.json);
     return result;
 }
 
 QJsonArray searchFields(const QJsonObject &module)
 {
-    const QJsonArray search = module.value(QStringLiteral("search")).toArray();
-    if (!search.isEmpty())
-        return search;
+    const ModuleDef &def = moduleDefOf(module);
     QJsonArray result;
-    for (const FieldDef &field : moduleDefOf(module).fields) {
+    for (const QString &key : def.search)
+        result.append(key);
+    if (!result.isEmpty())
+        return result;
+    for (const FieldDef &field : def.fields) {
         if (result.size() >= 4)
             break;
         if (!field.rule().defaultSearch || field.hide)
             continue;
-        result.append(field.json.value(QStringLiteral("k")));
+        result.append(field.key);
     }
     return result;
 }
@@ -108,20 +111,10 @@ QJsonObject fieldObject(const QJsonObject &module, const QString &key)
 
 QStringList optValues(const QJsonObject &field)
 {
-    QStringList values;
-    const QJsonArray opts = field.value(QStringLiteral("opts")).toArray();
-    for (const QJsonValue &opt : opts) {
-        if (opt.isString())
-            values.append(opt.toString());
-        else if (opt.isObject())
-            values.append(S(opt.toObject().value(QStringLiteral("v"))));
-        else
-            values.append(QString());
-    }
-    return values;
+    return readField(field).opts;
 }
 
 bool isLinkField(const QJsonObject &field)
 {
-    return !S(field.value(QStringLiteral("link"))).isEmpty();
+    return readField(field).isLink();
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The schema's modules, reports and fields as the JSON holds them, and the module carrying each flow.
 
+#include "engine/schema/definitions.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -17,10 +19,10 @@ QJsonArray reports();
 QJsonArray fields(const QJsonObject &module);
 QString tableName(const QJsonObject &module);
 QJsonArray listFields(const QJsonObject &module);
+// The same as definitions.
+QList<FieldDef> listFieldDefs(const QJsonObject &module);
 QJsonArray searchFields(const QJsonObject &module);
 QStringList optValues(const QJsonObject &field);
-// A field's type as written, "text" when missing.
-QString fieldType(const QJsonObject &field);
 // Whether the module has a field of that key; the field's object (empty when none).
 bool hasField(const QJsonObject &module, const QString &key);
 QJsonObject fieldObject(const QJsonObject &module, const QString &key);

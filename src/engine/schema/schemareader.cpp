@@ -193,6 +193,11 @@ ActionDef readAction(const QJsonObject &o)
     return a;
 }
 
+ReportDef readReport(const QJsonObject &o)
+{
+    return {text(o, "n"), text(o, "sql"), text(o, "note"), texts(o.value(QStringLiteral("cols"))), o};
+}
+
 ModuleDef readModule(const QJsonObject &o)
 {
     ModuleDef m;
@@ -204,7 +209,7 @@ ModuleDef readModule(const QJsonObject &o)
         m.fields.append(readField(f.toObject()));
     m.list = texts(o.value(QStringLiteral("list")));
     m.search = texts(o.value(QStringLiteral("search")));
-    m.order = text(o, "order");
+    m.order = text(o, "order", QStringLiteral("id"));
     m.where = text(o, "where");
     m.hint = text(o, "hint");
     m.formNote = text(o, "formNote");
@@ -223,10 +228,8 @@ void readHome(const QJsonObject &json, SchemaDef *schema)
 {
     for (const QJsonValue &v : json.value(QStringLiteral("groups")).toArray())
         schema->groups.append({text(v.toObject(), "id"), text(v.toObject(), "name")});
-    for (const QJsonValue &v : json.value(QStringLiteral("reports")).toArray()) {
-        const QJsonObject o = v.toObject();
-        schema->reports.append({text(o, "n"), text(o, "sql"), text(o, "note"), texts(o.value(QStringLiteral("cols")))});
-    }
+    for (const QJsonValue &v : json.value(QStringLiteral("reports")).toArray())
+        schema->reports.append(readReport(v.toObject()));
     for (const QJsonValue &v : json.value(QStringLiteral("cards")).toArray())
         schema->cards.append({text(v.toObject(), "n"), text(v.toObject(), "sql"), text(v.toObject(), "color")});
     for (const QJsonValue &v : json.value(QStringLiteral("charts")).toArray())
@@ -242,6 +245,10 @@ void readHome(const QJsonObject &json, SchemaDef *schema)
     b.field = text(board, "field", QStringLiteral("room"));
     b.status = text(board, "status", QStringLiteral("room_status"));
     b.clocks = text(board, "clocks");
+    b.orders = text(board, "orders", QStringLiteral("orders"));
+    b.techs = text(board, "techs", QStringLiteral("tech_sched"));
+    b.commission = text(board, "commission", QStringLiteral("tech_comm"));
+    b.rules = text(board, "rules", QStringLiteral("commission_rule"));
     b.json = board;
 }
 
@@ -294,6 +301,7 @@ FieldDef readField(const QJsonObject &o)
     f.key = text(o, "k");
     const QJsonValue n = o.value(QStringLiteral("n"));
     f.caption = n.isString() ? n.toString() : f.key;
+    f.named = n.isString();
     f.type = fieldTypeOf(o);
     f.typeWritten = o.value(QStringLiteral("t")).isString();
     const double w = o.value(QStringLiteral("w")).toDouble();

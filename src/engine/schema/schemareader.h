@@ -28,5 +28,6 @@ const ModuleDef &moduleDefOf(const QJsonObject &module);
 FieldDef readField(const QJsonObject &field);
 ActionDef readAction(const QJsonObject &action);
 ModuleDef readModule(const QJsonObject &module);
+ReportDef readReport(const QJsonObject &report);
 // A field object's type ("text" when missing or unknown).
 FieldType fieldTypeOf(const QJsonObject &field);

@@ -25,18 +25,12 @@
 #include <QUuid>
 #include <sqlite3.h>
 
-static QString columnName(const QJsonValue &field)
-{
-    return QStringLiteral("f_") + S(field.toObject().value(QStringLiteral("k")));
-}
-
 static void createModuleTable(const QJsonObject &module)
 {
     const QString table = tableName(module);
     QStringList columns;
-    const QJsonArray list = fields(module);
-    for (const QJsonValue &field : list)
-        columns.append(QStringLiteral("%1 %2").arg(columnName(field), columnType(field.toObject())));
+    for (const FieldDef &field : moduleDefOf(module).fields)
+        columns.append(QStringLiteral("%1 %2").arg(field.column(), QString(field.rule().column)));
     columns << QStringLiteral("sys_ctime TEXT") << QStringLiteral("sys_utime TEXT")
             << QStringLiteral("sys_operator TEXT");
     execSql(QStringLiteral("CREATE TABLE IF NOT EXISTS %1(id INTEGER PRIMARY KEY AUTOINCREMENT, %2)")
