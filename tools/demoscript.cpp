@@ -347,9 +347,9 @@ QString timeValue(const Row &row, const QString &key)
 }
 
 // The SQL value of a text field that is not drawn from a pool, or an empty string.
-QString specialText(const Row &row, const QJsonObject &field)
+QString specialText(const Row &row, const FieldDef &field)
 {
-    const QString key = S(field.value(QStringLiteral("k")));
+    const QString &key = field.key;
     const int i = row.idx;
     if (key == QLatin1String("remark")) {
         static const char *const phrases[] = {"系统预置演示记录", "示例数据，可修改或删除", "演示用，请按实际情况调整",
@@ -371,7 +371,7 @@ QString specialText(const Row &row, const QJsonObject &field)
     if (key == QLatin1String("coupon_no"))
         return codeExpr(QStringLiteral("YH"), i % kDemoRowsPerModule + 1);
     if (key == QLatin1String("related") || key == QLatin1String("biz_no") || key == QLatin1String("order_no") ||
-        (key == QLatin1String("no") && S(field.value(QStringLiteral("auto"))).isEmpty())) {
+        (key == QLatin1String("no") && field.autoPattern.isEmpty())) {
         // A cash-flow line that names an order is that order's money (paid so far, given back on a void), so
         // demo lines name ledger numbers, not orders whose amounts they do not match.
         const QString prefix = row.module == QLatin1String("stock_ledger") ? QStringLiteral("CG")
@@ -426,10 +426,10 @@ QString scheduleValue(const Row &row, const QString &key)
     return QString();
 }
 
-QString fieldValue(const Row &row, const QJsonObject &field, bool isMainDate)
+QString fieldValue(const Row &row, const FieldDef &field, bool isMainDate)
 {
-    const QString key = S(field.value(QStringLiteral("k")));
-    const FieldType type = fieldTypeOf(field);
+    const QString &key = field.key;
+    const FieldType type = field.type;
     if (row.sql.contains(key))
         return row.sql.value(key);
     const QString own = row.module == QLatin1String("clock_log")    ? clockValue(row, key)
@@ -437,7 +437,7 @@ QString fieldValue(const Row &row, const QJsonObject &field, bool isMainDate)
                                                                     : QString();
     if (!own.isEmpty())
         return own;
-    const QString pattern = S(field.value(QStringLiteral("auto")));
+    const QString &pattern = field.autoPattern;
     if (!pattern.isEmpty())
         return codeExpr(patternPrefix(pattern), row.idx + 1);
     if (type == FieldType::Select || type == FieldType::Bool)
@@ -456,24 +456,23 @@ QString fieldValue(const Row &row, const QJsonObject &field, bool isMainDate)
     QString text;
     if (poolText(row, key, &text))
         return q(text);
-    return q(S(field.value(QStringLiteral("n")), key) + twoDigits(row.idx + 1));
+    return q(field.caption + twoDigits(row.idx + 1));
 }
 
-Row buildRow(const QJsonObject &module, int moduleIndex, int idx)
+Row buildRow(const ModuleDef &def, int moduleIndex, int idx)
 {
     Row row;
-    row.module = S(module.value(QStringLiteral("id")));
-    row.moduleName = S(module.value(QStringLiteral("name")));
+    row.module = def.id;
+    row.moduleName = def.name;
     row.moduleIndex = moduleIndex;
     row.idx = idx;
     row.back = kDaysBack[idx];
 
-    for (const QJsonValue &value : fields(module)) {
-        const QJsonObject field = value.toObject();
-        const QString key = S(field.value(QStringLiteral("k")));
-        const FieldType type = fieldTypeOf(field);
+    for (const FieldDef &field : def.fields) {
+        const QString &key = field.key;
+        const FieldType type = field.type;
         if (type == FieldType::Select) {
-            const QStringList options = optValues(field);
+            const QStringList &options = field.opts;
             row.choice.insert(key, options.isEmpty() ? QString() : options.at(idx % options.size()));
             // One clock is running and one voided; the rest of the history has ended.
             if (row.module == QLatin1String("clock_log") && key == QLatin1String("state") && options.size() == 3)
@@ -497,14 +496,12 @@ Row buildRow(const QJsonObject &module, int moduleIndex, int idx)
     return row;
 }
 
-QString insertStatement(const QJsonObject &module, const Row &row)
+QString insertStatement(const ModuleDef &def, const Row &row)
 {
-    const QJsonArray all = fields(module);
     QString mainDate;
-    for (const QJsonValue &value : all) {
-        const QJsonObject field = value.toObject();
-        const QString key = S(field.value(QStringLiteral("k")));
-        const FieldType type = fieldTypeOf(field);
+    for (const FieldDef &field : def.fields) {
+        const QString &key = field.key;
+        const FieldType type = field.type;
         if ((type == FieldType::Date || type == FieldType::Datetime) && !isSecondaryDate(key)) {
             mainDate = key;
             break;
@@ -512,19 +509,18 @@ QString insertStatement(const QJsonObject &module, const Row &row)
     }
     QStringList columns;
     QStringList values;
-    for (const QJsonValue &value : all) {
-        const QJsonObject field = value.toObject();
+    for (const FieldDef &field : def.fields) {
         // A link holds a real record's id; the start-up links the demo rows as it links older data.
-        if (field.contains(QStringLiteral("link")))
+        if (field.isLink())
             continue;
-        const QString key = S(field.value(QStringLiteral("k")));
-        columns << QStringLiteral("f_") + key;
+        const QString &key = field.key;
+        columns << field.column();
         values << fieldValue(row, field, key == mainDate);
     }
     columns << QStringLiteral("sys_ctime") << QStringLiteral("sys_utime") << QStringLiteral("sys_operator");
     values << datetimeExpr(row.back) << datetimeExpr(row.back) << q(QStringLiteral("系统预置"));
     return QStringLiteral("INSERT INTO %1(%2) VALUES(%3);")
-        .arg(tableName(module), columns.join(QLatin1Char(',')), values.join(QLatin1Char(',')));
+        .arg(def.table(), columns.join(QLatin1Char(',')), values.join(QLatin1Char(',')));
 }
 
 // ---- The money story. Row r of the money modules is on day r (kDaysBack), and the rows tell one shop's days:
@@ -647,12 +643,8 @@ constexpr double kCashFloat = 500;
 
 QString codeOf(const QJsonObject &module, const char *key, int index)
 {
-    for (const QJsonValue &value : fields(module)) {
-        const QJsonObject field = value.toObject();
-        if (S(field.value(QStringLiteral("k"))) == QLatin1String(key))
-            return codeExpr(patternPrefix(S(field.value(QStringLiteral("auto")))), index + 1);
-    }
-    return QString();
+    const FieldDef *field = moduleDefOf(module).field(QLatin1String(key));
+    return field ? codeExpr(patternPrefix(field->autoPattern), index + 1) : QString();
 }
 
 QString noted(const Row &row, const QString &text)
@@ -998,25 +990,24 @@ void tellMoneyStory(const QHash<QString, QJsonObject> &modules, QHash<QString, Q
 
 QByteArray demoScript(const QJsonObject &schema)
 {
-    const QJsonArray mods = schema.value(QStringLiteral("modules")).toArray();
+    const QList<ModuleDef> mods = readSchema(schema).schema.modules;
     QHash<QString, QList<Row>> rows;
     QHash<QString, QJsonObject> byId;
     for (int m = 0; m < mods.size(); ++m) {
-        const QJsonObject module = mods.at(m).toObject();
+        const ModuleDef &module = mods.at(m);
         QList<Row> list;
         // A bill's lines are its orders' own: the seeding's migration writes them from the orders.
-        if (S(module.value(QStringLiteral("id"))) != QLatin1String("order_lines")) {
+        if (module.id != QLatin1String("order_lines")) {
             for (int idx = 0; idx < kDemoRowsPerModule; ++idx)
                 list.append(buildRow(module, m, idx));
         }
-        rows.insert(S(module.value(QStringLiteral("id"))), list);
-        byId.insert(S(module.value(QStringLiteral("id"))), module);
+        rows.insert(module.id, list);
+        byId.insert(module.id, module.json);
     }
     tellMoneyStory(byId, rows);
     QString script = QStringLiteral("\n");
-    for (int m = 0; m < mods.size(); ++m) {
-        const QJsonObject module = mods.at(m).toObject();
-        for (const Row &row : rows.value(S(module.value(QStringLiteral("id")))))
+    for (const ModuleDef &module : mods) {
+        for (const Row &row : rows.value(module.id))
             script += insertStatement(module, row) + QLatin1Char('\n');
     }
     return script.toUtf8();

@@ -211,12 +211,7 @@ BillOutcome openBill(const OpenBillInput &input)
     if (!txn.isActive())
         return BillOutcome::failed(failureMessage(kWriteFailed));
     const QJsonObject orders = findModule(QStringLiteral("orders"));
-    QJsonObject noField;
-    for (const QJsonValue &f : fields(orders)) {
-        if (S(f.toObject().value(QStringLiteral("k"))) == QStringLiteral("no"))
-            noField = f.toObject();
-    }
-    const QString no = autoCode(orders, noField);
+    const QString no = autoCode(orders, fieldObject(orders, QStringLiteral("no")));
     const QString member = input.member.trimmed().isEmpty() ? QStringLiteral("散客") : input.member.trimmed();
     const QString who = input.operatorName.isEmpty() ? currentUserName() : input.operatorName;
     const QString now = nowStr();
