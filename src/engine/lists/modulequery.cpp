@@ -54,7 +54,7 @@ bool ModuleQuery::sortByListColumn(int index)
 {
     if (index < 0 || index >= listCols.size())
         return false;
-    const QString key = QStringLiteral("f_") + S(listCols.at(index).toObject().value(QStringLiteral("k")));
+    const QString key = readField(listCols.at(index).toObject()).column();
     if (key == sortCol) {
         sortDir = sortDir == QStringLiteral("DESC") ? QStringLiteral("ASC") : QStringLiteral("DESC");
     } else {

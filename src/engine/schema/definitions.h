@@ -293,16 +293,20 @@ struct ReportDef
 {
     QString name;
     QString sql;
-    QString note;
+    QString note; // with its default
     QStringList cols;
     QJsonObject json;
+    bool named = false; // `n` written as text
+
+    QString nameOr(const QString &def) const { return named ? name : def; }
 };
 
+// The home page's KPI cards, charts and to-do counters, their texts with their defaults.
 struct CardDef
 {
     QString name;
     QString sql;
-    QString color;
+    std::optional<QString> color; // none: the theme colour
 };
 
 struct ChartDef
@@ -316,6 +320,21 @@ struct TodoDef
 {
     QString name;
     QString sql;
+};
+
+// The schema's `app` object, each text with its default.
+struct AppDef
+{
+    QString id;
+    QString name;
+    bool named = false; // `name` written as text
+    QString version;
+    QString theme;
+    QString edition;
+    QString vendor;
+    QString slogan;
+    QString shop;
+    QString tel;
 };
 
 struct RoomBoardDef
@@ -334,11 +353,12 @@ struct RoomBoardDef
 struct GroupDef
 {
     QString id;
-    QString name;
+    QString name; // with its default
 };
 
 struct SchemaDef
 {
+    AppDef app;
     QList<GroupDef> groups;
     QList<ModuleDef> modules;
     QList<ReportDef> reports;

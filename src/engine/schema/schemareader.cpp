@@ -178,7 +178,7 @@ ActionDef readAction(const QJsonObject &o)
     const QJsonValue needSel = o.value(QStringLiteral("need_sel"));
     a.needSel = needSel.isBool() ? needSel.toBool() : needSel.isDouble() ? needSel.toDouble() != 0.0 : true;
     a.confirm = text(o, "confirm");
-    a.desc = text(o, "desc");
+    a.desc = text(o, "desc", QStringLiteral("请填写操作信息"));
     a.run = text(o, "run");
     a.op = text(o, "op");
     a.info = text(o, "info");
@@ -195,7 +195,14 @@ ActionDef readAction(const QJsonObject &o)
 
 ReportDef readReport(const QJsonObject &o)
 {
-    return {text(o, "n"), text(o, "sql"), text(o, "note"), texts(o.value(QStringLiteral("cols"))), o};
+    ReportDef r;
+    r.name = text(o, "n");
+    r.named = o.value(QStringLiteral("n")).isString();
+    r.sql = text(o, "sql");
+    r.note = text(o, "note", QStringLiteral("数据来自本地数据库，可导出或打印"));
+    r.cols = texts(o.value(QStringLiteral("cols")));
+    r.json = o;
+    return r;
 }
 
 ModuleDef readModule(const QJsonObject &o)
@@ -204,14 +211,14 @@ ModuleDef readModule(const QJsonObject &o)
     m.id = text(o, "id");
     m.name = text(o, "name");
     m.group = text(o, "group");
-    m.desc = text(o, "desc");
+    m.desc = text(o, "desc", QStringLiteral("支持新增、修改、删除、查询、导出与打印"));
     for (const QJsonValue &f : o.value(QStringLiteral("fields")).toArray())
         m.fields.append(readField(f.toObject()));
     m.list = texts(o.value(QStringLiteral("list")));
     m.search = texts(o.value(QStringLiteral("search")));
     m.order = text(o, "order", QStringLiteral("id"));
     m.where = text(o, "where");
-    m.hint = text(o, "hint");
+    m.hint = text(o, "hint", QStringLiteral("带 * 为必填项，保存后可在列表中修改"));
     m.formNote = text(o, "formNote");
     m.named = o.value(QStringLiteral("name")).isString();
     m.dayLock = text(o, "day_lock");
@@ -224,21 +231,51 @@ ModuleDef readModule(const QJsonObject &o)
 
 namespace {
 
+AppDef readApp(const QJsonObject &o)
+{
+    AppDef app;
+    app.id = text(o, "id", QStringLiteral("app"));
+    app.name = text(o, "name", QStringLiteral("门店管理系统"));
+    app.named = o.value(QStringLiteral("name")).isString();
+    app.version = text(o, "version");
+    app.theme = text(o, "theme", QStringLiteral("#1E6F5C"));
+    app.edition = text(o, "edition", QStringLiteral("专业版"));
+    app.vendor = text(o, "vendor", builtinVendor());
+    app.slogan = text(o, "slogan", QStringLiteral("专业 · 高效 · 易用的门店管理平台"));
+    app.shop = text(o, "shop", QStringLiteral("我的门店"));
+    app.tel = text(o, "tel");
+    return app;
+}
+
 void readHome(const QJsonObject &json, SchemaDef *schema)
 {
+    schema->app = readApp(json.value(QStringLiteral("app")).toObject());
     for (const QJsonValue &v : json.value(QStringLiteral("groups")).toArray())
-        schema->groups.append({text(v.toObject(), "id"), text(v.toObject(), "name")});
+        schema->groups.append({text(v.toObject(), "id"), text(v.toObject(), "name", QStringLiteral("分组"))});
     for (const QJsonValue &v : json.value(QStringLiteral("reports")).toArray())
         schema->reports.append(readReport(v.toObject()));
-    for (const QJsonValue &v : json.value(QStringLiteral("cards")).toArray())
-        schema->cards.append({text(v.toObject(), "n"), text(v.toObject(), "sql"), text(v.toObject(), "color")});
-    for (const QJsonValue &v : json.value(QStringLiteral("charts")).toArray())
-        schema->charts.append({text(v.toObject(), "n"), text(v.toObject(), "type"), text(v.toObject(), "sql")});
+    for (const QJsonValue &v : json.value(QStringLiteral("cards")).toArray()) {
+        const QJsonObject o = v.toObject();
+        const QJsonValue color = o.value(QStringLiteral("color"));
+        schema->cards.append({text(o, "n", QStringLiteral("指标")), text(o, "sql"),
+                              color.isString() ? std::optional<QString>(color.toString()) : std::nullopt});
+    }
+    for (const QJsonValue &v : json.value(QStringLiteral("charts")).toArray()) {
+        const QJsonObject o = v.toObject();
+        schema->charts.append(
+            {text(o, "n", QStringLiteral("趋势")), text(o, "type", QStringLiteral("bar")), text(o, "sql")});
+    }
     for (const QJsonValue &v : json.value(QStringLiteral("todos")).toArray())
-        schema->todos.append({text(v.toObject(), "n"), text(v.toObject(), "sql")});
-    const QJsonObject board =
-        json.value(QStringLiteral("app")).toObject().value(QStringLiteral("room_board")).toObject();
-    RoomBoardDef &b = schema->roomBoard;
+        schema->todos.append({text(v.toObject(), "n", QStringLiteral("待办")), text(v.toObject(), "sql")});
+    schema->roomBoard =
+        readRoomBoard(json.value(QStringLiteral("app")).toObject().value(QStringLiteral("room_board")).toObject());
+}
+
+} // namespace
+
+RoomBoardDef readRoomBoard(const QJsonObject &board)
+{
+    RoomBoardDef b;
     b.module = text(board, "mod");
     b.title = text(board, "title", QStringLiteral("房态实时看板"));
     b.label = text(board, "label", QStringLiteral("包间"));
@@ -250,7 +287,10 @@ void readHome(const QJsonObject &json, SchemaDef *schema)
     b.commission = text(board, "commission", QStringLiteral("tech_comm"));
     b.rules = text(board, "rules", QStringLiteral("commission_rule"));
     b.json = board;
+    return b;
 }
+
+namespace {
 
 QString where(const ModuleDef &m, const QString &key = QString())
 {

@@ -29,5 +29,6 @@ FieldDef readField(const QJsonObject &field);
 ActionDef readAction(const QJsonObject &action);
 ModuleDef readModule(const QJsonObject &module);
 ReportDef readReport(const QJsonObject &report);
+RoomBoardDef readRoomBoard(const QJsonObject &board);
 // A field object's type ("text" when missing or unknown).
 FieldType fieldTypeOf(const QJsonObject &field);

@@ -65,13 +65,13 @@ static bool createInitialAccounts()
 
 static void writeDefaultConfig()
 {
-    const QJsonObject app = appInfo();
+    const AppDef &app = schemaDef().app;
     const QList<QPair<QString, QString>> defaults = {
-        {QStringLiteral("shop_name"), S(app.value(QStringLiteral("shop")), QStringLiteral("我的门店"))},
-        {QStringLiteral("shop_tel"), S(app.value(QStringLiteral("tel")))},
+        {QStringLiteral("shop_name"), app.shop},
+        {QStringLiteral("shop_tel"), app.tel},
         {QStringLiteral("shop_addr"), QString()},
         {QStringLiteral("receipt_footer"), QStringLiteral("谢谢惠顾，欢迎再次光临！")},
-        {QStringLiteral("init_version"), S(app.value(QStringLiteral("version")))},
+        {QStringLiteral("init_version"), app.version},
     };
     for (const auto &entry : defaults) {
         if (cfg(entry.first, QString()).isEmpty())

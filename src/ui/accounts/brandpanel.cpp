@@ -3,6 +3,7 @@
 #include "engine/base/config.h"
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
+#include "engine/schema/schemareader.h"
 
 #include <QFontMetrics>
 #include <QLinearGradient>
@@ -14,7 +15,7 @@ void BrandPanel::paintEvent(QPaintEvent *)
 {
     const int w = width();
     const int h = height();
-    const QJsonObject app = appInfo();
+    const AppDef &app = schemaDef().app;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
 
@@ -46,7 +47,7 @@ void BrandPanel::paintEvent(QPaintEvent *)
     font.setWeight(QFont::Normal);
     p.setFont(font);
     p.setPen(QColor(255, 255, 255, 190));
-    const QString slogan = S(app.value(QStringLiteral("slogan")), QStringLiteral("专业 · 高效 · 易用的门店管理平台"));
+    const QString slogan = app.slogan;
     p.drawText(QRect(40, h / 2 - 94, textWidth, 30), Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetrics(font).elidedText(slogan, Qt::ElideRight, textWidth));
 
@@ -59,7 +60,7 @@ void BrandPanel::paintEvent(QPaintEvent *)
         p.drawText(QRect(40, h / 2 - 26 + 30 * i, w - 60, 26), Qt::AlignLeft | Qt::AlignTop,
                    QStringLiteral("◆  ") + features.at(i));
 
-    const QString version = S(app.value(QStringLiteral("version")));
+    const QString version = app.version;
     const QString footer =
         version.isEmpty() ? vendorName() : QStringLiteral("v") + version + QStringLiteral("  ·  ") + vendorName();
     font.setPointSize(8);

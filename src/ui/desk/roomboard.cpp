@@ -71,14 +71,14 @@ QStringList payTypes(const ClockSetup &setup)
 RoomBoard::RoomBoard(const QJsonObject &boardConfig, QWidget *parent) : QFrame(parent), config(boardConfig)
 {
     setObjectName(QStringLiteral("card"));
-    label = S(config.value(QStringLiteral("label")), QStringLiteral("包间"));
+    const RoomBoardDef board = readRoomBoard(config);
+    label = board.label;
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(16, 14, 16, 14);
     box->setSpacing(10);
     // The counts beside the title, so the legend's row stays narrow enough for a small screen.
     auto *titleRow = new QHBoxLayout;
-    titleRow->addWidget(newLabel(S(config.value(QStringLiteral("title")), QStringLiteral("房态实时看板")),
-                                 QStringLiteral("cardTitle"), this));
+    titleRow->addWidget(newLabel(board.title, QStringLiteral("cardTitle"), this));
     titleRow->addStretch();
     hint = newLabel(QString(), QStringLiteral("hint"), this);
     titleRow->addWidget(hint);

@@ -24,10 +24,11 @@
 
 ActionParamDialog::ActionParamDialog(const QJsonObject &action, QWidget *parent, int recordId) : QDialog(parent)
 {
-    setWindowTitle(S(action.value(QStringLiteral("n")), QStringLiteral("业务操作")));
+    const ActionDef def = readAction(action);
+    setWindowTitle(def.nameOr(QStringLiteral("业务操作")));
     setMinimumWidth(420);
     auto *box = new QVBoxLayout(this);
-    auto *heading = new QLabel(S(action.value(QStringLiteral("desc")), QStringLiteral("请填写操作信息")), this);
+    auto *heading = new QLabel(def.desc, this);
     heading->setObjectName(QStringLiteral("cardTitle"));
     box->addWidget(heading);
     // Whatever the action stamps or books would carry the wrong time.
@@ -51,7 +52,7 @@ ActionParamDialog::ActionParamDialog(const QJsonObject &action, QWidget *parent,
     }
 
     auto *form = new QFormLayout();
-    for (const ParamDef &param : readAction(action).params) {
+    for (const ParamDef &param : def.params) {
         QWidget *editor = makeParamEditor(param, &pay);
         editor->setObjectName(QStringLiteral("param_") + param.key);
         editor->setMinimumHeight(30);

@@ -40,16 +40,6 @@ namespace {
 
 const QString kReadOnlyStyle = QStringLiteral("background:#F5F7FB;color:#6B7A90;");
 
-QString fieldKey(const QJsonObject &field)
-{
-    return S(field.value(QStringLiteral("k")));
-}
-
-QString fieldCaption(const QJsonObject &field)
-{
-    return S(field.value(QStringLiteral("n")), fieldKey(field));
-}
-
 void selectExactly(QComboBox *box, const QString &value)
 {
     if (value.isEmpty()) {
@@ -69,14 +59,14 @@ void selectExactly(QComboBox *box, const QString &value)
 }
 
 // The stored value as text, unformatted: what an untouched field saves back.
-QString storedText(const QJsonObject &record, const QJsonObject &field)
+QString storedText(const QJsonObject &record, const FieldDef &field)
 {
-    const QJsonValue value = record.value(QStringLiteral("f_") + S(field.value(QStringLiteral("k"))));
+    const QJsonValue value = record.value(field.column());
     if (value.isString())
         return value.toString();
     if (!value.isDouble())
         return QString();
-    if (fieldTypeOf(field) == FieldType::Bool)
+    if (field.type == FieldType::Bool)
         return recVal(record, field);
     return QString::number(value.toDouble(), 'f', QLocale::FloatingPointShortest);
 }
@@ -89,10 +79,10 @@ QLineEdit *imageLineEdit(QWidget *editor)
 } // namespace
 
 FormDialog::FormDialog(const QJsonObject &module, int recordId, QWidget *parent)
-    : QDialog(parent), module(module), recordId(recordId)
+    : QDialog(parent), module(module), def(moduleDefOf(module)), recordId(recordId)
 {
     setWindowTitle((recordId > 0 ? QStringLiteral("编辑 - ") : QStringLiteral("新增 - ")) +
-                   S(module.value(QStringLiteral("name")), QStringLiteral("记录")));
+                   (def.named ? def.name : QStringLiteral("记录")));
     fitToScreen(parent);
     const QJsonObject record = recordId >= 1 ? loadRecord(module, recordId) : QJsonObject();
     stored = record;
@@ -146,15 +136,14 @@ QWidget *FormDialog::buildHeader(bool moneyLocked, bool adminLocked)
     headerBox->setContentsMargins(24, 16, 24, 16);
     auto *titles = new QVBoxLayout();
     auto *heading = new QLabel((recordId > 0 ? QStringLiteral("编辑记录") : QStringLiteral("新建记录")) +
-                                   QStringLiteral("  ·  ") + S(module.value(QStringLiteral("name"))),
+                                   QStringLiteral("  ·  ") + def.name,
                                header);
     heading->setObjectName(QStringLiteral("cardTitle"));
-    auto *hint = new QLabel(
-        !saveRefusal.isEmpty() ? saveRefusal
-        : moneyLocked ? QStringLiteral("已收款：灰色的金额相关字段不能再修改，其他内容仍可修改")
-        : adminLocked ? QStringLiteral("灰色的字段仅管理员可修改，其他内容仍可修改")
-                      : S(module.value(QStringLiteral("hint")), QStringLiteral("带 * 为必填项，保存后可在列表中修改")),
-        header);
+    auto *hint = new QLabel(!saveRefusal.isEmpty() ? saveRefusal
+                            : moneyLocked ? QStringLiteral("已收款：灰色的金额相关字段不能再修改，其他内容仍可修改")
+                            : adminLocked ? QStringLiteral("灰色的字段仅管理员可修改，其他内容仍可修改")
+                                          : def.hint,
+                            header);
     hint->setWordWrap(true);
     hint->setObjectName(QStringLiteral("hint"));
     titles->addWidget(heading);
@@ -182,7 +171,7 @@ QWidget *FormDialog::buildFieldPanel(const QJsonObject &record, const QStringLis
     form->setColumnStretch(2, 0);
 
     int row = addFieldRows(form, panel, record, locked);
-    const QString note = S(module.value(QStringLiteral("formNote")));
+    const QString &note = def.formNote;
     if (!note.isEmpty()) {
         auto *noteLabel = new QLabel(note, panel);
         noteLabel->setObjectName(QStringLiteral("hint"));
@@ -202,27 +191,25 @@ int FormDialog::addFieldRows(QGridLayout *form, QWidget *panel, const QJsonObjec
     int row = 0;
     int slot = 0;
     const QStringList picked = pickedLinkKeys(module);
-    for (const QJsonValue &value : fields(module)) {
-        QJsonObject field = value.toObject();
+    for (FieldDef field : def.fields) {
         // A link holds a record's id for the flows; nobody types it, and a picker fills the ones the form sets.
-        if (isLinkField(field)) {
-            if (picked.contains(fieldKey(field)))
-                linkValues.insert(fieldKey(field), recordId > 0 ? storedText(record, field) : QString());
+        if (field.isLink()) {
+            if (picked.contains(field.key))
+                linkValues.insert(field.key, recordId > 0 ? storedText(record, field) : QString());
             continue;
         }
-        if (locked.contains(fieldKey(field)) || !saveRefusal.isEmpty())
-            field.insert(QStringLiteral("ro"), 1);
-        const bool fullWidth = fieldTypeRule(fieldTypeOf(field)).fullWidth;
+        if (locked.contains(field.key) || !saveRefusal.isEmpty())
+            field.ro = true;
+        const bool fullWidth = field.rule().fullWidth;
         if (fullWidth && slot == 1) {
             ++row;
             slot = 0;
         }
-        const bool required = isFlag(field.value(QStringLiteral("req")));
-        auto *label = new QLabel((required ? QStringLiteral("* ") : QString()) + fieldCaption(field), panel);
+        auto *label = new QLabel((field.req ? QStringLiteral("* ") : QString()) + field.caption, panel);
         label->setStyleSheet(QStringLiteral("color:#3A4A63;font-weight:bold;"));
         form->addWidget(label, row, 2 * slot);
         QWidget *editor = makeEditor(field, record, panel);
-        editors.insert(fieldKey(field), editor);
+        editors.insert(field.key, editor);
         if (fullWidth) {
             form->addWidget(editor, row, 1, 1, 3);
             ++row;
@@ -271,10 +258,9 @@ QWidget *FormDialog::buildFooter()
 void FormDialog::focusFirstRequired()
 {
     // A new record starts where typing is needed: the first required field that is still empty.
-    for (const QJsonValue &value : fields(module)) {
-        const QJsonObject field = value.toObject();
-        auto *line = qobject_cast<QLineEdit *>(editors.value(fieldKey(field)));
-        if (line && !line->isReadOnly() && line->text().isEmpty() && isFlag(field.value(QStringLiteral("req")))) {
+    for (const FieldDef &field : def.fields) {
+        auto *line = qobject_cast<QLineEdit *>(editors.value(field.key));
+        if (line && !line->isReadOnly() && line->text().isEmpty() && field.req) {
             // Focus set before the dialog is shown would go to the default button instead.
             QTimer::singleShot(0, line, [line] { line->setFocus(); });
             return;
@@ -286,21 +272,21 @@ FormDialog::~FormDialog() = default;
 
 // A field the form must not change (`ro`) shows its value in an editor that takes no input, whatever its
 // kind: a choice left open would look changed and then be ignored on saving.
-static QWidget *lockedIfReadOnly(const QJsonObject &field, QWidget *editor)
+static QWidget *lockedIfReadOnly(const FieldDef &field, QWidget *editor)
 {
-    if (isFlag(field.value(QStringLiteral("ro")))) {
+    if (field.ro) {
         editor->setEnabled(false);
         editor->setStyleSheet(kReadOnlyStyle);
     }
     return editor;
 }
 
-QWidget *FormDialog::makeEditor(const QJsonObject &field, const QJsonObject &record, QWidget *parent)
+QWidget *FormDialog::makeEditor(const FieldDef &field, const QJsonObject &record, QWidget *parent)
 {
-    const FieldType type = fieldTypeOf(field);
-    const EditorKind kind = fieldTypeRule(type).editor;
+    const FieldType type = field.type;
+    const EditorKind kind = field.rule().editor;
     const QString value = record.isEmpty() ? fieldDefault(field) : recVal(record, field);
-    const QString name = QStringLiteral("edit_") + fieldKey(field);
+    const QString name = QStringLiteral("edit_") + field.key;
 
     if (kind == EditorKind::Choice || kind == EditorKind::YesNo) {
         auto *box = new QComboBox(parent);
@@ -308,8 +294,8 @@ QWidget *FormDialog::makeEditor(const QJsonObject &field, const QJsonObject &rec
         box->setMinimumHeight(32);
         box->addItem(QString());
         if (kind == EditorKind::Choice) {
-            box->addItems(optValues(field));
-            box->setEditable(isFlag(field.value(QStringLiteral("editable"))));
+            box->addItems(field.opts);
+            box->setEditable(field.editable);
         } else {
             box->addItems({QStringLiteral("是"), QStringLiteral("否")});
         }
@@ -377,31 +363,28 @@ QWidget *FormDialog::makeEditor(const QJsonObject &field, const QJsonObject &rec
     }
 
     const LookupRef link = lookupRef(field);
-    const bool linked = link.isValid() && S(field.value(QStringLiteral("auto"))).isEmpty() &&
-                        !isFlag(field.value(QStringLiteral("ro"))) && type == FieldType::Text;
+    const bool linked = link.isValid() && field.autoPattern.isEmpty() && !field.ro && type == FieldType::Text;
     auto *edit = linked ? new LookupEdit(link, parent) : new QLineEdit(parent);
     edit->setText(value);
     edit->setObjectName(name);
     edit->setMinimumHeight(32);
     if (kind == EditorKind::Number)
-        new NumberValidator(edit, !refusesNegative(module, fieldKey(field)));
+        new NumberValidator(edit, !def.noNegative.contains(field.key));
     if (kind == EditorKind::Masked)
         edit->setEchoMode(QLineEdit::Password);
-    if (!S(field.value(QStringLiteral("auto"))).isEmpty()) {
+    if (!field.autoPattern.isEmpty()) {
         edit->setReadOnly(true);
         edit->setStyleSheet(kReadOnlyStyle);
         if (value.isEmpty())
-            edit->setText(autoCode(module, field));
-    } else if (isFlag(field.value(QStringLiteral("ro"))) || kind == EditorKind::ReadOnly) {
+            edit->setText(autoCode(module, field.json));
+    } else if (field.ro || kind == EditorKind::ReadOnly) {
         edit->setReadOnly(true);
         edit->setStyleSheet(kReadOnlyStyle);
     }
-    const QString placeholder = S(field.value(QStringLiteral("placeholder")));
-    const QString hint = S(field.value(QStringLiteral("hint")));
-    if (!placeholder.isEmpty())
-        edit->setPlaceholderText(placeholder);
-    else if (!hint.isEmpty())
-        edit->setPlaceholderText(hint);
+    if (!field.placeholder.isEmpty())
+        edit->setPlaceholderText(field.placeholder);
+    else if (!field.hint.isEmpty())
+        edit->setPlaceholderText(field.hint);
     return edit;
 }
 
@@ -467,9 +450,8 @@ void FormDialog::setEditorText(const QString &key, const QString &text)
 
 void FormDialog::connectLinksAndCalcs()
 {
-    for (const QJsonValue &value : fields(module)) {
-        const QJsonObject field = value.toObject();
-        if (auto *picker = qobject_cast<LookupEdit *>(editors.value(fieldKey(field)))) {
+    for (const FieldDef &field : def.fields) {
+        if (auto *picker = qobject_cast<LookupEdit *>(editors.value(field.key))) {
             connect(picker, &LookupEdit::picked, this, [this, picker](const QJsonObject &record) {
                 const LookupRef &link = picker->lookup();
                 for (const auto &pair : link.fill)
@@ -483,8 +465,8 @@ void FormDialog::connectLinksAndCalcs()
                 }
             });
         }
-        const QString expression = S(field.value(QStringLiteral("calc")));
-        if (expression.isEmpty() || !editors.contains(fieldKey(field)))
+        const QString &expression = field.calc;
+        if (expression.isEmpty() || !editors.contains(field.key))
             continue;
         for (const QString &input : calcInputs(expression)) {
             if (auto *line = qobject_cast<QLineEdit *>(editors.value(input)))
@@ -493,7 +475,7 @@ void FormDialog::connectLinksAndCalcs()
     }
 }
 
-void FormDialog::recompute(const QJsonObject &field)
+void FormDialog::recompute(const FieldDef &field)
 {
     // A chain of computed fields settles in one pass; a loop in the schema must not recurse forever.
     if (computing)
@@ -513,15 +495,15 @@ void FormDialog::recompute(const QJsonObject &field)
         *x = QLocale::c().toDouble(text);
         return true;
     };
-    if (evalCalc(S(field.value(QStringLiteral("calc"))), value, &result)) {
-        const QString text = fieldTypeOf(field) == FieldType::Money ? QString::number(result, 'f', 2) : numText(result);
-        auto *line = qobject_cast<QLineEdit *>(editors.value(fieldKey(field)));
+    if (evalCalc(field.calc, value, &result)) {
+        const QString text = field.type == FieldType::Money ? QString::number(result, 'f', 2) : numText(result);
+        auto *line = qobject_cast<QLineEdit *>(editors.value(field.key));
         // A read-only computed field shows what a new record will store; a stored one keeps its value.
-        if (line && isFlag(field.value(QStringLiteral("ro")))) {
+        if (line && field.ro) {
             if (recordId <= 0)
                 line->setText(text);
         } else {
-            setEditorText(fieldKey(field), text);
+            setEditorText(field.key, text);
         }
     }
     computing = false;
@@ -534,21 +516,20 @@ void FormDialog::doSave()
         return;
     }
     QJsonObject record;
-    for (const QJsonValue &value : fields(module)) {
-        const QJsonObject field = value.toObject();
-        const QString key = fieldKey(field);
-        if (isLinkField(field)) {
+    for (const FieldDef &field : def.fields) {
+        const QString &key = field.key;
+        if (field.isLink()) {
             record.insert(key, linkValues.value(key));
             continue;
         }
-        const QString caption = fieldCaption(field);
+        const QString &caption = field.caption;
         QString text = editorValue(key);
-        const bool number = fieldTypeRule(fieldTypeOf(field)).stored == StoredAs::Number;
+        const bool number = field.isNumber();
         // Only a field the user changed is written from its editor; the others keep their stored text.
         const bool untouched = recordId > 0 && editors.contains(key) && text == shownValues.value(key);
         if (untouched)
             text = storedText(stored, field);
-        if (isFlag(field.value(QStringLiteral("req"))) && text.isEmpty()) {
+        if (field.req && text.isEmpty()) {
             if (QWidget *editor = editors.value(key)) {
                 QLineEdit *path = imageLineEdit(editor);
                 (path ? static_cast<QWidget *>(path) : editor)->setFocus();
@@ -563,8 +544,8 @@ void FormDialog::doSave()
             return;
         }
         // A stored negative value left as it is stays; a new one is refused where the module takes none.
-        if (number && !untouched && refusesNegative(module, key) && toNum(text) < 0) {
-            niceMsg(NiceDialog::Warning, QStringLiteral("格式错误"), negativeRefusal(field), this);
+        if (number && !untouched && def.noNegative.contains(key) && toNum(text) < 0) {
+            niceMsg(NiceDialog::Warning, QStringLiteral("格式错误"), negativeRefusal(field.json), this);
             return;
         }
         record.insert(key, text);
@@ -575,10 +556,9 @@ void FormDialog::doSave()
         return;
     }
     const QString firstValue = record.isEmpty() ? QString() : record.begin().value().toString();
-    const QString error = saveRecordLogged(module, record, recordId,
-                                           recordId > 0 ? QStringLiteral("编辑记录") : QStringLiteral("新增记录"),
-                                           S(module.value(QStringLiteral("name"))) + QStringLiteral(" #") +
-                                               QString::number(recordId) + QLatin1Char(' ') + firstValue);
+    const QString error = saveRecordLogged(
+        module, record, recordId, recordId > 0 ? QStringLiteral("编辑记录") : QStringLiteral("新增记录"),
+        def.name + QStringLiteral(" #") + QString::number(recordId) + QLatin1Char(' ') + firstValue);
     if (!error.isEmpty()) {
         niceMsg(NiceDialog::Warning, QStringLiteral("保存失败"), error, this);
         return;
@@ -595,11 +575,11 @@ void FormDialog::resetForNext()
 {
     for (auto it = linkValues.begin(); it != linkValues.end(); ++it)
         it.value().clear();
-    QMap<QString, QJsonObject> fieldByKey;
-    for (const QJsonValue &value : fields(module))
-        fieldByKey.insert(fieldKey(value.toObject()), value.toObject());
+    QMap<QString, FieldDef> fieldByKey;
+    for (const FieldDef &field : def.fields)
+        fieldByKey.insert(field.key, field);
     for (auto it = editors.begin(); it != editors.end(); ++it) {
-        const QJsonObject field = fieldByKey.value(it.key());
+        const FieldDef field = fieldByKey.value(it.key());
         if (auto *box = qobject_cast<QComboBox *>(it.value())) {
             box->setCurrentIndex(0);
             const QString def = fieldDefault(field);
@@ -610,8 +590,8 @@ void FormDialog::resetForNext()
         } else if (auto *line = qobject_cast<QLineEdit *>(it.value())) {
             line->clear();
             const QString def = fieldDefault(field);
-            if (!S(field.value(QStringLiteral("auto"))).isEmpty())
-                line->setText(autoCode(module, field));
+            if (!field.autoPattern.isEmpty())
+                line->setText(autoCode(module, field.json));
             else if (!def.isEmpty())
                 line->setText(def);
         }

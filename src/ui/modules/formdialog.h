@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/schema/definitions.h"
+
 #include <QDialog>
 #include <QJsonObject>
 #include <QMap>
@@ -18,7 +20,7 @@ public:
     FormDialog(const QJsonObject &module, int recordId, QWidget *parent = nullptr);
     ~FormDialog() override;
 
-    QWidget *makeEditor(const QJsonObject &field, const QJsonObject &record, QWidget *parent);
+    QWidget *makeEditor(const FieldDef &field, const QJsonObject &record, QWidget *parent);
     void doSave();
 
     // Puts text into the editor of key as if typed there (fills and computed fields use it); a link field
@@ -39,9 +41,10 @@ private:
     QString editorValue(const QString &key) const;
     void resetForNext();
     void connectLinksAndCalcs();
-    void recompute(const QJsonObject &field);
+    void recompute(const FieldDef &field);
 
     QJsonObject module;
+    ModuleDef def;
     int recordId = 0;
     QMap<QString, QWidget *> editors;
     QCheckBox *continueBox = nullptr;

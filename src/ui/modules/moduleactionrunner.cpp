@@ -6,6 +6,7 @@
 #include "engine/desk/handover.h"
 #include "engine/desk/receipt.h"
 #include "engine/schema/daylock.h"
+#include "engine/schema/schemareader.h"
 #include "ui/modules/actionparamdialog.h"
 #include "ui/modules/settledialogs.h"
 #include "ui/widgets/nicedialog.h"
@@ -19,7 +20,7 @@ namespace {
 
 QString actionName(const QJsonObject &action)
 {
-    return S(action.value(QStringLiteral("n")), QStringLiteral("操作"));
+    return readAction(action).nameOr(QStringLiteral("操作"));
 }
 
 } // namespace
@@ -36,7 +37,7 @@ void ModuleActionRunner::run(const QJsonObject &action, int id)
                 QStringLiteral("请先选中一条记录再执行【") + actionName(action) + QStringLiteral("】"), page);
         return;
     }
-    const QString command = S(action.value(QStringLiteral("run")));
+    const QString command = readAction(action).run;
     if (!command.isEmpty()) {
         runCommand(command, id);
         return;
@@ -55,7 +56,7 @@ void ModuleActionRunner::run(const QJsonObject &action, int id)
     }
     niceMsg(NiceDialog::Info, result.title, result.text, page);
     emit changed();
-    if (isFlag(action.value(QStringLiteral("receipt"))) && id > 0)
+    if (readAction(action).receipt && id > 0)
         offerReceiptAfterCheckout(id, page);
 }
 
@@ -81,7 +82,7 @@ bool ModuleActionRunner::passesChecks(const QJsonObject &action, int id)
 
 bool ModuleActionRunner::askFor(const QJsonObject &action, int id, QJsonObject *params)
 {
-    if (!action.value(QStringLiteral("params")).toArray().isEmpty()) {
+    if (!readAction(action).params.isEmpty()) {
         ActionParamDialog dialog(action, page, id);
         if (dialog.exec() != QDialog::Accepted)
             return false;

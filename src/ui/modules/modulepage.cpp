@@ -46,7 +46,7 @@ const QString kActionButtonStyle = QStringLiteral(
 } // namespace
 
 ModulePage::ModulePage(const QJsonObject &module, QWidget *parent)
-    : QWidget(parent), module(module), listCols(listFields(module)), query(module)
+    : QWidget(parent), module(module), listCols(listFieldDefs(module)), query(module)
 {
     auto *pageBox = new QVBoxLayout(this);
     pageBox->setContentsMargins(20, 18, 20, 14);
@@ -66,7 +66,8 @@ ModulePage::~ModulePage() = default;
 
 QString ModulePage::moduleName(const QString &def) const
 {
-    return S(module.value(QStringLiteral("name")), def);
+    const ModuleDef &module = moduleDefOf(this->module);
+    return module.named ? module.name : def;
 }
 
 void ModulePage::buildHeader(QLayout *pageBox)
@@ -77,8 +78,7 @@ void ModulePage::buildHeader(QLayout *pageBox)
     auto *titles = new QVBoxLayout();
     auto *title = new QLabel(moduleName(QStringLiteral("业务模块")), header);
     title->setObjectName(QStringLiteral("pageTitle"));
-    auto *desc = new QLabel(
-        S(module.value(QStringLiteral("desc")), QStringLiteral("支持新增、修改、删除、查询、导出与打印")), header);
+    auto *desc = new QLabel(moduleDefOf(module).desc, header);
     desc->setObjectName(QStringLiteral("pageDesc"));
     titles->addWidget(title);
     titles->addWidget(desc);
@@ -172,7 +172,7 @@ QWidget *ModulePage::buildOutputGroup(QWidget *card)
 
 void ModulePage::buildActionBar(QWidget *card, QBoxLayout *cardBox)
 {
-    const QJsonArray actions = module.value(QStringLiteral("actions")).toArray();
+    const QList<ActionDef> actions = moduleDefOf(module).actions;
     if (actions.isEmpty())
         return;
     auto *actionBar = new QHBoxLayout();
@@ -180,9 +180,9 @@ void ModulePage::buildActionBar(QWidget *card, QBoxLayout *cardBox)
     auto *label = new QLabel(QStringLiteral("快捷业务："), card);
     label->setObjectName(QStringLiteral("sectionTitle"));
     actionBar->addWidget(label);
-    for (const QJsonValue &value : actions) {
-        const QJsonObject action = value.toObject();
-        auto *b = new QPushButton(S(action.value(QStringLiteral("n")), QStringLiteral("操作")), card);
+    for (const ActionDef &def : actions) {
+        const QJsonObject action = def.json;
+        auto *b = new QPushButton(def.nameOr(QStringLiteral("操作")), card);
         b->setCursor(Qt::PointingHandCursor);
         b->setStyleSheet(kActionButtonStyle);
         connect(b, &QPushButton::clicked, this, [this, action] { runAction(action); });
@@ -198,10 +198,8 @@ void ModulePage::buildGrid(QLayout *pageBox)
     rowsModel = new ModuleTableModel(listCols, grid);
     grid->setModel(rowsModel);
     grid->setObjectName(QStringLiteral("moduleGrid"));
-    for (int i = 0; i < listCols.size(); ++i) {
-        const QJsonValue w = listCols.at(i).toObject().value(QStringLiteral("w"));
-        grid->setColumnWidth(i, w.isDouble() && w.toDouble() >= 1 ? int(w.toDouble()) : 120);
-    }
+    for (int i = 0; i < listCols.size(); ++i)
+        grid->setColumnWidth(i, listCols.at(i).width);
     grid->verticalHeader()->hide();
     grid->verticalHeader()->setDefaultSectionSize(33);
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -508,10 +506,8 @@ void ModulePage::copyRowSummary()
         return;
     const QJsonObject record = loadRecord(module, id);
     QStringList parts;
-    for (const QJsonValue &value : listCols) {
-        const QJsonObject field = value.toObject();
-        parts.append(QStringLiteral("%1: %2").arg(S(field.value(QStringLiteral("n"))), recVal(record, field)));
-    }
+    for (const FieldDef &field : listCols)
+        parts.append(QStringLiteral("%1: %2").arg(field.named ? field.caption : QString(), recVal(record, field)));
     QApplication::clipboard()->setText(parts.join(QStringLiteral("  |  ")));
 }
 
@@ -621,7 +617,7 @@ void ModulePage::importCsv()
 TableSource ModulePage::outputSource()
 {
     applyChoices();
-    const QJsonArray columns = listCols;
+    const QList<FieldDef> columns = listCols;
     return query.allRowsSource([columns](const QJsonObject &row) { return ModuleTableModel::rowTexts(row, columns); });
 }
 

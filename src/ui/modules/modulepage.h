@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/schema/definitions.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -70,7 +72,7 @@ private:
     void showRows(const QList<QJsonObject> &rows);
 
     QJsonObject module;
-    QJsonArray listCols;
+    QList<FieldDef> listCols;
     QTableView *grid = nullptr;
     ModuleTableModel *rowsModel = nullptr;
     ModuleFilterBar *filterBar = nullptr;

@@ -11,17 +11,11 @@
 #include <QColor>
 #include <QRegularExpression>
 
-ModuleTableModel::ModuleTableModel(const QJsonArray &columns, QObject *parent)
+ModuleTableModel::ModuleTableModel(const QList<FieldDef> &columns, QObject *parent)
     : QAbstractTableModel(parent), columns(columns)
 {
-    for (const QJsonValue &value : columns)
-        captions.append(caption(value.toObject()));
-}
-
-QString ModuleTableModel::caption(const QJsonObject &field)
-{
-    const QJsonValue n = field.value(QStringLiteral("n"));
-    return n.isString() ? n.toString() : S(field.value(QStringLiteral("k")));
+    for (const FieldDef &field : columns)
+        captions.append(field.caption);
 }
 
 QString ModuleTableModel::displayText(const QString &value, const QString &type)
@@ -29,14 +23,12 @@ QString ModuleTableModel::displayText(const QString &value, const QString &type)
     return fieldDisplayText(fieldTypeNamed(type).value_or(FieldType::Text), value);
 }
 
-QStringList ModuleTableModel::rowTexts(const QJsonObject &row, const QJsonArray &columns)
+QStringList ModuleTableModel::rowTexts(const QJsonObject &row, const QList<FieldDef> &columns)
 {
     QStringList cells;
     cells.reserve(columns.size());
-    for (const QJsonValue &value : columns) {
-        const QJsonObject field = value.toObject();
-        cells.append(fieldDisplayText(fieldTypeOf(field), recVal(row, field)));
-    }
+    for (const FieldDef &field : columns)
+        cells.append(fieldDisplayText(field.type, recVal(row, field)));
     return cells;
 }
 
@@ -53,12 +45,9 @@ void ModuleTableModel::setRows(const QList<QJsonObject> &rows)
         Row line;
         line.id = int(row.value(QStringLiteral("id")).toDouble());
         line.cells.reserve(columns.size());
-        for (const QJsonValue &column : columns) {
-            const QJsonObject field = column.toObject();
-            const FieldType type = fieldTypeOf(field);
+        for (const FieldDef &field : columns) {
             const QString value = recVal(row, field);
-            line.cells.append(
-                {fieldDisplayText(type, value), statusColor(value), fieldTypeRule(type).stored == StoredAs::Number});
+            line.cells.append({fieldDisplayText(field.type, value), statusColor(value), field.isNumber()});
         }
         lines.append(line);
     }

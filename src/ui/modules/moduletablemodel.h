@@ -3,6 +3,8 @@
 // alignment of every cell come from the list fields' definitions. The rows are held as plain values,
 // formatted once when they arrive (no object per cell).
 
+#include "engine/schema/definitions.h"
+
 #include <QAbstractTableModel>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -13,7 +15,7 @@ class ModuleTableModel : public QAbstractTableModel
 {
 public:
     // `columns`: the module's list fields, in their order.
-    ModuleTableModel(const QJsonArray &columns, QObject *parent);
+    ModuleTableModel(const QList<FieldDef> &columns, QObject *parent);
 
     void setRows(const QList<QJsonObject> &rows);
     // The record id of a row (Qt::UserRole of any of its cells); 0 for none.
@@ -23,9 +25,7 @@ public:
     // The display text of a stored value for a field type: money as "¥ 0.00", whole numbers bare.
     static QString displayText(const QString &value, const QString &type);
     // One record's cells as output (export, print) shows them.
-    static QStringList rowTexts(const QJsonObject &row, const QJsonArray &columns);
-    // A field's caption, its key when it has none.
-    static QString caption(const QJsonObject &field);
+    static QStringList rowTexts(const QJsonObject &row, const QList<FieldDef> &columns);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -46,7 +46,7 @@ private:
         QList<Cell> cells;
     };
 
-    QJsonArray columns;
+    QList<FieldDef> columns;
     QStringList captions;
     QList<Row> shown;
 };

@@ -8,6 +8,7 @@
 #include "engine/output/tableoutput.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
+#include "engine/schema/schemareader.h"
 #include "engine/schema/statementvars.h"
 #include "engine/schema/statuscolor.h"
 #include "ui/widgets/nicedialog.h"
@@ -178,9 +179,8 @@ QWidget *ReportPage::buildReportColumn()
                        "QListWidget::item{padding:9px 8px;border-bottom:1px solid #F0F3F8;} "
                        "QListWidget::item:selected{background:#E7F3EF;color:#16233A;border-left:3px solid %1;}")
             .arg(THEME()));
-    const QJsonArray all = reports();
-    for (const QJsonValue &report : all)
-        reportList->addItem(S(report.toObject().value(QStringLiteral("n")), QStringLiteral("报表")));
+    for (const ReportDef &report : schemaDef().reports)
+        reportList->addItem(report.nameOr(QStringLiteral("报表")));
     connect(reportList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *) { run(); });
     box->addWidget(reportList, 1);
     return card;
@@ -274,12 +274,12 @@ QWidget *ReportPage::buildResultColumn()
 
 void ReportPage::run()
 {
-    const QJsonArray all = reports();
+    const QList<ReportDef> &all = schemaDef().reports;
     const int r = reportList->currentRow();
     if (r < 0 || r >= all.size())
         return;
-    const QJsonObject report = all.at(r).toObject();
-    const QString name = S(report.value(QStringLiteral("n")));
+    const QJsonObject report = all.at(r).json;
+    const QString name = all.at(r).name;
     const QDate from = fromDate->date();
     const QDate to = toDate->date();
     // The statement runs on a worker thread; what is shown stays until its rows are in.
@@ -308,15 +308,13 @@ void ReportPage::showResult(const ReportFill &fill, const QJsonObject &report, c
         info->setText(name + QStringLiteral("：当前区间暂无数据"));
         return;
     }
-    printTitle = reportPrintTitle(report, S(report.value(QStringLiteral("n")), QStringLiteral("统计报表")), from, to);
+    const ReportDef def = readReport(report);
+    printTitle = reportPrintTitle(report, def.nameOr(QStringLiteral("统计报表")), from, to);
     const QStringList &headers = result->headers();
     for (int j = 0; j < headers.size(); ++j)
         table->setColumnWidth(j, std::max<qsizetype>(110, 9 * headers.at(j).size() + 40));
 
-    info->setText(
-        QStringLiteral("%1 · 共 %2 行 · %3")
-            .arg(name, QString::number(result->rowCount()),
-                 S(report.value(QStringLiteral("note")), QStringLiteral("数据来自本地数据库，可导出或打印"))));
+    info->setText(QStringLiteral("%1 · 共 %2 行 · %3").arg(name, QString::number(result->rowCount()), def.note));
     noteReportShown(name);
 }
 

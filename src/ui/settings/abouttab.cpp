@@ -5,6 +5,7 @@
 #include "engine/base/resources.h"
 #include "engine/base/sql.h"
 #include "engine/schema/modules.h"
+#include "engine/schema/schemareader.h"
 #include "ui/settings/settingshelpers.h"
 
 #include <QJsonArray>
@@ -34,24 +35,20 @@ AboutTab::AboutTab(QWidget *parent) : QWidget(parent)
     title->setTextFormat(Qt::PlainText);
     box->addWidget(title);
 
-    const QJsonObject app = appInfo();
-    const QJsonArray all = modules();
+    const SchemaDef &schema = schemaDef();
     qsizetype fieldTotal = 0;
     QStringList names;
-    for (const QJsonValue &entry : all) {
-        const QJsonObject module = entry.toObject();
-        fieldTotal += fields(module).size();
-        names.append(S(module.value(QStringLiteral("name"))));
+    for (const ModuleDef &module : schema.modules) {
+        fieldTotal += module.fields.size();
+        names.append(module.name);
     }
-    const QStringList lines{
-        QStringLiteral("版本：v%1   发布：%2")
-            .arg(S(app.value(QStringLiteral("version"))),
-                 S(app.value(QStringLiteral("edition")), QStringLiteral("专业版"))),
-        QStringLiteral("功能：业务模块 %1 个，业务字段 %2 项，统计报表 %3 张")
-            .arg(QString::number(all.size()), QString::number(fieldTotal), QString::number(reports().size())),
-        QStringLiteral("技术：Qt 6 Widgets 桌面界面 + SQLite 本地数据库（WAL 事务日志）"),
-        QStringLiteral("数据：全部保存在本机，无需联网，支持备份/恢复/导出"),
-        QStringLiteral("适用：单店直接使用，支持多角色账号与操作日志审计")};
+    const QStringList lines{QStringLiteral("版本：v%1   发布：%2").arg(schema.app.version, schema.app.edition),
+                            QStringLiteral("功能：业务模块 %1 个，业务字段 %2 项，统计报表 %3 张")
+                                .arg(QString::number(schema.modules.size()), QString::number(fieldTotal),
+                                     QString::number(schema.reports.size())),
+                            QStringLiteral("技术：Qt 6 Widgets 桌面界面 + SQLite 本地数据库（WAL 事务日志）"),
+                            QStringLiteral("数据：全部保存在本机，无需联网，支持备份/恢复/导出"),
+                            QStringLiteral("适用：单店直接使用，支持多角色账号与操作日志审计")};
     for (const QString &line : lines) {
         auto *label = new QLabel(QStringLiteral("◆  ") + line, this);
         label->setObjectName(QStringLiteral("aboutLine"));

@@ -3,6 +3,7 @@
 #include "engine/base/config.h"
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
+#include "engine/schema/schemareader.h"
 #include "ui/settings/settingshelpers.h"
 #include "ui/widgets/nicedialog.h"
 
@@ -26,7 +27,8 @@ const int titleLimit = 24;
 
 QString productDefaultName()
 {
-    return S(appInfo().value(QStringLiteral("name")), APP_NAME());
+    const AppDef &app = schemaDef().app;
+    return app.named ? app.name : APP_NAME();
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "engine/desk/serviceclock.h"
 #include "engine/lists/overview.h"
 #include "engine/schema/modules.h"
+#include "engine/schema/schemareader.h"
 #include "engine/schema/statementvars.h"
 #include "ui/desk/roomboard.h"
 #include "ui/widgets/chartwidget.h"
@@ -77,7 +78,7 @@ QPair<QString, double> chartPoint(const QJsonObject &row)
 
 Dashboard::Dashboard(QWidget *parent) : QWidget(parent)
 {
-    roomBoard = appInfo().value(QStringLiteral("room_board")).toObject();
+    roomBoard = schemaDef().roomBoard.json;
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -95,12 +96,12 @@ Dashboard::Dashboard(QWidget *parent) : QWidget(parent)
     column->addWidget(buildPasswordNotice(body));
     column->addWidget(buildQuickBar(body));
     column->addWidget(buildKpiGrid(body));
-    if (!S(roomBoard.value(QStringLiteral("mod"))).isEmpty())
+    if (!schemaDef().roomBoard.module.isEmpty())
         column->addWidget(buildRoomCard(body));
 
     auto *chartRow = new QHBoxLayout;
     chartRow->setSpacing(14);
-    if (!SCHEMA().value(QStringLiteral("charts")).toArray().isEmpty())
+    if (!schemaDef().charts.isEmpty())
         chartRow->addWidget(buildChartCard(body), 3);
     QLabel *recentLabel = nullptr;
     chartRow->addWidget(buildTodoCard(body, &recentLabel), 2);
@@ -233,17 +234,16 @@ QWidget *Dashboard::buildKpiGrid(QWidget *parent)
     auto *grid = new QGridLayout(holder);
     grid->setSpacing(12);
     grid->setContentsMargins(0, 0, 0, 0);
-    const QJsonArray cards = SCHEMA().value(QStringLiteral("cards")).toArray();
+    const QList<CardDef> cards = schemaDef().cards;
     for (int i = 0; i < cards.size(); ++i) {
-        const QJsonObject kpi = cards.at(i).toObject();
-        const QString color = S(kpi.value(QStringLiteral("color")), THEME());
+        const CardDef &kpi = cards.at(i);
+        const QString color = kpi.color.value_or(THEME());
         auto *card = newCard(holder);
         card->setMinimumHeight(104);
         auto *box = new QVBoxLayout(card);
         box->setContentsMargins(16, 14, 16, 14);
         box->setSpacing(4);
-        box->addWidget(
-            newLabel(S(kpi.value(QStringLiteral("n")), QStringLiteral("指标")), QStringLiteral("kpiLabel"), card));
+        box->addWidget(newLabel(kpi.name, QStringLiteral("kpiLabel"), card));
         QLabel *value = newLabel(QStringLiteral("0"), QStringLiteral("bigNum"), card);
         value->setStyleSheet(QStringLiteral("color:%1;").arg(color));
         box->addWidget(value);
@@ -253,7 +253,7 @@ QWidget *Dashboard::buildKpiGrid(QWidget *parent)
         stripe->setStyleSheet(QStringLiteral("background:%1;border-radius:2px;").arg(color));
         box->addWidget(stripe);
         grid->addWidget(card, i / 4, i % 4);
-        kpiLabels.append({value, S(kpi.value(QStringLiteral("sql")))});
+        kpiLabels.append({value, kpi.sql});
     }
     return holder;
 }
@@ -269,8 +269,7 @@ QWidget *Dashboard::buildRoomCard(QWidget *parent)
     auto *box = new QVBoxLayout(card);
     box->setContentsMargins(16, 14, 16, 14);
     box->setSpacing(10);
-    box->addWidget(newLabel(S(roomBoard.value(QStringLiteral("title")), QStringLiteral("房态实时看板")),
-                            QStringLiteral("cardTitle"), card));
+    box->addWidget(newLabel(schemaDef().roomBoard.title, QStringLiteral("cardTitle"), card));
 
     auto *legend = new QHBoxLayout;
     legend->setSpacing(8);
@@ -304,13 +303,12 @@ QWidget *Dashboard::buildChartCard(QWidget *parent)
     card->setMinimumWidth(430);
     auto *box = new QVBoxLayout(card);
     box->setContentsMargins(10, 10, 10, 10);
-    const QJsonArray chartList = SCHEMA().value(QStringLiteral("charts")).toArray();
+    const QList<ChartDef> chartList = schemaDef().charts;
     for (int i = 0; i < chartList.size() && i < 2; ++i) {
-        const QJsonObject entry = chartList.at(i).toObject();
-        auto *chart = new ChartWidget(S(entry.value(QStringLiteral("type")), QStringLiteral("bar")),
-                                      S(entry.value(QStringLiteral("n")), QStringLiteral("趋势")), card);
+        const ChartDef &entry = chartList.at(i);
+        auto *chart = new ChartWidget(entry.type, entry.name, card);
         chart->setMinimumHeight(230);
-        chart->setProperty("sql", S(entry.value(QStringLiteral("sql"))));
+        chart->setProperty("sql", entry.sql);
         box->addWidget(chart);
         charts.append(chart);
     }
@@ -451,16 +449,15 @@ void Dashboard::loadTodos()
 {
     clearLayoutLater(todoBox);
     QWidget *card = todoBox->parentWidget();
-    const QJsonArray todos = SCHEMA().value(QStringLiteral("todos")).toArray();
-    for (const QJsonValue &value : todos) {
-        const QJsonObject todo = value.toObject();
+    const QList<TodoDef> todos = schemaDef().todos;
+    for (const TodoDef &todo : todos) {
         auto *row = new QWidget(card);
         row->setObjectName(QStringLiteral("todoRow"));
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(6, 6, 6, 6);
         auto *dot = new QLabel(QStringLiteral("●"), row);
         line->addWidget(dot);
-        auto *caption = new QLabel(S(todo.value(QStringLiteral("n")), QStringLiteral("待办")), row);
+        auto *caption = new QLabel(todo.name, row);
         caption->setStyleSheet(QStringLiteral("color:#3A4A63;"));
         line->addWidget(caption);
         line->addStretch();
@@ -469,8 +466,7 @@ void Dashboard::loadTodos()
         todoBox->addWidget(row);
         QPointer<QLabel> dotLabel = dot;
         QPointer<QLabel> badgeLabel = badge;
-        compute(bindVars(S(todo.value(QStringLiteral("sql"))), QJsonObject()), [dotLabel, badgeLabel](
-                                                                                   const QList<QJsonObject> &rows) {
+        compute(bindVars(todo.sql, QJsonObject()), [dotLabel, badgeLabel](const QList<QJsonObject> &rows) {
             const int n = countOf(rows);
             if (dotLabel)
                 dotLabel->setStyleSheet(
@@ -499,15 +495,14 @@ void Dashboard::loadStats()
     QWidget *card = statBox->parentWidget();
     auto *grid = new QGridLayout;
     grid->setSpacing(8);
-    const QJsonArray mods = modules();
+    const QList<ModuleDef> &mods = schemaDef().modules;
     for (int i = 0; i < mods.size() && i < 12; ++i) {
-        const QJsonObject module = mods.at(i).toObject();
+        const ModuleDef &module = mods.at(i);
         auto *row = new QWidget(card);
         row->setObjectName(QStringLiteral("statRow"));
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(8, 4, 8, 4);
-        auto *name =
-            new QLabel(QStringLiteral("◆  ") + S(module.value(QStringLiteral("name")), QStringLiteral("模块")), row);
+        auto *name = new QLabel(QStringLiteral("◆  ") + (module.named ? module.name : QStringLiteral("模块")), row);
         name->setStyleSheet(QStringLiteral("color:#3A4A63;"));
         line->addWidget(name);
         line->addStretch();
@@ -515,11 +510,10 @@ void Dashboard::loadStats()
         line->addWidget(badge);
         grid->addWidget(row, i / statColumns, i % statColumns);
         QPointer<QLabel> count = badge;
-        compute(QStringLiteral("SELECT COUNT(*) FROM m_%1").arg(S(module.value(QStringLiteral("id")))),
-                [count](const QList<QJsonObject> &rows) {
-                    if (count)
-                        count->setText(QString::number(countOf(rows)) + QStringLiteral(" 条"));
-                });
+        compute(QStringLiteral("SELECT COUNT(*) FROM m_%1").arg(module.id), [count](const QList<QJsonObject> &rows) {
+            if (count)
+                count->setText(QString::number(countOf(rows)) + QStringLiteral(" 条"));
+        });
     }
     statBox->addLayout(grid);
     startBackground();
@@ -534,12 +528,11 @@ void Dashboard::loadRooms()
     if (!roomGrid)
         return;
     clearLayoutLater(roomGrid);
-    const QString mod = S(roomBoard.value(QStringLiteral("mod")));
-    const QString label = S(roomBoard.value(QStringLiteral("label")), QStringLiteral("包间"));
-    const QString nameColumn =
-        QStringLiteral("f_") + S(roomBoard.value(QStringLiteral("field")), QStringLiteral("room"));
-    const QString statusColumn =
-        QStringLiteral("f_") + S(roomBoard.value(QStringLiteral("status")), QStringLiteral("room_status"));
+    const RoomBoardDef &board = schemaDef().roomBoard;
+    const QString mod = board.module;
+    const QString label = board.label;
+    const QString nameColumn = QStringLiteral("f_") + board.field;
+    const QString statusColumn = QStringLiteral("f_") + board.status;
     if (mod.isEmpty())
         return;
 

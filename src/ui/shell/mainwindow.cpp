@@ -9,6 +9,7 @@
 #include "engine/base/sql.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
+#include "engine/schema/schemareader.h"
 #include "ui/accounts/logindialog.h"
 #include "ui/modules/modulepage.h"
 #include "ui/reports/reportpage.h"
@@ -200,7 +201,7 @@ void MainWindow::rememberPlacement() const
 // The shop name shortened with "…" to the title's width, the version always shown, the whole line in the tooltip.
 void MainWindow::showShopName()
 {
-    const QString version = QStringLiteral("   ·   v") + S(appInfo().value(QStringLiteral("version")));
+    const QString version = QStringLiteral("   ·   v") + schemaDef().app.version;
     const QString name = cfg(QStringLiteral("shop_name"));
     shopName->ensurePolished();
     const QFontMetrics metrics = shopName->fontMetrics();
@@ -211,7 +212,6 @@ void MainWindow::showShopName()
 
 QWidget *MainWindow::buildTopBar(QWidget *parent)
 {
-    const QJsonObject app = appInfo();
     auto *bar = new QWidget(parent);
     bar->setObjectName(QStringLiteral("topbar"));
     bar->setFixedHeight(66);
@@ -235,9 +235,7 @@ QWidget *MainWindow::buildTopBar(QWidget *parent)
     row->addLayout(titles);
     row->addSpacing(18);
     // Chips keep their own height instead of filling the bar.
-    row->addWidget(
-        newLabel(S(app.value(QStringLiteral("edition")), QStringLiteral("专业版")), QStringLiteral("badge"), bar), 0,
-        Qt::AlignVCenter);
+    row->addWidget(newLabel(schemaDef().app.edition, QStringLiteral("badge"), bar), 0, Qt::AlignVCenter);
     row->addStretch();
 
     clock = newLabel(QString(), QStringLiteral("clock"), bar);
@@ -350,15 +348,12 @@ void MainWindow::buildNav()
     addTopItem(QStringLiteral("  ⌂   工作台概览"), 0);
     int next = 1;
 
-    const QJsonArray groups = SCHEMA().value(QStringLiteral("groups")).toArray();
-    const QJsonArray mods = modules();
+    const SchemaDef &schema = schemaDef();
     QStringList groupIds;
-    for (const QJsonValue &value : groups) {
-        const QJsonObject group = value.toObject();
-        const QString id = S(group.value(QStringLiteral("id")));
+    for (const GroupDef &group : schema.groups) {
+        const QString &id = group.id;
         groupIds.append(id);
-        QTreeWidgetItem *header =
-            addTopItem(QStringLiteral("  ▦   ") + S(group.value(QStringLiteral("name")), QStringLiteral("分组")), -1);
+        QTreeWidgetItem *header = addTopItem(QStringLiteral("  ▦   ") + group.name, -1);
         QFont font = header->font(0);
         font.setWeight(QFont::Bold);
         font.setPointSize(9);
@@ -366,25 +361,22 @@ void MainWindow::buildNav()
         header->setForeground(0, QColor(QStringLiteral("#8FA3C4")));
         header->setData(0, Qt::UserRole + 1, id);
         header->setToolTip(0, QStringLiteral("单击展开或收起"));
-        for (const QJsonValue &m : mods) {
-            const QJsonObject module = m.toObject();
-            if (S(module.value(QStringLiteral("group"))) != id)
+        for (const ModuleDef &module : schema.modules) {
+            if (module.group != id)
                 continue;
             auto *item = new QTreeWidgetItem(header);
-            item->setText(0,
-                          QStringLiteral("      · ") + S(module.value(QStringLiteral("name")), QStringLiteral("模块")));
+            item->setText(0, QStringLiteral("      · ") + (module.named ? module.name : QStringLiteral("模块")));
             item->setData(0, Qt::UserRole, next);
             item->setSizeHint(0, QSize(0, 32));
-            navModules.append(module);
+            navModules.append(module.json);
             pages.insert(next++, nullptr);
         }
     }
-    for (const QJsonValue &m : mods) {
-        const QJsonObject module = m.toObject();
-        if (groupIds.contains(S(module.value(QStringLiteral("group")))))
+    for (const ModuleDef &module : schema.modules) {
+        if (groupIds.contains(module.group))
             continue;
-        addTopItem(QStringLiteral("      · ") + S(module.value(QStringLiteral("name")), QStringLiteral("模块")), next);
-        navModules.append(module);
+        addTopItem(QStringLiteral("      · ") + (module.named ? module.name : QStringLiteral("模块")), next);
+        navModules.append(module.json);
         pages.insert(next++, nullptr);
     }
 
@@ -487,7 +479,7 @@ QString MainWindow::pageTitle(int index) const
     if (index == reportIdx + 1)
         return QStringLiteral("系统设置");
     if (index >= 1 && index <= navModules.size())
-        return S(navModules.at(index - 1).value(QStringLiteral("name")));
+        return moduleDefOf(navModules.at(index - 1)).name;
     return QString();
 }
 

@@ -86,13 +86,13 @@ int runApplication(QApplication &app, const QByteArray &schemaJson, const QStrin
         return 1;
     }
 
-    const QJsonObject app_ = appInfo();
-    APP_ID() = S(app_.value(QStringLiteral("id")), QStringLiteral("app"));
-    APP_NAME() = S(app_.value(QStringLiteral("name")), QStringLiteral("门店管理系统"));
-    THEME() = S(app_.value(QStringLiteral("theme")), QStringLiteral("#1E6F5C"));
+    const AppDef &app_ = schemaDef().app;
+    APP_ID() = app_.id;
+    APP_NAME() = app_.name;
+    THEME() = app_.theme;
     EXE_DIR() = exeDir;
     QCoreApplication::setApplicationName(APP_NAME());
-    QCoreApplication::setApplicationVersion(S(app_.value(QStringLiteral("version"))));
+    QCoreApplication::setApplicationVersion(app_.version);
     app.setStyleSheet(appStyle());
 
     const DataFolder folder = chooseDataFolder(exeDir, dataDir, userDataHome());

@@ -2,6 +2,7 @@
 
 #include "engine/base/sql.h"
 #include "engine/schema/modules.h"
+#include "engine/schema/schemareader.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -34,11 +35,9 @@ LookupEdit::LookupEdit(const LookupRef &ref, QWidget *parent) : QLineEdit(parent
     typing->setInterval(150);
     // Say what can be typed: the captions of the searched fields.
     QStringList captions;
-    for (const QJsonValue &f : fields(ref.module)) {
-        const QJsonObject field = f.toObject();
-        const QString key = S(field.value(QStringLiteral("k")));
-        if (ref.search.contains(key))
-            captions.append(S(field.value(QStringLiteral("n")), key));
+    for (const FieldDef &field : moduleDefOf(ref.module).fields) {
+        if (ref.search.contains(field.key))
+            captions.append(field.caption);
     }
     setPlaceholderText(QStringLiteral("输入") + captions.join(QStringLiteral("、")) +
                        QStringLiteral("查找，或直接填写"));
