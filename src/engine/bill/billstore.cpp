@@ -5,6 +5,7 @@
 #include "engine/base/sql.h"
 #include "engine/schema/autocode.h"
 #include "engine/schema/modules.h"
+#include "engine/schema/schemareader.h"
 #include "engine/schema/statementvars.h"
 
 #include <QSqlError>
@@ -310,12 +311,9 @@ int billMember(const BillHeader &header)
 
 QString ledgerNumber()
 {
-    const QJsonObject ledger = findModule(QStringLiteral("fx_balance_log"));
-    for (const QJsonValue &f : fields(ledger)) {
-        if (S(f.toObject().value(QStringLiteral("k"))) == QStringLiteral("no"))
-            return autoCode(ledger, f.toObject());
-    }
-    return QString();
+    const ModuleDef *ledger = schemaDef().module(QStringLiteral("fx_balance_log"));
+    const FieldDef *no = ledger ? ledger->field(QStringLiteral("no")) : nullptr;
+    return no ? autoCode(ledger->json, no->json) : QString();
 }
 
 bool execNamed(const QString &sql, const QJsonObject &values)
@@ -330,5 +328,6 @@ QString scalarNamed(const QString &sql, const QJsonObject &values)
 
 QString logHead(const QString &moduleId, int id)
 {
-    return S(findModule(moduleId).value(QStringLiteral("name"))) + QStringLiteral(" #") + QString::number(id);
+    const ModuleDef *module = schemaDef().module(moduleId);
+    return (module ? module->name : QString()) + QStringLiteral(" #") + QString::number(id);
 }
