@@ -1,5 +1,6 @@
 // The login dialog: every outcome with its message, the user record it fills and the remembered name.
 #include "engine/base/clock.h"
+#include "engine/schema/appinfo.h"
 #include "tests/testutil.h"
 #include "ui/accounts/brandpanel.h"
 #include "ui/accounts/logindialog.h"

@@ -1,4 +1,5 @@
 // The main window: navigation built from the schema, pages kept per index, titles, clock and account commands.
+#include "engine/schema/appinfo.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 #include "tests/testutil.h"

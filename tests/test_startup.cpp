@@ -1,4 +1,5 @@
 // The start-up sequence and its exit codes.
+#include "engine/schema/appinfo.h"
 #include "tests/testutil.h"
 #include "ui/shell/mainwindow.h"
 #include "ui/shell/startup.h"

@@ -60,19 +60,3 @@ bool logAct(const QString &action, const QString &detail)
         emit DataEvents::instance()->logWritten();
     return written;
 }
-
-QString softwareTitle()
-{
-    const QString custom = cfg(QStringLiteral("software_title"), QString()).trimmed();
-    if (!custom.isEmpty())
-        return custom;
-    const QJsonValue name = appInfo().value(QStringLiteral("name"));
-    if (name.isString())
-        return name.toString();
-    return APP_NAME();
-}
-
-QString vendorName()
-{
-    return S(appInfo().value(QStringLiteral("vendor")), builtinVendor());
-}

@@ -17,8 +17,3 @@ QString logEntrySql(const QString &action, const QString &detail);
 // Name and role of the current user as logged and stamped ("admin" / "管理员" before login).
 QString currentUserName();
 QString currentUserRole();
-
-// Custom title from the configuration, else the schema's name, else APP_NAME().
-QString softwareTitle();
-// The vendor line: the schema's app.vendor when it is text, else the build setting.
-QString vendorName();

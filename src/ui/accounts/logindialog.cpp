@@ -7,6 +7,7 @@
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
 #include "engine/desk/clockcheck.h"
+#include "engine/schema/appinfo.h"
 #include "ui/accounts/brandpanel.h"
 #include "ui/widgets/appstyle.h"
 #include "ui/widgets/nicedialog.h"

@@ -4,6 +4,7 @@
 #include "engine/base/globals.h"
 #include "engine/base/resources.h"
 #include "engine/base/sql.h"
+#include "engine/schema/appinfo.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/schemareader.h"
 #include "ui/settings/settingshelpers.h"

@@ -3,6 +3,7 @@
 #include "engine/base/config.h"
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
+#include "engine/schema/appinfo.h"
 #include "engine/schema/schemareader.h"
 #include "ui/settings/settingshelpers.h"
 #include "ui/widgets/nicedialog.h"

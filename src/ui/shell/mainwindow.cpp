@@ -7,6 +7,7 @@
 #include "engine/base/globals.h"
 #include "engine/base/resources.h"
 #include "engine/base/sql.h"
+#include "engine/schema/appinfo.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 #include "engine/schema/schemareader.h"
