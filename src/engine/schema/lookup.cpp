@@ -99,7 +99,7 @@ QString lookupText(const LookupRef &ref, const QJsonObject &row, const QString &
     if (key == QStringLiteral("id"))
         return QString::number(static_cast<qint64>(numberValue(row.value(QStringLiteral("id")))));
     const FieldDef *field = moduleDefOf(ref.module).field(key);
-    return field ? recVal(row, field->json) : QString();
+    return field ? recVal(row, *field) : QString();
 }
 
 QString lookupLabel(const LookupRef &ref, const QJsonObject &row)
