@@ -7,6 +7,7 @@
 #include "tests/enginetestutil.h"
 
 #include <QJsonDocument>
+#include <QSet>
 
 namespace {
 
@@ -162,6 +163,28 @@ private slots:
         QVERIFY(!hasField(orders, QStringLiteral("amount")));
         QVERIFY(hasField(orders, QStringLiteral("other")));
         QVERIFY(hasField(findModule(QStringLiteral("orders")), QStringLiteral("amount")));
+    }
+
+    // Every type has its own row in the table, named as the schema writes it: a type without one would
+    // silently take the rules of another.
+    void everyTypeHasItsRow()
+    {
+        const QStringList names{QStringLiteral("text"),     QStringLiteral("select"),   QStringLiteral("bool"),
+                                QStringLiteral("money"),    QStringLiteral("num"),      QStringLiteral("date"),
+                                QStringLiteral("datetime"), QStringLiteral("time"),     QStringLiteral("textarea"),
+                                QStringLiteral("image"),    QStringLiteral("password"), QStringLiteral("readonly")};
+        QSet<int> seen;
+        for (const QString &name : names) {
+            const std::optional<FieldType> type = fieldTypeNamed(name);
+            QVERIFY2(type, qPrintable(name));
+            QCOMPARE(fieldTypeRule(*type).type, *type);
+            QCOMPARE(QString(fieldTypeRule(*type).name), name);
+            seen.insert(int(*type));
+        }
+        QCOMPARE(seen.size(), names.size());
+        QCOMPARE(seen.size(), int(FieldType::Readonly) + 1);
+        QVERIFY(!fieldTypeNamed(QStringLiteral("Text")));
+        QVERIFY(!fieldTypeNamed(QString()));
     }
 
     // The per-type table as the schema format gives it: the column type, what a list shows, how a value is

@@ -55,10 +55,10 @@ QString recVal(const QJsonObject &row, const FieldDef &field)
     }
     if (value.isDouble()) {
         const double x = value.toDouble();
-        const FieldType type = field.type;
-        if (type == FieldType::Money)
+        const FieldTypeRule &rule = field.rule();
+        if (rule.shown == ShownAs::Money)
             return QString::number(x, 'f', 2);
-        if (type == FieldType::Bool)
+        if (rule.stored == StoredAs::Flag)
             return x != 0.0 ? QStringLiteral("是") : QStringLiteral("否");
         if (std::isfinite(x) && std::fabs(x) < 9.2e18) {
             const auto whole = static_cast<qint64>(x);
