@@ -113,8 +113,3 @@ QStringList optValues(const QJsonObject &field)
 {
     return readField(field).opts;
 }
-
-bool isLinkField(const QJsonObject &field)
-{
-    return readField(field).isLink();
-}

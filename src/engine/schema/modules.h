@@ -1,5 +1,6 @@
 #pragma once
-// The schema's modules, reports and fields as the JSON holds them, and the module carrying each flow.
+// The schema's modules, reports and fields as JSON objects for the callers that hold them, taken from the
+// definitions (schemareader.h), and the module carrying each flow.
 
 #include "engine/schema/definitions.h"
 
@@ -26,6 +27,3 @@ QStringList optValues(const QJsonObject &field);
 // Whether the module has a field of that key; the field's object (empty when none).
 bool hasField(const QJsonObject &module, const QString &key);
 QJsonObject fieldObject(const QJsonObject &module, const QString &key);
-
-// A field with `link`: the id of a record of the module it names, written by the flows, never typed.
-bool isLinkField(const QJsonObject &field);
