@@ -331,9 +331,9 @@ bool readImportNumber(QString *text)
 
 // Dates and times are stored the way the form writes them ("yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss", "HH:mm"),
 // because lists, reports and the day lock compare them as text; other field types are left alone.
-bool readImportDate(FieldType type, QString *text)
+bool readImportDate(ImportedAs kind, QString *text)
 {
-    if (type == FieldType::Date) {
+    if (kind == ImportedAs::Day) {
         if (isStoredDay(*text))
             return true;
         // A spreadsheet may write a date with its midnight ("2024/5/1 0:00").
@@ -341,14 +341,14 @@ bool readImportDate(FieldType type, QString *text)
         if (!d.isValid())
             return false;
         *text = d.toString(QStringLiteral("yyyy-MM-dd"));
-    } else if (type == FieldType::Datetime) {
+    } else if (kind == ImportedAs::Moment) {
         QDateTime dt = readDateTime(*text);
         if (!dt.isValid() && readDate(*text).isValid())
             dt = QDateTime(readDate(*text), QTime(0, 0));
         if (!dt.isValid())
             return false;
         *text = dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    } else if (type == FieldType::Time) {
+    } else if (kind == ImportedAs::TimeOfDay) {
         const QTime t = readTime(*text);
         if (!t.isValid())
             return false;
@@ -643,10 +643,10 @@ Column planColumn(const QJsonObject &module, int cell, const QJsonObject &object
     // A select takes its options only, as its box does unless it lets the user type.
     const bool choice = field.type == FieldType::Select && !field.editable;
     const ImportedAs imported = field.rule().imported;
-    const Read read = imported == ImportedAs::Number ? Read::Number
-                      : imported == ImportedAs::Date ? Read::Date
-                      : choice                       ? Read::Choice
-                                                     : Read::Plain;
+    const Read read = imported == ImportedAs::Number  ? Read::Number
+                      : imported != ImportedAs::Plain ? Read::Date
+                      : choice                        ? Read::Choice
+                                                      : Read::Plain;
     const bool required = field.req && field.autoPattern.isEmpty();
     Column c{cell, inserter.fieldIndex(key), read, field.type, required, QString(), {}, QString()};
     if (read == Read::Number && refusesNegative(module, key))
@@ -744,7 +744,7 @@ QString checkLine(const QList<Column> &mapped, QStringList cells, QStringList *r
                     toNum(cell) < 0)
                     broken = &column.negative;
             } else if (column.read == Read::Date) {
-                datesOk = datesOk && readImportDate(column.type, &cell);
+                datesOk = datesOk && readImportDate(fieldTypeRule(column.type).imported, &cell);
             } else if (column.read == Read::Choice && !broken && !column.options.contains(cell)) {
                 broken = &column.notAnOption;
             }

@@ -13,19 +13,19 @@ using L = QLatin1String;
 
 // clang-format off
 const FieldTypeRule kRules[] = {
-    // type                 name            column                    stored            imported              shown            editor                 indexed search full
-    {FieldType::Text,     L("text"),     L("TEXT"),              StoredAs::Text,   ImportedAs::Plain,  ShownAs::Plain,  EditorKind::Line,      false, true,  false},
-    {FieldType::Select,   L("select"),   L("TEXT"),              StoredAs::Text,   ImportedAs::Plain,  ShownAs::Plain,  EditorKind::Choice,    false, true,  false},
-    {FieldType::Bool,     L("bool"),     L("INTEGER DEFAULT 0"), StoredAs::Flag,   ImportedAs::Plain,  ShownAs::Plain,  EditorKind::YesNo,     false, true,  false},
-    {FieldType::Money,    L("money"),    L("REAL DEFAULT 0"),    StoredAs::Number, ImportedAs::Number, ShownAs::Money,  EditorKind::Number,    false, true,  false},
-    {FieldType::Num,      L("num"),      L("REAL DEFAULT 0"),    StoredAs::Number, ImportedAs::Number, ShownAs::Number, EditorKind::Number,    false, true,  false},
-    {FieldType::Date,     L("date"),     L("TEXT"),              StoredAs::Text,   ImportedAs::Date,   ShownAs::Plain,  EditorKind::Date,      true,  true,  false},
-    {FieldType::Datetime, L("datetime"), L("TEXT"),              StoredAs::Text,   ImportedAs::Date,   ShownAs::Plain,  EditorKind::DateTime,  true,  true,  false},
-    {FieldType::Time,     L("time"),     L("TEXT"),              StoredAs::Text,   ImportedAs::Date,   ShownAs::Plain,  EditorKind::Time,      false, true,  false},
-    {FieldType::Textarea, L("textarea"), L("TEXT"),              StoredAs::Text,   ImportedAs::Plain,  ShownAs::Plain,  EditorKind::MultiLine, false, false, true},
-    {FieldType::Image,    L("image"),    L("TEXT"),              StoredAs::Text,   ImportedAs::Plain,  ShownAs::Plain,  EditorKind::Picture,   false, false, true},
-    {FieldType::Password, L("password"), L("TEXT"),              StoredAs::Text,   ImportedAs::Plain,  ShownAs::Plain,  EditorKind::Masked,    false, false, false},
-    {FieldType::Readonly, L("readonly"), L("TEXT"),              StoredAs::Text,   ImportedAs::Plain,  ShownAs::Plain,  EditorKind::ReadOnly,  false, true,  false},
+    // type               name           column                  stored            imported               shown            editor                 indexed search full
+    {FieldType::Text,     L("text"),     L("TEXT"),              StoredAs::Text,   ImportedAs::Plain,     ShownAs::Plain,  EditorKind::Line,      false, true,  false},
+    {FieldType::Select,   L("select"),   L("TEXT"),              StoredAs::Text,   ImportedAs::Plain,     ShownAs::Plain,  EditorKind::Choice,    false, true,  false},
+    {FieldType::Bool,     L("bool"),     L("INTEGER DEFAULT 0"), StoredAs::Flag,   ImportedAs::Plain,     ShownAs::Plain,  EditorKind::YesNo,     false, true,  false},
+    {FieldType::Money,    L("money"),    L("REAL DEFAULT 0"),    StoredAs::Number, ImportedAs::Number,    ShownAs::Money,  EditorKind::Number,    false, true,  false},
+    {FieldType::Num,      L("num"),      L("REAL DEFAULT 0"),    StoredAs::Number, ImportedAs::Number,    ShownAs::Number, EditorKind::Number,    false, true,  false},
+    {FieldType::Date,     L("date"),     L("TEXT"),              StoredAs::Text,   ImportedAs::Day,       ShownAs::Plain,  EditorKind::Date,      true,  true,  false},
+    {FieldType::Datetime, L("datetime"), L("TEXT"),              StoredAs::Text,   ImportedAs::Moment,    ShownAs::Plain,  EditorKind::DateTime,  true,  true,  false},
+    {FieldType::Time,     L("time"),     L("TEXT"),              StoredAs::Text,   ImportedAs::TimeOfDay, ShownAs::Plain,  EditorKind::Time,      false, true,  false},
+    {FieldType::Textarea, L("textarea"), L("TEXT"),              StoredAs::Text,   ImportedAs::Plain,     ShownAs::Plain,  EditorKind::MultiLine, false, false, true},
+    {FieldType::Image,    L("image"),    L("TEXT"),              StoredAs::Text,   ImportedAs::Plain,     ShownAs::Plain,  EditorKind::Picture,   false, false, true},
+    {FieldType::Password, L("password"), L("TEXT"),              StoredAs::Text,   ImportedAs::Plain,     ShownAs::Plain,  EditorKind::Masked,    false, false, false},
+    {FieldType::Readonly, L("readonly"), L("TEXT"),              StoredAs::Text,   ImportedAs::Plain,     ShownAs::Plain,  EditorKind::ReadOnly,  false, true,  false},
 };
 // clang-format on
 

@@ -36,12 +36,15 @@ enum class StoredAs
     Number,
     Flag
 };
-// How a value from a file is read before its checks.
+// How a value from a file is read before its checks: as it is, as a number, or as a day ("yyyy-MM-dd"), a
+// moment ("yyyy-MM-dd HH:mm:ss") or a time of day ("HH:mm"), the way the form writes them.
 enum class ImportedAs
 {
     Plain,
     Number,
-    Date
+    Day,
+    Moment,
+    TimeOfDay
 };
 // How a list shows a stored value.
 enum class ShownAs
