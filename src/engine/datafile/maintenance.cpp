@@ -441,10 +441,8 @@ bool restoreDatabase(const QString &source)
 static SheetLayout rawTableLayout(const QJsonObject &module, const QString &title, const QStringList &columns)
 {
     QHash<QString, SheetCellKind> kinds;
-    const QJsonArray fields = module.value(QStringLiteral("fields")).toArray();
-    for (const QJsonValue &field : fields)
-        kinds.insert(QStringLiteral("f_") + S(field.toObject().value(QStringLiteral("k"))),
-                     sheetKindOf(fieldTypeOf(field.toObject())));
+    for (const FieldDef &field : moduleDefOf(module).fields)
+        kinds.insert(field.column(), sheetKindOf(field.type));
     SheetLayout layout;
     layout.titleLines = {title};
     for (const QString &column : columns)

@@ -632,7 +632,7 @@ void ModulePage::exportData()
     SheetLayout layout;
     layout.titleLines = {moduleName(QString())};
     for (int c = 0; c < listCols.size(); ++c) {
-        layout.kinds.append(sheetKindOf(fieldTypeOf(listCols.at(c).toObject())));
+        layout.kinds.append(sheetKindOf(listCols.at(c).type));
         layout.widths.append(grid->columnWidth(c));
     }
     exportTable(headers(), rows, moduleName(QStringLiteral("数据")), layout, this, moduleName(QString()));
