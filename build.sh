@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 mode="${1:-run}"
 
 packages=(cmake g++ make qt6-base-dev libqt6sql6-sqlite qt6-translations-l10n libgl1-mesa-dev fonts-noto-cjk fonts-wqy-microhei
-          xvfb xauth imagemagick poppler-utils sqlite3 libsqlite3-dev libsodium-dev libxlsxwriter-dev zlib1g-dev unzip clang-format dpkg-dev file desktop-file-utils appstream)
+          xvfb xauth imagemagick poppler-utils sqlite3 libsqlite3-dev libsodium-dev libxlsxwriter-dev zlib1g-dev unzip clang-format universal-ctags dpkg-dev file desktop-file-utils appstream)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
