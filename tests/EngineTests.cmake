@@ -8,6 +8,7 @@ set(ENGINE_TESTS
     test_autobackup
     test_autocode
     test_bill
+    test_billmigration
     test_billmoney
     test_clock
     test_commission

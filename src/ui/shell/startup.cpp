@@ -5,6 +5,7 @@
 #include "engine/base/resources.h"
 #include "engine/base/sql.h"
 #include "engine/datafile/autobackup.h"
+#include "engine/datafile/billmigration.h"
 #include "engine/datafile/datafolder.h"
 #include "engine/datafile/demodata.h"
 #include "engine/schema/schemareader.h"
@@ -21,6 +22,8 @@
 #include <QLibraryInfo>
 #include <QPixmap>
 #include <QPointer>
+#include <QProgressDialog>
+#include <QSqlError>
 #include <QStyleFactory>
 #include <QTranslator>
 
@@ -57,6 +60,29 @@ static bool openShopDatabase(const QString &dataDir)
         showMessage(start.outcome.kind == Outcome::Failed ? MessageKind::Error : MessageKind::Warning,
                     start.outcome.title, start.outcome.text);
     return start.outcome.ok() && DB().isOpen();
+}
+
+// Orders from before bills had lines become bills with one line each, in one transaction; a long run shows its
+// progress (the engine reports it between chunks). False when it failed: the database is left as it was.
+static bool migrateOrders()
+{
+    const qint64 waiting = ordersWithoutLines();
+    if (waiting == 0)
+        return true;
+    QProgressDialog progress(QStringLiteral("正在把收银单整理为明细（共 %1 张）…").arg(waiting), QString(), 0, 1000);
+    progress.setObjectName(QStringLiteral("billMigration"));
+    progress.setWindowTitle(QStringLiteral("数据升级"));
+    progress.setCancelButton(nullptr);
+    progress.setMinimumDuration(500);
+    progress.setWindowModality(Qt::ApplicationModal);
+    const bool done = migrateOrdersToBills([&progress](qint64 count, qint64 total) {
+        progress.setValue(int(total > 0 ? count * 1000 / total : 1000));
+        QCoreApplication::processEvents();
+    });
+    if (!done)
+        niceMsg(NiceDialog::Error, QStringLiteral("数据升级失败"),
+                QStringLiteral("收银单整理为明细时出错，数据未作任何修改：\n") + sqlFailureText(lastSqlError()));
+    return done;
 }
 
 // A closing program leaves a backup (at most one an hour); trouble is told, and the program closes anyway.
@@ -100,6 +126,8 @@ int runApplication(QApplication &app, const QByteArray &schemaJson, const QStrin
     if (!openShopDatabase(folder.dataDir))
         return 2;
     seedDemoData();
+    if (!migrateOrders())
+        return 2;
 
     LoginDialog login;
     if (login.exec() != QDialog::Accepted)
