@@ -9,6 +9,7 @@
 #include "tests/modulefixture.h"
 #include "ui/desk/roomboard.h"
 #include "ui/modules/actionparamdialog.h"
+#include "ui/widgets/checkoutdialog.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -364,7 +365,16 @@ private slots:
         QCOMPARE(cashLines(), QStringLiteral("收入 现金 128.0"));
     }
 
-    void pageCheckoutOffersTheCardAndIgnoresReturn_data() { addCardOfferRows(); }
+    void pageCheckoutOffersTheCardAndIgnoresReturn_data()
+    {
+        QTest::addColumn<double>("balance");
+        QTest::addColumn<QString>("offered");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("balance covers") << 500.0 << "128.00"
+                                        << "确认收款 ¥128.00";
+        QTest::newRow("balance short") << 100.0 << ""
+                                       << "确认收款 ¥0.00";
+    }
     void pageCheckoutOffersTheCardAndIgnoresReturn()
     {
         openShop();
@@ -381,9 +391,9 @@ private slots:
         bool enabled = false;
         bool openAfterReturn = false;
         answers.push([&](QDialog *d) {
-            QVERIFY(qobject_cast<ActionParamDialog *>(d));
-            offered = d->findChild<QComboBox *>(QStringLiteral("param_pay_type"))->currentText();
-            auto *run = d->findChild<QPushButton *>(QStringLiteral("primary"));
+            QVERIFY(qobject_cast<BillCheckoutDialog *>(d));
+            offered = d->findChild<QLineEdit *>(QStringLiteral("pay_会员卡余额"))->text();
+            auto *run = d->findChild<QPushButton *>(QStringLiteral("checkoutConfirm"));
             caption = run->text();
             enabled = run->isEnabled();
             strayReturn(d);

@@ -588,8 +588,8 @@ private slots:
         testutil::setCurrentCell(page.findChild<QTableView *>(QStringLiteral("moduleGrid")), 0, 0);
         testutil::ModalAnswerer answerer;
         answerer.push([](QDialog *d) {
-            d->findChild<QComboBox *>(QStringLiteral("param_pay_type"))->setCurrentText(QStringLiteral("现金"));
-            d->accept();
+            d->findChild<QLineEdit *>(QStringLiteral("pay_现金"))->setText(QStringLiteral("120"));
+            d->findChild<QPushButton *>(QStringLiteral("checkoutConfirm"))->click();
         });
         answerer.accept(); // 操作成功
         QString change;
@@ -642,8 +642,8 @@ private slots:
         testutil::setCurrentCell(page.findChild<QTableView *>(QStringLiteral("moduleGrid")), 0, 0);
         testutil::ModalAnswerer answerer;
         answerer.push([](QDialog *d) {
-            d->findChild<QComboBox *>(QStringLiteral("param_pay_type"))->setCurrentText(QStringLiteral("现金"));
-            d->accept();
+            d->findChild<QLineEdit *>(QStringLiteral("pay_现金"))->setText(QStringLiteral("70"));
+            d->findChild<QPushButton *>(QStringLiteral("checkoutConfirm"))->click();
         });
         answerer.accept(); // 操作成功
         QString asked;
@@ -704,9 +704,9 @@ private slots:
         QVERIFY(isFlag(checkout.value(QStringLiteral("receipt"))));
         testutil::ModalAnswerer answerer;
         answerer.push([](QDialog *d) {
-            // No pay type is offered for a customer without a card: the cashier chooses one.
-            d->findChild<QComboBox *>(QStringLiteral("param_pay_type"))->setCurrentText(QStringLiteral("微信"));
-            d->accept();
+            // No pay type is offered for a customer without a card: the cashier types the WeChat part.
+            d->findChild<QLineEdit *>(QStringLiteral("pay_微信"))->setText(QStringLiteral("120"));
+            d->findChild<QPushButton *>(QStringLiteral("checkoutConfirm"))->click();
         });
         answerer.accept(); // 操作成功
         if (questions > 0) {

@@ -9,6 +9,7 @@
 #include "ui/modules/actionparamdialog.h"
 #include "ui/modules/formdialog.h"
 #include "ui/modules/modulepage.h"
+#include "ui/widgets/checkoutdialog.h"
 #include "ui/widgets/lookupedit.h"
 
 #include <QAbstractItemView>
@@ -144,12 +145,12 @@ private slots:
         QCOMPARE(testutil::rowCount(grid), 1);
         desk.click(grid->viewport(), grid->visualRect(testutil::cell(grid, 0, 1)).center());
         answerer.push([&desk](QDialog *d) {
-            QVERIFY(qobject_cast<ActionParamDialog *>(d));
-            QCOMPARE(child<QLabel>(d, QStringLiteral("info_应收金额"))->text(), QStringLiteral("128.00"));
+            QVERIFY(qobject_cast<BillCheckoutDialog *>(d));
+            QVERIFY(
+                child<QLabel>(d, QStringLiteral("checkoutFigures"))->text().contains(QStringLiteral("应收 ¥128.00")));
             // Her card covers the bill: it is offered, and the button names what it takes.
-            QCOMPARE(child<QComboBox>(d, QStringLiteral("param_pay_type"))->currentText(),
-                     QStringLiteral("会员卡余额"));
-            desk.click(testutil::buttonWithText(d, QStringLiteral("确认收款 ¥128.00 · 会员卡余额")));
+            QCOMPARE(child<QLineEdit>(d, QStringLiteral("pay_会员卡余额"))->text(), QStringLiteral("128.00"));
+            desk.click(testutil::buttonWithText(d, QStringLiteral("确认收款 ¥128.00")));
         });
         answerer.push([&desk](QDialog *d) { desk.click(testutil::buttonWithText(d, QStringLiteral("知道了"))); });
         // The receipt question after a checkout: no paper this time.

@@ -9,6 +9,7 @@
 #include "engine/schema/schemareader.h"
 #include "ui/modules/actionparamdialog.h"
 #include "ui/modules/settledialogs.h"
+#include "ui/widgets/checkoutdialog.h"
 #include "ui/widgets/nicedialog.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/receiptprint.h"
@@ -42,6 +43,11 @@ void ModuleActionRunner::run(const QJsonObject &action, int id)
         runCommand(command, id);
         return;
     }
+    if (S(action.value(QStringLiteral("op"))) == QStringLiteral("bill_checkout")) {
+        if (passesChecks(action, id))
+            checkOut(action, id);
+        return;
+    }
     QJsonObject params;
     if (!passesChecks(action, id) || !askFor(action, id, &params))
         return;
@@ -58,6 +64,21 @@ void ModuleActionRunner::run(const QJsonObject &action, int id)
     emit changed();
     if (readAction(action).receipt && id > 0)
         offerReceiptAfterCheckout(id, page);
+}
+
+void ModuleActionRunner::checkOut(const QJsonObject &action, int id)
+{
+    BillCheckoutDialog dialog(id, page);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const PayResult paid = dialog.result();
+    niceMsg(NiceDialog::Info, QStringLiteral("操作成功"),
+            paid.change > 0 ? QStringLiteral("%1\n找零 %2").arg(paid.outcome.text, yuanText(paid.change))
+                            : paid.outcome.text,
+            page);
+    emit changed();
+    if (isFlag(action.value(QStringLiteral("receipt"))))
+        offerReceiptAfterCheckout(id, page, dialog.tendered() > 0 ? dialog.tendered() : -1);
 }
 
 bool ModuleActionRunner::passesChecks(const QJsonObject &action, int id)

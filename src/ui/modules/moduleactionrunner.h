@@ -30,6 +30,8 @@ private:
     // The parameters and the confirmation; false when the user stepped back.
     bool askFor(const QJsonObject &action, int id, QJsonObject *params);
     void runDayClose(bool reopen);
+    // A bill's checkout: the split-payment dialog takes the money, then its outcome and receipt.
+    void checkOut(const QJsonObject &action, int id);
 
     QJsonObject module;
     QWidget *page;
