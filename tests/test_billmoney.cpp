@@ -5,6 +5,8 @@
 #include "engine/bill/billmoney.h"
 #include "engine/bill/billreversal.h"
 #include "engine/bill/memberbalance.h"
+#include "engine/desk/receipt.h"
+#include "engine/schema/modules.h"
 
 #include <memory>
 
@@ -128,6 +130,39 @@ private slots:
         QCOMPARE(testutil::logCount(QStringLiteral("收款结账")), 1);
         QCOMPARE(scalar(QStringLiteral("SELECT f_room_status FROM m_rooms WHERE f_room='A01'")),
                  QStringLiteral("清洁中"));
+    }
+
+    void receiptListsLinesPaymentsAndChange()
+    {
+        const int bill = fourLineBill();
+        const int tea = loadBill(bill).lines.last().id;
+        LineInput cheaper = inputOf(loadLine(tea));
+        cheaper.discount = 10;
+        cheaper.discountReason = QStringLiteral("会员日");
+        QVERIFY(changeLine(tea, cheaper).ok());
+        QVERIFY(setBillDiscount(bill, 4, QStringLiteral("抹零")).ok());
+        QVERIFY(payBill(checkout(bill,
+                                 {pay(QStringLiteral("会员卡余额"), 200), pay(QStringLiteral("微信"), 88),
+                                  pay(QStringLiteral("现金"), 152)},
+                                 200))
+                    .outcome.ok());
+        const Receipt r = orderReceipt(findModule(QStringLiteral("orders")), bill, 200);
+        QStringList items;
+        for (const ReceiptItem &i : r.items)
+            items << i.name + QLatin1Char('|') + i.detail + QLatin1Char('|') + i.amount;
+        QCOMPARE(items, QStringList({QStringLiteral("足疗（轮钟）|技师 王芳  1钟 × ¥128.00|¥128.00"),
+                                     QStringLiteral("推拿（轮钟）|技师 李静  1钟 × ¥198.00|¥198.00"),
+                                     QStringLiteral("精油|1 × ¥68.00|¥68.00"),
+                                     QStringLiteral("花茶|2 × ¥30.00  优惠 ¥10.00（会员日）|¥50.00"),
+                                     QStringLiteral("整单优惠|抹零|-¥4.00")}));
+        QStringList totals;
+        for (const auto &t : r.totals)
+            totals << t.first + QLatin1Char('=') + t.second;
+        for (const QString &expected :
+             {QStringLiteral("合计=¥440.00"), QStringLiteral("支付方式=组合支付"),
+              QStringLiteral("收款 会员卡余额=¥200.00"), QStringLiteral("收款 微信=¥88.00"),
+              QStringLiteral("收款 现金=¥152.00"), QStringLiteral("实收现金=¥200.00"), QStringLiteral("找零=¥48.00")})
+            QVERIFY2(totals.contains(expected), qPrintable(totals.join(QLatin1Char(','))));
     }
 
     void timesCardPaysTheServiceItCovers()

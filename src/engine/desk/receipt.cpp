@@ -1,5 +1,7 @@
 #include "engine/desk/receipt.h"
 
+#include "engine/bill/bill.h"
+
 #include "engine/base/config.h"
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
@@ -660,6 +662,61 @@ static ReceiptItem clockItem(const QJsonObject &clock, const QString &service)
     return line;
 }
 
+// Each line of a bill of several lines (or with a bill discount): a service with its technician, clock type and
+// clocks, a product with its quantity, a fee; each line's discount, the bill's discount. False when the bill is
+// the one line of an order, which reads as before.
+static bool addBillLines(Receipt &r, int id)
+{
+    if (!billsEnabled())
+        return false;
+    const Bill bill = loadBill(id);
+    if (bill.isNull() || (bill.lines.size() < 2 && bill.header.discount <= 0))
+        return false;
+    for (const BillLine &l : bill.lines) {
+        ReceiptItem item;
+        item.name = l.item;
+        if (l.kind == LineKind::Service && !l.clockType.isEmpty())
+            item.name += QStringLiteral("（") + l.clockType + QStringLiteral("）");
+        if (!l.inForce())
+            item.name += QStringLiteral(" ") + l.state;
+        QStringList detail;
+        if (!l.tech.isEmpty())
+            detail << QStringLiteral("技师 ") + l.tech;
+        detail << plainNumber(l.qty) + (l.kind == LineKind::Service ? QStringLiteral("钟") : QString()) +
+                      QStringLiteral(" × ") + yuanText(l.price);
+        if (l.discount > 0)
+            detail << QStringLiteral("优惠 ") + yuanText(l.discount) +
+                          (l.discountReason.isEmpty() ? QString() : QStringLiteral("（%1）").arg(l.discountReason));
+        item.detail = detail.join(QStringLiteral("  "));
+        item.amount = yuanText(l.amount);
+        r.items.append(item);
+    }
+    if (bill.header.discount > 0)
+        r.items.append({QStringLiteral("整单优惠"), bill.header.discountReason,
+                        QStringLiteral("-") + yuanText(bill.header.discount)});
+    return true;
+}
+
+// The one-service order's line, or the room board's clocks that served it.
+static void addOrderLine(Receipt &r, const QJsonObject &row, int id, const QString &no)
+{
+    const double amount = number(row, QStringLiteral("amount"));
+    double lineTotal = amount;
+    const ReceiptItem item = orderItem(row, lineTotal);
+    // Orders served by the room board's clocks show one line per clock instead of the order's line.
+    const QList<QJsonObject> clocks = servingClocks(id, no, amount);
+    if (clocks.isEmpty())
+        r.items.append(item);
+    for (const QJsonObject &clock : clocks)
+        r.items.append(clockItem(clock, item.name));
+    // An amount corrected by hand: the difference is a line of its own, so that the lines add up to the total.
+    const double adjustment = amount - lineTotal;
+    if (clocks.isEmpty() && std::fabs(adjustment) >= 0.005)
+        r.items.append(
+            {adjustment < 0 ? QStringLiteral("优惠") : QStringLiteral("调整"), QString(),
+             (adjustment < 0 ? QStringLiteral("-") : QStringLiteral("+")) + yuanText(std::fabs(adjustment))});
+}
+
 // The total, status, payment, the payments of an order paid in parts and the change of a cash payment.
 static void addPayment(Receipt &r, const QJsonObject &row, int id, double tendered)
 {
@@ -676,7 +733,10 @@ static void addPayment(Receipt &r, const QJsonObject &row, int id, double tender
         for (const auto &taking : takings)
             r.totals.append({QStringLiteral("收款 ") + taking.first, yuanText(taking.second)});
     }
-    if (payType == QStringLiteral("现金") && tendered >= 0) {
+    bool cashPart = payType == QStringLiteral("现金");
+    for (const auto &taking : takings)
+        cashPart = cashPart || taking.first == QStringLiteral("现金");
+    if (cashPart && tendered >= 0) {
         r.totals.append({QStringLiteral("实收现金"), yuanText(tendered)});
         r.totals.append({QStringLiteral("找零"), yuanText(qMax(0.0, tendered - cashDueOf(takings, amount)))});
     }
@@ -730,21 +790,8 @@ Receipt orderReceipt(const QJsonObject &module, int id, double tendered, bool re
     const OrderCard card = orderCard(row, id, no);
     r.info.append({QStringLiteral("卡号"), card.cardNo});
 
-    const double amount = number(row, QStringLiteral("amount"));
-    double lineTotal = amount;
-    const ReceiptItem item = orderItem(row, lineTotal);
-    // Orders served by the room board's clocks show one line per clock instead of the order's line.
-    const QList<QJsonObject> clocks = servingClocks(id, no, amount);
-    if (clocks.isEmpty())
-        r.items.append(item);
-    for (const QJsonObject &clock : clocks)
-        r.items.append(clockItem(clock, item.name));
-    // An amount corrected by hand: the difference is a line of its own, so that the lines add up to the total.
-    const double adjustment = amount - lineTotal;
-    if (clocks.isEmpty() && std::fabs(adjustment) >= 0.005)
-        r.items.append(
-            {adjustment < 0 ? QStringLiteral("优惠") : QStringLiteral("调整"), QString(),
-             (adjustment < 0 ? QStringLiteral("-") : QStringLiteral("+")) + yuanText(std::fabs(adjustment))});
+    if (!addBillLines(r, id))
+        addOrderLine(r, row, id, no);
     addPayment(r, row, id, tendered);
     r.totals.append({QStringLiteral("卡内余额"), card.balance});
     addTimesCards(r, row, card);

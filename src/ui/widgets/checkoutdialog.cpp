@@ -53,7 +53,7 @@ BillCheckoutDialog::BillCheckoutDialog(int billId, QWidget *parent) : QDialog(pa
 {
     setObjectName(QStringLiteral("checkoutDialog"));
     setWindowTitle(QStringLiteral("收款结账 · ") + bill.header.no);
-    setMinimumWidth(520);
+    setMinimumWidth(640);
     cover = timesCardCover(billId);
     auto *layout = new QVBoxLayout(this);
     if (QLabel *warning = clockWarningLabel(this))
@@ -125,7 +125,7 @@ void BillCheckoutDialog::buildPayments(QVBoxLayout *layout)
         timesCard = new QCheckBox(QStringLiteral("次卡支付所含项目（%1）").arg(yuanText(cover)), this);
         timesCard->setObjectName(QStringLiteral("payTimesCard"));
         connect(timesCard, &QCheckBox::toggled, this, [this] { refresh(); });
-        grid->addWidget(timesCard, r++, 0, 1, 3);
+        grid->addWidget(timesCard, r++, 0, 1, 6);
     }
     for (const QString &type : moneyTypes()) {
         Row row;
@@ -139,11 +139,14 @@ void BillCheckoutDialog::buildPayments(QVBoxLayout *layout)
         rest->setToolTip(QStringLiteral("把还差的金额填到") + type);
         connect(rest, &QPushButton::clicked, this, [this, type] { fillRest(type); });
         connect(row.amount, &QLineEdit::textChanged, this, [this] { refresh(); });
-        grid->addWidget(new QLabel(type, this), r, 0);
-        grid->addWidget(row.amount, r, 1);
-        grid->addWidget(rest, r, 2);
+        // Two pay types a row, so the dialog fits a small screen.
+        const int column = (rows.size() % 2) * 3;
+        grid->addWidget(new QLabel(type, this), r, column);
+        grid->addWidget(row.amount, r, column + 1);
+        grid->addWidget(rest, r, column + 2);
         rows << row;
-        ++r;
+        if (column > 0)
+            ++r;
     }
     cashTendered = new QLineEdit(this);
     cashTendered->setObjectName(QStringLiteral("cashTendered"));
@@ -151,13 +154,13 @@ void BillCheckoutDialog::buildPayments(QVBoxLayout *layout)
     setMoneyValidator(cashTendered, 1e9);
     connect(cashTendered, &QLineEdit::textChanged, this, [this] { refresh(); });
     grid->addWidget(new QLabel(QStringLiteral("现金实收"), this), r, 0);
-    grid->addWidget(cashTendered, r, 1);
-    ++r;
+    grid->addWidget(cashTendered, r, 1, 1, 2);
     partial = new QCheckBox(QStringLiteral("部分收款（余款下次再收）"), this);
     partial->setObjectName(QStringLiteral("payPartial"));
     connect(partial, &QCheckBox::toggled, this, [this] { refresh(); });
-    grid->addWidget(partial, r, 0, 1, 3);
+    grid->addWidget(partial, r, 3, 1, 3);
     grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(4, 1);
     layout->addLayout(grid);
 }
 
