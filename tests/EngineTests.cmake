@@ -10,6 +10,7 @@ set(ENGINE_TESTS
     test_bill
     test_billmigration
     test_billmoney
+    test_billrandom
     test_clock
     test_commission
     test_content

@@ -187,7 +187,12 @@ void TestDemoData::rowsFollowTheConventions()
             // Every field holds a value (an absent attendance time only for an absence or a day off).
             const int empty = countSql(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(table, where));
             // A link holds an id only where the row names a record that exists.
-            if (type != FieldType::Time && !field.contains(QStringLiteral("link")))
+            // A discount's reason only where there is a discount (the demo's orders take none).
+            const bool reasonOfNoDiscount = column == QStringLiteral("f_discount_reason") &&
+                                            countSql(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE f_discount<>0 AND "
+                                                                    "COALESCE(f_discount_reason,'')=''")
+                                                         .arg(table)) == 0;
+            if (type != FieldType::Time && !field.contains(QStringLiteral("link")) && !reasonOfNoDiscount)
                 QVERIFY2(empty == 0, qPrintable(table + QLatin1Char('.') + column));
             if (type == FieldType::Select) {
                 const QStringList options = optValues(field);

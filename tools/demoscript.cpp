@@ -806,6 +806,9 @@ void tellMoneyStory(const QHash<QString, QJsonObject> &modules, QHash<QString, Q
         row.sql.insert(QStringLiteral("qty"), QString::number(p.clocks));
         row.sql.insert(QStringLiteral("hours"), QString::number(p.clocks));
         row.sql.insert(QStringLiteral("amount"), numberText(orderAmount(o)));
+        // The demo's orders take no bill discount, so each amount is its line's.
+        row.sql.insert(QStringLiteral("discount"), QStringLiteral("0"));
+        row.sql.insert(QStringLiteral("discount_reason"), QStringLiteral("''"));
         row.sql.insert(QStringLiteral("duration"), QString::number(kServiceMinutes[p.service] * p.clocks));
         row.sql.insert(QStringLiteral("status"), q(QString::fromUtf8(p.status)));
         row.sql.insert(QStringLiteral("pay_type"), q(QString::fromUtf8(p.pay)));
