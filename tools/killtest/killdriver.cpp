@@ -3,8 +3,8 @@
 // "check" starts again afterwards and tells whether what was committed survived whole.
 //
 //   killdriver prepare DIR         fresh data folder with demo data, two backups and the counts to expect
-//   killdriver seed|import|bulk|members|actions|orders|money|backup|autobackup|restore|settle|export DIR
-//   killdriver check KIND DIR      prints "OK ..." or "FAIL ...", exit code 0 or 1
+//   killdriver seed|import|bulk|members|actions|orders|money|backup|autobackup|restore|settle|export|bills|migration
+//   DIR killdriver check KIND DIR      prints "OK ..." or "FAIL ...", exit code 0 or 1
 #include "engine/base/clock.h"
 #include "engine/base/config.h"
 #include "engine/base/globals.h"
@@ -12,6 +12,7 @@
 #include "engine/base/sql.h"
 #include "engine/base/transaction.h"
 #include "engine/datafile/autobackup.h"
+#include "engine/datafile/billmigration.h"
 #include "engine/datafile/database.h"
 #include "engine/datafile/demodata.h"
 #include "engine/datafile/maintenance.h"
@@ -25,6 +26,7 @@
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 #include "engine/startup/initdatabase.h"
+#include "killtest/billkill.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -915,6 +917,13 @@ int check(const QString &kind, const QString &folder)
         faults << handover;
         if (commissionLeft > 0)
             faults << QStringLiteral("%1 reversed orders keep commission").arg(commissionLeft);
+    } else if (kind == QStringLiteral("bills") || kind == QStringLiteral("migration")) {
+        // The check's own start-up migrated what a kill left unmigrated, as the program's start does.
+        migrateOrdersToBills();
+        faults << billKillFaults(kind == QStringLiteral("migration"));
+        detail = QStringLiteral("%1 bills, %2 lines")
+                     .arg(count(QStringLiteral("SELECT COUNT(*) FROM m_orders")))
+                     .arg(count(QStringLiteral("SELECT COUNT(*) FROM m_order_lines")));
     } else if (kind == QStringLiteral("backup") || kind == QStringLiteral("autobackup")) {
         QStringList folders{backupFolder()};
         if (kind == QStringLiteral("autobackup"))
@@ -1014,11 +1023,9 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 3) {
-        std::fprintf(
-            stderr,
-            "usage: killdriver "
-            "prepare|seed|import|bulk|members|actions|orders|money|backup|autobackup|restore|settle|export DIR | "
-            "check KIND DIR\n");
+        std::fprintf(stderr, "usage: killdriver "
+                             "prepare|seed|import|bulk|members|actions|orders|money|backup|autobackup|restore|settle|"
+                             "export|bills|migration DIR | check KIND DIR\n");
         return 2;
     }
     const QString mode = args.at(1);
@@ -1043,6 +1050,10 @@ int main(int argc, char *argv[])
         return runOrders(folder);
     if (mode == QStringLiteral("money"))
         return runMoney(folder);
+    if (mode == QStringLiteral("bills"))
+        return startUp(folder) ? runBillRounds() : 1;
+    if (mode == QStringLiteral("migration"))
+        return startUp(folder) ? runBillMigrations() : 1;
     if (mode == QStringLiteral("backup"))
         return runBackups(folder);
     if (mode == QStringLiteral("restore"))
