@@ -101,6 +101,9 @@ QString shopFigures(bool fromLines)
         // The count of records per module grows by the lines module.
         if (sql.contains(QStringLiteral("各模块")) || sql.contains(QStringLiteral("m_staff UNION")))
             continue;
+        // A report of the lines has nothing to read before them; the turnover per technician below stands for it.
+        if (sql.contains(QStringLiteral("m_order_lines")))
+            continue;
         all += r.toObject().value(QStringLiteral("name")).toString() + QLatin1Char('\n') +
                figuresOf(bindVars(sql, period));
     }

@@ -5,8 +5,10 @@
 #include "engine/bill/billmoney.h"
 #include "engine/bill/billreversal.h"
 #include "engine/bill/memberbalance.h"
+#include "engine/desk/handover.h"
 #include "engine/desk/receipt.h"
 #include "engine/schema/modules.h"
+#include "engine/schema/statementvars.h"
 
 #include <memory>
 
@@ -163,6 +165,55 @@ private slots:
               QStringLiteral("收款 会员卡余额=¥200.00"), QStringLiteral("收款 微信=¥88.00"),
               QStringLiteral("收款 现金=¥152.00"), QStringLiteral("实收现金=¥200.00"), QStringLiteral("找零=¥48.00")})
             QVERIFY2(totals.contains(expected), qPrintable(totals.join(QLatin1Char(','))));
+    }
+
+    void handoverAndDayCloseCountEachPart_data()
+    {
+        QTest::addColumn<bool>("shift");
+        QTest::newRow("shift handover") << true;
+        QTest::newRow("day close") << false;
+    }
+    void handoverAndDayCloseCountEachPart()
+    {
+        QFETCH(bool, shift);
+        const int bill = fourLineBill();
+        QVERIFY(payBill(checkout(bill, {pay(QStringLiteral("会员卡余额"), 200), pay(QStringLiteral("微信"), 88),
+                                        pay(QStringLiteral("现金"), 166)}))
+                    .outcome.ok());
+        const QDateTime dayStart(todayDate(), QTime(0, 0));
+        const Takings t = shift ? shiftTakings() : computeTakings(dayStart, dayStart.addDays(1));
+        QCOMPARE(takingsOf(t, QStringLiteral("微信")), 88.0);
+        QCOMPARE(takingsOf(t, QStringLiteral("现金")), 166.0);
+        QCOMPARE(takingsOf(t, QStringLiteral("会员卡余额")), 200.0);
+        QCOMPARE(t.total, 254.0);
+        QCOMPARE(t.cash, 166.0);
+        QCOMPARE(t.nonMoney, 200.0);
+        QCOMPARE(t.orders, 1);
+    }
+
+    void turnoverByItemAndTechnician()
+    {
+        const int bill = fourLineBill();
+        QVERIFY(payBill(checkout(bill, {pay(QStringLiteral("微信"), 454)})).outcome.ok());
+        QVERIFY(refundBill(bill, QStringLiteral("过敏"), {loadBill(bill).lines.at(2).id}).ok());
+        const int voided = openBill(visit({service(QStringLiteral("足疗"), QStringLiteral("王芳"), 2)})).id;
+        QVERIFY(voidBill(voided, QStringLiteral("开错")).ok());
+        QString sql;
+        for (const QJsonValue &r : reports()) {
+            if (r.toObject().value(QStringLiteral("n")).toString() == QStringLiteral("项目与技师营业额"))
+                sql = r.toObject().value(QStringLiteral("sql")).toString();
+        }
+        QVERIFY(!sql.isEmpty());
+        QStringList rows;
+        for (const QJsonArray &row :
+             queryTable(bindVars(sql, {{QStringLiteral("from"), dayStr()}, {QStringLiteral("to"), dayStr()}})).rows) {
+            QStringList cells;
+            for (const QJsonValue &v : row)
+                cells << v.toVariant().toString();
+            rows << cells.join(QLatin1Char('|'));
+        }
+        QCOMPARE(rows, QStringList({QStringLiteral("服务|推拿|李静|1|1|198"), QStringLiteral("服务|足疗|王芳|1|1|128"),
+                                    QStringLiteral("产品|花茶|—|2|1|60")}));
     }
 
     void timesCardPaysTheServiceItCovers()

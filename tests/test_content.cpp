@@ -192,7 +192,7 @@ const char *const kReportNames[] = {
     "费用报销汇总",     "日结对账差异",       "应收账龄分析",   "工资发放汇总",      "会计凭证汇总",
     "商品毛利排行",     "支付渠道对账",       "预算执行表",     "员工排班表",        "考勤异常统计",
     "员工提成汇总",     "培训证书到期",       "审批事项统计",   "待办消息清单",      "附件档案清单",
-    "技师钟数与提成",   "技师月度业绩与提成", "包间使用率"};
+    "技师钟数与提成",   "技师月度业绩与提成", "包间使用率",     "项目与技师营业额"};
 
 QString str(const char *text)
 {
@@ -584,7 +584,7 @@ void TestContent::reportList()
         QVERIFY(!sql.contains(QLatin1Char(';')));
         ranged += usesRange(sql) ? 1 : 0;
     }
-    QCOMPARE(ranged, 21);
+    QCOMPARE(ranged, 22);
     QCOMPARE(all.at(0).toObject().value(QStringLiteral("sql")).toString(),
              QStringLiteral(
                  "SELECT f_no AS 单号, f_date AS 日期, f_member AS 客户, f_amount AS 金额, f_pay_type AS 支付方式, "
