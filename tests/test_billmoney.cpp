@@ -2,6 +2,7 @@
 // part payment, 挂账, void, refund of chosen lines, and the member's balance; refusals write nothing.
 #include "tests/billfixture.h"
 
+#include "engine/bill/billcommands.h"
 #include "engine/bill/billmoney.h"
 #include "engine/bill/billreversal.h"
 #include "engine/bill/memberbalance.h"
@@ -383,6 +384,35 @@ private slots:
         QCOMPARE(voidBill(bill, QStringLiteral("顾客取消")).kind, BillOutcome::Failed);
         QCOMPARE(snapshot(), before);
         QVERIFY(catcher.sqlErrors() > 0);
+    }
+
+    void typedAmountsAreDigits_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("amount");
+        QTest::newRow("part payment, comma") << "bill_part_payment"
+                                             << "1,2";
+        QTest::newRow("top-up, thousands") << "member_top_up"
+                                           << "1,200";
+        QTest::newRow("deduction, three decimals") << "member_deduction"
+                                                   << "12.345";
+        QTest::newRow("adjustment, full-width") << "member_adjustment"
+                                                << "１２";
+    }
+    void typedAmountsAreDigits()
+    {
+        QFETCH(QString, op);
+        QFETCH(QString, amount);
+        testutil::loginAs(1, QStringLiteral("admin"), QStringLiteral("系统管理员"), QStringLiteral("管理员"));
+        const int bill = fourLineBill();
+        const QString before = snapshot();
+        const BillOutcome o = runBillOperation(op, op.startsWith(QStringLiteral("bill")) ? bill : memberId(),
+                                               {{QStringLiteral("p_amt"), amount},
+                                                {QStringLiteral("p_pay_type"), QStringLiteral("微信")},
+                                                {QStringLiteral("p_reason"), QStringLiteral("核对")}});
+        QCOMPARE(o.kind, BillOutcome::Refused);
+        QCOMPARE(o.text, QStringLiteral("金额「%1」不是有效的数字（不能带千位分隔符，最多两位小数）").arg(amount));
+        QCOMPARE(snapshot(), before);
     }
 
     void voidGivesEverythingBack()

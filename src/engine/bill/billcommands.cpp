@@ -61,6 +61,11 @@ QStringList billOperationNames()
 
 BillOutcome runBillOperation(const QString &op, int id, const QJsonObject &params)
 {
+    // A typed amount is digits: "1,2" is no 12 and "1,200" no 1200.
+    const QString typed = param(params, "amt").trimmed();
+    if (!typed.isEmpty() && !parseAmountText(typed, nullptr))
+        return BillOutcome::refused(
+            QStringLiteral("金额「%1」不是有效的数字（不能带千位分隔符，最多两位小数）").arg(typed));
     if (op == QStringLiteral("bill_checkout"))
         return paid(payBill(restOfBill(id, param(params, "pay_type"))));
     if (op == QStringLiteral("bill_part_payment")) {
