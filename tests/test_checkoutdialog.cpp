@@ -1,15 +1,22 @@
 // The split-payment checkout on real widgets: several pay types in one step with the change shown before the
-// money is taken, a refusal shown in the dialog with nothing taken, Return taking nothing.
+// money is taken, a refusal shown in the dialog with nothing taken, Return taking nothing; the orders page opens
+// it and lists one row per bill.
 #include "tests/billfixture.h"
+#include "tests/gridutil.h"
 #include "tests/testutil.h"
 
+#include "engine/base/config.h"
 #include "engine/bill/billmoney.h"
+#include "engine/desk/actions.h"
+#include "engine/schema/modules.h"
+#include "ui/modules/modulepage.h"
 #include "ui/widgets/checkoutdialog.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 
 #include <memory>
 
@@ -105,6 +112,39 @@ private slots:
         QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("checkoutRefusal"))->text(), refusal);
         QVERIFY(!confirm(dialog)->isEnabled());
         QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_cashflow")), 0);
+    }
+
+    void ordersPageShowsOneRowPerBillAndOpensTheCheckout()
+    {
+        fourLineBill();
+        const QJsonObject orders = findModule(QStringLiteral("orders"));
+        ModulePage page(orders);
+        auto *grid = page.findChild<QTableView *>(QStringLiteral("moduleGrid"));
+        QCOMPARE(testutil::rowCount(grid), 1);
+        QCOMPARE(testutil::cellText(grid, 0, 4), QStringLiteral("¥ 454.00"));
+        testutil::setCurrentCell(grid, 0, 0);
+        testutil::ModalAnswerer answers;
+        answers.push([](QDialog *d) {
+            auto *dialog = qobject_cast<BillCheckoutDialog *>(d);
+            QVERIFY(dialog);
+            dialog->setAmount(QStringLiteral("会员卡余额"), QStringLiteral("154"));
+            dialog->setAmount(QStringLiteral("现金"), QStringLiteral("300"));
+            dialog->setTendered(QStringLiteral("500"));
+            d->findChild<QPushButton *>(QStringLiteral("checkoutConfirm"))->click();
+        });
+        QString told;
+        answers.push([&told](QDialog *d) {
+            for (QLabel *l : d->findChildren<QLabel *>())
+                told += l->text();
+            d->accept();
+        });
+        setCfg(QStringLiteral("receipt_mode"), QStringLiteral("不打印"));
+        page.runAction(findAction(orders, QStringLiteral("收款结账")));
+        QVERIFY(answers.idle());
+        QVERIFY2(told.contains(QStringLiteral("找零 ¥200.00")), qPrintable(told));
+        QCOMPARE(testutil::rowCount(grid), 1);
+        QCOMPARE(testutil::cellText(grid, 0, 5), QStringLiteral("组合支付"));
+        QCOMPARE(testutil::cellText(grid, 0, 6), QStringLiteral("已结账"));
     }
 
     void partPaymentAndTimesCard()
