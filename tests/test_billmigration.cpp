@@ -159,8 +159,13 @@ private slots:
             generateOrders(generated);
             QCOMPARE(ordersWithoutLines(), 0); // no lines module: nothing to do
         }
+        // A closed day's orders are migrated too: their lines are what they always held.
+        const QString closedDay = todayDate().addDays(-3).toString(QStringLiteral("yyyy-MM-dd"));
+        execBound(QStringLiteral("INSERT INTO sys_dayclose(f_day,f_closed,f_time,f_user) VALUES(?,1,?,'admin')"),
+                  {closedDay, nowStr()});
         const int orders = countSql(QStringLiteral("SELECT COUNT(*) FROM m_orders"));
         QVERIFY(orders >= 20);
+        QVERIFY(countSql(QStringLiteral("SELECT COUNT(*) FROM m_orders WHERE f_date=%1").arg(q(closedDay))) > 0);
         const QString before = shopFigures(false);
 
         // The same file opened by this version.
@@ -176,6 +181,9 @@ private slots:
         QCOMPARE(reported.last(), qint64(orders));
         QCOMPARE(ordersWithoutLines(), 0);
         QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_order_lines")), orders);
+        // The closed day stays closed: nothing else can be added to it.
+        QVERIFY(
+            !execSql(QStringLiteral("INSERT INTO m_order_lines(f_order_id,f_date) VALUES(1,%1)").arg(q(closedDay))));
         // Each line is its order's amount, and reads as quantity × price less a discount that is never negative.
         QCOMPARE(
             countSql(QStringLiteral("SELECT COUNT(*) FROM m_order_lines l JOIN m_orders o ON o.id=l.f_order_id WHERE "
@@ -197,7 +205,8 @@ private slots:
         QCOMPARE(testutil::logCount(QStringLiteral("收银单明细迁移")), 1);
         const int open = countSql(QStringLiteral("SELECT MIN(o.id) FROM m_orders o WHERE o.f_status='待付款' AND NOT "
                                                  "EXISTS(SELECT 1 FROM m_clock_log k WHERE k.f_order_id=o.id AND "
-                                                 "k.f_state='进行中')"));
+                                                 "k.f_state='进行中') AND o.f_date<>%1")
+                                      .arg(q(closedDay)));
         QVERIFY(open > 0);
         const double due = loadBill(open).header.due();
         const PayResult paid = payBill(PayInput{open, {Payment{QStringLiteral("现金"), due, 0}}, 0, false});

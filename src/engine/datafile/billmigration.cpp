@@ -3,6 +3,7 @@
 #include "engine/base/config.h"
 #include "engine/base/sql.h"
 #include "engine/base/transaction.h"
+#include "engine/schema/daylock.h"
 #include "engine/schema/modules.h"
 
 namespace {
@@ -81,6 +82,9 @@ bool migrateOrdersToBills(const std::function<void(qint64 done, qint64 total)> &
     SqlTransaction txn;
     if (!txn.isActive())
         return false;
+    // A closed day's orders get their lines too: what they always held, no new figure of the day. The day lock
+    // on new lines waits until they are in, within the transaction.
+    const QString dayLock = suspendInsertDayLock(findModule(QStringLiteral("order_lines")));
     const qint64 first = scalar(QStringLiteral("SELECT COALESCE(MIN(id),0) FROM m_orders")).toLongLong();
     const qint64 last = scalar(QStringLiteral("SELECT COALESCE(MAX(id),0) FROM m_orders")).toLongLong();
     qint64 done = 0;
@@ -96,6 +100,8 @@ bool migrateOrdersToBills(const std::function<void(qint64 done, qint64 total)> &
         if (progress)
             progress(std::min(done, total), total);
     }
+    if (!dayLock.isEmpty() && !execSql(dayLock))
+        return false;
     if (!logAct(QStringLiteral("收银单明细迁移"), QStringLiteral("%1 张收银单各成一行明细").arg(total)))
         return false;
     return txn.commit();
