@@ -10,6 +10,7 @@
 #include "engine/bill/points.h"
 #include "engine/bill/stock.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -61,9 +62,11 @@ QStringList billOperationNames()
 
 BillOutcome runBillOperation(const QString &op, int id, const QJsonObject &params)
 {
-    // A typed amount is digits: "1,2" is no 12 and "1,200" no 1200.
+    // A typed amount is digits: "1,2" is no 12 and "1,200" no 1200. Text without a digit is no amount at all,
+    // refused by each operation as not above 0.
     const QString typed = param(params, "amt").trimmed();
-    if (!typed.isEmpty() && !parseAmountText(typed, nullptr))
+    const bool looksLikeNumber = std::any_of(typed.begin(), typed.end(), [](QChar c) { return c.isDigit(); });
+    if (looksLikeNumber && !parseAmountText(typed, nullptr))
         return BillOutcome::refused(
             QStringLiteral("金额「%1」不是有效的数字（不能带千位分隔符，最多两位小数）").arg(typed));
     if (op == QStringLiteral("bill_checkout"))
