@@ -415,6 +415,27 @@ private slots:
         QCOMPARE(snapshot(), before);
     }
 
+    // A cashier who took part of a bill cannot make the bill smaller than what it took, nor pay a time twice.
+    void partPaidBillKeepsWhatItTook()
+    {
+        addTimesCard(QStringLiteral("足疗"), 3);
+        const int bill = fourLineBill();
+        QVERIFY(payBill(partPay(bill, {pay(QStringLiteral("现金"), 400)})).outcome.ok());
+        const QList<BillLine> lines = loadBill(bill).lines;
+        const QString before = snapshot();
+        QCOMPARE(removeLine(lines.at(1).id).text,
+                 QStringLiteral("该单据已收 ¥400，明细合计不能低于已收金额；如需退回请办理单据退款"));
+        QCOMPARE(changeLineQty(lines.at(0).id, 0).text, QStringLiteral("数量必须大于0"));
+        QCOMPARE(setBillDiscount(bill, 100, QStringLiteral("熟客")).text,
+                 QStringLiteral("该单据已收 ¥400，明细合计不能低于已收金额；如需退回请办理单据退款"));
+        QCOMPARE(payBill(checkout(bill, {pay(QStringLiteral("次卡")), pay(QStringLiteral("现金"), 54)})).outcome.text,
+                 QStringLiteral("该单据已部分收款，不能再使用次卡支付"));
+        QCOMPARE(snapshot(), before);
+        // Adding is fine: the bill owes more.
+        QVERIFY(addLine(bill, product(QStringLiteral("花茶"))).ok());
+        QCOMPARE(loadBill(bill).header.due(), 84.0);
+    }
+
     void voidGivesEverythingBack()
     {
         addTimesCard(QStringLiteral("足疗"), 1);
