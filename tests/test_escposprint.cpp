@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QtTest>
 
@@ -63,8 +64,16 @@ class TestEscposPrint : public QObject
         ModulePage page(module);
         testutil::setCurrentCell(page.findChild<QTableView *>(QStringLiteral("moduleGrid")), 0, 0);
         answerer.push([payType](QDialog *d) {
-            d->findChild<QComboBox *>(QStringLiteral("param_pay_type"))->setCurrentText(payType);
-            d->accept();
+            // The whole bill by one pay type: the other amounts cleared, the rest put on that one.
+            for (QLineEdit *amount : d->findChildren<QLineEdit *>()) {
+                if (amount->objectName().startsWith(QStringLiteral("pay_")))
+                    amount->clear();
+            }
+            for (QPushButton *fill : d->findChildren<QPushButton *>()) {
+                if (fill->text() == QStringLiteral("补齐") && fill->toolTip().endsWith(payType))
+                    fill->click();
+            }
+            d->findChild<QPushButton *>(QStringLiteral("checkoutConfirm"))->click();
         });
         answerer.accept(); // 操作成功
         if (payType == QStringLiteral("现金")) {
