@@ -214,6 +214,29 @@ private slots:
         // Another bill cannot take her while her clock runs.
         QCOMPARE(openBill(visit({more})).kind, BillOutcome::Refused);
     }
+
+    // A line whose clock runs can still be changed while its technician's 加钟 waits on the same bill.
+    void runningLineChangesBesideItsWaitingExtension()
+    {
+        const BillOutcome opened = openBill(visit({service(QStringLiteral("足疗"), QStringLiteral("王芳"))}));
+        QVERIFY(opened.ok());
+        const int line = loadBill(opened.id).lines.first().id;
+        execBound(QStringLiteral("INSERT INTO m_clock_log(f_order_id,f_room,f_tech,f_clock_type,f_state) "
+                                 "VALUES(?,'A01','王芳','轮钟','进行中')"),
+                  {opened.id});
+        QVERIFY(setLineClock(line, countSql(QStringLiteral("SELECT MAX(id) FROM m_clock_log"))).ok());
+        LineInput more = service(QStringLiteral("足疗"), QStringLiteral("王芳"));
+        more.clockType = QStringLiteral("加钟");
+        const BillOutcome extra = addLine(opened.id, more);
+        QVERIFY(extra.ok());
+        execBound(QStringLiteral("INSERT INTO m_clock_log(f_order_id,f_room,f_tech,f_clock_type,f_state) "
+                                 "VALUES(?,'A01','王芳','加钟','进行中')"),
+                  {opened.id});
+        QVERIFY(setLineClock(extra.id, countSql(QStringLiteral("SELECT MAX(id) FROM m_clock_log"))).ok());
+        const BillOutcome changed = changeLineQty(line, 2);
+        QVERIFY2(changed.ok(), qPrintable(changed.text));
+        QCOMPARE(loadBill(opened.id).header.total, 384.0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestBill)

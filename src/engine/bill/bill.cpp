@@ -189,9 +189,11 @@ QString lineRefusal(const LineInput &line, int billId)
     if ((!line.tech.trimmed().isEmpty() || line.techId > 0) && s.in.techId == 0)
         return QStringLiteral("技师「%1」不在员工档案中").arg(line.tech.trimmed());
     if (s.in.techId > 0) {
-        // A 加钟 follows the technician's own running clock on the same bill; anything else waits for a free one.
+        // A 加钟 follows the technician's own running clock on the same bill, and a line already clocked there
+        // stays changeable beside it; anything else waits for a free technician.
         const int running = billOfRunningClock(s.in.tech, line.clockId);
-        const bool ownExtension = running == billId && billId > 0 && s.in.clockType == QStringLiteral("加钟");
+        const bool ownExtension =
+            running == billId && billId > 0 && (s.in.clockType == QStringLiteral("加钟") || line.clockId > 0);
         if (running >= 0 && !ownExtension)
             return QStringLiteral("技师 %1 正在上钟，不能再开一行服务").arg(s.in.tech);
     }
