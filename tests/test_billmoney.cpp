@@ -2,6 +2,7 @@
 // part payment, 挂账, void, refund of chosen lines, and the member's balance; refusals write nothing.
 #include "tests/billfixture.h"
 
+#include "engine/bill/billaudit.h"
 #include "engine/bill/billcommands.h"
 #include "engine/bill/billmoney.h"
 #include "engine/bill/billreversal.h"
@@ -434,6 +435,23 @@ private slots:
         // Adding is fine: the bill owes more.
         QVERIFY(addLine(bill, product(QStringLiteral("花茶"))).ok());
         QCOMPARE(loadBill(bill).header.due(), 84.0);
+    }
+
+    // A one-line bill whose header the old order form changed (its 金额, 单价, 数量) is paid as the header says, and
+    // its line follows the header before the money is taken.
+    void oneLineBillFollowsItsHeader()
+    {
+        const int bill = openBill(visit({service(QStringLiteral("足疗"), QStringLiteral("王芳"))})).id;
+        execSql(QStringLiteral("UPDATE m_orders SET f_price=110, f_qty=1, f_amount=100 WHERE id=%1").arg(bill));
+        QCOMPARE(loadBill(bill).header.due(), 100.0);
+        QVERIFY(payBill(checkout(bill, {pay(QStringLiteral("现金"), 100)})).outcome.ok());
+        const BillLine line = loadBill(bill).lines.first();
+        QCOMPARE(loadBill(bill).lines.size(), 1);
+        QCOMPARE(line.amount, 100.0);
+        QCOMPARE(line.price, 110.0);
+        QCOMPARE(line.discount, 10.0);
+        QCOMPARE(line.tech, QStringLiteral("王芳"));
+        QCOMPARE(billFaults(), QStringList());
     }
 
     void voidGivesEverythingBack()

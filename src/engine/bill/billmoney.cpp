@@ -366,7 +366,7 @@ PayResult payBill(const PayInput &input)
 {
     PayResult result;
     SqlTransaction txn;
-    if (!txn.isActive() || !giveOrderItsLine(input.billId)) {
+    if (!txn.isActive() || !giveOrderItsLine(input.billId) || !followOrderFields(input.billId)) {
         result.outcome = BillOutcome::failed(failureMessage(kPayFailed));
         return result;
     }

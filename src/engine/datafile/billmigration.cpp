@@ -15,20 +15,34 @@ bool haveLines()
     return !findModule(QStringLiteral("order_lines")).isEmpty() && !findModule(QStringLiteral("orders")).isEmpty();
 }
 
-// One line per order of ids in [from, to] that has none. The amount stays the order's: the price is the order's
-// when quantity × price covers it (the difference a discount), else the amount per unit, else one unit of it.
-QString lineInsert(qint64 from, qint64 to)
+// The line an order's own fields make: quantity, price, discount and amount as SQL over the order `o`.
+struct LineFigures
+{
+    QString qty, price, discount, amount;
+};
+
+LineFigures lineFigures()
 {
     const QString qty = QStringLiteral("(CASE WHEN COALESCE(o.f_qty,0)>0 THEN o.f_qty ELSE 1 END)");
     const QString amount = QStringLiteral("ROUND(COALESCE(o.f_amount,0),2)");
     const QString price = QStringLiteral("ROUND(COALESCE(o.f_price,0),2)");
     const QString covers = QStringLiteral("ROUND(%1*%2,2)>=%3").arg(qty, price, amount);
     const QString even = QStringLiteral("ROUND(%1*ROUND(%2/%1,2),2)=%2").arg(qty, amount);
-    const QString lineQty = QStringLiteral("CASE WHEN %1 OR %2 THEN %3 ELSE 1 END").arg(covers, even, qty);
-    const QString linePrice = QStringLiteral("CASE WHEN %1 THEN %2 WHEN %3 THEN ROUND(%4/%5,2) ELSE %4 END")
-                                  .arg(covers, price, even, amount, qty);
-    const QString discount =
-        QStringLiteral("CASE WHEN %1 THEN ROUND(%2*%3-%4,2) ELSE 0 END").arg(covers, qty, price, amount);
+    return {QStringLiteral("CASE WHEN %1 OR %2 THEN %3 ELSE 1 END").arg(covers, even, qty),
+            QStringLiteral("CASE WHEN %1 THEN %2 WHEN %3 THEN ROUND(%4/%5,2) ELSE %4 END")
+                .arg(covers, price, even, amount, qty),
+            QStringLiteral("CASE WHEN %1 THEN ROUND(%2*%3-%4,2) ELSE 0 END").arg(covers, qty, price, amount), amount};
+}
+
+// One line per order of ids in [from, to] that has none. The amount stays the order's: the price is the order's
+// when quantity × price covers it (the difference a discount), else the amount per unit, else one unit of it.
+QString lineInsert(qint64 from, qint64 to)
+{
+    const LineFigures f = lineFigures();
+    const QString &lineQty = f.qty;
+    const QString &linePrice = f.price;
+    const QString &discount = f.discount;
+    const QString &amount = f.amount;
     return QStringLiteral(
                "INSERT INTO m_order_lines(f_order_id,f_order_no,f_date,f_kind,f_item,f_service_id,f_tech,f_tech_id,"
                "f_clock_type,f_room,f_minutes,f_qty,f_price,f_discount,f_discount_reason,f_amount,f_state,f_clock_id,"
@@ -120,4 +134,22 @@ bool giveOrderItsLine(int orderId)
             return false;
     }
     return true;
+}
+
+bool followOrderFields(int orderId)
+{
+    if (!haveLines())
+        return true;
+    const LineFigures f = lineFigures();
+    // Only a bill of one line whose amount its header no longer makes, and whose line no money names yet.
+    return execSql(QStringLiteral("UPDATE m_order_lines SET f_item=o.f_service, f_qty=%1, f_price=%2, f_discount=%3, "
+                                  "f_discount_reason=CASE WHEN %3>0 THEN '原单金额' END, f_amount=%4 FROM m_orders o "
+                                  "WHERE o.id=m_order_lines.f_order_id AND o.id=%5 AND (SELECT COUNT(*) FROM "
+                                  "m_order_lines x WHERE x.f_order_id=o.id)=1 AND ROUND(COALESCE(o.f_amount,0),2)<>"
+                                  "ROUND(CASE WHEN m_order_lines.f_amount-COALESCE(o.f_discount,0)>0 THEN "
+                                  "m_order_lines.f_amount-COALESCE(o.f_discount,0) ELSE 0 END,2) AND COALESCE("
+                                  "o.f_discount,0)=0 AND NOT EXISTS(SELECT 1 FROM m_cashflow c WHERE "
+                                  "c.f_line_id=m_order_lines.id)")
+                       .arg(f.qty, f.price, f.discount, f.amount)
+                       .arg(orderId));
 }

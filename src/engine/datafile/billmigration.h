@@ -16,3 +16,6 @@ bool migrateOrdersToBills(const std::function<void(qint64 done, qint64 total)> &
 // The one line of an order that has none (an order typed, imported or started before its lines), in the caller's
 // transaction; true when it has lines now or the schema has none.
 bool giveOrderItsLine(int orderId);
+// A bill of one line whose header was changed as a one-service order (its 金额, 单价, 数量 typed in the order form):
+// the line takes the header's figures again, unless money already names the line. In the caller's transaction.
+bool followOrderFields(int orderId);
