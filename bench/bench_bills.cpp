@@ -10,6 +10,7 @@
 #include "engine/bill/bill.h"
 #include "engine/bill/billmoney.h"
 #include "engine/datafile/billmigration.h"
+#include "engine/datafile/database.h"
 #include "engine/desk/serviceclock.h"
 #include "engine/schema/modules.h"
 #include "ui/modules/modulepage.h"
@@ -93,8 +94,9 @@ void fillOrders(const Raw &raw, int orders)
     raw.exec(
         QStringLiteral("INSERT INTO m_services(f_service,f_price,f_duration) VALUES('足疗',128,60),('推拿',198,90),"
                        "('采耳',68,30)"));
-    raw.exec(QStringLiteral("INSERT INTO m_products(f_code,f_name,f_price,f_status) VALUES('P1','精油',68,'在售'),"
-                            "('P2','花茶',30,'在售'),('P3','艾条',45,'在售')"));
+    raw.exec(QStringLiteral(
+        "INSERT INTO m_products(f_code,f_name,f_price,f_status,f_stock) VALUES('P1','精油',68,'在售',1e7),"
+        "('P2','花茶',30,'在售',1e7),('P3','艾条',45,'在售',1e7)"));
     raw.exec(QStringLiteral("INSERT INTO m_staff(f_job_no,f_name,f_role,f_status) VALUES('T1','王芳','技师','在职'),"
                             "('T2','李静','技师','在职'),('T3','赵敏','技师','在职')"));
     raw.exec(
@@ -313,5 +315,7 @@ int main(int argc, char *argv[])
     });
     report(QStringLiteral("room board reload"), boardMs, boardPlain, QStringLiteral("%1 tiles").arg(tiles));
     page.reset();
+    DB().close();
+    unlockDataFolder();
     return 0;
 }
