@@ -1,5 +1,6 @@
 #include "killtest/billkill.h"
 
+#include "engine/base/config.h"
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
 #include "engine/bill/bill.h"
@@ -70,6 +71,8 @@ int runBillRounds()
 {
     QRandomGenerator random(QRandomGenerator::global()->generate());
     const int member = roundMember();
+    // Round after round sells the demo's few products: the shop lets stock go below zero rather than stop.
+    setCfg(QStringLiteral("stock_negative"), QStringLiteral("1"));
     for (int round = 0;; ++round) {
         if (round % 5 == 0)
             topUpBalance(member, 2000, QStringLiteral("微信"));
