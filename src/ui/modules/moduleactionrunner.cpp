@@ -43,7 +43,7 @@ void ModuleActionRunner::run(const QJsonObject &action, int id)
         runCommand(command, id);
         return;
     }
-    if (S(action.value(QStringLiteral("op"))) == QStringLiteral("bill_checkout")) {
+    if (readAction(action).op == QStringLiteral("bill_checkout")) {
         if (passesChecks(action, id))
             checkOut(action, id);
         return;
@@ -77,7 +77,7 @@ void ModuleActionRunner::checkOut(const QJsonObject &action, int id)
                             : paid.outcome.text,
             page);
     emit changed();
-    if (isFlag(action.value(QStringLiteral("receipt"))))
+    if (readAction(action).receipt)
         offerReceiptAfterCheckout(id, page, dialog.tendered() > 0 ? dialog.tendered() : -1);
 }
 
