@@ -6,6 +6,7 @@
 #include "engine/base/config.h"
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
+#include "engine/bill/ledgercheck.h"
 #include "engine/datafile/autobackup.h"
 #include "engine/datafile/database.h"
 #include "engine/datafile/datafolder.h"
@@ -15,6 +16,7 @@
 #include "ui/widgets/nicedialog.h"
 #include "ui/widgets/prompts.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
@@ -62,8 +64,21 @@ DataTab::DataTab(QWidget *parent) : QWidget(parent)
     buttons->addStretch();
     inner->addLayout(buttons);
     box->addWidget(group);
-    box->addWidget(
-        hintLabel(QStringLiteral("建议：每日营业结束后点击「立即备份」，或将 data/backup 目录同步到U盘/网盘。"), this));
+    auto *checkRow = new QHBoxLayout;
+    auto *checkLedgers = button(QStringLiteral("核对台账"), QString(), this);
+    checkLedgers->setObjectName(QStringLiteral("checkLedgers"));
+    checkLedgers->setToolTip(QStringLiteral("核对商品库存、会员积分、技师提成是否等于各自流水的合计"));
+    checkRow->addWidget(
+        hintLabel(QStringLiteral("建议：每日营业结束后点击「立即备份」，或将 data/backup 目录同步到U盘/网盘。"), this),
+        1);
+    checkRow->addWidget(checkLedgers);
+    box->addLayout(checkRow);
+    connect(checkLedgers, &QPushButton::clicked, this, [this] {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const Outcome checked = ledgerCheck();
+        QApplication::restoreOverrideCursor();
+        showOutcome(checked, this);
+    });
     box->addWidget(buildAutoBackupGroup(), 1);
 
     connect(backup, &QPushButton::clicked, this, [this] { backupNow(); });
