@@ -27,6 +27,7 @@
 #include "engine/schema/records.h"
 #include "engine/startup/initdatabase.h"
 #include "killtest/billkill.h"
+#include "killtest/monthkinds.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -743,7 +744,7 @@ int check(const QString &kind, const QString &folder)
     const QJsonObject facts = expected(folder);
     QString detail;
     if (kind == QStringLiteral("seed")) {
-        if (cfg(QStringLiteral("seed_v1")) != QStringLiteral("1620"))
+        if (cfg(QStringLiteral("seed_v1")) != QStringLiteral("1640"))
             faults << QStringLiteral("seed_v1=") + cfg(QStringLiteral("seed_v1"));
         if (count(QStringLiteral("SELECT COUNT(*) FROM sys_logs WHERE f_action='初始化演示数据'")) != 1)
             faults << QStringLiteral("seed log entries");
@@ -1002,6 +1003,8 @@ int check(const QString &kind, const QString &folder)
             faults << QStringLiteral("an export logged without its file");
         if (clears > 1 || clears != clearFirst)
             faults << QStringLiteral("a clearing of the log kept more than its own entry");
+    } else if (kind == QStringLiteral("month")) {
+        faults << monthFaults(&detail);
     } else if (kind == QStringLiteral("restore")) {
         const int orders = count(QStringLiteral("SELECT COUNT(*) FROM m_orders"));
         detail = QStringLiteral("orders=%1 restores logged=%2")
@@ -1025,7 +1028,7 @@ int main(int argc, char *argv[])
     if (args.size() < 3) {
         std::fprintf(stderr, "usage: killdriver "
                              "prepare|seed|import|bulk|members|actions|orders|money|backup|autobackup|restore|settle|"
-                             "export|bills|migration DIR | check KIND DIR\n");
+                             "export|bills|migration|month DIR | check KIND DIR\n");
         return 2;
     }
     const QString mode = args.at(1);
@@ -1064,5 +1067,7 @@ int main(int argc, char *argv[])
         return runSettle(folder);
     if (mode == QStringLiteral("export"))
         return runExports(folder);
+    if (mode == QStringLiteral("month"))
+        return runMonth(folder, [](const QString &f) { return startUp(f); });
     return 2;
 }

@@ -1,0 +1,151 @@
+#include "killtest/monthkinds.h"
+
+#include "engine/base/clock.h"
+#include "engine/base/globals.h"
+#include "engine/base/sql.h"
+#include "engine/bill/bill.h"
+#include "engine/bill/billmoney.h"
+#include "engine/bill/billreversal.h"
+#include "engine/bill/commission.h"
+#include "engine/bill/ledgercheck.h"
+#include "engine/bill/monthpay.h"
+#include "engine/bill/stock.h"
+
+#include <QDate>
+#include <QJsonObject>
+#include <QRandomGenerator>
+
+#include <cstdio>
+
+namespace {
+
+int idOf(const QString &sql)
+{
+    return countSql(sql);
+}
+
+bool setUp()
+{
+    const auto once = [](const QString &table, const QString &where, const QString &columns, const QString &values) {
+        return execSql(QStringLiteral("INSERT INTO %1(%2) SELECT %3 WHERE NOT EXISTS(SELECT 1 FROM %1 WHERE %4)")
+                           .arg(table, columns, values, where));
+    };
+    return once(QStringLiteral("m_services"), QStringLiteral("f_service='钟点足疗'"),
+                QStringLiteral("f_service,f_price,f_duration,f_ctype"), QStringLiteral("'钟点足疗',100,60,'推拿'")) &&
+           once(QStringLiteral("m_staff"), QStringLiteral("f_name='钟技师'"),
+                QStringLiteral("f_job_no,f_name,f_role,f_status,f_base_pay"),
+                QStringLiteral("'KT-1','钟技师','技师','在职',3000")) &&
+           once(QStringLiteral("m_customers"), QStringLiteral("f_card_no='KM-1'"),
+                QStringLiteral("f_card_no,f_name,f_phone,f_balance,f_points,f_status"),
+                QStringLiteral("'KM-1','月末会员','13900009999',0,0,'正常'")) &&
+           once(QStringLiteral("m_commission_rule"), QStringLiteral("f_name='月末规则'"),
+                QStringLiteral("f_name,f_ctype,f_rate,f_fixed,f_status"),
+                QStringLiteral("'月末规则','项目服务提成',10,5,'启用'")) &&
+           once(QStringLiteral("m_commission_rule"), QStringLiteral("f_name='月末产品规则'"),
+                QStringLiteral("f_name,f_ctype,f_rate,f_status"),
+                QStringLiteral("'月末产品规则','产品销售提成',5,'启用'"));
+}
+
+// The campaign's month: the first one from 2031-01 that is not confirmed, so each start goes on where it was.
+QDate campaignMonth()
+{
+    QDate month(2031, 1, 1);
+    while (monthConfirmed(month.toString(QStringLiteral("yyyy-MM"))))
+        month = month.addMonths(1);
+    return month;
+}
+
+void say(const QString &line)
+{
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+int openVisit(int product, QRandomGenerator &random)
+{
+    LineInput foot;
+    foot.serviceId = idOf(QStringLiteral("SELECT id FROM m_services WHERE f_service='钟点足疗'"));
+    foot.tech = QStringLiteral("钟技师");
+    foot.clockType = random.bounded(2) ? QStringLiteral("点钟") : QStringLiteral("轮钟");
+    LineInput oil;
+    oil.kind = LineKind::Product;
+    oil.productId = product;
+    oil.qty = 1 + random.bounded(3);
+    oil.tech = QStringLiteral("钟技师");
+    OpenBillInput in;
+    in.member = QStringLiteral("月末会员");
+    in.memberId = idOf(QStringLiteral("SELECT id FROM m_customers WHERE f_card_no='KM-1'"));
+    in.lines = {foot, oil};
+    const BillOutcome o = openBill(in);
+    return o.ok() ? o.id : 0;
+}
+
+} // namespace
+
+int runMonth(const QString &folder, const std::function<bool(const QString &)> &startUp)
+{
+    if (!startUp(folder) || !setUp())
+        return 1;
+    const int product = idOf(QStringLiteral("SELECT MIN(id) FROM m_products"));
+    QRandomGenerator random(quint32(QDateTime::currentMSecsSinceEpoch()));
+    QDate month = campaignMonth();
+    for (int round = 0;; ++round) {
+        setNowForTests(QDateTime(month.addDays(round % 25), QTime(10, 0).addSecs(60 * (round % 500))));
+        const int pick = random.bounded(10);
+        if (pick < 5) {
+            const int bill = openVisit(product, random);
+            PayInput in;
+            in.billId = bill;
+            in.payments = {Payment{QStringLiteral("现金"), loadBill(bill).header.due(), 0}};
+            say(QStringLiteral("checkout %1 %2").arg(bill).arg(payBill(in).outcome.ok()));
+        } else if (pick < 7) {
+            const int bill =
+                idOf(QStringLiteral("SELECT id FROM m_orders WHERE f_status='已结账' AND f_member_id=(SELECT "
+                                    "id FROM m_customers WHERE f_card_no='KM-1') ORDER BY random() LIMIT 1"));
+            const BillOutcome o =
+                random.bounded(2) ? voidBill(bill, QStringLiteral("kill test"))
+                                  : refundBill(bill, QStringLiteral("kill test"), {loadBill(bill).lines.value(1).id});
+            say(QStringLiteral("reverse %1 %2").arg(bill).arg(o.ok()));
+        } else if (pick < 8) {
+            execBound(QStringLiteral("INSERT INTO m_stock_check(f_no,f_product,f_product_id,f_real_qty,f_status) "
+                                     "VALUES(?,'',?,?,'已盘点')"),
+                      {QStringLiteral("PDK%1-%2").arg(month.toString(QStringLiteral("yyMM"))).arg(round), product,
+                       200 + random.bounded(100)});
+            say(QStringLiteral("count %1")
+                    .arg(applyStockCount(idOf(QStringLiteral("SELECT MAX(id) FROM m_stock_check"))).ok()));
+        } else if (round > 12) {
+            const QString m = month.toString(QStringLiteral("yyyy-MM"));
+            const bool done = preparePayroll(m).ok() && confirmMonth(m).ok();
+            say(QStringLiteral("confirm %1 %2").arg(m).arg(done));
+            if (done) {
+                month = month.addMonths(1);
+                round = 0;
+            }
+        }
+    }
+}
+
+QStringList monthFaults(QString *detail)
+{
+    QStringList faults = ledgerProblems();
+    // A confirmed month's pay rows hold what its commission rows come to, whatever happened after.
+    for (const QJsonObject &m : queryRows(QStringLiteral("SELECT f_month FROM sys_month_lock ORDER BY f_month"))) {
+        const QString month = m.value(QStringLiteral("f_month")).toString();
+        const double paid = toNum(scalar(QStringLiteral("SELECT COALESCE(SUM(f_commission),0) FROM m_payroll WHERE "
+                                                        "f_month=%1 AND f_status='已核算'")
+                                             .arg(q(month))));
+        const double rows = toNum(scalar(QStringLiteral("SELECT COALESCE(SUM(f_commission),0) FROM m_tech_comm WHERE "
+                                                        "substr(f_date,1,7)=%1")
+                                             .arg(q(month))));
+        if (std::abs(paid - rows) > 0.005)
+            faults << QStringLiteral("month %1 paid %2, rows %3").arg(month).arg(paid).arg(rows);
+    }
+    *detail = QStringLiteral("%1 bills, %2 stock rows, %3 points rows, %4 commission rows, %5 months confirmed")
+                  .arg(countSql(QStringLiteral("SELECT COUNT(*) FROM m_orders WHERE f_member_id=(SELECT id FROM "
+                                               "m_customers WHERE f_card_no='KM-1')")))
+                  .arg(countSql(QStringLiteral("SELECT COUNT(*) FROM m_stock_ledger")))
+                  .arg(countSql(QStringLiteral("SELECT COUNT(*) FROM m_points_log")))
+                  .arg(countSql(QStringLiteral("SELECT COUNT(*) FROM m_tech_comm")))
+                  .arg(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_month_lock")));
+    return faults;
+}

@@ -1,0 +1,13 @@
+#pragma once
+// The crash campaign's kind "month": bills with service and product lines paid, voided and refunded, stock received
+// and counted, months prepared and confirmed, and its check that stock, points and commission equal their ledgers
+// and a confirmed month keeps what it paid.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// `startUp` is the driver's start of the program on the folder.
+int runMonth(const QString &folder, const std::function<bool(const QString &)> &startUp);
+// The faults found, empty when everything agrees; `detail` gets the figures for the closing note.
+QStringList monthFaults(QString *detail);
