@@ -166,6 +166,12 @@ private slots:
         QVERIFY(openBill(visit({service(QStringLiteral("足疗"), QStringLiteral("王芳"))})).ok());
         QVERIFY(payBy(o.id, QStringLiteral("现金")).outcome.ok());
         QCOMPARE(points(), 396 + 2 * 264);
+        // The receipt says what the level took off and what the bill earned.
+        const Bill level = loadBill(openBill(visit({service(QStringLiteral("推拿"), QStringLiteral("李静"))})).id);
+        QVERIFY(payBy(level.header.id, QStringLiteral("现金")).outcome.ok());
+        const QList<QPair<QString, QString>> said = memberReceiptPairs(level.header.id);
+        QCOMPARE(said.value(0), qMakePair(QStringLiteral("会员折扣"), QStringLiteral("-¥19.80（银卡会员 9折）")));
+        QCOMPARE(said.value(1), qMakePair(QStringLiteral("本单积分"), QStringLiteral("+356，累计 1280")));
         // A walk-in's lines stay at full price.
         QCOMPARE(loadBill(footBath(false)).header.total, 128.0);
         checkLedger();

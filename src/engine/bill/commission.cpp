@@ -111,6 +111,17 @@ bool ensureMonthLockTable()
         return false;
     if (!commissionHas(QStringLiteral("date")))
         return true;
+    // The monthly statement reads a month of service lines and commission rows from these alone.
+    if (commissionHas(QStringLiteral("staff_id")) &&
+        !execSql(QStringLiteral("CREATE INDEX IF NOT EXISTS month_tech_comm ON m_tech_comm(f_staff_id, f_date, f_name, "
+                                "f_commission)")))
+        return false;
+    const ModuleDef *lines = schemaDef().module(QStringLiteral("order_lines"));
+    if (lines && lines->hasField(QStringLiteral("tech_id")) && lines->hasField(QStringLiteral("clock_type")) &&
+        !execSql(
+            QStringLiteral("CREATE INDEX IF NOT EXISTS month_order_lines ON m_order_lines(f_kind, f_state, f_date, "
+                           "f_tech_id, f_clock_type, f_qty, f_minutes, f_amount, f_tech)")))
+        return false;
     // Whatever writes the rows, a confirmed month's commission stays as it was paid.
     const QString locked = QStringLiteral("EXISTS(SELECT 1 FROM sys_month_lock WHERE f_month=substr(%1.f_date,1,7))");
     const QString refuse = QStringLiteral(" BEGIN SELECT RAISE(ABORT,'该月提成已确认，不能修改'); END");

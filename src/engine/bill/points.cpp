@@ -141,7 +141,7 @@ double levelDiscount(int memberId, const LineInput &line, double price, QString 
         return 0;
     const double off = toCents(line.qty * price * (1 - rate / 10.0));
     if (off > 0 && reason)
-        *reason = QStringLiteral("会员折扣（%1 %2折）").arg(level.name, numText(rate));
+        *reason = QStringLiteral("会员折扣（%1 %2折）").arg(level.name, QString::number(rate, 'g', 3));
     return std::max(0.0, off);
 }
 
@@ -222,4 +222,31 @@ QStringList pointsMismatches()
                    .arg(r.value(0).toString(), r.value(1).toString(), numText(r.value(2).toDouble()),
                         numText(r.value(3).toDouble()));
     return out;
+}
+
+QList<QPair<QString, QString>> memberReceiptPairs(int billId)
+{
+    QList<QPair<QString, QString>> pairs;
+    const QList<QVariantList> off = boundRows(
+        QStringLiteral(
+            "SELECT ROUND(SUM(f_discount),2), CASE WHEN COUNT(DISTINCT f_discount_reason)=1 THEN "
+            "MAX(f_discount_reason) "
+            "ELSE '会员折扣（'||(SELECT c.f_level FROM m_customers c JOIN m_orders o ON o.f_member_id=c.id WHERE "
+            "o.id=?)||'）' END FROM m_order_lines WHERE f_order_id=? AND COALESCE(f_state,'有效')='有效' AND "
+            "f_discount_reason LIKE '会员折扣%'"),
+        {billId, billId});
+    if (!off.isEmpty() && off.first().value(0).toDouble() > 0)
+        pairs.append({QStringLiteral("会员折扣"), QStringLiteral("-") + yuanText(off.first().value(0).toDouble()) +
+                                                      off.first().value(1).toString().mid(4)});
+    const QList<QVariantList> earned =
+        boundRows(QStringLiteral("SELECT SUM(l.f_points), MAX(c.f_points) FROM m_points_log l JOIN m_customers c ON "
+                                 "c.id=l.f_member_id WHERE l.f_order_id=?"),
+                  {billId});
+    if (!earned.isEmpty() && !earned.first().value(0).isNull())
+        pairs.append({QStringLiteral("本单积分"),
+                      QStringLiteral("%1%2，累计 %3")
+                          .arg(earned.first().value(0).toInt() >= 0 ? QStringLiteral("+") : QString())
+                          .arg(earned.first().value(0).toInt())
+                          .arg(earned.first().value(1).toInt())});
+    return pairs;
 }

@@ -5,6 +5,8 @@
 
 #include "engine/bill/billtypes.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -37,6 +39,10 @@ double levelDiscount(int memberId, const LineInput &line, double price, QString 
 BillOutcome adjustPoints(int memberId, int signedPoints, const QString &reason);
 // 积分商城与礼品兑换: the redemption's points taken from its member once; more than the member holds is refused.
 BillOutcome redeemPoints(int redemptionId);
+
+// What a receipt says of the member's level and points for a bill: the level discount its lines got and the points
+// it earned with the member's total after them; empty for a walk-in.
+QList<QPair<QString, QString>> memberReceiptPairs(int billId);
 
 // Members whose 累计积分 differ from the sum of their rows, one text each.
 QStringList pointsMismatches();

@@ -6,6 +6,8 @@
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
 #include "engine/base/transaction.h"
+#include "engine/bill/billstore.h"
+#include "engine/bill/points.h"
 #include "engine/schema/autocode.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
@@ -795,6 +797,8 @@ Receipt orderReceipt(const QJsonObject &module, int id, double tendered, bool re
     addPayment(r, row, id, tendered);
     r.totals.append({QStringLiteral("卡内余额"), card.balance});
     addTimesCards(r, row, card);
+    if (billsEnabled())
+        r.totals.append(memberReceiptPairs(id));
 
     r.footer.append(cfg(QStringLiteral("receipt_footer")));
     r.footer.append(QStringLiteral("打印时间 ") + nowStr());

@@ -1,0 +1,210 @@
+// The month's flows at scale: the monthly statement for 50 technicians over a month of 1,000,000 bills, and a
+// checkout that moves stock, points and commission while those ledgers hold 10,000,000 rows each. Each step prints
+// the program's time, the same work as plain SQL on raw SQLite, and the ratio.
+// Run by hand: bench_month [bills] [ledger rows]
+#include "bench/benchutil.h"
+
+#include "engine/base/clock.h"
+#include "engine/base/sql.h"
+#include "engine/base/sqlitestatement.h"
+#include "engine/bill/bill.h"
+#include "engine/bill/billmoney.h"
+#include "engine/schema/schemareader.h"
+#include "engine/schema/statementvars.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+namespace {
+
+QTextStream out(stdout);
+
+void step(const char *what, double program, double plain)
+{
+    out << what << ": program " << QString::number(program, 'f', 1) << " ms, plain SQL "
+        << QString::number(plain, 'f', 1) << " ms, ratio " << QString::number(program / std::max(plain, 0.01), 'f', 2)
+        << "\n";
+    out.flush();
+}
+
+// 50 technicians; `bills` bills of January 2031, each a service line (clock type by turn) and a product line, and
+// one commission row per service line.
+// The tables' insert triggers (search index, day lock) set aside while they are filled, as a large import does.
+QStringList setTriggersAside(const QStringList &tables)
+{
+    QStringList kept;
+    for (const QJsonObject &r :
+         queryRows(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type='trigger' AND tbl_name IN ('%1')")
+                       .arg(tables.join(QStringLiteral("','"))))) {
+        kept << r.value(QStringLiteral("sql")).toString();
+        execSql(QStringLiteral("DROP TRIGGER ") + r.value(QStringLiteral("name")).toString());
+    }
+    execSql(QStringLiteral("PRAGMA cache_size=-262144"));
+    return kept;
+}
+
+void putTriggersBack(const QStringList &kept)
+{
+    for (const QString &sql : kept)
+        execSql(sql);
+}
+
+void fillMonth(int bills)
+{
+    const QStringList kept =
+        setTriggersAside({QStringLiteral("m_orders"), QStringLiteral("m_order_lines"), QStringLiteral("m_tech_comm")});
+    execSql(
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<50) INSERT INTO "
+                       "m_staff(f_job_no,f_name,f_role,f_status,f_base_pay) SELECT 'T'||i,'技师'||i,'技师','在职',3000 "
+                       "FROM n"));
+    execSql(QStringLiteral("BEGIN"));
+    SqliteStatement order(QStringLiteral("INSERT INTO m_orders(id,f_no,f_date,f_member,f_amount,f_status) VALUES(?,?,?,"
+                                         "'散客',228,'已结账')"));
+    SqliteStatement line(QStringLiteral("INSERT INTO m_order_lines(f_order_id,f_order_no,f_date,f_kind,f_item,f_tech,"
+                                        "f_tech_id,f_clock_type,f_minutes,f_qty,f_price,f_amount,f_state) VALUES(?,?,?,"
+                                        "?,?,?,?,?,?,1,?,?,'有效')"));
+    SqliteStatement comm(QStringLiteral("INSERT INTO m_tech_comm(f_date,f_name,f_item,f_amount,f_rate,f_commission,"
+                                        "f_order_id,f_line_id,f_staff_id) VALUES(?,?,'足疗',128,10,12.8,?,?,?)"));
+    const QStringList types = {QStringLiteral("轮钟"), QStringLiteral("点钟"), QStringLiteral("加钟")};
+    for (int b = 1; b <= bills; ++b) {
+        const QString no = QStringLiteral("D%1").arg(b);
+        const QString day = QStringLiteral("2031-01-%1").arg(1 + b % 31, 2, 10, QLatin1Char('0'));
+        const int tech = 1 + b % 50;
+        const QString name = QStringLiteral("技师%1").arg(tech);
+        order.bindInteger(0, b);
+        order.bindText(1, no);
+        order.bindText(2, day);
+        order.run();
+        for (int k = 0; k < 2; ++k) {
+            line.bindInteger(0, b);
+            line.bindText(1, no);
+            line.bindText(2, day);
+            line.bindText(3, k == 0 ? QStringLiteral("服务") : QStringLiteral("产品"));
+            line.bindText(4, k == 0 ? QStringLiteral("足疗") : QStringLiteral("精油"));
+            line.bindText(5, k == 0 ? name : QString());
+            line.bindInteger(6, k == 0 ? tech : 0);
+            line.bindText(7, k == 0 ? types.at(b % 3) : QString());
+            line.bindInteger(8, k == 0 ? 60 : 0);
+            line.bindNumber(9, k == 0 ? 128 : 100);
+            line.bindNumber(10, k == 0 ? 128 : 100);
+            line.run();
+            if (k == 0) {
+                comm.bindText(0, day);
+                comm.bindText(1, name);
+                comm.bindInteger(2, b);
+                comm.bindInteger(3, line.lastInsertId());
+                comm.bindInteger(4, tech);
+                comm.run();
+            }
+        }
+    }
+    execSql(QStringLiteral("COMMIT"));
+    putTriggersBack(kept);
+}
+
+// `rows` stock rows and points rows spread over 1,000 products and 10,000 members.
+void fillLedgers(int rows)
+{
+    execSql(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<1000) INSERT INTO "
+        "m_products(f_code,f_name,f_price,f_stock,f_status) SELECT 'P'||i,'商品'||i,68,0,'在售' FROM n"));
+    execSql(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<10000) INSERT INTO "
+                           "m_customers(f_card_no,f_name,f_phone,f_balance,f_points,f_status) SELECT 'M'||i,'会员'||i,"
+                           "'139'||i,0,0,'正常' FROM n"));
+    const QStringList kept = setTriggersAside({QStringLiteral("m_stock_ledger"), QStringLiteral("m_points_log")});
+    execSql(QStringLiteral("BEGIN"));
+    SqliteStatement stock(QStringLiteral("INSERT INTO m_stock_ledger(f_date,f_product,f_ltype,f_qty,f_balance,"
+                                         "f_product_id,f_order_id) VALUES('2031-01-05','商品','采购入库',1,0,?,?)"));
+    SqliteStatement points(QStringLiteral("INSERT INTO m_points_log(f_date,f_member,f_kind,f_points,f_balance,"
+                                          "f_member_id,f_order_id) VALUES('2031-01-05','会员','获得',1,0,?,?)"));
+    for (int r = 0; r < rows; ++r) {
+        stock.bindInteger(0, 1 + r % 1000);
+        stock.bindInteger(1, 1 + r % 1000000);
+        stock.run();
+        points.bindInteger(0, 1 + r % 10000);
+        points.bindInteger(1, 1 + r % 1000000);
+        points.run();
+    }
+    execSql(QStringLiteral("COMMIT"));
+    putTriggersBack(kept);
+    execSql(QStringLiteral("UPDATE m_products SET f_stock=(SELECT SUM(f_qty) FROM m_stock_ledger WHERE f_product_id="
+                           "m_products.id)"));
+    execSql(QStringLiteral("UPDATE m_customers SET f_points=(SELECT SUM(f_points) FROM m_points_log WHERE f_member_id="
+                           "m_customers.id)"));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int bills = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
+    const int ledger = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 10000000;
+    QTemporaryDir dir;
+    benchutil::openShippedDatabase(dir);
+    setNowForTests(QDateTime(QDate(2031, 1, 20), QTime(15, 0)));
+    const double filled = benchutil::timed([&] { fillMonth(bills); });
+    out << bills << " bills of one month with their lines and commission written in " << qRound(filled) << " ms\n";
+    execSql(QStringLiteral("ANALYZE"));
+
+    QString statement;
+    for (const ReportDef &r : schemaDef().reports) {
+        if (r.name == QStringLiteral("技师月度业绩与提成"))
+            statement = r.sql;
+    }
+    const QString sql = bindVars(statement, {{QStringLiteral("from"), QStringLiteral("2031-01-01")},
+                                             {QStringLiteral("to"), QStringLiteral("2031-01-31")}});
+    int techs = 0;
+    const double program = benchutil::timed([&] { techs = int(queryTable(sql).rows.size()); });
+    double counted = 0;
+    SqliteStatement plain(QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(sql));
+    const double raw = benchutil::timed([&] { plain.runForNumber(&counted); });
+    out << "statement rows: " << techs << " technicians; plan:";
+    for (const QJsonObject &r : queryRows(QStringLiteral("EXPLAIN QUERY PLAN ") + sql))
+        out << " | " << r.value(QStringLiteral("detail")).toString();
+    out << "\n";
+    step("monthly statement, 50 technicians, one month", program, raw);
+
+    const double ledgersFilled = benchutil::timed([&] { fillLedgers(ledger); });
+    out << ledger << " stock rows and " << ledger << " points rows written in " << qRound(ledgersFilled) << " ms\n";
+    // A member's bill of a service and two products, paid in cash: commission, stock and points move with it.
+    LineInput foot;
+    foot.serviceId = 0;
+    foot.kind = LineKind::Fee;
+    foot.item = QStringLiteral("服务费");
+    foot.price = 128;
+    LineInput oil;
+    oil.kind = LineKind::Product;
+    oil.productId = 7;
+    oil.qty = 2;
+    oil.tech = QStringLiteral("技师7");
+    OpenBillInput in;
+    in.member = QStringLiteral("会员7");
+    in.memberId = 7;
+    in.lines = {foot, oil};
+    const int bill = openBill(in).id;
+    PayInput pay;
+    pay.billId = bill;
+    pay.payments = {Payment{QStringLiteral("现金"), loadBill(bill).header.due(), 0}};
+    QString text;
+    const double checkout = benchutil::timed([&] { text = payBill(pay).outcome.text; });
+    out << "checkout: " << text << "\n";
+    SqliteStatement cash(QStringLiteral("INSERT INTO m_cashflow(f_date,f_type,f_item,f_amount,f_pay_type,f_order_id) "
+                                        "VALUES('2031-01-20','收入','营业收款',"
+                                        "264,'现金',1)"));
+    SqliteStatement move(QStringLiteral("UPDATE m_products SET f_stock=f_stock-2 WHERE id=8"));
+    SqliteStatement row(QStringLiteral("INSERT INTO m_stock_ledger(f_date,f_product,f_ltype,f_qty,f_balance,"
+                                       "f_product_id,f_order_id) VALUES('2031-01-20','商品8','销售出库',-2,0,8,1)"));
+    SqliteStatement pts(QStringLiteral("INSERT INTO m_points_log(f_date,f_member,f_kind,f_points,f_balance,"
+                                       "f_member_id,f_order_id) VALUES('2031-01-20','会员8','获得',264,0,8,1)"));
+    const double plainCheckout = benchutil::timed([&] {
+        execSql(QStringLiteral("BEGIN"));
+        cash.run();
+        move.run();
+        row.run();
+        pts.run();
+        execSql(QStringLiteral("COMMIT"));
+    });
+    step("checkout with stock and points ledgers of that size", checkout, plainCheckout);
+    return 0;
+}
