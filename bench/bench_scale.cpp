@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QJsonDocument>
 #include <QLabel>
@@ -37,7 +38,9 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <sqlite3.h>
 
@@ -241,24 +244,118 @@ void resetPeakMemory()
         refs.write("5");
 }
 
+// The window's longest wait: a timer on the window's thread that should fire every millisecond; the
+// longest gap between two of its ticks is the longest time the window could not answer.
+class WindowProbe
+{
+public:
+    WindowProbe()
+    {
+        timer.setInterval(1);
+        QObject::connect(&timer, &QTimer::timeout, [this] { tick(); });
+        clock.start();
+        timer.start();
+    }
+    void tick()
+    {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    }
+    // The longest wait since the last call, the current one included; then starts again.
+    double take()
+    {
+        tick();
+        const double ms = double(longest) / 1e6;
+        longest = 0;
+        return ms;
+    }
+
+private:
+    QTimer timer;
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+};
+WindowProbe *probe = nullptr;
+double pendingBlocked = -1;
+
+// Starts a step's watch of the window.
+void watchWindow()
+{
+    QCoreApplication::processEvents();
+    probe->take();
+}
+
+// Ends it: the longest wait goes beside the step's next line.
+void windowWatched()
+{
+    QCoreApplication::processEvents();
+    pendingBlocked = probe->take();
+}
+
 struct Line
 {
+    int size = 0;
     QString step;
     double program = -1;
     double raw = -1;
+    double blocked = -1;
     QString check;
 };
 QList<Line> table;
+int currentSize = 0;
+
+QString msText(double ms)
+{
+    return ms >= 0 ? QString::number(ms, 'f', 1) : QStringLiteral("—");
+}
 
 void report(const QString &step, double program, double raw, const QString &check = QString())
 {
-    table.append({step, program, raw, check});
+    table.append({currentSize, step, program, raw, pendingBlocked, check});
     const QString ratio = program >= 0 && raw > 0 ? QString::number(program / raw, 'f', 2) : QStringLiteral("—");
     out << qSetFieldWidth(44) << Qt::left << step << qSetFieldWidth(0) << " | " << qSetFieldWidth(10) << Qt::right
-        << (program >= 0 ? QString::number(program, 'f', 1) : QStringLiteral("—")) << qSetFieldWidth(0) << " ms | "
-        << qSetFieldWidth(10) << (raw >= 0 ? QString::number(raw, 'f', 1) : QStringLiteral("—")) << qSetFieldWidth(0)
-        << " ms | " << qSetFieldWidth(6) << ratio << qSetFieldWidth(0) << " | " << check << "\n";
+        << msText(program) << qSetFieldWidth(0) << " ms | " << qSetFieldWidth(10) << msText(raw) << qSetFieldWidth(0)
+        << " ms | " << qSetFieldWidth(6) << ratio << qSetFieldWidth(0) << " | window " << qSetFieldWidth(8)
+        << msText(pendingBlocked) << qSetFieldWidth(0) << " ms | " << check << "\n";
     out.flush();
+    pendingBlocked = -1;
+}
+
+// Steps whose program time grows faster than log n from one size to the next larger one (a quarter over
+// the ratio of the logarithms, and by more than 5 ms, so that noise is not flagged).
+void flagGrowth()
+{
+    QList<int> sizes;
+    for (const Line &l : std::as_const(table)) {
+        if (!sizes.contains(l.size))
+            sizes.append(l.size);
+    }
+    std::sort(sizes.begin(), sizes.end());
+    if (sizes.size() < 2)
+        return;
+    const int small = sizes.at(sizes.size() - 2);
+    const int large = sizes.last();
+    const double allowed = std::log(double(large)) / std::log(double(small)) * 1.25;
+    out << "\n== growth from " << small << " to " << large << " orders (allowed x" << QString::number(allowed, 'f', 2)
+        << ") ==\n";
+    int flagged = 0;
+    for (const Line &a : std::as_const(table)) {
+        if (a.size != small || a.program < 0)
+            continue;
+        for (const Line &b : std::as_const(table)) {
+            if (b.size != large || b.step != a.step || b.program < 0)
+                continue;
+            if (b.program > a.program * allowed && b.program - a.program > 5) {
+                out << "GROWS FASTER THAN LOG N: " << a.step << " " << msText(a.program) << " ms -> "
+                    << msText(b.program) << " ms\n";
+                ++flagged;
+            }
+            break;
+        }
+    }
+    out << flagged << " steps flagged\n";
 }
 
 // ---- the list statements as the plain page runs them ----------------------------------------------------
@@ -388,6 +485,57 @@ void traceStatements()
         sqlite3_trace_v2(db, SQLITE_TRACE_STMT, countStatement, nullptr);
 }
 
+// The whole orders list to CSV through the page's own source and writer, against the same rows read by
+// raw SQLite and written as CSV lines.
+void exportWholeList(const QJsonObject &module, const Raw &plain, const QTemporaryDir &dir)
+{
+    ModulePage page(module, nullptr);
+    const QString csvPath = dir.filePath(QStringLiteral("orders.csv"));
+    resetPeakMemory();
+    const qint64 before = memoryKb("VmRSS:");
+    watchWindow();
+    QElapsedTimer t;
+    t.start();
+    const bool written = writeCsvFileFrom(csvPath, page.headers(), page.outputSource(), [](qint64, qint64) {
+        QCoreApplication::processEvents();
+        return true;
+    });
+    const double programMs = double(t.nsecsElapsed()) / 1e6;
+    windowWatched();
+    const qint64 peak = memoryKb("VmHWM:");
+    const qint64 bytes = QFileInfo(csvPath).size();
+    QFile::remove(csvPath);
+    QElapsedTimer r;
+    r.start();
+    {
+        QFile f(dir.filePath(QStringLiteral("plain.csv")));
+        f.open(QIODevice::WriteOnly);
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(plain.db, ("SELECT " + kColumns.toUtf8() + " FROM m_orders ORDER BY id DESC").constData(),
+                           -1, &st, nullptr);
+        const int n = sqlite3_column_count(st);
+        QByteArray line;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            line.clear();
+            for (int i = 1; i < n; ++i) {
+                if (i > 1)
+                    line += ',';
+                line += reinterpret_cast<const char *>(sqlite3_column_text(st, i));
+            }
+            line += '\n';
+            f.write(line);
+        }
+        sqlite3_finalize(st);
+    }
+    const double rawMs = double(r.nsecsElapsed()) / 1e6;
+    QFile::remove(dir.filePath(QStringLiteral("plain.csv")));
+    report(QStringLiteral("export the orders list to CSV"), programMs, rawMs,
+           QStringLiteral("%1, %2 MB written, peak memory +%3 MB")
+               .arg(written ? QStringLiteral("written") : QStringLiteral("FAILED"))
+               .arg(bytes / 1048576)
+               .arg((peak - before) / 1024));
+}
+
 // ---- one size -----------------------------------------------------------------------------------------
 
 void runSize(int orders, int members)
@@ -418,25 +566,45 @@ void runSize(int orders, int members)
     }
     DB().close();
 
+    // A kept database (BENCH_DB_DIR) is filled once and copied for each run; the data is the same either way.
+    const QString keptDir = qEnvironmentVariable("BENCH_DB_DIR");
+    const QString kept =
+        keptDir.isEmpty() ? QString() : QDir(keptDir).filePath(QStringLiteral("orders-%1.db").arg(orders));
     QElapsedTimer fill;
     fill.start();
     Members m;
-    {
-        Raw raw(path);
-        m = fillData(raw, members, orders);
+    if (!kept.isEmpty() && QFile::exists(kept)) {
+        QFile::remove(path);
+        QFile::copy(kept, path);
+        m = fillData(Raw(QStringLiteral(":memory:")), members, 0);
+        out << "data copied from " << kept << " in " << fill.elapsed() << " ms\n";
+    } else {
+        {
+            Raw raw(path);
+            m = fillData(raw, members, orders);
+        }
+        out << "data written in " << fill.elapsed() << " ms (prepared inserts, one transaction)\n";
+        if (!kept.isEmpty()) {
+            QDir().mkpath(keptDir);
+            QFile::copy(path, kept);
+        }
     }
-    out << "data written in " << fill.elapsed() << " ms (prepared inserts, one transaction)\n";
     // The plain statements read their own copy, which never gains the program's structures.
-    const QString plainPath = dir.filePath(QStringLiteral("plain.db"));
-    QFile::copy(path, plainPath);
+    const QString plainPath = kept.isEmpty() ? dir.filePath(QStringLiteral("plain.db")) : kept;
+    if (kept.isEmpty())
+        QFile::copy(path, plainPath);
     const Raw plain(plainPath, true);
     plain.exec(QStringLiteral("PRAGMA cache_size=-65536"));
 
     // Start-up on the old database: the set-up gains its missing structures (once), then the main window.
+    if (!qEnvironmentVariableIsEmpty("BENCH_ONLY_FILL"))
+        return;
     QElapsedTimer gain;
+    watchWindow();
     gain.start();
     initDatabase();
     const double gainMs = double(gain.nsecsElapsed()) / 1e6;
+    windowWatched();
     report(QStringLiteral("first start: structures built"), gainMs, -1);
     DB().close();
     CUR_USER() = QJsonObject{{QStringLiteral("id"), 1},
@@ -446,12 +614,14 @@ void runSize(int orders, int members)
     double startMs = 0;
     {
         QElapsedTimer start;
+        watchWindow();
         start.start();
         initDatabase();
         MainWindow window;
         window.show();
         QCoreApplication::processEvents();
         startMs = double(start.nsecsElapsed()) / 1e6;
+        windowWatched();
     }
     report(QStringLiteral("start-up to the overview"), startMs, -1);
 
@@ -469,6 +639,7 @@ void runSize(int orders, int members)
 
     auto step = [&](const QString &name, const std::function<void()> &action, const ListState &s) {
         QElapsedTimer wall;
+        watchWindow();
         wall.start();
         // The rows shown change with a reset of the grid's model: within the action, or when a worker's page
         // arrives after it.
@@ -485,6 +656,7 @@ void runSize(int orders, int members)
                page->findChild<QLabel *>(QStringLiteral("kpiLabel"))->property("busy").toBool())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         const double settledMs = double(wall.nsecsElapsed()) / 1e6;
+        windowWatched();
         QObject::disconnect(shown);
         ListResult expected;
         const double rawMs = timeMs([&] { expected = plainList(plain, s); });
@@ -574,7 +746,9 @@ void runSize(int orders, int members)
         QHeaderView *header = view->horizontalHeader();
         for (int i = 0; i < listKeys.size(); ++i) {
             // Each click flips the order; the timed clicks alternate, the check runs on the ascending one.
+            watchWindow();
             const double programMs = timeMs([&] { emit header->sectionClicked(i); });
+            windowWatched();
             s = ListState();
             s.sortColumn = QStringLiteral("f_") + listKeys.at(i);
             // Ends ascending: an odd number of clicks from the first.
@@ -640,19 +814,24 @@ void runSize(int orders, int members)
             });
             Dashboard *dash = nullptr;
             QElapsedTimer first;
+            watchWindow();
             first.start();
             auto holder = std::make_unique<Dashboard>(nullptr);
             dash = holder.get();
             dash->show();
             QCoreApplication::processEvents();
-            report(QStringLiteral("home overview: first visit"), double(first.nsecsElapsed()) / 1e6, rawMs);
+            const double firstMs = double(first.nsecsElapsed()) / 1e6;
             // Values that a worker delivers arrive through the event loop.
             QElapsedTimer wait;
             wait.start();
             while (wait.elapsed() < 60000 && dash->property("busy").toBool())
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            const double settled = double(wait.nsecsElapsed()) / 1e6;
+            const double settled = double(wait.nsecsElapsed()) / 1e6 + firstMs;
+            windowWatched();
+            report(QStringLiteral("home overview: first visit"), firstMs, rawMs);
+            watchWindow();
             const double revisit = timeMs([&] { dash->reload(); });
+            windowWatched();
             report(QStringLiteral("home overview: revisit, nothing changed"), revisit, rawMs);
             const QStringList kpis = [&] {
                 QStringList v;
@@ -670,9 +849,10 @@ void runSize(int orders, int members)
                     faults.append(QStringLiteral("%1: %2 vs %3")
                                       .arg(S(cards.at(i).toObject().value(QStringLiteral("n"))), kpis.at(i), expected));
             }
-            report(QStringLiteral("  cards settled after first visit"), settled, -1,
+            report(QStringLiteral("  cards settled after first visit"), settled, rawMs,
                    faults.isEmpty() ? QStringLiteral("cards same") : faults.join(QStringLiteral("; ")));
             execSql(QStringLiteral("UPDATE m_orders SET f_amount=f_amount WHERE id=1"));
+            watchWindow();
             const double changed = timeMs([&] {
                 execSql(QStringLiteral("UPDATE m_orders SET f_amount=f_amount WHERE id=1"));
                 dash->reload();
@@ -681,6 +861,7 @@ void runSize(int orders, int members)
                 while (w.elapsed() < 60000 && dash->property("busy").toBool())
                     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             });
+            windowWatched();
             report(QStringLiteral("home overview: revisit after a change"), changed, rawMs);
         }
 
@@ -729,7 +910,9 @@ void runSize(int orders, int members)
                 const qint64 before = memoryKb("VmRSS:");
                 runReport(QStringLiteral("单据状态统计"), 30);
                 double clickMs = 0;
+                watchWindow();
                 const double programMs = timeMs([&] { clickMs = runReport(name, days); });
+                windowWatched();
                 const qint64 peak = memoryKb("VmHWM:");
                 QList<QStringList> expected;
                 const double rawMs = timeMs([&] { expected = rawReport(name, days); });
@@ -804,6 +987,7 @@ void runSize(int orders, int members)
                        n == 10000 ? QStringLiteral("reference: CSV of the 10,000 rows") : QString());
             }
         }
+        exportWholeList(module, plain, dir);
         {
             resetPeakMemory();
             const qint64 before = memoryKb("VmRSS:");
@@ -995,7 +1179,12 @@ int main(int argc, char *argv[])
     APP_ID() = S(appInfo().value(QStringLiteral("id")), QStringLiteral("app"));
     THEME() = S(appInfo().value(QStringLiteral("theme")), QStringLiteral("#1E6F5C"));
     out << "step | program | plain statements on raw SQLite | ratio | results\n";
-    for (int n : sizes)
+    WindowProbe windowProbe;
+    probe = &windowProbe;
+    for (int n : sizes) {
+        currentSize = n;
         runSize(n, 100000);
+    }
+    flagGrowth();
     return 0;
 }

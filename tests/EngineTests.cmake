@@ -20,6 +20,7 @@ set(ENGINE_TESTS
     test_escpos
     test_icon
     test_install
+    test_keptfigures
     test_modulequery
     test_money
     test_outcomes

@@ -74,10 +74,9 @@ private slots:
     {
         Counter counter;
         ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
-        // The search index is looked for once; then count, page, the change stamp (which SQLite traces as
-        // two statements) and the two sums.
+        // The search index is looked for once; then the kept count and sums in one statement, and the page.
         const int built = counter.take();
-        QVERIFY2(built == 7, qPrintable(counter.lastText()));
+        QVERIFY2(built == 3, qPrintable(counter.lastText()));
         auto step = [&](const char *what, int expected, const std::function<void()> &action) {
             action();
             const int n = counter.take();
@@ -86,25 +85,25 @@ private slots:
                                                    .arg(n)
                                                    .arg(counter.lastText())));
         };
-        // Nothing changed since: the sums are not summed again.
-        step("refresh", 4, [&] { button(&page, QStringLiteral("刷新"))->click(); });
-        step("next page", 4, [&] { button(&page, QStringLiteral("下一页 ›"))->click(); });
-        step("last page", 4, [&] { button(&page, QStringLiteral("末页"))->click(); });
-        step("status filter", 6,
+        // Without a keyword every list reads the kept figures and its page.
+        step("refresh", 2, [&] { button(&page, QStringLiteral("刷新"))->click(); });
+        step("next page", 2, [&] { button(&page, QStringLiteral("下一页 ›"))->click(); });
+        step("last page", 2, [&] { button(&page, QStringLiteral("末页"))->click(); });
+        step("status filter", 2,
              [&] { page.findChild<QComboBox *>(QStringLiteral("statusFilter"))->setCurrentIndex(1); });
         step("search", 6, [&] {
             page.findChild<QLineEdit *>(QStringLiteral("searchBox"))->setText(QStringLiteral("客户12"));
             button(&page, QStringLiteral("查询"))->click();
         });
-        step("clear", 4, [&] { button(&page, QStringLiteral("清空"))->click(); });
-        step("sort", 4, [&] { emit grid(&page)->horizontalHeader()->sectionClicked(2); });
-        step("page size", 4, [&] {
+        step("clear", 2, [&] { button(&page, QStringLiteral("清空"))->click(); });
+        step("sort", 2, [&] { emit grid(&page)->horizontalHeader()->sectionClicked(2); });
+        step("page size", 2, [&] {
             page.findChild<QComboBox *>(QStringLiteral("pageSizeBox"))->setCurrentText(QStringLiteral("100"));
         });
-        // A write in between: the sums are asked again.
+        // A write in between changes nothing in how they are read.
         execSql(QStringLiteral("UPDATE m_orders SET f_amount=f_amount+1 WHERE id=1"));
         counter.take();
-        step("refresh after a change", 6, [&] { button(&page, QStringLiteral("刷新"))->click(); });
+        step("refresh after a change", 2, [&] { button(&page, QStringLiteral("刷新"))->click(); });
     }
 
     void homeOverview()

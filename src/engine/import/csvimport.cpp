@@ -4,6 +4,7 @@
 
 #include "engine/accounts/accounts.h"
 #include "engine/lists/accesspaths.h"
+#include "engine/lists/modulequery.h"
 
 #include "engine/base/config.h"
 #include "engine/base/globals.h"
@@ -593,8 +594,11 @@ public:
     void setTriggersAside()
     {
         lastIdBefore = countSql(QStringLiteral("SELECT IFNULL(MAX(id),0) FROM ") + tableName(module));
+        figuresKept = bulk && figures.ready();
         if (bulk)
             suspendSearchIndex(module);
+        if (figuresKept)
+            figures.suspend();
         dayLock = bulk ? suspendInsertDayLock(module) : QString();
     }
     // False when the day lock could not be put back.
@@ -602,12 +606,15 @@ public:
     {
         if (bulk)
             resumeSearchIndex(module, lastIdBefore);
-        return dayLock.isEmpty() || execSql(dayLock);
+        const bool counted = !figuresKept || figures.resume(lastIdBefore);
+        return (dayLock.isEmpty() || execSql(dayLock)) && counted;
     }
 
 private:
     const QJsonObject module;
     const bool bulk;
+    const KeptFigures figures = ModuleQuery(module).keptFigures();
+    bool figuresKept = false;
     QString cacheBefore;
     QString tempBefore;
     bool restoreSettings = false;

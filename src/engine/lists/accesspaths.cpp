@@ -153,10 +153,13 @@ void ensureAccessPaths(const QJsonObject &module, const ProgressDisplay &display
     const Statements triggers = searched.isEmpty() ? Statements() : ftsTriggers(ftsTable, table, searched);
     const QString fts = searched.isEmpty() ? QString() : ftsStatement(ftsTable, table, searched);
 
+    const KeptFigures figures = ModuleQuery(module).keptFigures();
+    const bool figuresReady = figures.ready();
     QStringList work;
     for (auto it = objects.begin(); it != objects.end(); ++it) {
         const QString &name = it.key();
-        if (!name.startsWith(QStringLiteral("ap_")) || name.startsWith(ftsTable))
+        if (!name.startsWith(QStringLiteral("ap_")) || name.startsWith(ftsTable) ||
+            name.startsWith(figures.figureTable()))
             continue;
         bool wanted = false;
         for (const auto &w : indexes)
@@ -172,11 +175,11 @@ void ensureAccessPaths(const QJsonObject &module, const ProgressDisplay &display
     for (const auto &t : triggers)
         ftsInStep = ftsInStep && same(objects, t.first, t.second);
     const bool ftsPresent = objects.contains(ftsTable);
-    if (work.isEmpty() && (ftsInStep || (fts.isEmpty() && !ftsPresent)))
+    if (work.isEmpty() && figuresReady && (ftsInStep || (fts.isEmpty() && !ftsPresent)))
         return;
 
-    const qint64 rows = countSql(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table));
-    const int steps = int(work.size()) + (ftsInStep ? 0 : 1);
+    const qint64 rows = countSql(QStringLiteral("SELECT IFNULL(MAX(id),0) FROM %1").arg(table));
+    const int steps = int(work.size()) + (ftsInStep ? 0 : 1) + (figuresReady ? 0 : 1);
     // Building cannot stop half-way; on a large table the user sees why the start takes a while.
     const WorkProgress progress =
         rows > 20000 && display
@@ -208,6 +211,11 @@ void ensureAccessPaths(const QJsonObject &module, const ProgressDisplay &display
                 execSql(QStringLiteral("DROP TABLE IF EXISTS ") + ftsTable);
             }
         }
+        if (progress)
+            progress(++done, steps);
+    }
+    if (!figuresReady) {
+        ok = figures.ensure() && ok;
         if (progress)
             progress(++done, steps);
     }

@@ -38,6 +38,13 @@ ModuleQuery::ModuleQuery(const QJsonObject &module)
             categoryOpts = field.opts;
         }
     }
+    QStringList groups{statusCol, categoryCol};
+    QStringList summed;
+    for (const SumPart &part : sumParts()) {
+        summed.append(part.column);
+        groups.append(part.splitColumn);
+    }
+    kept = KeptFigures(table, groups, summed);
 }
 
 QString ModuleQuery::statusAllCaption() const
@@ -195,13 +202,18 @@ QList<ModuleQuery::SumPart> ModuleQuery::sumParts() const
             continue;
         const QString column = def.column();
         const SumSplit split = sumSplit(module, field);
+        const QString kept = KeptFigures::sumColumn(column);
         if (split.column.isEmpty()) {
-            parts.append({field, column});
+            parts.append({field, column, QString(), column, kept});
             continue;
         }
         // Income and expense in one column are two figures, never one sum.
-        for (const QString &side : {split.plus, split.minus})
-            parts.append({field, QStringLiteral("CASE WHEN %1=%2 THEN %3 END").arg(split.column, q(side), column)});
+        for (const QString &side : {split.plus, split.minus}) {
+            parts.append({field, QStringLiteral("CASE WHEN %1=%2 THEN %3 END").arg(split.column, q(side), column),
+                          split.column, column,
+                          QStringLiteral("CASE WHEN %1=%2 THEN %3 END")
+                              .arg(KeptFigures::groupColumn(split.column), q(side), kept)});
+        }
     }
     return parts;
 }
@@ -223,8 +235,63 @@ QString ModuleQuery::figuresStatement() const
     return QStringLiteral("SELECT %1 FROM %2%3").arg(columns.join(QStringLiteral(", ")), table, conditions(true));
 }
 
+bool ModuleQuery::figuresAreKept() const
+{
+    return keyword.isEmpty() && S(module.value(QStringLiteral("where"))).isEmpty() && !kept.figureTable().isEmpty();
+}
+
+bool ModuleQuery::readKeptFigures(int *total, QStringList *sums) const
+{
+    if (!figuresAreKept())
+        return false;
+    // A database without them (its set-up could not make them) answers nothing: the rows are counted.
+    const QList<QJsonObject> rows = queryRows(keptFiguresStatement());
+    if (rows.size() != 1)
+        return false;
+    const QJsonObject row = rows.first();
+    *total = int(row.value(QStringLiteral("n")).toDouble());
+    sums->clear();
+    for (int i = 0; i < sumParts().size(); ++i) {
+        const QJsonValue value = row.value(QStringLiteral("s%1").arg(i));
+        sums->append(value.isDouble() ? QString::number(value.toDouble(), 'g', 17) : QStringLiteral("0"));
+    }
+    return true;
+}
+
+ModuleQuery::Figures ModuleQuery::figures() const
+{
+    Figures f;
+    QStringList sums;
+    if (readKeptFigures(&f.count, &sums)) {
+        f.sumsText = sumsTextOf(sums);
+        return f;
+    }
+    f.count = countSql(countStatement());
+    f.sumsText = sumsText();
+    return f;
+}
+
+QString ModuleQuery::keptFiguresStatement() const
+{
+    QStringList columns{QStringLiteral("COALESCE(SUM(n),0) AS n")};
+    for (const SumPart &part : sumParts())
+        columns.append(QStringLiteral("SUM(%1) AS s%2").arg(part.keptExpression).arg(columns.size() - 1));
+    QStringList conditions;
+    if (!status.isEmpty() && !statusCol.isEmpty())
+        conditions.append(QStringLiteral("%1=%2").arg(KeptFigures::groupColumn(statusCol), q(status)));
+    if (!category.isEmpty() && !categoryCol.isEmpty())
+        conditions.append(QStringLiteral("%1=%2").arg(KeptFigures::groupColumn(categoryCol), q(category)));
+    return QStringLiteral("SELECT %1 FROM %2%3")
+        .arg(columns.join(QStringLiteral(", ")), kept.figureTable(),
+             conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND ")));
+}
+
 int ModuleQuery::count() const
 {
+    int total = 0;
+    QStringList sums;
+    if (readKeptFigures(&total, &sums))
+        return total;
     return countSql(countStatement());
 }
 
@@ -287,6 +354,9 @@ TableSource ModuleQuery::allRowsSource(const std::function<QStringList(const QJs
 QString ModuleQuery::sumsText() const
 {
     QStringList sums;
+    int total = 0;
+    if (readKeptFigures(&total, &sums))
+        return sumsTextOf(sums);
     QString stamp;
     for (const auto &[field, statement] : sumStatements()) {
         // A sum over a whole large table takes a scan of its index; while nothing changed it stays as it was.

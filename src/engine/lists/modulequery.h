@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "engine/lists/keptfigures.h"
 #include "engine/output/tableoutput.h"
 
 class ModuleQuery
@@ -59,6 +60,13 @@ public:
 
     // Running them.
     int count() const;
+    // The count and the sums' text at once: one statement when the figures are kept.
+    struct Figures
+    {
+        int count = 0;
+        QString sumsText;
+    };
+    Figures figures() const;
     // With the matching count known, a page in the far half is read from the other end of the order.
     QList<QJsonObject> pageRows(int total = -1) const;
     QList<QJsonObject> allRows() const;
@@ -73,6 +81,14 @@ public:
     // the trigram index), so a page may read them off the window's thread.
     bool countReadsEveryRow(qint64 rows = 20000) const;
 
+    // The count and sums of the current filters come from the kept figures (no keyword, no module `where`).
+    bool figuresAreKept() const;
+    // Their statement: columns n, s0, s1... as figuresStatement() gives them.
+    QString keptFiguresStatement() const;
+    // Reads them; false when they are not kept for the current conditions or cannot be read.
+    bool readKeptFigures(int *total, QStringList *sums) const;
+    const KeptFigures &keptFigures() const { return kept; }
+
     // A sum or number shown whole when it is whole, else with two decimals.
 
 private:
@@ -81,6 +97,10 @@ private:
     {
         QJsonObject field;
         QString expression;
+        // The column a `sum_by` splits by (else empty), the summed column, and the expression on the kept figures.
+        QString splitColumn;
+        QString column;
+        QString keptExpression;
     };
     QList<SumPart> sumParts() const;
     QString columnList() const;
@@ -107,4 +127,5 @@ private:
     int page = 0;
     int size = 60;
     bool searchIndexed = false;
+    KeptFigures kept;
 };

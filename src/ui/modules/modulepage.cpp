@@ -351,10 +351,11 @@ void ModulePage::refresh()
     nextPageWanted = false;
     countPending = query.countReadsEveryRow();
     if (!countPending) {
-        totalCount = query.count();
+        const ModuleQuery::Figures now = query.figures();
+        totalCount = now.count;
         showRows(query.pageRows(totalCount));
         showCount();
-        sumLabel->setText(query.sumsText());
+        sumLabel->setText(now.sumsText);
         sumLabel->setProperty("busy", false);
         return;
     }

@@ -1,0 +1,43 @@
+#pragma once
+// A module's count and sums kept per value of its filter columns, in a small table beside it ("ap_fig_<table>")
+// that triggers keep in step within the statement that writes a row, so in the same transaction. A list with no
+// keyword reads its count and sums there in a few rows, whatever the table's size.
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+class KeptFigures
+{
+public:
+    KeptFigures() = default;
+    // Figures of `table` kept by the values of `groupColumns`, summing `sumColumns` ("f_" columns).
+    KeptFigures(const QString &table, const QStringList &groupColumns, const QStringList &sumColumns);
+
+    QString figureTable() const { return figures; }
+    // The kept table's column for a grouped or summed column of the module's table.
+    static QString groupColumn(const QString &column) { return QStringLiteral("g_") + column; }
+    static QString sumColumn(const QString &column) { return QStringLiteral("v_") + column; }
+    QStringList groupColumns() const { return groups; }
+
+    // True when the table and its three triggers stand as defined now (never during a bulk insert).
+    bool ready() const;
+    // Creates the table and its triggers when they are missing or differ, filled from the rows; true when
+    // they stand afterwards. Runs in the caller's transaction.
+    bool ensure() const;
+    // A bulk insert sets the insert and delete upkeep aside; resuming counts every row above `lastIdBefore`
+    // at once and puts the triggers back.
+    void suspend() const;
+    bool resume(qint64 lastIdBefore) const;
+
+private:
+    // name -> statement, the table first.
+    QList<QPair<QString, QString>> definitions() const;
+    QString addRows(const QString &where) const;
+
+    QString table;
+    QString figures;
+    QStringList groups;
+    QStringList sums;
+};
