@@ -91,7 +91,8 @@ private slots:
         step("last page", 2, [&] { button(&page, QStringLiteral("末页"))->click(); });
         step("status filter", 2,
              [&] { page.findChild<QComboBox *>(QStringLiteral("statusFilter"))->setCurrentIndex(1); });
-        step("search", 6, [&] {
+        // A keyword: the table's size (its largest id) decides where it is searched; then count, stamp, sums, page.
+        step("search", 7, [&] {
             page.findChild<QLineEdit *>(QStringLiteral("searchBox"))->setText(QStringLiteral("客户12"));
             button(&page, QStringLiteral("查询"))->click();
         });

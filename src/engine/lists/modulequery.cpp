@@ -309,6 +309,17 @@ QString ModuleQuery::pageStatement(int total, bool *reversed) const
              QString::number(total - end));
 }
 
+QString ModuleQuery::newestPageStatement(qint64 window) const
+{
+    if (keyword.isEmpty() || sortCol != QStringLiteral("id") || sortDir != QStringLiteral("DESC") || page != 0 ||
+        !S(module.value(QStringLiteral("where"))).isEmpty())
+        return QString();
+    // The subquery's LIMIT keeps it from being merged into the outer one, so only the newest rows are tested.
+    return QStringLiteral("SELECT * FROM (SELECT %1 FROM %2 ORDER BY id DESC LIMIT %3) AS newest%4 ORDER BY id DESC "
+                          "LIMIT %5")
+        .arg(columnList(), table, QString::number(window), conditions(false), QString::number(size));
+}
+
 QList<QJsonObject> ModuleQuery::pageRows(int total) const
 {
     if (total >= 0 && qint64(page) * size >= total && total > 0)
@@ -404,11 +415,9 @@ QString ModuleQuery::sumsTextOf(const QStringList &sums) const
     return parts.join(QStringLiteral("    "));
 }
 
-bool ModuleQuery::countReadsEveryRow(qint64 rows) const
+bool ModuleQuery::searchTakesLong(qint64 rows) const
 {
     if (keyword.isEmpty())
-        return false;
-    if (searchIndexed && keyword.toUcs4().size() >= 3)
         return false;
     // The largest id stands in for the row count: it needs no scan.
     return countSql(QStringLiteral("SELECT IFNULL(MAX(id),0) FROM ") + table) > rows;

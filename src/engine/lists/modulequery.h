@@ -77,9 +77,13 @@ public:
     QString sumsText() const;
     // The same text from the sums as read elsewhere, in sumStatements() order.
     QString sumsTextOf(const QStringList &sums) const;
-    // True when the count and sums must test every row of a table over `rows` rows (a keyword too short for
-    // the trigram index), so a page may read them off the window's thread.
-    bool countReadsEveryRow(qint64 rows = 20000) const;
+    // True when a keyword is searched in a table over `rows` rows: even through the trigram index a keyword
+    // that many rows hold takes long, so a page reads its rows, count and sums off the window's thread.
+    bool searchTakesLong(qint64 rows = 20000) const;
+    // The first page of a keyword search in the module's own newest-first order, tested on the newest `window`
+    // rows alone; empty for another order or page. When it comes back full it is the page, found in a few
+    // milliseconds however many rows hold the keyword.
+    QString newestPageStatement(qint64 window = 20000) const;
 
     // The count and sums of the current filters come from the kept figures (no keyword, no module `where`).
     bool figuresAreKept() const;

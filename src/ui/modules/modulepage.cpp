@@ -349,7 +349,7 @@ void ModulePage::refresh()
     ++countTicket;
     lastPageWanted = false;
     nextPageWanted = false;
-    countPending = query.countReadsEveryRow();
+    countPending = query.searchTakesLong();
     if (!countPending) {
         const ModuleQuery::Figures now = query.figures();
         totalCount = now.count;
@@ -359,9 +359,9 @@ void ModulePage::refresh()
         sumLabel->setProperty("busy", false);
         return;
     }
-    // A short keyword tests every row for the count and sums, and for the page too when it matches few: the
-    // page, and the figures unless the same conditions gave them since the last change, come from a worker
-    // thread; the rows shown stay until the new ones arrive.
+    // A keyword on a large table takes long for the count and sums, and for the page too when it matches few
+    // (or, through the trigram index, very many): the page, and the figures unless the same conditions gave
+    // them since the last change, come from a worker thread; the rows shown stay until the new ones arrive.
     const QString key = query.countStatement() + QLatin1Char('\n') + dataStamp();
     const bool known = key == figures.key;
     if (known) {
@@ -379,16 +379,23 @@ void ModulePage::refresh()
     }
     pageArrived = false;
     bool reversed = false;
-    QStringList statements{query.pageStatement(known ? totalCount : -1, &reversed)};
+    // The newest rows first: a keyword many rows hold fills the page there at once.
+    const QString newest = query.newestPageStatement();
+    QStringList statements;
+    if (!newest.isEmpty())
+        statements.append(newest);
+    const int pageAt = int(statements.size());
+    statements.append(query.pageStatement(known ? totalCount : -1, &reversed));
     if (!known)
         statements.append(query.figuresStatement());
     const int ticket = countTicket;
     const int sumCount = int(query.sumStatements().size());
+    const int wanted = pageSize;
     // Queued: each delivery is an event of the page's own, taken after whatever the page is doing then.
     connect(
         readInBackground(statements), &BackgroundReader::rowsRead, this,
-        [this, ticket, key, reversed, sumCount](int index, const QList<QJsonObject> &found) {
-            if (index == 1 && found.value(0).contains(QStringLiteral("n"))) {
+        [this, ticket, key, reversed, sumCount, pageAt, wanted](int index, const QList<QJsonObject> &found) {
+            if (index == pageAt + 1 && found.value(0).contains(QStringLiteral("n"))) {
                 // Whichever refresh asked, the figures hold for these conditions until the data changes.
                 const QJsonObject row = found.value(0);
                 figures.key = key;
@@ -402,7 +409,16 @@ void ModulePage::refresh()
             }
             if (ticket != countTicket)
                 return;
-            if (index == 0) {
+            if (index < pageAt) {
+                if (found.size() >= wanted) {
+                    showRows(found);
+                    pageArrived = true;
+                }
+                return;
+            }
+            if (index == pageAt) {
+                if (pageArrived)
+                    return;
                 QList<QJsonObject> rows = found;
                 if (reversed)
                     std::reverse(rows.begin(), rows.end());
