@@ -607,6 +607,12 @@ void runSize(int orders, int members)
     windowWatched();
     report(QStringLiteral("first start: structures built"), gainMs, -1);
     DB().close();
+    // The database as the program has it, for trying the real program on it.
+    if (!qEnvironmentVariableIsEmpty("BENCH_KEEP_STARTED")) {
+        QFile::remove(qEnvironmentVariable("BENCH_KEEP_STARTED"));
+        QFile::copy(path, qEnvironmentVariable("BENCH_KEEP_STARTED"));
+        return;
+    }
     CUR_USER() = QJsonObject{{QStringLiteral("id"), 1},
                              {QStringLiteral("user"), QStringLiteral("admin")},
                              {QStringLiteral("name"), QStringLiteral("系统管理员")},

@@ -33,6 +33,7 @@ set(ENGINE_TESTS
     test_schemareader
     test_serviceclock
     test_sql
+    test_startupprogress
     test_statementvars
     test_statuscolor
     test_stockledger

@@ -3,10 +3,15 @@
 #include "engine/base/sql.h"
 #include "tests/modulefixture.h"
 #include "tests/testutil.h"
+#include "ui/widgets/prompts.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
+#include <QTimer>
+#include <climits>
 
 using namespace fixture;
 
@@ -75,6 +80,61 @@ private slots:
              queryRows(QStringLiteral("SELECT f_no") + where + QStringLiteral(" ORDER BY id DESC LIMIT 60")))
             plain.append(S(row.value(QStringLiteral("f_no"))));
         QCOMPARE(shown, plain);
+    }
+
+    // However long the usual delay, an export or import of many rows shows its progress as it begins.
+    void longWorkShowsItsDialogAtOnce_data()
+    {
+        QTest::addColumn<QString>("buttonText");
+        QTest::newRow("export") << QStringLiteral("导出");
+        QTest::newRow("import") << QStringLiteral("导入");
+    }
+    void longWorkShowsItsDialogAtOnce()
+    {
+        QFETCH(QString, buttonText);
+        fillLargeOrders();
+        QTemporaryDir files;
+        const QString path = files.filePath(QStringLiteral("orders.csv"));
+        if (buttonText == QStringLiteral("导入")) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QByteArray bytes("单号,单据日期,客户/会员,金额,支付方式,状态\n");
+            for (int i = 0; i < 3000; ++i)
+                bytes += QStringLiteral("IM%1,2024-05-02,客户,%2,现金,已结账\n").arg(i).arg(i % 90).toUtf8();
+            f.write(bytes);
+        }
+        setFileDialogHook([path](FileDialogKind, const QString &, const QString &, const QString &) { return path; });
+        setProgressDelay(INT_MAX);
+        bool shown = false;
+        QTimer watch;
+        watch.setInterval(1);
+        connect(&watch, &QTimer::timeout, this, [&shown] {
+            const auto dialogs = QApplication::topLevelWidgets();
+            for (QWidget *w : dialogs)
+                shown = shown || (w->objectName() == QStringLiteral("workProgress") && w->isVisible());
+        });
+        watch.start();
+        testutil::ModalAnswerer answerer;
+        answerer.accept();
+        ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
+        button(&page, buttonText)->click();
+        setProgressDelay(500);
+        setFileDialogHook({});
+        QVERIFY(shown);
+        QCOMPARE(answerer.seen.size(), 1);
+        QVERIFY(!answerer.seen.first().unexpected);
+    }
+
+    // The building of a large table's structures at start-up shows its progress as it begins.
+    void theStartBuildShowsItsDialogAtOnce()
+    {
+        setProgressDelay(INT_MAX);
+        const WorkProgress progress = progressDisplay()(QStringLiteral("正在启动"), QStringLiteral("正在建立索引…"));
+        bool shown = false;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            shown = shown || (w->objectName() == QStringLiteral("workProgress") && w->isVisible());
+        setProgressDelay(500);
+        QVERIFY(shown);
     }
 };
 

@@ -100,3 +100,53 @@ void SqliteStatement::fail(int code)
     failure = QSqlError(QStringLiteral("Unable to fetch row"), QString::fromUtf8(sqlite3_errmsg(connection)),
                         QSqlError::StatementError, QString::number(extended ? extended : code));
 }
+
+namespace {
+
+int &pulseInterval()
+{
+    static int interval = 50;
+    return interval;
+}
+
+} // namespace
+
+StatementPulse::StatementPulse(WorkProgress progress) : progress(std::move(progress))
+{
+    const QVariant handle = DB().driver() ? DB().driver()->handle() : QVariant();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        connection = *static_cast<sqlite3 *const *>(handle.constData());
+    if (!connection || !this->progress)
+        return;
+    clock.start();
+    // About a millisecond of work between two looks at the clock.
+    sqlite3_progress_handler(connection, 20000, &StatementPulse::beat, this);
+}
+
+StatementPulse::~StatementPulse()
+{
+    if (connection)
+        sqlite3_progress_handler(connection, 0, nullptr, nullptr);
+}
+
+void StatementPulse::set(qint64 doneNow, qint64 totalNow)
+{
+    done = doneNow;
+    total = totalNow;
+}
+
+void StatementPulse::setIntervalForTests(int milliseconds)
+{
+    pulseInterval() = milliseconds;
+}
+
+int StatementPulse::beat(void *self)
+{
+    auto *pulse = static_cast<StatementPulse *>(self);
+    if (pulse->clock.elapsed() >= pulseInterval()) {
+        pulse->clock.restart();
+        pulse->progress(pulse->done, pulse->total);
+    }
+    // The work itself goes on: what it builds cannot stop half-way.
+    return 0;
+}

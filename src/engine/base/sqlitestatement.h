@@ -3,6 +3,9 @@
 // SQLite: for bulk writes, where wrapping every value costs as much as storing it. The Qt driver of this
 // program uses the same system SQLite library, so its connection handle is used as it is.
 
+#include "engine/base/progress.h"
+
+#include <QElapsedTimer>
 #include <QSqlError>
 #include <QString>
 
@@ -40,4 +43,29 @@ private:
     sqlite3 *connection = nullptr;
     sqlite3_stmt *statement = nullptr;
     QSqlError failure;
+};
+
+// While it lives, a long statement on DB() (an index being built) tells `progress` the figures last set about
+// every 50 ms from inside SQLite, so that the progress window paints and the window never goes dark. Only for
+// work during which nothing else runs statements on DB(): the display must not run any.
+class StatementPulse
+{
+public:
+    explicit StatementPulse(WorkProgress progress);
+    ~StatementPulse();
+    StatementPulse(const StatementPulse &) = delete;
+    StatementPulse &operator=(const StatementPulse &) = delete;
+
+    void set(qint64 done, qint64 total);
+    // Every few steps of SQLite instead of every 50 ms, so that a test sees the pulses on a small table.
+    static void setIntervalForTests(int milliseconds);
+
+private:
+    static int beat(void *self);
+
+    sqlite3 *connection = nullptr;
+    WorkProgress progress;
+    qint64 done = 0;
+    qint64 total = 0;
+    QElapsedTimer clock;
 };

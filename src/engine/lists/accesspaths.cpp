@@ -2,6 +2,7 @@
 
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
+#include "engine/base/sqlitestatement.h"
 #include "engine/base/transaction.h"
 #include "engine/lists/modulequery.h"
 #include "engine/lists/searchindex.h"
@@ -181,10 +182,16 @@ void ensureAccessPaths(const QJsonObject &module, const ProgressDisplay &display
     const qint64 rows = countSql(QStringLiteral("SELECT IFNULL(MAX(id),0) FROM %1").arg(table));
     const int steps = int(work.size()) + (ftsInStep ? 0 : 1) + (figuresReady ? 0 : 1);
     // Building cannot stop half-way; on a large table the user sees why the start takes a while.
-    const WorkProgress progress =
+    const WorkProgress shown =
         rows > 20000 && display
             ? display(QStringLiteral("正在启动"), QStringLiteral("正在为“%1”建立索引…").arg(moduleDefOf(module).name))
             : WorkProgress();
+    // Each structure takes seconds on a large table: the display is told how far it got while SQLite builds.
+    StatementPulse pulse(shown);
+    const WorkProgress progress = !shown ? WorkProgress() : [&pulse, &shown](qint64 done, qint64 total) {
+        pulse.set(done, total);
+        return shown(done, total);
+    };
     int done = 0;
     if (progress)
         progress(0, steps);

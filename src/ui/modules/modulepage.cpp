@@ -604,7 +604,7 @@ void ModulePage::importCsv()
     CsvImportResult result;
     {
         const WorkProgress progress =
-            startProgress(QStringLiteral("导入CSV数据"), QStringLiteral("正在导入数据..."), true, this);
+            startProgress(QStringLiteral("导入CSV数据"), QStringLiteral("正在导入数据..."), true, this, true);
         result = importCsvFile(module, path, progress);
     }
     using Status = CsvImportResult::Status;

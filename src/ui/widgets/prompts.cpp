@@ -47,7 +47,7 @@ int &progressDelay()
 class ProgressWindow
 {
 public:
-    ProgressWindow(const QString &title, const QString &label, bool cancellable, QWidget *parent)
+    ProgressWindow(const QString &title, const QString &label, bool cancellable, QWidget *parent, bool atOnce)
         : dialog(new QProgressDialog(label, cancellable ? QStringLiteral("取消") : QString(), 0, 0, parent))
     {
         dialog->setObjectName(QStringLiteral("workProgress"));
@@ -60,6 +60,10 @@ public:
         if (!cancellable)
             dialog->setCancelButton(nullptr);
         clock.start();
+        if (atOnce) {
+            dialog->show();
+            QCoreApplication::processEvents();
+        }
     }
     ~ProgressWindow() { delete dialog.data(); }
     ProgressWindow(const ProgressWindow &) = delete;
@@ -143,13 +147,13 @@ void setFileDialogHook(FileDialogHook hook)
     testHook() = std::move(hook);
 }
 
-WorkProgress startProgress(const QString &title, const QString &label, bool cancellable, QWidget *parent)
+WorkProgress startProgress(const QString &title, const QString &label, bool cancellable, QWidget *parent, bool atOnce)
 {
-    auto window = std::make_shared<ProgressWindow>(title, label, cancellable, parent);
+    auto window = std::make_shared<ProgressWindow>(title, label, cancellable, parent, atOnce);
     return WorkProgress([window](qint64 done, qint64 total) { return window->update(done, total); });
 }
 
 ProgressDisplay progressDisplay()
 {
-    return [](const QString &title, const QString &label) { return startProgress(title, label, false, nullptr); };
+    return [](const QString &title, const QString &label) { return startProgress(title, label, false, nullptr, true); };
 }

@@ -46,10 +46,13 @@ using FileDialogHook = std::function<QString(FileDialogKind kind, const QString 
                                              const QString &filter)>;
 void setFileDialogHook(FileDialogHook hook);
 
-// The progress dialog of one piece of long work, shown once it has run for the delay; it closes when the
-// last copy of the returned function goes.
-WorkProgress startProgress(const QString &title, const QString &label, bool cancellable, QWidget *parent);
-// The same dialog for work the engine starts on its own, without a window and without a cancel button.
+// The progress dialog of one piece of long work, shown once it has run for the delay, or `atOnce` for work
+// known to be long (a large export, a print, an import), so that the window never looks dead; it closes when
+// the last copy of the returned function goes.
+WorkProgress startProgress(const QString &title, const QString &label, bool cancellable, QWidget *parent,
+                           bool atOnce = false);
+// The same dialog, shown at once, for work the engine starts on its own (only when it is long), without a
+// window and without a cancel button.
 ProgressDisplay progressDisplay();
 // How long work runs before its progress dialog appears (500 ms); tests show it at once.
 void setProgressDelay(int milliseconds);

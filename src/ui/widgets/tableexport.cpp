@@ -11,9 +11,9 @@ bool exportTableCsv(const QStringList &headers, const TableSource &source, const
     if (path.isEmpty())
         return false;
     // A small table is written before a dialog could be read.
-    const WorkProgress progress =
-        source.rows > 20000 ? startProgress(QStringLiteral("导出数据"), QStringLiteral("正在导出..."), true, parent)
-                            : WorkProgress();
+    const WorkProgress progress = source.rows > 20000 ? startProgress(QStringLiteral("导出数据"),
+                                                                      QStringLiteral("正在导出..."), true, parent, true)
+                                                      : WorkProgress();
     return showOutcome(exportCsvTo(path, headers, source, progress, logged), parent);
 }
 
@@ -42,6 +42,6 @@ bool exportTablePdf(const QStringList &headers, const TableSource &source, const
     if (path.isEmpty())
         return false;
     const WorkProgress progress =
-        startProgress(QStringLiteral("导出PDF"), QStringLiteral("正在生成 PDF..."), true, parent);
+        startProgress(QStringLiteral("导出PDF"), QStringLiteral("正在生成 PDF..."), true, parent, true);
     return showOutcome(exportPdfTo(path, headers, source, title, progress), parent);
 }

@@ -20,7 +20,7 @@ bool printTableFrom(const QStringList &headers, const TableSource &source, const
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&](QPrinter *target) {
         // Long tables take a while to lay out: show how far the pages have got.
         const WorkProgress progress =
-            startProgress(QStringLiteral("打印"), QStringLiteral("正在排版打印页..."), false, &preview);
+            startProgress(QStringLiteral("打印"), QStringLiteral("正在排版打印页..."), false, &preview, true);
         paintTable(target, headers, source, title, progress);
     });
     // The preview closes accepted after its print command. Without a printer it writes a PDF instead; a
