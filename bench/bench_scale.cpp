@@ -573,9 +573,11 @@ void runSize(int orders, int members)
     QElapsedTimer fill;
     fill.start();
     Members m;
+    // For trying one step again: the database as a first start left it (BENCH_KEEP_STARTED), structures built.
+    const QString started = qEnvironmentVariable("BENCH_REUSE_STARTED");
     if (!kept.isEmpty() && QFile::exists(kept)) {
         QFile::remove(path);
-        QFile::copy(kept, path);
+        QFile::copy(started.isEmpty() ? kept : started, path);
         m = fillData(Raw(QStringLiteral(":memory:")), members, 0);
         out << "data copied from " << kept << " in " << fill.elapsed() << " ms\n";
     } else {
@@ -678,7 +680,10 @@ void runSize(int orders, int members)
     };
 
     ListState s;
-    if (!onlyImport) {
+    const bool onlyExport = !qEnvironmentVariableIsEmpty("BENCH_ONLY_EXPORT");
+    if (onlyExport)
+        exportWholeList(module, plain, dir);
+    if (!onlyImport && !onlyExport) {
         step(
             QStringLiteral("orders page refresh (count, 60 rows, sum)"), [&] { page->refresh(); }, s);
         s.pageIndex = 1;
@@ -1007,7 +1012,7 @@ void runSize(int orders, int members)
         }
     }
     // ---- import ----
-    if (qEnvironmentVariableIsEmpty("BENCH_NO_IMPORT")) {
+    if (qEnvironmentVariableIsEmpty("BENCH_NO_IMPORT") && !onlyExport) {
         const int importRows = 100000;
         const QString csv = dir.filePath(QStringLiteral("import.csv"));
         {

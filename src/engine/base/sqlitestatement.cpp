@@ -89,6 +89,49 @@ bool SqliteStatement::runForNumber(double *value)
     return false;
 }
 
+bool SqliteStatement::nextRow()
+{
+    if (!statement)
+        return false;
+    const int code = sqlite3_step(statement);
+    if (code == SQLITE_ROW)
+        return true;
+    if (code != SQLITE_DONE)
+        fail(code);
+    return false;
+}
+
+void SqliteStatement::rewind()
+{
+    if (statement)
+        sqlite3_reset(statement);
+}
+
+bool SqliteStatement::columnIsText(int index) const
+{
+    const int type = sqlite3_column_type(statement, index);
+    return type == SQLITE_TEXT || type == SQLITE_BLOB;
+}
+
+QString SqliteStatement::columnText(int index) const
+{
+    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, index)),
+                             sqlite3_column_bytes(statement, index));
+}
+
+QJsonValue SqliteStatement::columnValue(int index) const
+{
+    switch (sqlite3_column_type(statement, index)) {
+    case SQLITE_NULL:
+        return QJsonValue(QJsonValue::Null);
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        return QJsonValue(sqlite3_column_double(statement, index));
+    default:
+        return QJsonValue(columnText(index));
+    }
+}
+
 qint64 SqliteStatement::lastInsertId() const
 {
     return connection ? sqlite3_last_insert_rowid(connection) : 0;

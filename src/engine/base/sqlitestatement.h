@@ -6,6 +6,7 @@
 #include "engine/base/progress.h"
 
 #include <QElapsedTimer>
+#include <QJsonValue>
 #include <QSqlError>
 #include <QString>
 
@@ -33,6 +34,14 @@ public:
     bool run();
     // Runs a query once: the first column of its first row as a number (0 without a row); false on failure.
     bool runForNumber(double *value);
+    // Steps a query to its next row: false at the end or on failure (see error()); rewind() starts it again.
+    bool nextRow();
+    void rewind();
+    // A column of the current row as queryRows gives it: null, a number or a text.
+    QJsonValue columnValue(int index) const;
+    // Whether the column holds a text in the current row, and that text (without the detour through a value).
+    bool columnIsText(int index) const;
+    QString columnText(int index) const;
     // As the Qt driver reports a failed statement: the database's words, the driver's, the result code.
     QSqlError error() const { return failure; }
     qint64 lastInsertId() const;

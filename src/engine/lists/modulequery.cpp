@@ -3,8 +3,10 @@
 #include "engine/base/datastamp.h"
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
+#include "engine/base/sqlitestatement.h"
 #include "engine/lists/searchindex.h"
 #include "engine/schema/modules.h"
+#include "engine/schema/records.h"
 #include "engine/schema/schemareader.h"
 #include "engine/schema/statementvars.h"
 
@@ -336,27 +338,35 @@ QList<QJsonObject> ModuleQuery::allRows() const
     return queryRows(allRowsStatement());
 }
 
-TableSource ModuleQuery::allRowsSource(const std::function<QStringList(const QJsonObject &row)> &cells) const
+TableSource ModuleQuery::listRowsSource(const std::function<QString(int column, const QString &text)> &shown) const
 {
-    auto query = std::make_shared<QSqlQuery>(DB());
-    auto started = std::make_shared<bool>(false);
-    const QString statement = allRowsStatement();
+    QStringList columns;
+    QList<FieldDef> listed;
+    for (const QJsonValue &value : listCols) {
+        listed.append(readField(value.toObject()));
+        columns.append(listed.last().column());
+    }
+    // Read past the driver: wrapping every cell of millions of rows costs far more than reading it.
+    auto statement = std::make_shared<SqliteStatement>(
+        QStringLiteral("SELECT %1 FROM %2%3%4")
+            .arg(columns.isEmpty() ? QStringLiteral("id") : columns.join(QLatin1Char(',')), table, conditions(true),
+                 orderBy(false)));
     TableSource source;
     source.rows = count();
-    source.rewind = [query, started, statement] {
-        query->setForwardOnly(true);
-        query->exec(statement);
-        *started = true;
-    };
-    source.next = [query, started, statement, cells](int n) {
-        if (!*started) {
-            query->setForwardOnly(true);
-            query->exec(statement);
-            *started = true;
-        }
+    source.rewind = [statement] { statement->rewind(); };
+    source.next = [statement, listed, shown](int n) {
         TableRows rows;
-        while (rows.size() < n && query->next())
-            rows.append(cells(currentRow(*query)));
+        while (rows.size() < n && statement->nextRow()) {
+            QStringList cells;
+            cells.reserve(listed.size());
+            for (int i = 0; i < listed.size(); ++i) {
+                // A stored text is its own text: only numbers and empty cells need the field's reading.
+                cells.append(shown(i, statement->columnIsText(i)
+                                          ? statement->columnText(i)
+                                          : fieldValueText(statement->columnValue(i), listed.at(i))));
+            }
+            rows.append(cells);
+        }
         return rows;
     };
     return source;

@@ -70,8 +70,9 @@ public:
     // With the matching count known, a page in the far half is read from the other end of the order.
     QList<QJsonObject> pageRows(int total = -1) const;
     QList<QJsonObject> allRows() const;
-    // The same rows read a piece at a time for output, each turned into cells by `cells`.
-    TableSource allRowsSource(const std::function<QStringList(const QJsonObject &row)> &cells) const;
+    // The same rows' list columns read a piece at a time for output, straight from SQLite: each cell is its
+    // value's text (recVal) as `shown(list column, text)` turns it.
+    TableSource listRowsSource(const std::function<QString(int column, const QString &text)> &shown) const;
     // "金额合计: ¥ 12.00    数量合计: 3" for the current conditions; a `sum_by` field reads
     // "收入合计 ¥30.00 · 支出合计 ¥12.00 · 净额 ¥18.00".
     QString sumsText() const;

@@ -28,11 +28,20 @@ bool startsFormula(const QString &cell)
            c == QLatin1Char('\t') || c == QLatin1Char('\r');
 }
 
-QString csvCell(const QString &cell)
+// Appends the cell quoted, its quotes doubled and a formula made plain text.
+void appendCsvCell(QString &line, const QString &cell)
 {
-    QString quoted = escapeFormulaCell(cell);
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+    line += QLatin1Char('"');
+    if (startsFormula(cell) && !isNumberText(cell))
+        line += QLatin1Char('\'');
+    if (cell.contains(QLatin1Char('"'))) {
+        QString doubled = cell;
+        doubled.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        line += doubled;
+    } else {
+        line += cell;
+    }
+    line += QLatin1Char('"');
 }
 
 } // namespace
@@ -71,14 +80,18 @@ bool writeCsvFileFrom(const QString &path, const QStringList &headers, const Tab
             break;
         }
         const TableRows rows = source.next(2000);
-        bytes.clear();
+        // One text for the whole piece, turned into UTF-8 once.
+        QString text;
+        text.reserve(rows.size() * 128);
         for (const QStringList &row : rows) {
-            QStringList cells;
-            cells.reserve(row.size());
-            for (const QString &cell : row)
-                cells.append(csvCell(cell));
-            bytes += cells.join(QLatin1Char(',')).toUtf8() + '\n';
+            for (qsizetype i = 0; i < row.size(); ++i) {
+                if (i > 0)
+                    text += QLatin1Char(',');
+                appendCsvCell(text, row.at(i));
+            }
+            text += QLatin1Char('\n');
         }
+        bytes = text.toUtf8();
         written = file.write(bytes) == bytes.size();
         done += rows.size();
         if (rows.size() < 2000)

@@ -61,6 +61,11 @@ QString fieldDisplayText(FieldType type, const QString &value)
 {
     switch (fieldTypeRule(type).shown) {
     case ShownAs::Money: {
+        // A stored amount reads as a number as it is; only a typed text needs its other characters dropped.
+        bool plain = false;
+        const double stored = value.toDouble(&plain);
+        if (plain && std::isfinite(stored) && !value.contains(QLatin1Char('e'), Qt::CaseInsensitive))
+            return QStringLiteral("¥ ") + QString::number(stored, 'f', 2);
         static const QRegularExpression notNumeric(QStringLiteral("[^0-9.\\-]"));
         QString digits = value;
         digits.remove(notNumeric);

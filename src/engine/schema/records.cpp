@@ -48,7 +48,11 @@ QString recVal(const QJsonObject &row, const QJsonObject &field)
 
 QString recVal(const QJsonObject &row, const FieldDef &field)
 {
-    const QJsonValue value = row.value(field.column());
+    return fieldValueText(row.value(field.column()), field);
+}
+
+QString fieldValueText(const QJsonValue &value, const FieldDef &field)
+{
     if (value.isUndefined() || value.isNull()) {
         // Who is logged in now says nothing about a stored record.
         return isLoginDefault(field.def) ? QString() : field.def;

@@ -16,6 +16,8 @@
 
 QString recVal(const QJsonObject &row, const QJsonObject &field);
 QString recVal(const QJsonObject &row, const FieldDef &field);
+// The same for a value already read: what recVal gives for a row holding `value` in the field's column.
+QString fieldValueText(const QJsonValue &value, const FieldDef &field);
 // The value a new record's editor starts with: the `def` text, where ":user" is the logged-in user's
 // name, ":today" today's date and ":now" the current time.
 QString fieldDefault(const QJsonObject &field);

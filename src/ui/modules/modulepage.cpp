@@ -10,6 +10,7 @@
 #include "engine/lists/overview.h"
 #include "engine/output/tableoutput.h"
 #include "engine/schema/daylock.h"
+#include "engine/schema/definitions.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 #include "engine/schema/schemareader.h"
@@ -634,8 +635,11 @@ void ModulePage::importCsv()
 TableSource ModulePage::outputSource()
 {
     applyChoices();
-    const QList<FieldDef> columns = listCols;
-    return query.allRowsSource([columns](const QJsonObject &row) { return ModuleTableModel::rowTexts(row, columns); });
+    QList<FieldType> types;
+    for (const FieldDef &field : listCols)
+        types.append(field.type);
+    return query.listRowsSource(
+        [types](int column, const QString &text) { return fieldDisplayText(types.at(column), text); });
 }
 
 void ModulePage::exportData()
