@@ -102,9 +102,11 @@ private slots:
                               QStringLiteral("ap_m_orders_pay"), QStringLiteral("ap_m_orders_pay_state"),
                               QStringLiteral("ap_m_orders_state")}));
         QCOMPARE(objectsOf(QStringLiteral("trigger")),
-                 (QStringList{QStringLiteral("ap_fig_m_orders_ad"), QStringLiteral("ap_fig_m_orders_ai"),
-                              QStringLiteral("ap_fig_m_orders_au"), QStringLiteral("ap_fts_m_orders_ad"),
-                              QStringLiteral("ap_fts_m_orders_ai"), QStringLiteral("ap_fts_m_orders_au")}));
+                 (QStringList{QStringLiteral("ap_day_m_orders_ad"), QStringLiteral("ap_day_m_orders_ai"),
+                              QStringLiteral("ap_day_m_orders_au"), QStringLiteral("ap_fig_m_orders_ad"),
+                              QStringLiteral("ap_fig_m_orders_ai"), QStringLiteral("ap_fig_m_orders_au"),
+                              QStringLiteral("ap_fts_m_orders_ad"), QStringLiteral("ap_fts_m_orders_ai"),
+                              QStringLiteral("ap_fts_m_orders_au")}));
         QVERIFY(hasSearchIndex(orders()));
         // Three characters or more go through the index, % and _ among them (they are letters); shorter
         // texts test every row.
@@ -179,7 +181,7 @@ private slots:
         QVERIFY(!hasSearchIndex(orders()));
         testutil::openDatabase(dir);
         QCOMPARE(objectsOf(QStringLiteral("index")).size(), 5);
-        QCOMPARE(objectsOf(QStringLiteral("trigger")).size(), 6);
+        QCOMPARE(objectsOf(QStringLiteral("trigger")).size(), 9);
         QVERIFY(hasSearchIndex(orders()));
         QCOMPARE(queryIds(QStringLiteral("钱多多")).size(), 1);
     }
@@ -257,7 +259,7 @@ private slots:
         QVERIFY(DB().commit());
         QCOMPARE(queryIds(QStringLiteral("周二号")).size(), 1);
         QCOMPARE(queryIds(QStringLiteral("周三号")).size(), 1);
-        QCOMPARE(objectsOf(QStringLiteral("trigger")).size(), 6);
+        QCOMPARE(objectsOf(QStringLiteral("trigger")).size(), 9);
         // And the next row is indexed by its trigger again.
         insertOrder(QStringLiteral("D4"), QStringLiteral("周四号"), QString(), 4);
         QCOMPARE(queryIds(QStringLiteral("周四号")).size(), 1);

@@ -17,7 +17,7 @@ const QByteArray kSchema = R"({
   "modules": [
     {"id": "flows", "list": ["no", "amount", "qty", "pay", "state", "kind"],
      "fields": [
-      {"k": "no", "n": "单号"},
+      {"k": "no", "n": "单号"}, {"k": "day", "n": "日期", "t": "date"},
       {"k": "amount", "n": "金额", "t": "money", "sum": 1, "sum_by": {"field": "kind", "plus": "收入", "minus": "支出"}},
       {"k": "qty", "n": "数量", "t": "num", "sum": 1},
       {"k": "pay", "n": "支付方式", "t": "select", "opts": ["现金", "微信", "挂账"]},
@@ -35,6 +35,7 @@ QJsonObject flows()
 const QStringList kPays{QStringLiteral("现金"), QStringLiteral("微信"), QStringLiteral("挂账")};
 const QStringList kStates{QStringLiteral("待付款"), QStringLiteral("已结账")};
 const QStringList kKinds{QStringLiteral("收入"), QStringLiteral("支出")};
+const QStringList kDays{QStringLiteral("2026-12-30"), QStringLiteral("2026-12-31"), QStringLiteral("2027-01-01")};
 
 // A value of the list, or now and then none at all.
 QString pick(QRandomGenerator &rng, const QStringList &values)
@@ -56,15 +57,37 @@ void randomWrite(QRandomGenerator &rng)
             QStringLiteral("UPDATE m_flows SET f_pay=%1, f_amount=%2 WHERE id=%3").arg(pick(rng, kPays), amount, id));
         break;
     case 2:
-        execSql(QStringLiteral("UPDATE m_flows SET f_state=%1, f_kind=%2, f_qty=f_qty+1 WHERE id=%3")
-                    .arg(pick(rng, kStates), pick(rng, kKinds), id));
+        execSql(QStringLiteral("UPDATE m_flows SET f_state=%1, f_kind=%2, f_qty=f_qty+1, f_day=%3 WHERE id=%4")
+                    .arg(pick(rng, kStates), pick(rng, kKinds), pick(rng, kDays), id));
         break;
     default:
-        execSql(
-            QStringLiteral("INSERT INTO m_flows(f_no,f_amount,f_qty,f_pay,f_state,f_kind) VALUES(%1,%2,%3,%4,%5,%6)")
-                .arg(q(QStringLiteral("N%1").arg(max + 1)), amount, QString::number(rng.bounded(5)), pick(rng, kPays),
-                     pick(rng, kStates), pick(rng, kKinds)));
+        execSql(QStringLiteral("INSERT INTO m_flows(f_no,f_amount,f_qty,f_pay,f_state,f_kind,f_day) "
+                               "VALUES(%1,%2,%3,%4,%5,%6,%7)")
+                    .arg(q(QStringLiteral("N%1").arg(max + 1)), amount, QString::number(rng.bounded(5)),
+                         pick(rng, kPays), pick(rng, kStates), pick(rng, kKinds), pick(rng, kDays)));
     }
+}
+
+// Each group of the figures kept by day holds what the table's rows of that group add up to, and no other.
+QString dailyAgainstRecount()
+{
+    const QString groups = QStringLiteral("quote(%1f_day)||quote(%1f_pay)||quote(%1f_state)||quote(%1f_kind)");
+    const QList<QJsonObject> a =
+        queryRows(QStringLiteral("SELECT %1 AS g, SUM(n) AS n, ROUND(TOTAL(v_f_amount),6) AS s, SUM(c_f_amount) AS c, "
+                                 "ROUND(TOTAL(v_f_qty),6) AS q FROM ap_day_m_flows GROUP BY 1 ORDER BY 1")
+                      .arg(groups.arg(QStringLiteral("g_"))));
+    const QList<QJsonObject> b =
+        queryRows(QStringLiteral("SELECT %1 AS g, COUNT(*) AS n, ROUND(TOTAL(f_amount),6) AS s, "
+                                 "COUNT(f_amount) AS c, ROUND(TOTAL(f_qty),6) AS q FROM "
+                                 "m_flows GROUP BY 1 ORDER BY 1")
+                      .arg(groups.arg(QString())));
+    if (a.size() != b.size())
+        return QStringLiteral("%1 groups kept by day, %2 in the rows").arg(a.size()).arg(b.size());
+    for (int i = 0; i < a.size(); ++i) {
+        if (a.at(i) != b.at(i))
+            return QStringLiteral("group %1 differs").arg(S(b.at(i).value(QStringLiteral("g"))));
+    }
+    return QString();
 }
 
 // Every filter choice, an option no row holds among them: the kept figures against the plain count and sums.
@@ -100,9 +123,9 @@ void writeImportFile(const QString &path, int lines)
 {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    QByteArray bytes("单号,金额,数量,支付方式,状态,收支\n");
+    QByteArray bytes("单号,日期,金额,数量,支付方式,状态,收支\n");
     for (int i = 0; i < lines; ++i) {
-        bytes += QStringLiteral("IM%1,%2,%3,%4,%5,%6\n")
+        bytes += QStringLiteral("IM%1,2026-12-31,%2,%3,%4,%5,%6\n")
                      .arg(i)
                      .arg(i % 97)
                      .arg(i % 3)
@@ -174,6 +197,8 @@ private slots:
         QVERIFY(countSql(QStringLiteral("SELECT COUNT(*) FROM m_flows")) > 100);
         const QString fault = keptAgainstRecount();
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        const QString daily = dailyAgainstRecount();
+        QVERIFY2(daily.isEmpty(), qPrintable(daily));
     }
 
     void keywordAndModuleWhereCountTheRows()

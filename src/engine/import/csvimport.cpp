@@ -594,11 +594,15 @@ public:
     void setTriggersAside()
     {
         lastIdBefore = countSql(QStringLiteral("SELECT IFNULL(MAX(id),0) FROM ") + tableName(module));
-        figuresKept = bulk && figures.ready();
-        if (bulk)
+        if (bulk) {
             suspendSearchIndex(module);
-        if (figuresKept)
-            figures.suspend();
+            for (const KeptFigures &f : ModuleQuery(module).allKeptFigures()) {
+                if (f.ready()) {
+                    f.suspend();
+                    figures.append(f);
+                }
+            }
+        }
         dayLock = bulk ? suspendInsertDayLock(module) : QString();
     }
     // False when the day lock could not be put back.
@@ -606,15 +610,17 @@ public:
     {
         if (bulk)
             resumeSearchIndex(module, lastIdBefore);
-        const bool counted = !figuresKept || figures.resume(lastIdBefore);
+        bool counted = true;
+        for (const KeptFigures &f : std::as_const(figures))
+            counted = f.resume(lastIdBefore) && counted;
         return (dayLock.isEmpty() || execSql(dayLock)) && counted;
     }
 
 private:
     const QJsonObject module;
     const bool bulk;
-    const KeptFigures figures = ModuleQuery(module).keptFigures();
-    bool figuresKept = false;
+    // The kept figures set aside, put back at the end.
+    QList<KeptFigures> figures;
     QString cacheBefore;
     QString tempBefore;
     bool restoreSettings = false;

@@ -154,13 +154,17 @@ void ensureAccessPaths(const QJsonObject &module, const ProgressDisplay &display
     const Statements triggers = searched.isEmpty() ? Statements() : ftsTriggers(ftsTable, table, searched);
     const QString fts = searched.isEmpty() ? QString() : ftsStatement(ftsTable, table, searched);
 
-    const KeptFigures figures = ModuleQuery(module).keptFigures();
-    const bool figuresReady = figures.ready();
+    const QList<KeptFigures> figures = ModuleQuery(module).allKeptFigures();
+    bool figuresReady = true;
+    for (const KeptFigures &f : figures)
+        figuresReady = figuresReady && f.ready();
     QStringList work;
     for (auto it = objects.begin(); it != objects.end(); ++it) {
         const QString &name = it.key();
-        if (!name.startsWith(QStringLiteral("ap_")) || name.startsWith(ftsTable) ||
-            name.startsWith(figures.figureTable()))
+        bool kept = false;
+        for (const KeptFigures &f : figures)
+            kept = kept || name.startsWith(f.figureTable());
+        if (!name.startsWith(QStringLiteral("ap_")) || name.startsWith(ftsTable) || kept)
             continue;
         bool wanted = false;
         for (const auto &w : indexes)
@@ -222,7 +226,8 @@ void ensureAccessPaths(const QJsonObject &module, const ProgressDisplay &display
             progress(++done, steps);
     }
     if (!figuresReady) {
-        ok = figures.ensure() && ok;
+        for (const KeptFigures &f : figures)
+            ok = f.ensure() && ok;
         if (progress)
             progress(++done, steps);
     }

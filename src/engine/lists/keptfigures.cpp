@@ -4,18 +4,27 @@
 
 namespace {
 
-// With no filter column the figures are one row, kept under a constant key.
-const QString kWhole = QStringLiteral("g_all");
-
 QString joined(const QStringList &parts, const QString &separator = QStringLiteral(","))
 {
     return parts.join(separator);
 }
 
+// The key of one set of values: SQLite's quote() tells NULL, a number and a text apart.
+QString keyOf(const QStringList &groups, const QString &prefix)
+{
+    if (groups.isEmpty())
+        return QStringLiteral("''");
+    QStringList parts;
+    for (const QString &c : groups)
+        parts.append(QStringLiteral("quote(%1%2)").arg(prefix, c));
+    return joined(parts, QStringLiteral("||','||"));
+}
+
 } // namespace
 
-KeptFigures::KeptFigures(const QString &table, const QStringList &groupColumns, const QStringList &sumColumns)
-    : table(table), figures(QStringLiteral("ap_fig_") + table)
+KeptFigures::KeptFigures(const QString &table, const QStringList &groupColumns, const QStringList &sumColumns,
+                         const QString &prefix)
+    : table(table), figures(prefix + table)
 {
     for (const QString &c : groupColumns) {
         if (!c.isEmpty() && !groups.contains(c))
@@ -29,40 +38,35 @@ KeptFigures::KeptFigures(const QString &table, const QStringList &groupColumns, 
 
 QList<QPair<QString, QString>> KeptFigures::definitions() const
 {
-    QStringList keys, keyed, oldKeys, newKeys, values, added, newValues, taken;
-    if (groups.isEmpty()) {
-        keys.append(kWhole);
-        oldKeys.append(QStringLiteral("''"));
-        newKeys.append(QStringLiteral("''"));
-    }
+    QStringList columns{QStringLiteral("k TEXT PRIMARY KEY")}, names{QStringLiteral("k")},
+        newValues{keyOf(groups, QStringLiteral("new."))}, added{QStringLiteral("n=n+1")},
+        taken{QStringLiteral("n=n-1")};
     for (const QString &c : groups) {
-        keys.append(groupColumn(c));
-        oldKeys.append(QStringLiteral("COALESCE(old.%1,'')").arg(c));
-        newKeys.append(QStringLiteral("COALESCE(new.%1,'')").arg(c));
+        columns.append(groupColumn(c) + QStringLiteral(" TEXT"));
+        names.append(groupColumn(c));
+        newValues.append(QStringLiteral("new.") + c);
     }
-    for (int i = 0; i < keys.size(); ++i)
-        keyed.append(QStringLiteral("%1=%2").arg(keys.at(i), oldKeys.at(i)));
-    QStringList columns;
-    for (const QString &k : std::as_const(keys))
-        columns.append(k + QStringLiteral(" TEXT NOT NULL"));
     columns.append(QStringLiteral("n INTEGER NOT NULL"));
+    names.append(QStringLiteral("n"));
+    newValues.append(QStringLiteral("1"));
     for (const QString &c : sums) {
-        values.append(sumColumn(c));
         columns.append(sumColumn(c) + QStringLiteral(" REAL NOT NULL"));
-        added.append(QStringLiteral("%1=%1+excluded.%1").arg(sumColumn(c)));
-        newValues.append(QStringLiteral("COALESCE(new.%1,0)").arg(c));
-        taken.append(QStringLiteral("%1=%1-COALESCE(old.%2,0)").arg(sumColumn(c), c));
+        columns.append(countColumn(c) + QStringLiteral(" INTEGER NOT NULL"));
+        names.append({sumColumn(c), countColumn(c)});
+        newValues.append({QStringLiteral("COALESCE(new.%1,0)").arg(c), QStringLiteral("(new.%1 IS NOT NULL)").arg(c)});
+        added.append({QStringLiteral("%1=%1+excluded.%1").arg(sumColumn(c)),
+                      QStringLiteral("%1=%1+excluded.%1").arg(countColumn(c))});
+        taken.append({QStringLiteral("%1=%1-COALESCE(old.%2,0)").arg(sumColumn(c), c),
+                      QStringLiteral("%1=%1-(old.%2 IS NOT NULL)").arg(countColumn(c), c)});
     }
-    const QString insertNew = QStringLiteral("INSERT INTO %1(%2) VALUES(%3) ON CONFLICT(%4) DO UPDATE SET %5;")
-                                  .arg(figures, joined(keys + QStringList{QStringLiteral("n")} + values),
-                                       joined(newKeys + QStringList{QStringLiteral("1")} + newValues), joined(keys),
-                                       joined(QStringList{QStringLiteral("n=n+1")} + added));
-    const QString takeOld =
-        QStringLiteral("UPDATE %1 SET %2 WHERE %3;")
-            .arg(figures, joined(QStringList{QStringLiteral("n=n-1")} + taken), joined(keyed, QStringLiteral(" AND ")));
+    const QString oldKey = keyOf(groups, QStringLiteral("old."));
+    const QString insertNew = QStringLiteral("INSERT INTO %1(%2) VALUES(%3) ON CONFLICT(k) DO UPDATE SET %4;")
+                                  .arg(figures, joined(names), joined(newValues), joined(added));
+    const QString takeOld = QStringLiteral("UPDATE %1 SET %2 WHERE k=%3; DELETE FROM %1 WHERE k=%3 AND n=0;")
+                                .arg(figures, joined(taken), oldKey);
     const QString watched = joined(groups + sums);
     QList<QPair<QString, QString>> list{
-        {figures, QStringLiteral("CREATE TABLE %1(%2, PRIMARY KEY(%3))").arg(figures, joined(columns), joined(keys))},
+        {figures, QStringLiteral("CREATE TABLE %1(%2)").arg(figures, joined(columns))},
         {figures + QStringLiteral("_ai"),
          QStringLiteral("CREATE TRIGGER %1_ai AFTER INSERT ON %2 BEGIN %3 END").arg(figures, table, insertNew)},
         {figures + QStringLiteral("_ad"),
@@ -77,24 +81,21 @@ QList<QPair<QString, QString>> KeptFigures::definitions() const
 
 QString KeptFigures::addRows(const QString &where) const
 {
-    QStringList keys, keyValues, values, sumsOf, added;
-    if (groups.isEmpty()) {
-        keys.append(kWhole);
-        keyValues.append(QStringLiteral("''"));
-    }
+    QStringList names{QStringLiteral("k")}, values{keyOf(groups, QString())}, added{QStringLiteral("n=n+excluded.n")};
     for (const QString &c : groups) {
-        keys.append(groupColumn(c));
-        keyValues.append(QStringLiteral("COALESCE(%1,'')").arg(c));
+        names.append(groupColumn(c));
+        values.append(c);
     }
+    names.append(QStringLiteral("n"));
+    values.append(QStringLiteral("COUNT(*)"));
     for (const QString &c : sums) {
-        values.append(sumColumn(c));
-        sumsOf.append(QStringLiteral("SUM(COALESCE(%1,0))").arg(c));
-        added.append(QStringLiteral("%1=%1+excluded.%1").arg(sumColumn(c)));
+        names.append({sumColumn(c), countColumn(c)});
+        values.append({QStringLiteral("TOTAL(%1)").arg(c), QStringLiteral("COUNT(%1)").arg(c)});
+        added.append({QStringLiteral("%1=%1+excluded.%1").arg(sumColumn(c)),
+                      QStringLiteral("%1=%1+excluded.%1").arg(countColumn(c))});
     }
-    return QStringLiteral("INSERT INTO %1(%2) SELECT %3 FROM %4%5 GROUP BY %6 ON CONFLICT(%7) DO UPDATE SET %8")
-        .arg(figures, joined(keys + QStringList{QStringLiteral("n")} + values),
-             joined(keyValues + QStringList{QStringLiteral("COUNT(*)")} + sumsOf), table, where, joined(keyValues),
-             joined(keys), joined(QStringList{QStringLiteral("n=n+excluded.n")} + added));
+    return QStringLiteral("INSERT INTO %1(%2) SELECT %3 FROM %4%5 GROUP BY 1 ON CONFLICT(k) DO UPDATE SET %6")
+        .arg(figures, joined(names), joined(values), table, where, joined(added));
 }
 
 bool KeptFigures::ready() const

@@ -1,7 +1,12 @@
 #pragma once
-// A module's count and sums kept per value of its filter columns, in a small table beside it ("ap_fig_<table>")
-// that triggers keep in step within the statement that writes a row, so in the same transaction. A list with no
-// keyword reads its count and sums there in a few rows, whatever the table's size.
+// A module's count and sums kept per value of its filter columns, in a small table beside it ("ap_fig_<table>",
+// and "ap_day_<table>" by its date too) that triggers keep in step within the statement that writes a row, so in
+// the same transaction. A list with no keyword reads its count and sums there in a few rows, whatever the table's
+// size; the home overview's statements over the table read the one by date (engine/lists/overview.h).
+//
+// Each row holds one set of the grouped columns' values exactly as stored (NULL too, under a key that tells them
+// apart), the row count n, and per summed column its sum of values (v_) and how many were not NULL (c_). A set
+// no row holds any longer is removed, so grouping the kept rows gives the groups of the table's rows.
 
 #include <QList>
 #include <QPair>
@@ -13,13 +18,17 @@ class KeptFigures
 public:
     KeptFigures() = default;
     // Figures of `table` kept by the values of `groupColumns`, summing `sumColumns` ("f_" columns).
-    KeptFigures(const QString &table, const QStringList &groupColumns, const QStringList &sumColumns);
+    KeptFigures(const QString &table, const QStringList &groupColumns, const QStringList &sumColumns,
+                const QString &prefix = QStringLiteral("ap_fig_"));
 
     QString figureTable() const { return figures; }
     // The kept table's column for a grouped or summed column of the module's table.
     static QString groupColumn(const QString &column) { return QStringLiteral("g_") + column; }
     static QString sumColumn(const QString &column) { return QStringLiteral("v_") + column; }
+    static QString countColumn(const QString &column) { return QStringLiteral("c_") + column; }
+    QString sourceTable() const { return table; }
     QStringList groupColumns() const { return groups; }
+    QStringList sumColumns() const { return sums; }
 
     // True when the table and its three triggers stand as defined now (never during a bulk insert).
     bool ready() const;

@@ -47,6 +47,24 @@ ModuleQuery::ModuleQuery(const QJsonObject &module)
         groups.append(part.splitColumn);
     }
     kept = KeptFigures(table, groups, summed);
+    // By day too, for the home overview's statements over the table.
+    for (const QJsonValue &value : fields(module)) {
+        const QJsonObject field = value.toObject();
+        if (fieldType(field) == QStringLiteral("date")) {
+            keptDaily =
+                KeptFigures(table, QStringList{QStringLiteral("f_") + S(field.value(QStringLiteral("k")))} + groups,
+                            summed, QStringLiteral("ap_day_"));
+            break;
+        }
+    }
+}
+
+QList<KeptFigures> ModuleQuery::allKeptFigures() const
+{
+    QList<KeptFigures> all{kept};
+    if (!keptDaily.figureTable().isEmpty())
+        all.append(keptDaily);
+    return all;
 }
 
 QString ModuleQuery::statusAllCaption() const

@@ -93,6 +93,8 @@ public:
     // Reads them; false when they are not kept for the current conditions or cannot be read.
     bool readKeptFigures(int *total, QStringList *sums) const;
     const KeptFigures &keptFigures() const { return kept; }
+    // Those and, for a module with a date field, the same kept by its first date field too.
+    QList<KeptFigures> allKeptFigures() const;
 
     // A sum or number shown whole when it is whole, else with two decimals.
 
@@ -133,4 +135,5 @@ private:
     int size = 60;
     bool searchIndexed = false;
     KeptFigures kept;
+    KeptFigures keptDaily;
 };
