@@ -21,6 +21,7 @@ set(ENGINE_TESTS
     test_icon
     test_install
     test_keptfigures
+    test_keptoverview
     test_modulequery
     test_money
     test_outcomes

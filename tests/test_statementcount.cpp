@@ -74,9 +74,9 @@ private slots:
     {
         Counter counter;
         ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
-        // The search index is looked for once; then the kept count and sums in one statement, and the page.
+        // The kept count and sums in one statement, and the page; the search index waits for a keyword.
         const int built = counter.take();
-        QVERIFY2(built == 3, qPrintable(counter.lastText()));
+        QVERIFY2(built == 2, qPrintable(counter.lastText()));
         auto step = [&](const char *what, int expected, const std::function<void()> &action) {
             action();
             const int n = counter.take();
@@ -91,8 +91,9 @@ private slots:
         step("last page", 2, [&] { button(&page, QStringLiteral("末页"))->click(); });
         step("status filter", 2,
              [&] { page.findChild<QComboBox *>(QStringLiteral("statusFilter"))->setCurrentIndex(1); });
-        // A keyword: the table's size (its largest id) decides where it is searched; then count, stamp, sums, page.
-        step("search", 7, [&] {
+        // A keyword: the table's size (its largest id) decides where it is searched, the search index is looked
+        // for the first time; then count, stamp, sums, page.
+        step("search", 8, [&] {
             page.findChild<QLineEdit *>(QStringLiteral("searchBox"))->setText(QStringLiteral("客户12"));
             button(&page, QStringLiteral("查询"))->click();
         });

@@ -16,8 +16,7 @@
 #include <limits>
 
 ModuleQuery::ModuleQuery(const QJsonObject &module)
-    : module(module), table(tableName(module)), listCols(listFields(module)), sortCol(moduleDefOf(module).order),
-      searchIndexed(hasSearchIndex(module))
+    : module(module), table(tableName(module)), listCols(listFields(module)), sortCol(moduleDefOf(module).order)
 {
     for (const FieldDef &field : moduleDefOf(module).fields) {
         if (field.type != FieldType::Select || field.opts.isEmpty())
@@ -48,12 +47,9 @@ ModuleQuery::ModuleQuery(const QJsonObject &module)
     }
     kept = KeptFigures(table, groups, summed);
     // By day too, for the home overview's statements over the table.
-    for (const QJsonValue &value : fields(module)) {
-        const QJsonObject field = value.toObject();
-        if (fieldType(field) == QStringLiteral("date")) {
-            keptDaily =
-                KeptFigures(table, QStringList{QStringLiteral("f_") + S(field.value(QStringLiteral("k")))} + groups,
-                            summed, QStringLiteral("ap_day_"));
+    for (const FieldDef &field : moduleDefOf(module).fields) {
+        if (field.type == FieldType::Date) {
+            keptDaily = KeptFigures(table, QStringList{field.column()} + groups, summed, QStringLiteral("ap_day_"));
             break;
         }
     }
@@ -118,7 +114,12 @@ QString ModuleQuery::keywordCondition(bool indexed) const
     // The trigram index finds every row holding the text in a searched column (ignoring case more widely
     // than LIKE does), so it narrows the rows and the LIKE tests decide. It needs three characters; shorter
     // texts are tested on every row.
-    if (!indexed || !searchIndexed || keyword.toUcs4().size() < 3)
+    if (!indexed || keyword.toUcs4().size() < 3)
+        return like;
+    // Looked for once, when a keyword first needs it.
+    if (searchIndexed < 0)
+        searchIndexed = hasSearchIndex(module) ? 1 : 0;
+    if (searchIndexed == 0)
         return like;
     QString phrase = keyword;
     phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));

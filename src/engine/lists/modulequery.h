@@ -133,7 +133,7 @@ private:
     QString sortDir = QStringLiteral("DESC");
     int page = 0;
     int size = 60;
-    bool searchIndexed = false;
+    mutable int searchIndexed = -1;
     KeptFigures kept;
     KeptFigures keptDaily;
 };

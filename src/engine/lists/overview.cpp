@@ -4,6 +4,7 @@
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
 #include "engine/datafile/database.h"
+#include "engine/lists/modulequery.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/schemareader.h"
 
@@ -89,6 +90,87 @@ QString indexFriendly(const QString &sql)
     }
     out += sql.mid(at);
     return out;
+}
+
+namespace {
+
+KeptFigures dailyFigures(const QJsonObject &module)
+{
+    for (const KeptFigures &f : ModuleQuery(module).allKeptFigures()) {
+        if (f.figureTable().startsWith(QStringLiteral("ap_day_")))
+            return f;
+    }
+    return KeptFigures();
+}
+
+// Each piece of the statement over the kept figures, or an empty text when one cannot be said there.
+QString keptPiece(const QRegularExpressionMatch &m, const QStringList &groups, const QStringList &sums)
+{
+    if (!m.captured(QStringLiteral("star")).isEmpty())
+        return QStringLiteral("COALESCE(SUM(n),0)");
+    const QString function = m.captured(QStringLiteral("fn")).toUpper();
+    const QString column = m.captured(QStringLiteral("arg"));
+    if (!function.isEmpty()) {
+        if (!sums.contains(column))
+            return QString();
+        if (function == QStringLiteral("SUM"))
+            return QStringLiteral("CASE WHEN SUM(%1)>0 THEN SUM(%2) END")
+                .arg(KeptFigures::countColumn(column), KeptFigures::sumColumn(column));
+        if (function == QStringLiteral("TOTAL"))
+            return QStringLiteral("TOTAL(%1)").arg(KeptFigures::sumColumn(column));
+        return QStringLiteral("COALESCE(SUM(%1),0)").arg(KeptFigures::countColumn(column));
+    }
+    const QString bare = m.captured(QStringLiteral("col"));
+    return groups.contains(bare) ? KeptFigures::groupColumn(bare) : QString();
+}
+
+} // namespace
+
+QString keptFiguresForm(const QString &sql)
+{
+    const QJsonObject module = onlyModuleOf(sql);
+    if (module.isEmpty())
+        return sql;
+    const KeptFigures daily = dailyFigures(module);
+    const QString table = tableName(module);
+    // The table named once, without an alias; nothing that reads single rows or other tables.
+    const QRegularExpression from(
+        QStringLiteral("\\bFROM\\s+%1\\b(?!\\s+(?!(?:WHERE|GROUP|ORDER|LIMIT|HAVING)\\b)\\w)").arg(table),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression refused(
+        QStringLiteral("\\b(?:AVG|MIN|MAX|GROUP_CONCAT|DISTINCT|EXISTS|JOIN|rowid|id|sys_\\w+)\\b|\\.|\"|`|\\["),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression countAll(QStringLiteral("\\bCOUNT\\s*\\(\\s*\\*\\s*\\)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    if (daily.figureTable().isEmpty() || sql.count(from) != 1 || refused.match(sql).hasMatch() ||
+        QString(sql).remove(countAll).contains(QLatin1Char('*')))
+        return sql;
+    static const QRegularExpression piece(
+        QStringLiteral(
+            "(?<star>\\bCOUNT\\s*\\(\\s*\\*\\s*\\))|\\b(?<fn>SUM|TOTAL|COUNT)\\s*\\(\\s*(?<arg>f_\\w+)\\s*\\)|"
+            "\\b(?<col>f_\\w+)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    qsizetype at = 0;
+    auto it = piece.globalMatch(sql);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const QString kept = keptPiece(m, daily.groupColumns(), daily.sumColumns());
+        if (kept.isEmpty())
+            return sql;
+        out += sql.mid(at, m.capturedStart() - at) + kept;
+        at = m.capturedEnd();
+    }
+    out += sql.mid(at);
+    return out.replace(from, QStringLiteral("FROM ") + daily.figureTable());
+}
+
+qint64 keptFiguresRows(const QString &keptForm)
+{
+    static const QRegularExpression table(QStringLiteral("\\bFROM\\s+(ap_day_\\w+)"));
+    const QRegularExpressionMatch m = table.match(keptForm);
+    return m.hasMatch() ? scalar(QStringLiteral("SELECT COALESCE(MAX(rowid),0) FROM ") + m.captured(1)).toLongLong()
+                        : 0;
 }
 
 bool readsManyRows(const QString &sql, qint64 rows)

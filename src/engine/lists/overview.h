@@ -15,6 +15,14 @@
 // returned as it is.
 QString indexFriendly(const QString &sql);
 
+// A statement that reads one module table only through its date, filter and `sum_by` columns and sums of its
+// summed list columns (COUNT(*), SUM, TOTAL and COUNT of them, grouped or not) becomes the same statement over
+// the figures kept by day (engine/lists/keptfigures.h), with the same rows; a few thousand rows stand for
+// millions (the set-up makes them for every such module). Anything else is returned as it is.
+QString keptFiguresForm(const QString &sql);
+// How many rows the kept figures that such a statement reads hold at most (their largest row id).
+qint64 keptFiguresRows(const QString &keptForm);
+
 // True when the statement's plan reads every row of a table holding more than `rows` rows.
 bool readsManyRows(const QString &sql, qint64 rows = 20000);
 

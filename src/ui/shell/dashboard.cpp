@@ -362,8 +362,10 @@ Dashboard::~Dashboard()
 
 void Dashboard::compute(const QString &sql, const Show &show)
 {
-    const QString statement = indexFriendly(sql);
-    if (!readsManyRows(statement)) {
+    // Over the kept figures a statement reads their rows, however it is written: their number says where.
+    const QString kept = keptFiguresForm(sql);
+    const QString statement = kept != sql ? kept : indexFriendly(sql);
+    if (kept != sql ? keptFiguresRows(kept) <= 20000 : !readsManyRows(statement)) {
         show(queryRows(statement));
         return;
     }
