@@ -341,11 +341,20 @@ void flagGrowth()
     out << "\n== growth from " << small << " to " << large << " orders (allowed x" << QString::number(allowed, 'f', 2)
         << ") ==\n";
     int flagged = 0;
-    for (const Line &a : std::as_const(table)) {
+    // Lines of the same name (a step's "its last page") pair up in order.
+    auto nth = [](int size, int index) {
+        int n = 0;
+        for (int i = 0; i < index; ++i)
+            n += table.at(i).size == size && table.at(i).step == table.at(index).step ? 1 : 0;
+        return n;
+    };
+    for (int i = 0; i < table.size(); ++i) {
+        const Line &a = table.at(i);
         if (a.size != small || a.program < 0)
             continue;
-        for (const Line &b : std::as_const(table)) {
-            if (b.size != large || b.step != a.step || b.program < 0)
+        for (int j = 0; j < table.size(); ++j) {
+            const Line &b = table.at(j);
+            if (b.size != large || b.step != a.step || b.program < 0 || nth(large, j) != nth(small, i))
                 continue;
             if (b.program > a.program * allowed && b.program - a.program > 5) {
                 out << "GROWS FASTER THAN LOG N: " << a.step << " " << msText(a.program) << " ms -> "
@@ -708,6 +717,10 @@ void runSize(int orders, int members)
                  QStringLiteral("0007")},
             {QStringLiteral("search part of a phone (5 digits)"), m.phones.at(77).mid(4, 5)},
             {QStringLiteral("search two characters"), m.names.at(99).left(2)},
+            // Broad prefixes: a year's order numbers, a common phone prefix.
+            {QStringLiteral("broad search order-number prefix"),
+             QStringLiteral("DJ") + QString::number(QDate::currentDate().addYears(-1).year())},
+            {QStringLiteral("broad search phone prefix"), QStringLiteral("138")},
         };
         for (const auto &kw : keywords) {
             s = ListState();
@@ -1013,7 +1026,9 @@ void runSize(int orders, int members)
     }
     // ---- import ----
     if (qEnvironmentVariableIsEmpty("BENCH_NO_IMPORT") && !onlyExport) {
-        const int importRows = 100000;
+        const int importRows = qEnvironmentVariableIsEmpty("BENCH_IMPORT_ROWS")
+                                   ? 100000
+                                   : qEnvironmentVariable("BENCH_IMPORT_ROWS").toInt();
         const QString csv = dir.filePath(QStringLiteral("import.csv"));
         {
             QFile f(csv);
