@@ -613,7 +613,15 @@ void runSize(int orders, int members)
     QElapsedTimer gain;
     watchWindow();
     gain.start();
-    initDatabase();
+    // As the program starts: its progress window answers while the structures are built.
+    DatabaseStartOptions shown;
+    shown.progress = [](const QString &, const QString &) {
+        return WorkProgress([](qint64, qint64) {
+            QCoreApplication::processEvents();
+            return true;
+        });
+    };
+    initDatabase(QString(), shown);
     const double gainMs = double(gain.nsecsElapsed()) / 1e6;
     windowWatched();
     report(QStringLiteral("first start: structures built"), gainMs, -1);
