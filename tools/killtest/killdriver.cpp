@@ -21,6 +21,7 @@
 #include "engine/desk/handover.h"
 #include "engine/desk/serviceclock.h"
 #include "engine/import/csvimport.h"
+#include "engine/lists/modulequery.h"
 #include "engine/output/tableoutput.h"
 #include "engine/schema/daylock.h"
 #include "engine/schema/modules.h"
@@ -722,6 +723,39 @@ QStringList handoverFaults(int *handovers, double *handedOver)
     return faults;
 }
 
+// Every module's kept figures against a recount of its rows, group by group.
+QStringList keptFiguresFaults()
+{
+    QStringList faults;
+    for (const QJsonValue &m : modules()) {
+        for (const KeptFigures &f : ModuleQuery(m.toObject()).allKeptFigures()) {
+            if (!f.ready()) {
+                faults << f.figureTable() + QStringLiteral(" not in step");
+                continue;
+            }
+            QStringList keys, kept{QStringLiteral("k"), QStringLiteral("n")},
+                counted{QStringLiteral("k"), QStringLiteral("COUNT(*)")};
+            for (const QString &g : f.groupColumns())
+                keys.append(QStringLiteral("quote(%1)").arg(g));
+            for (const QString &c : f.sumColumns()) {
+                kept << QStringLiteral("ROUND(%1,4)").arg(KeptFigures::sumColumn(c)) << KeptFigures::countColumn(c);
+                counted << QStringLiteral("ROUND(TOTAL(%1),4)").arg(c) << QStringLiteral("COUNT(%1)").arg(c);
+            }
+            const QString key = keys.isEmpty() ? QStringLiteral("''") : keys.join(QStringLiteral("||','||"));
+            const QString a =
+                scalar(QStringLiteral("SELECT group_concat(r, ';') FROM (SELECT %1 AS r FROM %2 ORDER BY k)")
+                           .arg(kept.join(QStringLiteral("||'|'||")), f.figureTable()));
+            const QString b = scalar(
+                QStringLiteral("SELECT group_concat(r, ';') FROM (SELECT %1 AS r FROM (SELECT %2 AS k, * FROM %3) "
+                               "GROUP BY k ORDER BY k)")
+                    .arg(counted.join(QStringLiteral("||'|'||")), key, f.sourceTable()));
+            if (a != b)
+                faults << f.figureTable() + QStringLiteral(" differs from a recount");
+        }
+    }
+    return faults;
+}
+
 int check(const QString &kind, const QString &folder)
 {
     QStringList faults;
@@ -739,6 +773,7 @@ int check(const QString &kind, const QString &folder)
     if (scalar(QStringLiteral("SELECT group_concat(f_user) FROM (SELECT f_user FROM sys_users WHERE f_user IN "
                               "('admin','user') ORDER BY f_user)")) != QStringLiteral("admin,user"))
         faults << QStringLiteral("accounts");
+    faults << keptFiguresFaults();
     if (!leftovers(folder).isEmpty())
         faults << QStringLiteral("leftovers ") + leftovers(folder).join(QLatin1Char(' '));
     const QJsonObject facts = expected(folder);
