@@ -2,6 +2,7 @@
 // For every step it prints the program's time (through its own classes), the time of the plain statements
 // on raw SQLite over a database as the set-up alone builds it (no extra access structures), their ratio,
 // and whether counts, sums and the rows shown are the same. Run by hand: bench_scale [orders ...]
+#include "engine/base/background.h"
 #include "engine/base/config.h"
 #include "engine/base/globals.h"
 #include "engine/base/resources.h"
@@ -628,6 +629,8 @@ void runSize(int orders, int members)
     DB().close();
     // The database as the program has it, for trying the real program on it.
     if (!qEnvironmentVariableIsEmpty("BENCH_KEEP_STARTED")) {
+        // The start's log may still be folding into the file beside it.
+        waitForBackgroundWork();
         QFile::remove(qEnvironmentVariable("BENCH_KEEP_STARTED"));
         QFile::copy(path, qEnvironmentVariable("BENCH_KEEP_STARTED"));
         return;

@@ -1,6 +1,7 @@
 #include "engine/startup/initdatabase.h"
 
 #include "engine/accounts/accounts.h"
+#include "engine/base/background.h"
 #include "engine/base/config.h"
 #include "engine/base/datastamp.h"
 #include "engine/base/globals.h"
@@ -245,6 +246,27 @@ static void createTables(const ProgressDisplay &progress)
     ensureMonthLockTable();
 }
 
+// A start that built the structures of a large table leaves a large log, whose folding into the file takes
+// seconds in which nothing can be told: a connection of its own does it on a worker, after the commit.
+static void foldLargeLogBeside()
+{
+    const QString path = DB().databaseName();
+    if (QFileInfo(path + QStringLiteral("-wal")).size() < 64 * 1024 * 1024)
+        return;
+    runOnWorkerThread([path] {
+        const QString name = QStringLiteral("log_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(path);
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
+            if (db.open())
+                QSqlQuery(db).exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    });
+}
+
 // Everything a start sets up lands together: a crash part-way leaves the file as it was.
 static Outcome setUpDatabase(const ProgressDisplay &progress)
 {
@@ -270,12 +292,16 @@ static Outcome setUpDatabase(const ProgressDisplay &progress)
     writeDefaultConfig();
     // Written on every start: it marks databases from before the mark, stamps the version that wrote the
     // file last, and proves the file can be written before anyone works in a window whose saves would fail.
+    execSql(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
     if (!execSql(QStringLiteral("PRAGMA application_id=%1").arg(databaseMark())) ||
         !execSql(QStringLiteral("PRAGMA user_version=%1").arg(databaseVersion())) || !setup.commit()) {
         const QString why = setup.errorText().isEmpty() ? sqlFailureText(lastSqlError()) : setup.errorText();
         setup.rollback();
+        execSql(QStringLiteral("PRAGMA wal_autocheckpoint=1000"));
         return startFailure(isBusyError(lastSqlError()) ? busyMessage() : QStringLiteral("数据库无法写入：\n") + why);
     }
+    foldLargeLogBeside();
+    execSql(QStringLiteral("PRAGMA wal_autocheckpoint=1000"));
     return Outcome::done();
 }
 
