@@ -1,8 +1,10 @@
 // The count and sums a list reads without a keyword are kept beside the table; after any mix of writes, rolled
 // back ones and imports they equal a recount of the rows for every filter choice.
+#include "engine/base/datastamp.h"
 #include "engine/base/transaction.h"
 #include "engine/import/csvimport.h"
 #include "engine/lists/modulequery.h"
+#include "engine/lists/overview.h"
 #include "engine/schema/modules.h"
 #include "tests/enginetestutil.h"
 
@@ -199,6 +201,27 @@ private slots:
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
         const QString daily = dailyAgainstRecount();
         QVERIFY2(daily.isEmpty(), qPrintable(daily));
+    }
+
+    // A file restored from before the kept figures has none: its lists and overview count the rows.
+    void aFileWithoutThemCountsTheRows()
+    {
+        execSql(QStringLiteral("INSERT INTO m_flows(f_no,f_day,f_amount,f_pay) VALUES('A1','2027-01-01',5,'现金'),"
+                               "('B2','2027-01-01',7,'微信')"));
+        QVERIFY(ModuleQuery(flows()).figuresAreKept());
+        for (const KeptFigures &f : ModuleQuery(flows()).allKeptFigures()) {
+            for (const QString &suffix : {QStringLiteral("_ai"), QStringLiteral("_ad"), QStringLiteral("_au")})
+                QVERIFY(execSql(QStringLiteral("DROP TRIGGER %1%2").arg(f.figureTable(), suffix)));
+            QVERIFY(execSql(QStringLiteral("DROP TABLE ") + f.figureTable()));
+        }
+        noteDatabaseOpened();
+        ModuleQuery query(flows());
+        QVERIFY(!query.figuresAreKept());
+        QCOMPARE(query.figures().count, 2);
+        query.setStatus(QStringLiteral("微信"));
+        QCOMPARE(query.figures().count, 1);
+        const QString card = QStringLiteral("SELECT COUNT(*) FROM m_flows WHERE f_day='2027-01-01'");
+        QCOMPARE(keptFiguresForm(card), card);
     }
 
     void keywordAndModuleWhereCountTheRows()

@@ -74,9 +74,10 @@ private slots:
     {
         Counter counter;
         ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
-        // The kept count and sums in one statement, and the page; the search index waits for a keyword.
+        // The kept figures looked for once for this opening of the file; then the kept count and sums in one
+        // statement, and the page; the search index waits for a keyword.
         const int built = counter.take();
-        QVERIFY2(built == 2, qPrintable(counter.lastText()));
+        QVERIFY2(built == 3, qPrintable(counter.lastText()));
         auto step = [&](const char *what, int expected, const std::function<void()> &action) {
             action();
             const int n = counter.take();

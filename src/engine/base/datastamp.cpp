@@ -19,6 +19,11 @@ void noteDatabaseOpened()
     openings().ref();
 }
 
+int databaseOpenings()
+{
+    return openings().loadRelaxed();
+}
+
 QString cachedScalar(const QString &sql, const QString &def, const QString &stamp)
 {
     static QString valuesStamp;

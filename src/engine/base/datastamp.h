@@ -8,6 +8,8 @@
 QString dataStamp();
 // Called whenever DB() is opened again: a fresh connection counts its changes from zero.
 void noteDatabaseOpened();
+// How often DB() was opened: what was true of the file at one opening may not be at the next (a restore).
+int databaseOpenings();
 // The first value of `sql`'s first row, as scalar() gives it, computed again only when `stamp` (a
 // dataStamp() taken by the caller) moved.
 QString cachedScalar(const QString &sql, const QString &def, const QString &stamp);

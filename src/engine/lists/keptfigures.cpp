@@ -1,6 +1,10 @@
 #include "engine/lists/keptfigures.h"
 
+#include "engine/base/datastamp.h"
+#include "engine/base/globals.h"
 #include "engine/base/sql.h"
+
+#include <QHash>
 
 namespace {
 
@@ -116,6 +120,16 @@ bool KeptFigures::ready() const
         }
     }
     return matched == wanted.size();
+}
+
+bool KeptFigures::present() const
+{
+    static QHash<QString, bool> found;
+    const QString key = QStringLiteral("%1/%2/%3").arg(DB().databaseName()).arg(databaseOpenings()).arg(figures);
+    auto it = found.find(key);
+    if (it == found.end())
+        it = found.insert(key, ready());
+    return *it;
 }
 
 bool KeptFigures::ensure() const

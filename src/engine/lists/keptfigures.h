@@ -32,6 +32,8 @@ public:
 
     // True when the table and its three triggers stand as defined now (never during a bulk insert).
     bool ready() const;
+    // ready() as found once per opening of the database: a restored older file may not hold them. For readers.
+    bool present() const;
     // Creates the table and its triggers when they are missing or differ, filled from the rows; true when
     // they stand afterwards. Runs in the caller's transaction.
     bool ensure() const;

@@ -258,7 +258,8 @@ QString ModuleQuery::figuresStatement() const
 
 bool ModuleQuery::figuresAreKept() const
 {
-    return keyword.isEmpty() && S(module.value(QStringLiteral("where"))).isEmpty() && !kept.figureTable().isEmpty();
+    return keyword.isEmpty() && S(module.value(QStringLiteral("where"))).isEmpty() && !kept.figureTable().isEmpty() &&
+           kept.present();
 }
 
 bool ModuleQuery::readKeptFigures(int *total, QStringList *sums) const

@@ -143,7 +143,7 @@ QString keptFiguresForm(const QString &sql)
     static const QRegularExpression countAll(QStringLiteral("\\bCOUNT\\s*\\(\\s*\\*\\s*\\)"),
                                              QRegularExpression::CaseInsensitiveOption);
     if (daily.figureTable().isEmpty() || sql.count(from) != 1 || refused.match(sql).hasMatch() ||
-        QString(sql).remove(countAll).contains(QLatin1Char('*')))
+        QString(sql).remove(countAll).contains(QLatin1Char('*')) || !daily.present())
         return sql;
     static const QRegularExpression piece(
         QStringLiteral(
