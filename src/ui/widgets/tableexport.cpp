@@ -28,9 +28,9 @@ bool exportTable(const QStringList &headers, const TableSource &source, const QS
                        excelFirst ? xlsx + QStringLiteral(";;") + csv : csv + QStringLiteral(";;") + xlsx);
     if (path.isEmpty())
         return false;
-    const WorkProgress progress =
-        source.rows > 20000 ? startProgress(QStringLiteral("导出数据"), QStringLiteral("正在导出..."), true, parent)
-                            : WorkProgress();
+    const WorkProgress progress = source.rows > 20000 ? startProgress(QStringLiteral("导出数据"),
+                                                                      QStringLiteral("正在导出..."), true, parent, true)
+                                                      : WorkProgress();
     return showOutcome(exportTableTo(path, headers, source, layout, progress, logged), parent);
 }
 
