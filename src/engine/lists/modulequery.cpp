@@ -271,7 +271,7 @@ bool ModuleQuery::readKeptFigures(int *total, QStringList *sums) const
     if (rows.size() != 1)
         return false;
     const QJsonObject row = rows.first();
-    *total = int(row.value(QStringLiteral("n")).toDouble());
+    *total = int(row.value(QStringLiteral("total")).toDouble());
     sums->clear();
     for (int i = 0; i < sumParts().size(); ++i) {
         const QJsonValue value = row.value(QStringLiteral("s%1").arg(i));
@@ -295,7 +295,7 @@ ModuleQuery::Figures ModuleQuery::figures() const
 
 QString ModuleQuery::keptFiguresStatement() const
 {
-    QStringList columns{QStringLiteral("COALESCE(SUM(n),0) AS n")};
+    QStringList columns{QStringLiteral("COALESCE(SUM(n),0) AS total")};
     for (const SumPart &part : sumParts())
         columns.append(QStringLiteral("SUM(%1) AS s%2").arg(part.keptExpression).arg(columns.size() - 1));
     QStringList conditions;

@@ -88,7 +88,7 @@ public:
 
     // The count and sums of the current filters come from the kept figures (no keyword, no module `where`).
     bool figuresAreKept() const;
-    // Their statement: columns n, s0, s1... as figuresStatement() gives them.
+    // Their statement: columns total, s0, s1... (the sums as figuresStatement() gives them).
     QString keptFiguresStatement() const;
     // Reads them; false when they are not kept for the current conditions or cannot be read.
     bool readKeptFigures(int *total, QStringList *sums) const;
