@@ -11,6 +11,7 @@ set(ENGINE_TESTS
     test_billmigration
     test_billmoney
     test_billrandom
+    test_bookings
     test_clock
     test_commission
     test_content

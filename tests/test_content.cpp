@@ -88,10 +88,10 @@ const ModuleCase kModules[] = {
     {"message", "消息提醒与待办", "sys", 7, "标记已处理"},
     {"print_tpl", "打印模板与小票设置", "sys", 6, ""},
     {"recycle", "作废与回收站", "sys", 8, "恢复单据"},
-    {"customers", "会员/顾客档案", "g1", 9, "会员充值|余额扣款|余额调整|挂失冻结|解冻启用|积分调整"},
+    {"customers", "会员/顾客档案", "g1", 10, "会员充值|余额扣款|余额调整|挂失冻结|解冻启用|积分调整"},
     {"products", "耗材与产品库存", "g3", 19, ""},
     {"services", "项目与套餐价目", "g2", 10, ""},
-    {"bookings", "包间与技师预约", "g2", 13, "确认到店|取消预约"},
+    {"bookings", "包间与技师预约", "g2", 24, "确认到店|标记爽约|取消预约|已提醒"},
     {"rooms", "包间与床位管理", "g2", 5, ""},
     {"orders", "服务收银单", "g4", 19, "收款结账|部分收款|单据作废|单据退款|打印小票"},
     {"tech_sched", "技师排班与点钟", "g2", 15, ""},
@@ -122,7 +122,7 @@ struct ActionCase
     const char *confirm;
 };
 
-// The 58 actions that set one column of the selected record to a fixed text.
+// The 52 actions that set one column of the selected record to a fixed text.
 const ActionCase kUpdateActions[] = {
     {"appoint", "确认到店", "f_status", "已到店", "", ""},
     {"appoint", "取消预约", "f_status", "已取消", "", "确定取消该预约吗？"},
@@ -169,8 +169,6 @@ const ActionCase kUpdateActions[] = {
     {"recycle", "恢复单据", "f_status", "已恢复", "", ""},
     {"customers", "挂失冻结", "f_status", "挂失", "", "确定挂失并冻结该会员卡吗？"},
     {"customers", "解冻启用", "f_status", "正常", "会员卡已恢复正常使用", ""},
-    {"bookings", "确认到店", "f_status", "已到店", "", ""},
-    {"bookings", "取消预约", "f_status", "已取消", "", "确定取消该预约吗？"},
     {"fx_receipt", "作废收据", "f_status", "已作废", "", ""},
     {"fx_print_job", "标记已补打", "f_status", "已补打", "", ""},
     {"fx_prepay", "确认已核销", "f_status", "已核销", "", ""},
@@ -192,7 +190,7 @@ const char *const kReportNames[] = {
     "费用报销汇总",     "日结对账差异",       "应收账龄分析",   "工资发放汇总",      "会计凭证汇总",
     "商品毛利排行",     "支付渠道对账",       "预算执行表",     "员工排班表",        "考勤异常统计",
     "员工提成汇总",     "培训证书到期",       "审批事项统计",   "待办消息清单",      "附件档案清单",
-    "技师钟数与提成",   "技师月度业绩与提成", "包间使用率",     "项目与技师营业额"};
+    "技师钟数与提成",   "技师月度业绩与提成", "包间使用率",     "技师轮牌公平对账",  "项目与技师营业额"};
 
 QString str(const char *text)
 {
@@ -431,10 +429,12 @@ void TestContent::updateActions()
 }
 
 // The shipped actions that run a command of the program instead of statements, as module/command.
-static const QStringList kCommandActions{QStringLiteral("daily_settle/handover"),
-                                         QStringLiteral("daily_settle/handover_slip"),
-                                         QStringLiteral("daily_settle/day_close"),
-                                         QStringLiteral("daily_settle/day_reopen"), QStringLiteral("orders/receipt")};
+static const QStringList kCommandActions{
+    QStringLiteral("daily_settle/handover"),   QStringLiteral("daily_settle/handover_slip"),
+    QStringLiteral("daily_settle/day_close"),  QStringLiteral("daily_settle/day_reopen"),
+    QStringLiteral("bookings/booking_arrive"), QStringLiteral("bookings/booking_noshow"),
+    QStringLiteral("bookings/booking_cancel"), QStringLiteral("bookings/booking_remind"),
+    QStringLiteral("orders/receipt")};
 
 void TestContent::parameterActionsAsGiven()
 {
@@ -454,9 +454,9 @@ void TestContent::parameterActionsAsGiven()
         }
     }
     QCOMPARE(commands, kCommandActions);
-    QCOMPARE(total, 69);
+    QCOMPARE(total, 67);
     QCOMPARE(withParameters, 10);
-    QCOMPARE(static_cast<int>(std::size(kUpdateActions)), 54);
+    QCOMPARE(static_cast<int>(std::size(kUpdateActions)), 52);
 
     // The nine payment kinds and the times card.
     const QStringList payKinds = optValues(fields(findModule(QStringLiteral("orders"))).at(5).toObject());

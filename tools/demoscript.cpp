@@ -163,6 +163,9 @@ void deriveNumbers(Row &row)
         if (isModule("orders"))
             set("hours", val("qty"));
     }
+    // No demo booking names its member, so no member has a no-show to count.
+    if (isModule("customers"))
+        set("no_show", 0);
     if (isModule("products")) {
         const double minStock = val("min_stock");
         // Every third product is short ("缺货"), so the stock warnings have something to show.
@@ -414,6 +417,32 @@ QString clockValue(const Row &row, const QString &key)
     return QString();
 }
 
+// A booking's times are its 时段 on its day; it takes no deposit and has not been reminded.
+QString bookingValue(const Row &row, const QString &key)
+{
+    QString slot;
+    if (!poolText(row, QStringLiteral("slot"), &slot))
+        return QString();
+    if (key == QLatin1String("start_at") || key == QLatin1String("end_at"))
+        return QStringLiteral("datetime(%1 || ' ' || %2)")
+            .arg(dateExpr(row.back), q(key == QLatin1String("start_at") ? slot.left(5) : slot.mid(6, 5)));
+    if (key == QLatin1String("deposit_state"))
+        return q(QStringLiteral("无"));
+    if (key == QLatin1String("reminded"))
+        return q(QStringLiteral("未提醒"));
+    if (key == QLatin1String("deposit_pay"))
+        return q(QStringLiteral("—"));
+    if (key == QLatin1String("reason")) {
+        const QString status = row.choice.value(QStringLiteral("status"));
+        return q(status == QStringLiteral("已取消") ? QStringLiteral("客户临时有事")
+                 : status == QStringLiteral("爽约") ? QStringLiteral("未到店，电话未接")
+                                                    : QStringLiteral("—"));
+    }
+    if (key == QLatin1String("deposit"))
+        return QStringLiteral("0");
+    return QString();
+}
+
 // Half of the schedule is today's, so the queue has technicians on the first start.
 QString scheduleValue(const Row &row, const QString &key)
 {
@@ -434,6 +463,7 @@ QString fieldValue(const Row &row, const FieldDef &field, bool isMainDate)
         return row.sql.value(key);
     const QString own = row.module == QLatin1String("clock_log")    ? clockValue(row, key)
                         : row.module == QLatin1String("tech_sched") ? scheduleValue(row, key)
+                        : row.module == QLatin1String("bookings")   ? bookingValue(row, key)
                                                                     : QString();
     if (!own.isEmpty())
         return own;

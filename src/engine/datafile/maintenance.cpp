@@ -572,8 +572,9 @@ Outcome clearDemoData()
     if (!clearing.isActive())
         return failed();
     // Closed days would lock the demo orders in place; with the data they close go the handovers.
-    bool cleared =
-        execSql(QStringLiteral("DELETE FROM sys_dayclose")) && execSql(QStringLiteral("DELETE FROM sys_handover"));
+    bool cleared = execSql(QStringLiteral("DELETE FROM sys_dayclose")) &&
+                   execSql(QStringLiteral("DELETE FROM sys_handover")) &&
+                   execSql(QStringLiteral("DELETE FROM sys_queue_event"));
     const QJsonArray all = modules();
     for (const QJsonValue &entry : all) {
         if (!cleared)

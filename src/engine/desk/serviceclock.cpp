@@ -9,6 +9,7 @@
 #include "engine/bill/commission.h"
 #include "engine/bill/stock.h"
 #include "engine/desk/actions.h"
+#include "engine/desk/queueledger.h"
 #include "engine/schema/autocode.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
@@ -212,7 +213,9 @@ bool freeTech(const ClockSetup &setup, const ServiceClock &clock, bool keepPlace
                                         .arg(clocksTable(setup), sameOrder(clock), q(tech), q(kPoint), q(kExtra)));
         keepPlace = rounds == 0 && !pointClockMovesToEnd();
     }
-    return setQueue(setup, tech, kFree, nowTime(), keepPlace);
+    return setQueue(setup, tech, kFree, nowTime(), keepPlace) &&
+           recordQueueEvent(tech, queuekind::Back, clock.type, kFree, keepPlace ? QDateTime() : nowTime(),
+                            clock.orderNo);
 }
 
 // The fixed part of a rule is per whole clock: a clock that is a share of one (added minutes, the part served
@@ -509,11 +512,13 @@ static QList<QueueEntry> techQueue(const ClockSetup &setup)
         return entries;
     const QString today = dayStr();
     const QList<QJsonObject> rows = queryRows(
-        QStringLiteral("SELECT s.f_name AS name, s.f_start_time AS st, s.f_queue_state AS qs, s.f_queue_time AS qt, "
-                       "(SELECT COUNT(*) FROM %1 c WHERE c.f_tech=s.f_name AND c.f_state=%2) AS busy FROM %3 s "
-                       "WHERE s.f_date=%4 AND IFNULL(s.f_shift,'')<>'休息' AND IFNULL(s.f_status,'')<>'请假' "
-                       "AND IFNULL(s.f_name,'')<>'' ORDER BY s.id")
-            .arg(clocksTable(setup), q(kRunning), tableName(setup.techs), q(today)));
+        QStringLiteral(
+            "SELECT s.f_name AS name, s.f_start_time AS st, s.f_queue_state AS qs, s.f_queue_time AS qt, "
+            "(SELECT COUNT(*) FROM %1 c WHERE c.f_tech=s.f_name AND c.f_state=%2) AS busy, %5 AS hold FROM %3 s "
+            "WHERE s.f_date=%4 AND IFNULL(s.f_shift,'')<>'休息' AND IFNULL(s.f_status,'')<>'请假' "
+            "AND IFNULL(s.f_name,'')<>'' ORDER BY s.id")
+            .arg(clocksTable(setup), q(kRunning), tableName(setup.techs), q(today),
+                 bookingHoldExpression(QStringLiteral("s.f_name"), nowTime())));
     struct Keyed
     {
         QueueEntry entry;
@@ -536,6 +541,8 @@ static QList<QueueEntry> techQueue(const ClockSetup &setup)
             entry.state = kResting;
         else
             entry.state = kFree;
+        if (entry.state == kFree)
+            entry.hold = S(row.value(QStringLiteral("hold")));
         // Who has not served yet waits since the start of the shift.
         const QString since = entry.since.isValid() ? stamp(entry.since)
                                                     : today + QLatin1Char(' ') +
@@ -564,12 +571,36 @@ QList<QueueEntry> techQueue()
 static QString queueHead(const ClockSetup &setup)
 {
     const QList<QueueEntry> queue = techQueue(setup);
-    return !queue.isEmpty() && queue.first().state == kFree ? queue.first().name : QString();
+    for (const QueueEntry &entry : queue) {
+        if (entry.state == kFree && entry.hold.isEmpty())
+            return entry.name;
+    }
+    return QString();
 }
 
 QString queueHead()
 {
     return queueHead(clockSetup());
+}
+
+// The turn in the fair-turn ledger: a 轮钟 is the head's turn, and a 点钟 of another takes it from the free
+// technicians ahead (passed over for the named one, or held by a booking); a 点钟 of the head takes no turn.
+static bool recordTurn(const ClockSetup &setup, const QString &tech, const QString &type, bool booked,
+                       const QString &ref)
+{
+    const QList<QueueEntry> queue = techQueue(setup);
+    const bool headPointed = type == kPoint && queueHead(setup) == tech;
+    bool written = true;
+    for (const QueueEntry &entry : queue) {
+        if (headPointed || entry.name == tech || entry.state != kFree)
+            break;
+        written =
+            written && recordQueueEvent(entry.name, queuekind::Passed,
+                                        entry.hold.isEmpty() ? kPoint : QStringLiteral("预约"), kFree, QDateTime(),
+                                        entry.hold.isEmpty() ? ref + QStringLiteral(" → ") + tech : entry.hold);
+    }
+    const QString reason = type == kRound ? kRound : booked ? QStringLiteral("预约") : kPoint;
+    return written && recordQueueEvent(tech, queuekind::Taken, reason, kOnClock, QDateTime(), ref);
 }
 
 static CommissionRate commissionRate(const ClockSetup &setup, const QString &clockType)
@@ -644,7 +675,8 @@ QString startClock(const StartRequest &request, QString *orderNo)
     if (no.isEmpty())
         no = QStringLiteral("DJ") + nowTime().toString(QStringLiteral("yyyyMMddHHmmss"));
     const QDateTime now = nowTime();
-    bool written = insertInto(setup.orders, {{QStringLiteral("no"), no},
+    bool written = recordTurn(setup, tech, type, request.booked, no) &&
+                   insertInto(setup.orders, {{QStringLiteral("no"), no},
                                              {QStringLiteral("date"), dayStr()},
                                              {QStringLiteral("member"), member},
                                              {QStringLiteral("phone"), request.phone.trimmed()},
@@ -795,7 +827,9 @@ QString changeTech(const QString &room, const QString &newTech, bool pointed)
         execBound(QStringLiteral("UPDATE %1 SET f_tech=?, sys_utime=?, sys_operator=? WHERE id=?")
                       .arg(tableName(setup.orders)),
                   {techs.join(QStringLiteral("、")), nowStr(), currentUserName(), orderId});
-    written = written && freeTech(setup, running, false) && setQueue(setup, tech, kOnClock, QDateTime(), true);
+    written =
+        written && freeTech(setup, running, false) && setQueue(setup, tech, kOnClock, QDateTime(), true) &&
+        recordQueueEvent(tech, queuekind::Taken, QStringLiteral("换技师"), kOnClock, QDateTime(), running.orderNo);
     if (!written)
         return failureMessage(kWriteFailed);
     if (!logAct(QStringLiteral("换技师"),
@@ -951,17 +985,20 @@ QString queueChange(const QString &tech, const QString &action)
     if (action == QStringLiteral("置尾")) {
         if (busy || resting)
             return QStringLiteral("只有空闲的技师可以置尾");
-        written = setQueue(setup, tech, kFree, nowTime(), false);
+        written = setQueue(setup, tech, kFree, nowTime(), false) &&
+                  recordQueueEvent(tech, queuekind::Tail, QString(), kFree, nowTime());
     } else if (action == QStringLiteral("停牌")) {
         if (busy)
             return QStringLiteral("技师 %1 正在上钟，下钟后再停牌").arg(tech);
         if (resting)
             return QStringLiteral("技师 %1 已停牌").arg(tech);
-        written = setQueue(setup, tech, kResting, QDateTime(), true);
+        written = setQueue(setup, tech, kResting, QDateTime(), true) &&
+                  recordQueueEvent(tech, queuekind::Pause, QString(), kResting, QDateTime());
     } else {
         if (!resting)
             return QStringLiteral("技师 %1 没有停牌").arg(tech);
-        written = setQueue(setup, tech, kFree, nowTime(), false);
+        written = setQueue(setup, tech, kFree, nowTime(), false) &&
+                  recordQueueEvent(tech, queuekind::Resume, QString(), kFree, nowTime());
     }
     if (!written)
         return failureMessage(kWriteFailed);
@@ -1017,7 +1054,8 @@ int releaseVoidedClocks()
     QSet<QString> rooms, techs, orders;
     for (const ServiceClock &clock : std::as_const(clocks)) {
         if (!techs.contains(clock.tech) && openClockCount(setup, clock.tech) == 0)
-            written = written && setQueue(setup, clock.tech, kFree, QDateTime(), true);
+            written = written && setQueue(setup, clock.tech, kFree, QDateTime(), true) &&
+                      recordQueueEvent(clock.tech, queuekind::Back, kVoided, kFree, QDateTime(), clock.orderNo);
         techs.insert(clock.tech);
         if (!rooms.contains(clock.room) && openClocksOfRoom(setup, clock.room).isEmpty() &&
             roomStatus(setup, clock.room) == kInUse)

@@ -55,6 +55,7 @@ struct QueueEntry
     QString name;
     QString state;   // "空闲", "上钟" or "休息"
     QDateTime since; // last 下钟 or 置尾; empty before the first clock of the day
+    QString hold;    // a booking soon holds a free technician out of turn: why ("14:30 预约 张女士")
 };
 
 // The first `limit` rooms by id with their latest order and its open clocks (three indexed statements); a clock
@@ -62,7 +63,7 @@ struct QueueEntry
 QList<RoomView> loadBoard(int limit = 24);
 // Today's technicians on duty: free ones first, longest waiting first; then busy, then resting.
 QList<QueueEntry> techQueue();
-// The technician whose turn it is, empty when nobody is free.
+// The technician whose turn it is (free and held by no booking), empty when nobody is.
 QString queueHead();
 // Whether a 点钟 sends the technician to the end of the queue (sys_config "queue_point_to_end").
 bool pointClockMovesToEnd();
@@ -73,6 +74,7 @@ struct StartRequest
     double price = 0;
     int minutes = 0;
     bool pointed = false; // the customer named the technician
+    bool booked = false;  // the technician was booked for this customer
 };
 
 // Free room: a 待付款 order, its first clock, the room 使用中 and the technician 上钟.

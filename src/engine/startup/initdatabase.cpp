@@ -8,11 +8,13 @@
 #include "engine/base/sql.h"
 #include "engine/base/transaction.h"
 #include "engine/bill/commission.h"
+#include "engine/bookings/bookings.h"
 #include "engine/datafile/database.h"
 #include "engine/datafile/ledgeropening.h"
 #include "engine/datafile/maintenance.h"
 #include "engine/datafile/moneylinks.h"
 #include "engine/desk/dayclose.h"
+#include "engine/desk/queueledger.h"
 #include "engine/lists/accesspaths.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/schemareader.h"
@@ -244,6 +246,7 @@ static void createTables(const ProgressDisplay &progress)
         ensureAccessPaths(module.toObject(), progress);
     installSettleTables();
     ensureMonthLockTable();
+    installQueueLedger();
 }
 
 // A start that built the structures of a large table leaves a large log, whose folding into the file takes
@@ -281,6 +284,15 @@ static Outcome setUpDatabase(const ProgressDisplay &progress)
         setup.rollback();
         return startFailure(QStringLiteral("数据库无法写入：\n") + why);
     }
+
+    // Bookings from before real times: their 时段 text read into times; then the overlap guard over them.
+    if (!migrateBookingSlots()) {
+        const QString why = sqlFailureText(lastSqlError());
+        setup.rollback();
+        refuse(QStringLiteral("数据库无法写入：\n") + why);
+        return;
+    }
+    installBookingGuards();
 
     execSql(QStringLiteral("UPDATE sys_users SET f_user='user' WHERE f_user='sy' AND NOT EXISTS(SELECT 1 FROM "
                            "sys_users WHERE f_user='user')"));
