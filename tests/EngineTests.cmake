@@ -29,6 +29,7 @@ set(ENGINE_TESTS
     test_overview
     test_passwordhash
     test_points
+    test_queueledger
     test_records
     test_redteam
     test_reportresult
