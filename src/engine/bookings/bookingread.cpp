@@ -127,6 +127,21 @@ QStringList calendarRooms()
     return names;
 }
 
+QList<ServiceChoice> serviceChoices()
+{
+    QList<ServiceChoice> list;
+    const QJsonObject services = findModule(QStringLiteral("services"));
+    if (services.isEmpty())
+        return list;
+    for (const QJsonObject &row : queryRows(
+             QStringLiteral("SELECT f_service, f_price, f_duration FROM %1 WHERE COALESCE(f_service,'')<>'' ORDER "
+                            "BY id")
+                 .arg(tableName(services))))
+        list.append({S(row.value(QStringLiteral("f_service"))), numberValue(row.value(QStringLiteral("f_price"))),
+                     static_cast<int>(std::lround(numberValue(row.value(QStringLiteral("f_duration")))))});
+    return list;
+}
+
 QList<BookingView> upcomingBookings(const QDateTime &from, int limit)
 {
     return viewsOf(QStringLiteral("f_status=%1 AND f_end_at>%2 AND f_start_at<%3 ORDER BY f_start_at, id LIMIT %4")

@@ -102,6 +102,14 @@ QList<BookingView> bookingsOfWeek(const QString &tech, const QDate &from);
 // bookings; or the rooms.
 QStringList calendarTechs(const QDate &day);
 QStringList calendarRooms();
+// The price list's services with their price and length, for choosing one.
+struct ServiceChoice
+{
+    QString name;
+    double price = 0;
+    int minutes = 0;
+};
+QList<ServiceChoice> serviceChoices();
 // Live bookings from `from` on until the end of the next day, for the reminder list and the home page.
 QList<BookingView> upcomingBookings(const QDateTime &from, int limit = 200);
 // Live bookings not arrived more than the late minutes after their start, today.

@@ -10,6 +10,7 @@
 #include "ui/modules/actionparamdialog.h"
 #include "ui/modules/settledialogs.h"
 #include "ui/widgets/checkoutdialog.h"
+#include "ui/widgets/bookingcommands.h"
 #include "ui/widgets/nicedialog.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/receiptprint.h"
@@ -143,6 +144,11 @@ void ModuleActionRunner::runCommand(const QString &command, int id)
     }
     if (command == QStringLiteral("day_close") || command == QStringLiteral("day_reopen")) {
         runDayClose(command == QStringLiteral("day_reopen"));
+        return;
+    }
+    if (command.startsWith(QStringLiteral("booking_"))) {
+        if (runBookingCommand(command, id, page))
+            emit changed();
         return;
     }
     niceMsg(NiceDialog::Warning, QStringLiteral("提示"), QStringLiteral("不支持的操作：") + command, page);

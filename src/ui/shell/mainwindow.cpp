@@ -7,11 +7,13 @@
 #include "engine/base/globals.h"
 #include "engine/base/resources.h"
 #include "engine/base/sql.h"
+#include "engine/bookings/bookings.h"
 #include "engine/schema/appinfo.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 #include "engine/schema/schemareader.h"
 #include "ui/accounts/logindialog.h"
+#include "ui/bookings/bookingspage.h"
 #include "ui/modules/modulepage.h"
 #include "ui/reports/reportpage.h"
 #include "ui/settings/settingspage.h"
@@ -347,6 +349,8 @@ void MainWindow::buildNav()
 {
     pages.insert(0, nullptr);
     addTopItem(QStringLiteral("  ⌂   工作台概览"), 0);
+    // The calendar sits under the overview but is numbered after the settings, so the modules keep theirs.
+    QTreeWidgetItem *calendar = bookingsLive() ? addTopItem(QStringLiteral("  ▦   预约日历"), -2) : nullptr;
     int next = 1;
 
     const SchemaDef &schema = schemaDef();
@@ -385,6 +389,13 @@ void MainWindow::buildNav()
     pages.insert(next, nullptr);
     addTopItem(QStringLiteral("  ⚙   系统设置"), next + 1);
     pages.insert(next + 1, nullptr);
+    if (calendar) {
+        const int index = next + 10;
+        calendar->setData(0, Qt::UserRole, index);
+        calendar->setToolTip(0, QStringLiteral("按技师或包间排期的预约日历与提醒列表"));
+        pages.insert(index, nullptr);
+        setProperty("calendarIdx", index);
+    }
     nav->expandAll();
     const QStringList folded =
         QSettings(configFilePath(), QSettings::IniFormat).value(QStringLiteral("nav/folded")).toStringList();
@@ -479,6 +490,8 @@ QString MainWindow::pageTitle(int index) const
         return QStringLiteral("统计报表中心");
     if (index == reportIdx + 1)
         return QStringLiteral("系统设置");
+    if (index > 0 && index == property("calendarIdx").toInt())
+        return QStringLiteral("预约日历");
     if (index >= 1 && index <= navModules.size())
         return moduleDefOf(navModules.at(index - 1)).name;
     return QString();
@@ -499,6 +512,8 @@ void MainWindow::switchPage(int index)
             page = new ReportPage(content);
         else if (index == reportIdx + 1)
             page = new SettingsPage(this, content);
+        else if (index > 0 && index == property("calendarIdx").toInt())
+            page = new BookingsPage(content);
         else if (index >= 1 && index <= navModules.size())
             page = new ModulePage(navModules.at(index - 1), content);
         else
@@ -510,6 +525,8 @@ void MainWindow::switchPage(int index)
     setWindowTitle(softwareTitle() + QStringLiteral("  —  ") + pageTitle(index));
     if (auto *dashboard = qobject_cast<Dashboard *>(page))
         dashboard->reload();
+    if (auto *calendarPage = qobject_cast<BookingsPage *>(page))
+        calendarPage->reload();
 }
 
 void MainWindow::changePassword()

@@ -1,0 +1,9 @@
+#pragma once
+// 到店: the customer of a booking has come. In one transaction the visit's services start on the room board (each
+// on its booked room with its booked technician, who leaves the queue; a service booked by room alone takes the
+// technician whose turn it is), the deposit becomes the order's first payment, and the visit is 已到店 with the
+// order's id. A refusal (the room not free, the technician busy or resting...) changes nothing.
+
+#include "engine/bookings/bookings.h"
+
+BookingOutcome arriveBooking(int id);
