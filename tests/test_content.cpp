@@ -648,11 +648,11 @@ void TestContent::cardsChartsAndTodosRun()
     const QJsonArray todos = schema.value(QStringLiteral("todos")).toArray();
     QCOMPARE(cards.size(), 12);
     QCOMPARE(charts.size(), 3);
-    QCOMPARE(todos.size(), 9);
+    QCOMPARE(todos.size(), 11);
     QCOMPARE(cards.at(0).toObject().value(QStringLiteral("n")).toString(), QStringLiteral("今日营业额"));
     QCOMPARE(cards.at(11).toObject().value(QStringLiteral("color")).toString(), QStringLiteral("#A855F7"));
     QCOMPARE(charts.at(2).toObject().value(QStringLiteral("type")).toString(), QStringLiteral("pie"));
-    QCOMPARE(todos.at(8).toObject().value(QStringLiteral("n")).toString(), QStringLiteral("逾期应收催缴"));
+    QCOMPARE(todos.at(10).toObject().value(QStringLiteral("n")).toString(), QStringLiteral("逾期应收催缴"));
 
     testutil::WarningCatcher catcher;
     for (const QJsonValue &c : cards) {

@@ -149,6 +149,20 @@ QList<BookingView> upcomingBookings(const QDateTime &from, int limit)
                        .arg(limit));
 }
 
+QString nextBookingsStatement(int limit)
+{
+    if (!bookingsLive())
+        return QString();
+    return QStringLiteral(
+               "SELECT substr(f_start_at,12,5)||' '||COALESCE(f_customer,'')||' · '||COALESCE(NULLIF(f_tech,''),"
+               "'—')||' · '||COALESCE(NULLIF(f_room,''),'—')||CASE WHEN f_start_at<datetime(:now,'-%1 "
+               "minutes') THEN ' · 迟到' ELSE '' END AS t FROM %2 WHERE f_status='预约' AND f_end_at>:now AND "
+               "f_start_at<date(:now,'+2 days') ORDER BY f_start_at LIMIT %3")
+        .arg(bookingRules().lateMinutes)
+        .arg(bookingsTable())
+        .arg(limit);
+}
+
 QList<BookingView> lateBookings()
 {
     const QDateTime now = nowTime();

@@ -2,8 +2,10 @@
 
 #include "engine/base/config.h"
 #include "engine/base/sql.h"
+#include "engine/bookings/bookings.h"
 #include "engine/desk/escpos.h"
 #include "engine/desk/serviceclock.h"
+#include "ui/settings/bookingrulesbox.h"
 #include "ui/settings/settingshelpers.h"
 #include "ui/widgets/nicedialog.h"
 #include "ui/widgets/prompts.h"
@@ -85,6 +87,11 @@ ShopTab::ShopTab(QWidget *parent) : QWidget(parent)
         box->addWidget(desk);
     }
 
+    if (bookingsLive()) {
+        bookingRulesBox = new BookingRulesBox(this);
+        box->addWidget(bookingRulesBox);
+    }
+
     auto *save = button(QStringLiteral("保存设置"), QStringLiteral("primary"), this);
     save->setMaximumWidth(140);
     box->addWidget(save);
@@ -163,6 +170,8 @@ void ShopTab::saveShop()
                        pointToEndBox->isChecked() ? QStringLiteral("1") : QStringLiteral("0")});
         values.append({QStringLiteral("open_hours"), QString::number(openHoursBox->value())});
     }
+    if (bookingRulesBox)
+        values.append(bookingRulesBox->values());
     if (!setCfgLogged(values, QStringLiteral("修改门店设置"), QString())) {
         niceMsg(NiceDialog::Warning, QStringLiteral("保存失败"),
                 failureMessage(QStringLiteral("数据库写入失败，设置未做改动")), this);

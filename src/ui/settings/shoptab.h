@@ -4,6 +4,7 @@
 #include <QPair>
 #include <QWidget>
 
+class BookingRulesBox;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -11,7 +12,8 @@ class QLineEdit;
 class QSpinBox;
 
 // The shop's name, phone, address and receipt footer used on receipts, reports and print headers, and how
-// receipts are printed after a checkout; with the live room board also the queue rule and the opening hours.
+// receipts are printed after a checkout; with the live room board also the queue rule and the opening hours; with
+// bookings the booking rules.
 class ShopTab : public QWidget
 {
 public:
@@ -33,4 +35,5 @@ private:
     QComboBox *rawPrinterBox = nullptr;
     QCheckBox *drawerOnCashBox = nullptr;
     QList<QPair<QString, QComboBox *>> documentTargets;
+    BookingRulesBox *bookingRulesBox = nullptr; // with bookings that carry times
 };

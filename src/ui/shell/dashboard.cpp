@@ -8,6 +8,7 @@
 #include "engine/base/datastamp.h"
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
+#include "engine/bookings/bookings.h"
 #include "engine/desk/serviceclock.h"
 #include "engine/lists/overview.h"
 #include "engine/schema/modules.h"
@@ -324,6 +325,14 @@ QWidget *Dashboard::buildTodoCard(QWidget *parent, QLabel **recentLabel)
     box->addWidget(newLabel(QStringLiteral("待办与提醒"), QStringLiteral("cardTitle"), card));
     todoBox = new QVBoxLayout;
     box->addLayout(todoBox);
+    if (!nextBookingsStatement(5).isEmpty()) {
+        box->addSpacing(8);
+        box->addWidget(newLabel(QStringLiteral("接下来的预约"), QStringLiteral("cardTitle"), card));
+        nextBookings = newLabel(QStringLiteral("…"), QStringLiteral("hint"), card);
+        nextBookings->setObjectName(QStringLiteral("nextBookings"));
+        nextBookings->setWordWrap(true);
+        box->addWidget(nextBookings);
+    }
     box->addSpacing(8);
     box->addWidget(newLabel(QStringLiteral("最近操作"), QStringLiteral("cardTitle"), card));
     QLabel *recent = newLabel(QString(), QStringLiteral("hint"), card);
@@ -449,6 +458,16 @@ void Dashboard::reload()
 
 void Dashboard::loadTodos()
 {
+    if (nextBookings) {
+        QPointer<QLabel> label = nextBookings;
+        compute(bindVars(nextBookingsStatement(5), QJsonObject()), [label](const QList<QJsonObject> &rows) {
+            QStringList lines;
+            for (const QJsonObject &row : rows)
+                lines << S(row.value(QStringLiteral("t")));
+            if (label)
+                label->setText(lines.isEmpty() ? QStringLiteral("暂无待到店的预约") : lines.join(QLatin1Char('\n')));
+        });
+    }
     clearLayoutLater(todoBox);
     QWidget *card = todoBox->parentWidget();
     const QList<TodoDef> todos = schemaDef().todos;

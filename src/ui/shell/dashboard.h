@@ -72,5 +72,6 @@ private:
     QFrame *passwordNotice = nullptr;
     QJsonObject roomBoard;
     QLabel *recentOps = nullptr;
+    QLabel *nextBookings = nullptr; // with bookings that carry times
     QLabel *headerDesc = nullptr;
 };
