@@ -3,8 +3,9 @@
 // "check" starts again afterwards and tells whether what was committed survived whole.
 //
 //   killdriver prepare DIR         fresh data folder with demo data, two backups and the counts to expect
-//   killdriver seed|import|bulk|members|actions|orders|money|backup|autobackup|restore|settle|export|bills|migration
-//   DIR killdriver check KIND DIR      prints "OK ..." or "FAIL ...", exit code 0 or 1
+//   killdriver seed|import|bulk|members|actions|orders|money|backup|autobackup|restore|settle|export|bills|migration|
+//   month|bookings DIR
+//   killdriver check KIND DIR      prints "OK ..." or "FAIL ...", exit code 0 or 1
 #include "engine/base/clock.h"
 #include "engine/base/config.h"
 #include "engine/base/globals.h"
@@ -28,6 +29,7 @@
 #include "engine/schema/records.h"
 #include "engine/startup/initdatabase.h"
 #include "killtest/billkill.h"
+#include "killtest/killbookings.h"
 #include "killtest/monthkinds.h"
 
 #include <QCoreApplication>
@@ -960,6 +962,8 @@ int check(const QString &kind, const QString &folder)
         detail = QStringLiteral("%1 bills, %2 lines")
                      .arg(count(QStringLiteral("SELECT COUNT(*) FROM m_orders")))
                      .arg(count(QStringLiteral("SELECT COUNT(*) FROM m_order_lines")));
+    } else if (kind == QStringLiteral("bookings")) {
+        faults << checkBookings(&detail);
     } else if (kind == QStringLiteral("backup") || kind == QStringLiteral("autobackup")) {
         QStringList folders{backupFolder()};
         if (kind == QStringLiteral("autobackup"))
@@ -1063,7 +1067,7 @@ int main(int argc, char *argv[])
     if (args.size() < 3) {
         std::fprintf(stderr, "usage: killdriver "
                              "prepare|seed|import|bulk|members|actions|orders|money|backup|autobackup|restore|settle|"
-                             "export|bills|migration|month DIR | check KIND DIR\n");
+                             "export|bills|migration|month|bookings DIR | check KIND DIR\n");
         return 2;
     }
     const QString mode = args.at(1);
@@ -1104,5 +1108,7 @@ int main(int argc, char *argv[])
         return runExports(folder);
     if (mode == QStringLiteral("month"))
         return runMonth(folder, [](const QString &f) { return startUp(f); });
+    if (mode == QStringLiteral("bookings"))
+        return runBookings([&folder] { return startUp(folder); }, say);
     return 2;
 }
