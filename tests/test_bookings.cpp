@@ -3,7 +3,9 @@
 // times, deposits with their money rows, no-shows counted on the member, cancels with a reason.
 #include "engine/base/clock.h"
 #include "engine/base/transaction.h"
+#include "engine/bookings/arrival.h"
 #include "engine/bookings/bookings.h"
+#include "engine/desk/queueledger.h"
 #include "engine/desk/serviceclock.h"
 #include "engine/schema/modules.h"
 #include "tests/enginetestutil.h"
@@ -548,6 +550,57 @@ private slots:
         }
         QVERIFY(countSql(QStringLiteral("SELECT COUNT(*) FROM m_bookings WHERE f_status='爽约'")) > 0);
         QVERIFY(countSql(QStringLiteral("SELECT COUNT(*) FROM m_cashflow WHERE f_item='退还定金'")) > 0);
+    }
+
+    void arrivalStartsTheBookedClockAndTheDepositPaysFirst()
+    {
+        BookingRequest r =
+            request(QStringLiteral("T1"), QStringLiteral("101"), QStringLiteral("14:00"), QStringLiteral("15:00"));
+        r.deposit = 50;
+        r.depositPay = QStringLiteral("现金");
+        const int id = createBooking(r).id;
+        QVERIFY(id > 0);
+        // Another day's booking does not arrive today.
+        setNowForTests(at(QStringLiteral("14:05"), -1));
+        QVERIFY(arriveBooking(id).text.contains(QStringLiteral("不是今天")));
+        // The room taken by hand: nothing of the arrival is written.
+        setNowForTests(at(QStringLiteral("14:05")));
+        execSql(QStringLiteral("UPDATE m_rooms SET f_room_status='维修' WHERE f_room='101'"));
+        const QString before = counts();
+        const BookingOutcome refused = arriveBooking(id);
+        QCOMPARE(refused.kind, BookingOutcome::Refused);
+        QVERIFY2(refused.text.contains(QStringLiteral("维修")), qPrintable(refused.text));
+        QCOMPARE(counts(), before);
+        QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_orders")), 0);
+        execSql(QStringLiteral("UPDATE m_rooms SET f_room_status='空闲' WHERE f_room='101'"));
+
+        const BookingOutcome arrived = arriveBooking(id);
+        QVERIFY2(arrived.ok(), qPrintable(arrived.text));
+        const int order = arrived.id;
+        QCOMPARE(loadBooking(id).status, QStringLiteral("已到店"));
+        QCOMPARE(loadBooking(id).orderId, order);
+        QCOMPARE(loadBooking(id).depositState, QStringLiteral("已抵扣"));
+        QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_clock_log WHERE f_order_id=%1 AND f_room='101' AND "
+                                         "f_tech='T1' AND f_state='进行中' AND f_clock_type='点钟'")
+                              .arg(order)),
+                 1);
+        QCOMPARE(scalar(QStringLiteral("SELECT f_room_status FROM m_rooms WHERE f_room='101'")),
+                 QStringLiteral("使用中"));
+        QCOMPARE(queueEvents(kDay).last().reason, QStringLiteral("预约"));
+        // The deposit is the order's first payment: the checkout takes the rest.
+        QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_cashflow WHERE f_order_id=%1").arg(order)), 1);
+        setNowForTests(at(QStringLiteral("15:05")));
+        QCOMPARE(checkoutRoom(QStringLiteral("101"), order, QStringLiteral("微信")), QString());
+        QCOMPARE(toNum(scalar(QStringLiteral("SELECT SUM(f_amount) FROM m_cashflow WHERE f_order_id=%1 AND "
+                                             "f_type='收入'")
+                                  .arg(order))),
+                 128.0);
+        QCOMPARE(toNum(scalar(QStringLiteral("SELECT f_amount FROM m_cashflow WHERE f_order_id=%1 AND "
+                                             "f_pay_type='微信'")
+                                  .arg(order))),
+                 78.0);
+        QCOMPARE(arriveBooking(id).kind, BookingOutcome::Refused);
+        checkFigures();
     }
 };
 

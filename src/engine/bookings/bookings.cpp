@@ -366,8 +366,12 @@ void installBookingGuards()
     if (!bookingsLive())
         return;
     const QString table = bookingsTable();
-    execSql(QStringLiteral("CREATE INDEX IF NOT EXISTS bk_%1_tech ON %1(f_tech, f_start_at)").arg(table));
-    execSql(QStringLiteral("CREATE INDEX IF NOT EXISTS bk_%1_room ON %1(f_room, f_start_at)").arg(table));
+    // The overlap check reads a technician's or a room's live bookings that end after the start: few, whatever
+    // the history.
+    execSql(QStringLiteral("DROP INDEX IF EXISTS bk_%1_tech").arg(table));
+    execSql(QStringLiteral("DROP INDEX IF EXISTS bk_%1_room").arg(table));
+    execSql(QStringLiteral("CREATE INDEX IF NOT EXISTS bk_%1_tech_live ON %1(f_tech, f_status, f_end_at)").arg(table));
+    execSql(QStringLiteral("CREATE INDEX IF NOT EXISTS bk_%1_room_live ON %1(f_room, f_status, f_end_at)").arg(table));
     // Whatever writes the table (a form, an import, another program), no technician or room is booked twice;
     // the services of one visit may share their room.
     const QString clash =
