@@ -289,8 +289,7 @@ static Outcome setUpDatabase(const ProgressDisplay &progress)
     if (!migrateBookingSlots()) {
         const QString why = sqlFailureText(lastSqlError());
         setup.rollback();
-        refuse(QStringLiteral("数据库无法写入：\n") + why);
-        return;
+        return startFailure(QStringLiteral("数据库无法写入：\n") + why);
     }
     installBookingGuards();
 
