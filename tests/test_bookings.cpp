@@ -602,6 +602,28 @@ private slots:
         QCOMPARE(arriveBooking(id).kind, BookingOutcome::Refused);
         checkFigures();
     }
+
+    // Rows written past the engine (an import, an older program) carry no visit: their party is 0 or empty.
+    void theTableGuardsRowsOfNoVisit_data()
+    {
+        QTest::addColumn<QString>("party");
+        QTest::newRow("party 0") << "0";
+        QTest::newRow("no party") << "NULL";
+    }
+    void theTableGuardsRowsOfNoVisit()
+    {
+        QFETCH(QString, party);
+        const QString insert = QStringLiteral("INSERT INTO m_bookings(f_no,f_customer,f_service,f_tech,f_room,f_status,"
+                                              "f_start_at,f_end_at,f_party_id) VALUES('%1','某','全身推拿','%2','101',"
+                                              "'预约','2026-03-06 14:00:00','2026-03-06 15:00:00',%3)");
+        QVERIFY(execSql(insert.arg(QStringLiteral("A"), QStringLiteral("T1"), party)));
+        testutil::WarningCatcher catcher;
+        QVERIFY(!execSql(insert.arg(QStringLiteral("B"), QStringLiteral("T2"), party)));
+        QCOMPARE(classifySqlError(lastSqlError()), SqlFailure::Trigger);
+        QVERIFY(createBooking(request(QStringLiteral("T2"), QStringLiteral("101"), QStringLiteral("14:30"),
+                                      QStringLiteral("15:30")))
+                    .text.contains(QStringLiteral("包间 101")));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestBookings)

@@ -247,6 +247,6 @@ bool migrateBookingSlots()
             return false;
     }
     // Every row heads its own visit and carries a number.
-    return execSql(QStringLiteral("UPDATE %1 SET f_party_id=id WHERE f_party_id IS NULL").arg(table)) &&
+    return execSql(QStringLiteral("UPDATE %1 SET f_party_id=id WHERE COALESCE(f_party_id,0)=0").arg(table)) &&
            execSql(QStringLiteral("UPDATE %1 SET f_no='YY'||printf('%08d',id) WHERE COALESCE(f_no,'')=''").arg(table));
 }

@@ -374,11 +374,11 @@ void installBookingGuards()
     execSql(QStringLiteral("CREATE INDEX IF NOT EXISTS bk_%1_room_live ON %1(f_room, f_status, f_end_at)").arg(table));
     // Whatever writes the table (a form, an import, another program), no technician or room is booked twice;
     // the services of one visit may share their room.
-    const QString clash =
-        QStringLiteral("SELECT 1 FROM %1 b WHERE b.id<>NEW.id AND b.f_status='预约' AND b.f_start_at<NEW.f_end_at AND "
-                       "b.f_end_at>NEW.f_start_at AND ((COALESCE(NEW.f_tech,'')<>'' AND b.f_tech=NEW.f_tech) OR "
-                       "(COALESCE(NEW.f_room,'')<>'' AND b.f_room=NEW.f_room AND "
-                       "COALESCE(b.f_party_id,b.id)<>COALESCE(NEW.f_party_id,0)))");
+    const QString clash = QStringLiteral(
+        "SELECT 1 FROM %1 b WHERE b.id<>NEW.id AND b.f_status='预约' AND b.f_start_at<NEW.f_end_at AND "
+        "b.f_end_at>NEW.f_start_at AND ((COALESCE(NEW.f_tech,'')<>'' AND b.f_tech=NEW.f_tech) OR "
+        "(COALESCE(NEW.f_room,'')<>'' AND b.f_room=NEW.f_room AND "
+        "CASE WHEN COALESCE(b.f_party_id,0)>0 THEN b.f_party_id ELSE b.id END<>COALESCE(NEW.f_party_id,0)))");
     const QString when = QStringLiteral(" WHEN NEW.f_status='预约' AND COALESCE(NEW.f_start_at,'')<>'' AND EXISTS(%1) "
                                         "BEGIN SELECT RAISE(ABORT, '该技师或包间在这段时间已有预约'); END")
                              .arg(clash.arg(table));

@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
@@ -34,6 +35,7 @@ BookingsPage::BookingsPage(QWidget *parent) : QWidget(parent)
     date = new QDateEdit(todayDate(), this);
     date->setObjectName(QStringLiteral("calendarDate"));
     date->setCalendarPopup(true);
+    date->setLocale(QLocale(QLocale::Chinese, QLocale::China));
     date->setDisplayFormat(QStringLiteral("yyyy-MM-dd ddd"));
     auto *next = new QPushButton(QStringLiteral("›"), this);
     next->setToolTip(QStringLiteral("后一天（PgDn）"));
@@ -68,6 +70,7 @@ BookingsPage::BookingsPage(QWidget *parent) : QWidget(parent)
     late = new QListWidget(this);
     late->setObjectName(QStringLiteral("lateList"));
     late->setMaximumWidth(230);
+    late->setWordWrap(true);
     unreadable = new QLabel(this);
     unreadable->setObjectName(QStringLiteral("unreadableSlots"));
     unreadable->setWordWrap(true);
@@ -152,7 +155,7 @@ void BookingsPage::reload()
         }
         columns.clear();
         for (int i = 0; i < 7; ++i) {
-            columns << day.addDays(i).toString(QStringLiteral("MM-dd ddd"));
+            columns << QLocale(QLocale::Chinese, QLocale::China).toString(day.addDays(i), QStringLiteral("MM-dd ddd"));
             days << day.addDays(i);
         }
         for (const BookingView &v : bookingsOfWeek(weekTech->currentText(), day)) {

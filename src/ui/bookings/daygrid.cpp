@@ -21,6 +21,8 @@ QColor blockColour(const GridBlock &block)
         return QColor(QStringLiteral("#DC2626"));
     if (block.status == QStringLiteral("预约"))
         return QColor(QStringLiteral("#2563EB"));
+    if (block.status == QStringLiteral("已到店"))
+        return QColor(QStringLiteral("#16A34A"));
     if (block.status == QStringLiteral("爽约"))
         return QColor(QStringLiteral("#7C3AED"));
     const QString known = statusColor(block.status);
