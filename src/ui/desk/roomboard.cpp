@@ -284,10 +284,15 @@ void RoomBoard::loadQueue()
                              ? QStringLiteral("上次下钟/置尾 ") + e.since.toString(QStringLiteral("HH:mm"))
                              : QStringLiteral("今日尚未上钟"));
         line->addWidget(name, 1);
-        const QString color = isFree                              ? QStringLiteral("#16A34A")
+        // A booking soon holds a free technician out of turn: the strip says whose.
+        const bool held = isFree && !e.hold.isEmpty();
+        const QString color = held                                ? QStringLiteral("#F59E0B")
+                              : isFree                            ? QStringLiteral("#16A34A")
                               : e.state == QStringLiteral("上钟") ? THEME()
                                                                   : QStringLiteral("#94A3B8");
-        auto *state = new QLabel(e.state, row);
+        auto *state = new QLabel(held ? QStringLiteral("预约") : e.state, row);
+        if (held)
+            state->setToolTip(e.hold);
         state->setObjectName(QStringLiteral("queueState"));
         state->setStyleSheet(
             QStringLiteral("color:#FFFFFF;background:%1;border-radius:4px;padding:1px 5px;font-size:8pt;").arg(color));
@@ -311,6 +316,12 @@ void RoomBoard::loadQueue()
             line->addWidget(pause);
         }
         queueBox->addWidget(row);
+        if (held) {
+            auto *why = new QLabel(QStringLiteral("不参与轮牌：") + e.hold, strip);
+            why->setObjectName(QStringLiteral("queueHold"));
+            why->setStyleSheet(QStringLiteral("color:#B45309;font-size:8pt;padding-left:22px;"));
+            queueBox->addWidget(why);
+        }
     }
 }
 
