@@ -8,6 +8,7 @@
 #include "engine/desk/queueledger.h"
 #include "engine/desk/serviceclock.h"
 #include "engine/schema/modules.h"
+#include "engine/schema/records.h"
 #include "tests/enginetestutil.h"
 
 #include <QRandomGenerator>
@@ -623,6 +624,26 @@ private slots:
         QVERIFY(createBooking(request(QStringLiteral("T2"), QStringLiteral("101"), QStringLiteral("14:30"),
                                       QStringLiteral("15:30")))
                     .text.contains(QStringLiteral("包间 101")));
+    }
+
+    // Deleting a booking whose deposit was taken would leave its money rows naming nothing.
+    void aBookingWithDepositMoneyIsNotDeleted()
+    {
+        BookingRequest r = request(QStringLiteral("T1"), QStringLiteral("101"), QStringLiteral("14:00"),
+                                   QStringLiteral("15:00"));
+        r.deposit = 30;
+        r.depositPay = QStringLiteral("现金");
+        const int paid = createBooking(r).id;
+        const int free = createBooking(request(QStringLiteral("T2"), QStringLiteral("102"), QStringLiteral("14:00"),
+                                               QStringLiteral("15:00")))
+                             .id;
+        const QJsonObject bookings = findModule(QStringLiteral("bookings"));
+        const Outcome refused = deleteRecord(bookings, paid);
+        QCOMPARE(refused.kind, Outcome::Refused);
+        QVERIFY2(refused.text.contains(QStringLiteral("定金")), qPrintable(refused.text));
+        QCOMPARE(loadBooking(paid).id, paid);
+        QCOMPARE(deleteRecord(bookings, free).kind, Outcome::Done);
+        QCOMPARE(loadBooking(free).id, 0);
     }
 };
 
