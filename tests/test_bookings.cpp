@@ -629,8 +629,8 @@ private slots:
     // Deleting a booking whose deposit was taken would leave its money rows naming nothing.
     void aBookingWithDepositMoneyIsNotDeleted()
     {
-        BookingRequest r = request(QStringLiteral("T1"), QStringLiteral("101"), QStringLiteral("14:00"),
-                                   QStringLiteral("15:00"));
+        BookingRequest r =
+            request(QStringLiteral("T1"), QStringLiteral("101"), QStringLiteral("14:00"), QStringLiteral("15:00"));
         r.deposit = 30;
         r.depositPay = QStringLiteral("现金");
         const int paid = createBooking(r).id;
