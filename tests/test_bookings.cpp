@@ -645,6 +645,30 @@ private slots:
         QCOMPARE(deleteRecord(bookings, free).kind, Outcome::Done);
         QCOMPARE(loadBooking(free).id, 0);
     }
+
+    // Two services one after another: the first starts at arrival, the second arrives when its time comes.
+    void aVisitInSequenceArrivesServiceByService()
+    {
+        BookingRequest r =
+            request(QStringLiteral("T1"), QStringLiteral("101"), QStringLiteral("14:00"), QStringLiteral("15:00"));
+        BookingItem second = r.items.first();
+        second.start = at(QStringLiteral("15:00"));
+        second.end = at(QStringLiteral("16:00"));
+        r.items << second;
+        const int id = createBooking(r).id;
+        const int later = visitOf(id).at(1).id;
+        setNowForTests(at(QStringLiteral("14:00")));
+        QVERIFY(arriveBooking(id).ok());
+        QCOMPARE(loadBooking(id).status, QStringLiteral("已到店"));
+        QCOMPARE(loadBooking(later).status, QStringLiteral("预约"));
+        setNowForTests(at(QStringLiteral("15:00")));
+        QCOMPARE(endClocks(QStringLiteral("101")), QString());
+        QCOMPARE(finishCleaning(QStringLiteral("101")), QString());
+        QVERIFY(arriveBooking(id).ok());
+        QCOMPARE(loadBooking(later).status, QStringLiteral("已到店"));
+        QVERIFY(loadBooking(later).orderId > 0);
+        QCOMPARE(arriveBooking(id).kind, BookingOutcome::Refused);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestBookings)

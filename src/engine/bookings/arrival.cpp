@@ -9,8 +9,6 @@
 #include "engine/desk/serviceclock.h"
 #include "engine/schema/modules.h"
 
-#include <QSet>
-
 using namespace bookingrows;
 
 namespace {
@@ -55,23 +53,27 @@ BookingOutcome arriveBooking(int id)
     SqlTransaction txn;
     if (!txn.isActive())
         return BookingOutcome::failed(failureMessage(kWriteFailed));
+    QList<BookingView> live;
     const QList<BookingView> visit = visitOf(id);
+    for (const BookingView &row : visit) {
+        if (row.status == kLive)
+            live.append(row);
+    }
     if (visit.isEmpty())
         return BookingOutcome::refused(QStringLiteral("找不到该预约"));
+    if (live.isEmpty())
+        return BookingOutcome::refused(QStringLiteral("该预约为「%1」，不能到店").arg(visit.first().status));
     const BookingView &head = visit.first();
-    if (head.status != kLive)
-        return BookingOutcome::refused(QStringLiteral("该预约为「%1」，不能到店").arg(head.status));
-    if (head.start.date() != todayDate())
+    if (live.first().start.date() != todayDate())
         return BookingOutcome::refused(
-            QStringLiteral("该预约在 %1，不是今天").arg(head.start.toString(QStringLiteral("yyyy-MM-dd"))));
-    // Each technician starts their first service now; a later one of the same technician waits for the board.
-    QSet<QString> started;
+            QStringLiteral("该预约在 %1，不是今天").arg(live.first().start.toString(QStringLiteral("yyyy-MM-dd"))));
+    // The services booked for the visit's first time start now (one technician or several side by side); those
+    // booked after them stay booked, to arrive when their time comes.
     int firstOrder = 0;
     QStringList orders;
-    for (const BookingView &row : visit) {
-        if (!row.tech.isEmpty() && started.contains(row.tech))
+    for (const BookingView &row : std::as_const(live)) {
+        if (row.start > live.first().start)
             continue;
-        started.insert(row.tech);
         QString refusal;
         const int order = startService(row, &refusal);
         if (order <= 0)
@@ -84,12 +86,7 @@ BookingOutcome arriveBooking(int id)
                        {kArrived, order, nowStr(), currentUserName(), row.id}))
             return BookingOutcome::failed(failureMessage(kWriteFailed));
     }
-    // The rest of the visit comes with it.
-    bool written =
-        execBound(QStringLiteral("UPDATE %1 SET f_status=?, f_order_id=?, sys_utime=? WHERE (id=? OR f_party_id=?) "
-                                 "AND f_status=?")
-                      .arg(bookingsTable()),
-                  {kArrived, firstOrder, nowStr(), head.partyId, head.partyId, kLive});
+    bool written = true;
     const QString moved = written ? depositToOrder(head.partyId, firstOrder) : QString();
     written = written && moved.isEmpty();
     if (!written || !logAct(QStringLiteral("预约到店"),

@@ -39,11 +39,17 @@ BookingOutcome endVisit(int id, const QString &status, const QString &reason, bo
     if (!txn.isActive())
         return BookingOutcome::failed(failureMessage(kWriteFailed));
     const int party = partyOf(id);
-    const QList<BookingView> visit = visitOf(party);
-    if (visit.isEmpty())
+    QList<BookingView> visit;
+    const QList<BookingView> rows = visitOf(party);
+    for (const BookingView &row : rows) {
+        if (row.status == kLive)
+            visit.append(row);
+    }
+    if (rows.isEmpty())
         return BookingOutcome::refused(QStringLiteral("找不到该预约"));
-    if (visit.first().status != kLive)
-        return BookingOutcome::refused(QStringLiteral("该预约为「%1」，不能%2").arg(visit.first().status, action));
+    // What is still booked of the visit ends; a part that arrived stays as it is.
+    if (visit.isEmpty())
+        return BookingOutcome::refused(QStringLiteral("该预约为「%1」，不能%2").arg(rows.first().status, action));
     if (status == kNoShow && nowTime() < visit.first().start)
         return BookingOutcome::refused(QStringLiteral("预约时间（%1）还没到，不能标记爽约")
                                            .arg(visit.first().start.toString(QStringLiteral("MM-dd HH:mm"))));
