@@ -9,10 +9,12 @@
 #include "ui/bookings/bookingspage.h"
 #include "ui/bookings/daygrid.h"
 #include "ui/bookings/reminderdialog.h"
+#include "ui/desk/roomboard.h"
 #include "ui/widgets/lookupedit.h"
 
 #include <QComboBox>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTableWidget>
@@ -259,6 +261,20 @@ private slots:
         QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_clock_log WHERE f_room='VIP1' AND f_tech='李娜' AND "
                                          "f_state='进行中'")),
                  1);
+    }
+
+    // The queue strip of the room board names the booking that holds a technician out of turn.
+    void theQueueStripShowsTheHold()
+    {
+        const QJsonObject config =
+            SCHEMA().value(QStringLiteral("app")).toObject().value(QStringLiteral("room_board")).toObject();
+        book(QStringLiteral("王芳"), QString(), QStringLiteral("11:25"), QStringLiteral("12:25"));
+        RoomBoard board(config);
+        board.reload();
+        const QList<QLabel *> holds = board.findChildren<QLabel *>(QStringLiteral("queueHold"));
+        QCOMPARE(holds.size(), 1);
+        QCOMPARE(holds.first()->text(), QStringLiteral("不参与轮牌：11:25 预约 赵女士"));
+        QCOMPARE(queueHead(), QStringLiteral("李娜"));
     }
 };
 
