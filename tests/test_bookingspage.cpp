@@ -10,6 +10,7 @@
 #include "ui/bookings/daygrid.h"
 #include "ui/bookings/reminderdialog.h"
 #include "ui/desk/roomboard.h"
+#include "ui/settings/shoptab.h"
 #include "ui/widgets/lookupedit.h"
 
 #include <QComboBox>
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -275,6 +277,24 @@ private slots:
         QCOMPARE(holds.size(), 1);
         QCOMPARE(holds.first()->text(), QStringLiteral("不参与轮牌：11:25 预约 赵女士"));
         QCOMPARE(queueHead(), QStringLiteral("李娜"));
+    }
+
+    // The shop tab keeps the booking rules, and the engine reads them back.
+    void theShopTabKeepsTheBookingRules()
+    {
+        ShopTab tab;
+        tab.findChild<QSpinBox *>(QStringLiteral("booking_late_minutes"))->setValue(20);
+        tab.findChild<QSpinBox *>(QStringLiteral("booking_hold_minutes"))->setValue(45);
+        tab.findChild<QComboBox *>(QStringLiteral("booking_deposit_rule"))->setCurrentText(QStringLiteral("退还"));
+        ModalAnswerer answers;
+        answers.accept();
+        testutil::buttonWithText(&tab, QStringLiteral("保存设置"))->click();
+        QTRY_VERIFY(answers.idle());
+        const BookingRules rules = bookingRules();
+        QCOMPARE(rules.lateMinutes, 20);
+        QCOMPARE(rules.holdMinutes, 45);
+        QVERIFY(!rules.keepDeposit);
+        QCOMPARE(rules.openFrom, QTime(10, 0));
     }
 };
 

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -27,7 +28,17 @@ using settings::hintLabel;
 
 ShopTab::ShopTab(QWidget *parent) : QWidget(parent)
 {
-    auto *box = new QVBoxLayout(this);
+    // The groups scroll when the window is short (1366 x 768) rather than squeezing their rows.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("shopScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *inner = new QWidget(scroll);
+    scroll->setWidget(inner);
+    outer->addWidget(scroll);
+    auto *box = new QVBoxLayout(inner);
     box->setContentsMargins(22, 22, 22, 22);
 
     auto *group = new QGroupBox(QStringLiteral("门店基础信息（用于小票、报表与打印抬头）"), this);
