@@ -156,7 +156,7 @@ QString nextBookingsStatement(int limit)
     return QStringLiteral(
                "SELECT substr(f_start_at,12,5)||' '||COALESCE(f_customer,'')||' · '||COALESCE(NULLIF(f_tech,''),"
                "'—')||' · '||COALESCE(NULLIF(f_room,''),'—')||CASE WHEN f_start_at<datetime(:now,'-%1 "
-               "minutes') THEN ' · 迟到' ELSE '' END AS t FROM %2 WHERE f_status='预约' AND f_end_at>:now AND "
+               "minutes') THEN ' · 迟到' ELSE '' END AS line FROM %2 WHERE f_status='预约' AND f_end_at>:now AND "
                "f_start_at<date(:now,'+2 days') ORDER BY f_start_at LIMIT %3")
         .arg(bookingRules().lateMinutes)
         .arg(bookingsTable())

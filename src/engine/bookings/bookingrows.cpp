@@ -41,13 +41,10 @@ QDateTime parseStamp(const QString &text)
 
 int insertRow(const QJsonObject &module, const QVariantMap &values)
 {
-    QSet<QString> present;
-    for (const QJsonValue &field : fields(module))
-        present.insert(S(field.toObject().value(QStringLiteral("k"))));
     QStringList columns, marks;
     QVariantList bound;
     for (auto it = values.begin(); it != values.end(); ++it) {
-        if (!present.contains(it.key()))
+        if (!hasField(module, it.key()))
             continue;
         columns << QStringLiteral("f_") + it.key();
         marks << QStringLiteral("?");
@@ -67,11 +64,7 @@ int insertRow(const QJsonObject &module, const QVariantMap &values)
 QString nextCode(const QString &moduleId, const QString &key)
 {
     const QJsonObject module = findModule(moduleId);
-    for (const QJsonValue &field : fields(module)) {
-        if (S(field.toObject().value(QStringLiteral("k"))) == key)
-            return autoCode(module, field.toObject());
-    }
-    return QString();
+    return hasField(module, key) ? autoCode(module, fieldObject(module, key)) : QString();
 }
 
 int partyOf(int id)

@@ -225,11 +225,9 @@ BookingRules bookingRules()
 
 bool bookingsLive()
 {
-    QSet<QString> keys;
-    for (const QJsonValue &f : fields(bookingsModule()))
-        keys.insert(S(f.toObject().value(QStringLiteral("k"))));
+    const QJsonObject module = bookingsModule();
     for (const char *k : {"no", "start_at", "end_at", "tech", "room", "status", "party_id", "customer", "service"}) {
-        if (!keys.contains(QLatin1String(k)))
+        if (!hasField(module, QLatin1String(k)))
             return false;
     }
     return true;

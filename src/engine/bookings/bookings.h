@@ -112,7 +112,7 @@ struct ServiceChoice
 QList<ServiceChoice> serviceChoices();
 // Live bookings from `from` on until the end of the next day, for the reminder list and the home page.
 QList<BookingView> upcomingBookings(const QDateTime &from, int limit = 200);
-// The statement the home page reads the next live bookings with (its column `t`: "14:30 张女士 · 李娜 · VIP1",
+// The statement the home page reads the next live bookings with (its column `line`: "14:30 张女士 · 李娜 · VIP1",
 // "迟到" added when late), for its worker thread; statement variables (:now) still to be bound.
 QString nextBookingsStatement(int limit);
 // Live bookings not arrived more than the late minutes after their start, today.

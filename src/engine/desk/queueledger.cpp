@@ -190,10 +190,7 @@ QList<QueueStep> replayQueue(const QDate &day)
 QString bookingHoldExpression(const QString &techColumn, const QDateTime &now)
 {
     const QJsonObject bookings = findModule(QStringLiteral("bookings"));
-    QSet<QString> keys;
-    for (const QJsonValue &f : fields(bookings))
-        keys.insert(S(f.toObject().value(QStringLiteral("k"))));
-    if (!keys.contains(QStringLiteral("start_at")) || !keys.contains(QStringLiteral("end_at")))
+    if (!hasField(bookings, QStringLiteral("start_at")) || !hasField(bookings, QStringLiteral("end_at")))
         return QStringLiteral("NULL");
     return QStringLiteral("(SELECT substr(b.f_start_at,12,5)||' 预约 '||COALESCE(b.f_customer,'') FROM %1 b WHERE "
                           "b.f_tech=%2 AND b.f_status='预约' AND b.f_start_at<=%3 AND b.f_end_at>%4 ORDER BY "

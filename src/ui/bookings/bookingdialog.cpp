@@ -33,11 +33,7 @@ enum Column
 
 QJsonObject customerField()
 {
-    for (const QJsonValue &f : fields(findModule(QStringLiteral("bookings")))) {
-        if (f.toObject().value(QStringLiteral("k")).toString() == QStringLiteral("customer"))
-            return f.toObject();
-    }
-    return QJsonObject();
+    return fieldObject(findModule(QStringLiteral("bookings")), QStringLiteral("customer"));
 }
 
 } // namespace

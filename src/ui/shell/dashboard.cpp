@@ -463,7 +463,7 @@ void Dashboard::loadTodos()
         compute(bindVars(nextBookingsStatement(5), QJsonObject()), [label](const QList<QJsonObject> &rows) {
             QStringList lines;
             for (const QJsonObject &row : rows)
-                lines << S(row.value(QStringLiteral("t")));
+                lines << S(row.value(QStringLiteral("line")));
             if (label)
                 label->setText(lines.isEmpty() ? QStringLiteral("暂无待到店的预约") : lines.join(QLatin1Char('\n')));
         });
