@@ -584,7 +584,7 @@ void TestContent::reportList()
         QVERIFY(!sql.contains(QLatin1Char(';')));
         ranged += usesRange(sql) ? 1 : 0;
     }
-    QCOMPARE(ranged, 22);
+    QCOMPARE(ranged, 23);
     QCOMPARE(all.at(0).toObject().value(QStringLiteral("sql")).toString(),
              QStringLiteral(
                  "SELECT f_no AS 单号, f_date AS 日期, f_member AS 客户, f_amount AS 金额, f_pay_type AS 支付方式, "
