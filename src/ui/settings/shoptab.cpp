@@ -2,6 +2,7 @@
 
 #include "engine/base/config.h"
 #include "engine/base/sql.h"
+#include "engine/desk/clockalert.h"
 #include "engine/desk/escpos.h"
 #include "engine/desk/serviceclock.h"
 #include "ui/settings/settingshelpers.h"
@@ -82,6 +83,10 @@ ShopTab::ShopTab(QWidget *parent) : QWidget(parent)
         const int hours = cfg(QStringLiteral("open_hours"), QStringLiteral("12")).toInt();
         openHoursBox->setValue(hours > 0 ? hours : 12);
         deskForm->addRow(QStringLiteral("每日营业时长"), openHoursBox);
+        alertSoundBox = new QCheckBox(QStringLiteral("钟到钟或超时时发出提示音（提醒条总会显示）"), desk);
+        alertSoundBox->setObjectName(QStringLiteral("clock_alert_sound"));
+        alertSoundBox->setChecked(clockAlertSounds());
+        deskForm->addRow(QStringLiteral("到钟提醒"), alertSoundBox);
         box->addWidget(desk);
     }
 
@@ -162,6 +167,8 @@ void ShopTab::saveShop()
         values.append({QStringLiteral("queue_point_to_end"),
                        pointToEndBox->isChecked() ? QStringLiteral("1") : QStringLiteral("0")});
         values.append({QStringLiteral("open_hours"), QString::number(openHoursBox->value())});
+        values.append({QStringLiteral("clock_alert_sound"),
+                       alertSoundBox->isChecked() ? QStringLiteral("1") : QStringLiteral("0")});
     }
     if (!setCfgLogged(values, QStringLiteral("修改门店设置"), QString())) {
         niceMsg(NiceDialog::Warning, QStringLiteral("保存失败"),

@@ -11,7 +11,8 @@ class QLineEdit;
 class QSpinBox;
 
 // The shop's name, phone, address and receipt footer used on receipts, reports and print headers, and how
-// receipts are printed after a checkout; with the live room board also the queue rule and the opening hours.
+// receipts are printed after a checkout; with the live room board also the queue rule, the opening hours
+// and whether the clock alert sounds.
 class ShopTab : public QWidget
 {
 public:
@@ -33,4 +34,5 @@ private:
     QComboBox *rawPrinterBox = nullptr;
     QCheckBox *drawerOnCashBox = nullptr;
     QList<QPair<QString, QComboBox *>> documentTargets;
+    QCheckBox *alertSoundBox = nullptr;
 };
