@@ -18,9 +18,11 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QJsonArray>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -129,7 +131,11 @@ RoomBoard::RoomBoard(const QJsonObject &boardConfig, QWidget *parent) : QFrame(p
     stripBox->addLayout(queueBox);
     stripBox->addStretch();
     strip->setVisible(clockSetup().queue);
-    body->addWidget(strip, 0, Qt::AlignTop);
+    side = new QVBoxLayout;
+    side->setSpacing(10);
+    side->addWidget(strip);
+    side->addStretch();
+    body->addLayout(side);
     box->addLayout(body);
 
     // The countdown moves every second from the times already read; nothing is queried for it.
@@ -196,6 +202,7 @@ void RoomBoard::rebuildTiles()
         tile->setObjectName(QStringLiteral("roomTile"));
         tile->setClock(faceOf(v));
         tile->setOnClick([this, i] { openMenu(i); });
+        tile->installEventFilter(this);
         tiles.append(tile);
     }
     placeTiles();
@@ -219,8 +226,59 @@ void RoomBoard::placeChips(int perRow)
     chipsPerRow = perRow;
 }
 
+void RoomBoard::addSidePanel(QWidget *panel)
+{
+    panel->setParent(this);
+    side->insertWidget(side->count() - 1, panel);
+}
+
+bool RoomBoard::focusTile(int index)
+{
+    if (index < 0 || index >= tiles.size())
+        return false;
+    tiles.at(index)->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+int RoomBoard::tileOfRoom(const QString &room) const
+{
+    for (int i = 0; i < views.size(); ++i) {
+        if (views.at(i).name == room)
+            return i;
+    }
+    return -1;
+}
+
+// Arrow keys walk the grid as it is laid out now.
+bool RoomBoard::moveFocus(RoomTile *from, int key)
+{
+    const int at = int(tiles.indexOf(from));
+    int to = at;
+    if (key == Qt::Key_Left)
+        to = at - 1;
+    else if (key == Qt::Key_Right)
+        to = at + 1;
+    else if (key == Qt::Key_Up)
+        to = at - columns;
+    else if (key == Qt::Key_Down)
+        to = at + columns;
+    else if (key == Qt::Key_Home)
+        to = 0;
+    else if (key == Qt::Key_End)
+        to = int(tiles.size()) - 1;
+    else
+        return false;
+    focusTile(qBound(0, to, int(tiles.size()) - 1));
+    return true;
+}
+
 bool RoomBoard::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress) {
+        auto *tile = qobject_cast<RoomTile *>(watched);
+        if (tile && tiles.contains(tile) && moveFocus(tile, static_cast<QKeyEvent *>(event)->key()))
+            return true;
+    }
     if (event->type() == QEvent::Resize && watched == legend->parentWidget()) {
         // As many chips a line as fit, the widest setting the step so the columns line up.
         int step = 0;
@@ -371,12 +429,32 @@ void RoomBoard::openMenu(int index)
     if (actions.isEmpty() || index >= tiles.size())
         return;
     QMenu menu(this);
+    menu.setObjectName(QStringLiteral("tileMenu"));
     for (const QString &a : actions)
         menu.addAction(a);
+    // Opened from the keyboard too: the first command is chosen, the arrows move, Enter runs it.
+    menu.setActiveAction(menu.actions().constFirst());
     RoomTile *tile = tiles.at(index);
-    QAction *chosen = menu.exec(tile->mapToGlobal(QPoint(8, tile->height() - 6)));
+    QAction *chosen = menu.exec(menuPlace(tile, menu.sizeHint()));
     if (chosen)
         runAction(index, chosen->text());
+    if (index < tiles.size())
+        tiles.at(index)->setFocus(Qt::OtherFocusReason);
+}
+
+// Below the tile while the menu stays above the window's status bar (or its bottom edge), above it otherwise.
+QPoint RoomBoard::menuPlace(const QWidget *tile, const QSize &menuSize) const
+{
+    const QPoint below = tile->mapToGlobal(QPoint(8, tile->height() - 6));
+    const QWidget *top = window();
+    int limit = top->mapToGlobal(QPoint(0, top->height())).y();
+    for (const QStatusBar *bar : top->findChildren<QStatusBar *>()) {
+        if (bar->isVisible())
+            limit = std::min(limit, bar->mapToGlobal(QPoint(0, 0)).y());
+    }
+    if (below.y() + menuSize.height() <= limit)
+        return below;
+    return tile->mapToGlobal(QPoint(8, 6 - menuSize.height()));
 }
 
 void RoomBoard::runAction(int index, const QString &action)

@@ -31,6 +31,16 @@ public:
     // Checks the database for changes made elsewhere; reloads when there are.
     void poll();
 
+    // A panel under the technician queue (the desk page's open bills).
+    void addSidePanel(QWidget *panel);
+    // Puts the keyboard on a tile; false when there is no such tile.
+    bool focusTile(int index);
+    int tileOfRoom(const QString &room) const;
+    // Opens the commands of a tile, as a click or Enter on it does.
+    void openMenu(int index);
+    // Where a tile's menu of this size opens, in global coordinates.
+    QPoint menuPlace(const QWidget *tile, const QSize &menuSize) const;
+
     QList<RoomTile *> tileList() const { return tiles; }
     const QList<RoomView> &roomViews() const { return views; }
 
@@ -43,7 +53,7 @@ private:
     void placeTiles();
     void placeChips(int perRow);
     void loadQueue();
-    void openMenu(int index);
+    bool moveFocus(RoomTile *from, int key);
     void queueAction(const QString &tech, const QString &action);
     bool report(const QString &refusal);
 
@@ -55,6 +65,7 @@ private:
     QList<QWidget *> chips;
     int chipsPerRow = 0;
     QLabel *hint = nullptr;
+    QVBoxLayout *side = nullptr;
     QVBoxLayout *queueBox = nullptr;
     QLabel *queueHint = nullptr;
     QList<RoomTile *> tiles;

@@ -7,15 +7,18 @@
 #include "engine/base/globals.h"
 #include "engine/base/resources.h"
 #include "engine/base/sql.h"
+#include "engine/desk/serviceclock.h"
 #include "engine/schema/appinfo.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 #include "engine/schema/schemareader.h"
 #include "ui/accounts/logindialog.h"
+#include "ui/desk/deskpage.h"
 #include "ui/modules/modulepage.h"
 #include "ui/reports/reportpage.h"
 #include "ui/settings/settingspage.h"
 #include "ui/shell/dashboard.h"
+#include "ui/widgets/clockalertbar.h"
 #include "ui/widgets/nicedialog.h"
 #include "ui/widgets/passwordprompt.h"
 
@@ -34,6 +37,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
@@ -96,6 +100,12 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(buildTopBar(central));
+    // The clocks at 到钟 or 超时 are named above whatever page is open.
+    if (clockSetup().live) {
+        alertBar = new ClockAlertBar(central);
+        column->addWidget(alertBar);
+        connect(alertBar, &ClockAlertBar::openDeskRequested, this, [this] { showNavEntry(deskIndex()); });
+    }
 
     auto *body = new QWidget(central);
     auto *row = new QHBoxLayout(body);
@@ -155,7 +165,21 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
             });
     });
 
-    switchPage(0);
+    if (deskIndex() > 0) {
+        auto *toDesk = new QShortcut(QKeySequence(Qt::Key_F9), this);
+        toDesk->setContext(Qt::ApplicationShortcut);
+        connect(toDesk, &QShortcut::activated, this, [this] { showNavEntry(deskIndex()); });
+    }
+    // A cashier starts at the desk; an administrator at the overview.
+    if (deskIndex() > 0 && !isEnabledAdminNow())
+        showNavEntry(deskIndex());
+    else
+        switchPage(0);
+}
+
+int MainWindow::deskIndex() const
+{
+    return property("deskIdx").toInt();
 }
 
 MainWindow::~MainWindow()
@@ -347,6 +371,8 @@ void MainWindow::buildNav()
 {
     pages.insert(0, nullptr);
     addTopItem(QStringLiteral("  ⌂   工作台概览"), 0);
+    // The desk's page sits under the overview but is numbered after the settings, so the modules keep theirs.
+    QTreeWidgetItem *desk = clockSetup().live ? addTopItem(QStringLiteral("  ◉   前台收银台"), -2) : nullptr;
     int next = 1;
 
     const SchemaDef &schema = schemaDef();
@@ -385,6 +411,12 @@ void MainWindow::buildNav()
     pages.insert(next, nullptr);
     addTopItem(QStringLiteral("  ⚙   系统设置"), next + 1);
     pages.insert(next + 1, nullptr);
+    if (desk) {
+        desk->setData(0, Qt::UserRole, next + 2);
+        desk->setToolTip(0, QStringLiteral("房态看板、技师轮牌与未结账单（F9）"));
+        pages.insert(next + 2, nullptr);
+        setProperty("deskIdx", next + 2);
+    }
     nav->expandAll();
     const QStringList folded =
         QSettings(configFilePath(), QSettings::IniFormat).value(QStringLiteral("nav/folded")).toStringList();
@@ -479,6 +511,8 @@ QString MainWindow::pageTitle(int index) const
         return QStringLiteral("统计报表中心");
     if (index == reportIdx + 1)
         return QStringLiteral("系统设置");
+    if (index > 0 && index == deskIndex())
+        return QStringLiteral("前台收银台");
     if (index >= 1 && index <= navModules.size())
         return moduleDefOf(navModules.at(index - 1)).name;
     return QString();
@@ -499,6 +533,8 @@ void MainWindow::switchPage(int index)
             page = new ReportPage(content);
         else if (index == reportIdx + 1)
             page = new SettingsPage(this, content);
+        else if (index == deskIndex())
+            page = new DeskPage(appInfo().value(QStringLiteral("room_board")).toObject(), content);
         else if (index >= 1 && index <= navModules.size())
             page = new ModulePage(navModules.at(index - 1), content);
         else
