@@ -3,11 +3,13 @@
 #include "engine/base/clock.h"
 #include "engine/base/sql.h"
 #include "engine/desk/actions.h"
+#include "engine/desk/memberstanding.h"
 #include "engine/desk/receipt.h"
 #include "engine/schema/lookup.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/schemareader.h"
 #include "ui/widgets/appstyle.h"
+#include "ui/widgets/checkoutsummary.h"
 #include "ui/widgets/clockwarning.h"
 #include "ui/widgets/lookupedit.h"
 #include "ui/widgets/numbervalidator.h"
@@ -241,34 +243,13 @@ CheckoutDialog::CheckoutDialog(const RoomView &room, const QStringList &payTypes
     form->addRow(QStringLiteral("单号"), new QLabel(room.orderNo, this));
     form->addRow(QStringLiteral("客户/会员"), new QLabel(room.member, this));
     form->addRow(QStringLiteral("项目/服务"), new QLabel(room.service, this));
-    // Clocks still running end first: an added clock that has not begun by then is not charged.
-    const double due = room.amountIfEndedAt(nowTime());
-    auto *amount = new QLabel(money(due), this);
-    amount->setObjectName(QStringLiteral("bigNum"));
-    form->addRow(QStringLiteral("应收金额"), amount);
-    // Part paid before: only the rest is taken now.
+    // Clocks still running end first: an added clock that has not begun by then is not charged. Part paid
+    // before: only the rest is taken now.
     double paid = 0;
     for (const auto &taking : orderTakings(room.orderId))
         paid += taking.second;
-    if (paid >= 0.005) {
-        auto *paidLabel = new QLabel(money(paid), this);
-        paidLabel->setObjectName(QStringLiteral("paid"));
-        form->addRow(QStringLiteral("已收金额"), paidLabel);
-        // More taken than asked: the checkout would be refused, so it is not offered.
-        if (due - paid <= -0.005) {
-            auto *over = new QLabel(money(paid - due), this);
-            over->setObjectName(QStringLiteral("overpaid"));
-            form->addRow(QStringLiteral("多收金额"), over);
-            auto *note = new QLabel(QStringLiteral("已收金额超过单据金额，请先核对金额或办理退款"), this);
-            note->setObjectName(QStringLiteral("hint"));
-            note->setWordWrap(true);
-            form->addRow(QString(), note);
-        } else {
-            auto *owed = new QLabel(money(due - paid), this);
-            owed->setObjectName(QStringLiteral("owed"));
-            form->addRow(QStringLiteral("待收金额"), owed);
-        }
-    }
+    summary = new CheckoutSummary(room.amountIfEndedAt(nowTime()), paid, memberStandingOfBill(room.orderId), this);
+    form->addRow(summary);
     // The member's card when it covers the bill, otherwise a pay type the cashier chooses.
     pay = new QComboBox(this);
     pay->setObjectName(QStringLiteral("pay_type"));
@@ -277,24 +258,39 @@ CheckoutDialog::CheckoutDialog(const RoomView &room, const QStringList &payTypes
     pay->setCurrentIndex(static_cast<int>(payTypes.indexOf(checkoutPreferredPayType(room.orderId))));
     pay->setMinimumHeight(30);
     form->addRow(QStringLiteral("* 支付方式"), pay);
+    // Cash handed over: the change is shown before anything is taken.
+    tendered = new QLineEdit(this);
+    tendered->setObjectName(QStringLiteral("tendered"));
+    tendered->setPlaceholderText(QStringLiteral("顾客付现金额，可不填"));
+    tendered->setMinimumHeight(30);
+    setMoneyValidator(tendered, 1e6);
+    form->addRow(QStringLiteral("实收现金"), tendered);
     // No Return pays: the button names the amount and the pay type, and waits for a pay type.
     auto *take = findChild<QPushButton *>(QStringLiteral("primary"));
     take->setDefault(false);
     take->setAutoDefault(false);
-    if (due - paid <= -0.005) {
+    if (summary->overpaid()) {
         // Nothing to take: the button says why instead of naming a negative amount.
-        take->setText(QStringLiteral("已多收 %1，请先退款").arg(yuanText(paid - due)));
+        take->setText(QStringLiteral("已多收 %1，请先退款").arg(yuanText(paid - room.amountIfEndedAt(nowTime()))));
         take->setEnabled(false);
         pay->setEnabled(false);
+        tendered->setEnabled(false);
     } else {
-        const QString owed = yuanText(due - paid);
+        const QString owed = yuanText(summary->owed());
         const auto name = [this, take, owed] {
             const bool chosen = pay->currentIndex() >= 0;
+            const bool cash = pay->currentText() == QStringLiteral("现金");
+            tendered->setEnabled(cash);
+            const QString typed = tendered->text().trimmed();
+            const bool covered =
+                summary->setCash(cash ? summary->owed() : 0,
+                                 cash && !typed.isEmpty() && tendered->hasAcceptableInput() ? toNum(typed) : -1);
             take->setText(QStringLiteral("确认收款 ") + owed +
                           (chosen ? QStringLiteral(" · ") + pay->currentText() : QString()));
-            take->setEnabled(chosen);
+            take->setEnabled(chosen && covered);
         };
         connect(pay, &QComboBox::currentIndexChanged, take, name);
+        connect(tendered, &QLineEdit::textChanged, take, name);
         name();
         pay->setFocus();
     }

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+class CheckoutSummary;
 class LookupEdit;
 class QCheckBox;
 class QComboBox;
@@ -72,6 +73,10 @@ public:
     CheckoutDialog(const RoomView &room, const QStringList &payTypes, QWidget *parent = nullptr);
     QString payType() const;
 
+    CheckoutSummary *checkoutSummary() const { return summary; }
+
 private:
     QComboBox *pay = nullptr;
+    QLineEdit *tendered = nullptr;
+    CheckoutSummary *summary = nullptr;
 };
