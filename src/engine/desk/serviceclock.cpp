@@ -12,7 +12,6 @@
 #include "engine/schema/autocode.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
-#include "engine/schema/schemareader.h"
 
 #include <QDebug>
 #include <QHash>
@@ -387,6 +386,7 @@ ClockSetup clockSetup()
         setup.rules = QJsonObject();
     return setup;
 }
+using namespace clockrows;
 
 bool RoomView::unpaid() const
 {
@@ -495,11 +495,6 @@ QList<RoomView> loadBoard(int limit)
         views.append(view);
     }
     return views;
-}
-
-bool pointClockMovesToEnd()
-{
-    return cfg(QStringLiteral("queue_point_to_end"), QStringLiteral("0")) == QStringLiteral("1");
 }
 
 static QList<QueueEntry> techQueue(const ClockSetup &setup)

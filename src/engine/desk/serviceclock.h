@@ -3,33 +3,13 @@
 // Every change runs in one write transaction together with its log entry and returns an empty text on
 // success, else the reason it was refused (nothing changed then).
 
+#include "engine/desk/clockrows.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-// The modules the clocks work with, named by the room board object of the application info.
-struct ClockSetup
-{
-    QJsonObject rooms, clocks, orders, techs, commission, rules;
-    QString nameColumn;   // room name column of the rooms table
-    QString statusColumn; // room status column
-    bool live = false;    // rooms, clocks and orders have every field the clocks need
-    bool queue = false;   // the schedule module can hold the queue
-};
-ClockSetup clockSetup();
-
-struct ServiceClock
-{
-    int id = 0;
-    int orderId = 0; // the order it belongs to (its `order_id`)
-    QString orderNo, room, tech, type, state;
-    QDateTime start, planEnd;
-    int minutes = 0;
-    double qty = 0; // clocks of the service it stands for: an added clock's share raised the order by it
-    double amount = 0;
-};
 
 // One tile of the board: the room and, when a service order is attached, its clocks.
 struct RoomView
@@ -64,8 +44,6 @@ QList<RoomView> loadBoard(int limit = 24);
 QList<QueueEntry> techQueue();
 // The technician whose turn it is, empty when nobody is free.
 QString queueHead();
-// Whether a 点钟 sends the technician to the end of the queue (sys_config "queue_point_to_end").
-bool pointClockMovesToEnd();
 
 struct StartRequest
 {
@@ -99,10 +77,5 @@ QString resumeTech(const QString &tech);
 // 清洁中 and their technicians back to the queue in their old place. Returns the clocks ended.
 int releaseVoidedClocks();
 
-// Rate (percent) and fixed amount of the enabled commission rule for a clock type ("轮钟提成" ...).
-struct CommissionRate
-{
-    double rate = 0;
-    double fixed = 0;
-};
+// The enabled commission rule for a clock type ("轮钟提成" ...).
 CommissionRate commissionRate(const QString &clockType);
