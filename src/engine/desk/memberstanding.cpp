@@ -3,17 +3,9 @@
 #include "engine/base/sql.h"
 #include "engine/schema/modules.h"
 
-#include <QJsonArray>
 #include <algorithm>
 
 namespace {
-
-bool hasField(const QJsonObject &module, const QString &key)
-{
-    const QJsonArray list = fields(module);
-    return std::any_of(list.begin(), list.end(),
-                       [&key](const QJsonValue &f) { return S(f.toObject().value(QStringLiteral("k"))) == key; });
-}
 
 int idValue(const QJsonValue &value)
 {
