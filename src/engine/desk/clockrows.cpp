@@ -370,4 +370,64 @@ CommissionRate commissionRate(const ClockSetup &setup, const QString &clockType)
     return rate;
 }
 
+QList<QueueEntry> techQueue(const ClockSetup &setup)
+{
+    QList<QueueEntry> entries;
+    if (!setup.queue)
+        return entries;
+    const QString today = dayStr();
+    const QList<QJsonObject> rows = queryRows(
+        QStringLiteral("SELECT s.f_name AS name, s.f_start_time AS st, s.f_queue_state AS qs, s.f_queue_time AS qt, "
+                       "(SELECT COUNT(*) FROM %1 c WHERE c.f_tech=s.f_name AND c.f_state=%2) AS busy FROM %3 s "
+                       "WHERE s.f_date=%4 AND IFNULL(s.f_shift,'')<>'休息' AND IFNULL(s.f_status,'')<>'请假' "
+                       "AND IFNULL(s.f_name,'')<>'' ORDER BY s.id")
+            .arg(clocksTable(setup), q(kRunning), tableName(setup.techs), q(today)));
+    struct Keyed
+    {
+        QueueEntry entry;
+        QString key;
+        int order;
+    };
+    QList<Keyed> keyed;
+    QSet<QString> seen;
+    for (const QJsonObject &row : rows) {
+        const QString name = S(row.value(QStringLiteral("name")));
+        if (seen.contains(name))
+            continue;
+        seen.insert(name);
+        QueueEntry entry;
+        entry.name = name;
+        entry.since = parseStamp(row.value(QStringLiteral("qt")));
+        if (numberValue(row.value(QStringLiteral("busy"))) > 0)
+            entry.state = kOnClock;
+        else if (S(row.value(QStringLiteral("qs"))) == kResting)
+            entry.state = kResting;
+        else
+            entry.state = kFree;
+        // Who has not served yet waits since the start of the shift.
+        const QString since = entry.since.isValid() ? stamp(entry.since)
+                                                    : today + QLatin1Char(' ') +
+                                                          S(row.value(QStringLiteral("st")), QStringLiteral("00:00"));
+        const int rank = entry.state == kFree ? 0 : entry.state == kOnClock ? 1 : 2;
+        keyed.append({entry, since, rank * 100000 + static_cast<int>(keyed.size())});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        const int ra = a.order / 100000, rb = b.order / 100000;
+        if (ra != rb)
+            return ra < rb;
+        if (ra == 0 && a.key != b.key)
+            return a.key < b.key;
+        return a.order < b.order;
+    });
+    for (const Keyed &k : std::as_const(keyed))
+        entries.append(k.entry);
+    return entries;
+}
+
+QString queueHead(const ClockSetup &setup)
+{
+    const QList<QueueEntry> queue = techQueue(setup);
+    return !queue.isEmpty() && queue.first().state == kFree ? queue.first().name : QString();
+}
+
 } // namespace clockrows

@@ -40,6 +40,13 @@ struct CommissionRate
     double fixed = 0;
 };
 
+struct QueueEntry
+{
+    QString name;
+    QString state;   // "空闲", "上钟" or "休息"
+    QDateTime since; // last 下钟 or 置尾; empty before the first clock of the day
+};
+
 // Whether a 点钟 sends the technician to the end of the queue (sys_config "queue_point_to_end").
 bool pointClockMovesToEnd();
 
@@ -108,5 +115,10 @@ bool raisedTheOrder(const ServiceClock &clock);
 // not charged.
 bool endServedClock(const ClockSetup &setup, ServiceClock clock, const QDateTime &end, const QJsonObject &order);
 QString techList(const QList<ServiceClock> &clocks);
+
+// Today's technicians on duty: free ones first, longest waiting first; then busy, then resting.
+QList<QueueEntry> techQueue(const ClockSetup &setup);
+// The technician whose turn it is, empty when nobody is free.
+QString queueHead(const ClockSetup &setup);
 
 } // namespace clockrows

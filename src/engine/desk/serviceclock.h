@@ -30,13 +30,6 @@ struct RoomView
     double amountIfEndedAt(const QDateTime &at) const;
 };
 
-struct QueueEntry
-{
-    QString name;
-    QString state;   // "空闲", "上钟" or "休息"
-    QDateTime since; // last 下钟 or 置尾; empty before the first clock of the day
-};
-
 // The first `limit` rooms by id with their latest order and its open clocks (three indexed statements); a clock
 // names its order by id, by number only when it carries no id.
 QList<RoomView> loadBoard(int limit = 24);
