@@ -37,6 +37,7 @@ void seed(const QString &memberStatus)
                        "'全身推拿',1),('CK2','张美玲','足疗5次卡',5,5,0,'2026-12-31','已用完','足疗',1)"));
     execSql(QStringLiteral("INSERT INTO m_tech_sched(f_date,f_name,f_shift,f_start_time,f_status,f_job_no) "
                            "VALUES('2026-03-06','T1','全天','10:00','正常','YG1')"));
+    testutil::enrolScheduledTechs();
 }
 
 int startBill(bool member)

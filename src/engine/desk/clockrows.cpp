@@ -4,6 +4,7 @@
 #include "engine/base/config.h"
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
+#include "engine/bill/billstore.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 #include "engine/schema/schemareader.h"
@@ -251,7 +252,9 @@ bool writeCommission(const ClockSetup &setup, const ServiceClock &clock, double 
                        {QStringLiteral("order_no"), clock.orderNo},
                        {QStringLiteral("clock_type"), clock.type},
                        {QStringLiteral("order_id"), clock.orderId > 0 ? QVariant(clock.orderId) : QVariant()},
-                       {QStringLiteral("clock_id"), clock.id}});
+                       {QStringLiteral("clock_id"), clock.id},
+                       {QStringLiteral("line_id"),
+                        billsEnabled() && lineOfClock(clock.id) > 0 ? QVariant(lineOfClock(clock.id)) : QVariant()}});
 }
 
 bool insertClock(const ClockSetup &setup, int orderId, const QString &orderNo, const QString &room, const QString &tech,
@@ -290,8 +293,10 @@ bool closeClock(const ClockSetup &setup, const ServiceClock &clock, const QStrin
 QDateTime endOf(const QList<ServiceClock> &open, int i, const QDateTime &now)
 {
     const QDateTime start = open.at(i).start;
-    if (i + 1 < open.size())
-        return std::max(start, std::min(now, open.at(i + 1).start));
+    for (int next = i + 1; next < open.size(); ++next) {
+        if (open.at(next).tech == open.at(i).tech)
+            return std::max(start, std::min(now, open.at(next).start));
+    }
     return std::max(now, start);
 }
 
@@ -325,9 +330,14 @@ bool endServedClock(const ClockSetup &setup, ServiceClock clock, const QDateTime
         !execBound(QStringLiteral("UPDATE %1 SET f_minutes=?, f_order_id=? WHERE id=?").arg(clocksTable(setup)),
                    {served.minutes, clock.orderId > 0 ? QVariant(clock.orderId) : QVariant(), clock.id}))
         return false;
+    const BillLine line = billsEnabled() ? loadLine(lineOfClock(clock.id)) : BillLine();
     if (served.minutes <= 0) {
         if (!raisedTheOrder(clock) || clock.orderId <= 0)
             return true;
+        if (line.id > 0)
+            return execBound(QStringLiteral("UPDATE %1 SET f_qty=0, f_amount=0 WHERE id=?").arg(clocksTable(setup)),
+                             {clock.id}) &&
+                   dropLine(line.id, line.billId, kVoided);
         return execBound(QStringLiteral("UPDATE %1 SET f_qty=0, f_amount=0 WHERE id=?").arg(clocksTable(setup)),
                          {clock.id}) &&
                execBound(
@@ -337,9 +347,19 @@ bool endServedClock(const ClockSetup &setup, ServiceClock clock, const QDateTime
                        .arg(tableName(setup.orders)),
                    {clock.qty, clock.qty, clock.minutes, clock.amount, nowStr(), currentUserName(), clock.orderId});
     }
+    if (line.id > 0)
+        return writeCommission(setup, clock, toCents(line.amount * served.share), line.item, line.price);
     return writeCommission(setup, clock, toCents(clock.amount * served.share),
                            S(order.value(QStringLiteral("f_service"))),
                            numberValue(order.value(QStringLiteral("f_price"))));
+}
+
+bool dropLine(int lineId, int billId, const QString &state)
+{
+    return execBound(QStringLiteral("UPDATE %1 SET f_state=?, sys_utime=?, sys_operator=? WHERE id=?")
+                         .arg(tableName(findModule(QStringLiteral("order_lines")))),
+                     {state, nowStr(), currentUserName(), lineId}) &&
+           recomputeBill(billId);
 }
 
 QString techList(const QList<ServiceClock> &clocks)

@@ -98,8 +98,9 @@ bool insertClock(const ClockSetup &setup, int orderId, const QString &orderNo, c
                  const QString &type, const QDateTime &start, const QDateTime &planEnd, int minutes, double price,
                  double qty, double amount);
 bool closeClock(const ClockSetup &setup, const ServiceClock &clock, const QString &state, const QDateTime &at);
-// Clocks of a room run one after another: one that has a successor ended when the successor began (or ends
-// now, if that is earlier); the last one ends now. None ends before it began.
+// A technician's clocks in a room run one after another: one that has a successor ended when the successor
+// began (or ends now, if that is earlier); the last one ends now. None ends before it began. Clocks of other
+// technicians in the room (a second customer, a second pair of hands) run beside them.
 QDateTime endOf(const QList<ServiceClock> &open, int i, const QDateTime &now);
 
 // What a clock ending at `end` served: whole minutes, at most those planned, and that share of the clock.
@@ -115,6 +116,9 @@ bool raisedTheOrder(const ServiceClock &clock);
 // not charged.
 bool endServedClock(const ClockSetup &setup, ServiceClock clock, const QDateTime &end, const QJsonObject &order);
 QString techList(const QList<ServiceClock> &clocks);
+// A line that served nothing leaves its bill's total: it is marked `state` (its row stays) and the bill summed
+// again.
+bool dropLine(int lineId, int billId, const QString &state);
 
 // Today's technicians on duty: free ones first, longest waiting first; then busy, then resting.
 QList<QueueEntry> techQueue(const ClockSetup &setup);

@@ -9,6 +9,7 @@
 #include "engine/bill/commission.h"
 #include "engine/bill/stock.h"
 #include "engine/desk/actions.h"
+#include "engine/desk/lineclocks.h"
 #include "engine/schema/autocode.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
@@ -538,6 +539,62 @@ CommissionRate commissionRate(const QString &clockType)
     return commissionRate(clockSetup(), clockType);
 }
 
+namespace {
+
+// The services row a request names: the one picked, else the only one of that name.
+int serviceOf(const StartRequest &request)
+{
+    if (request.serviceId > 0)
+        return request.serviceId;
+    const QJsonObject services = findModule(QStringLiteral("services"));
+    const QList<QJsonObject> rows =
+        queryRows(QStringLiteral("SELECT MAX(id) AS id, COUNT(*) AS n FROM %1 WHERE f_service=%2")
+                      .arg(tableName(services), q(request.service.trimmed())));
+    if (rows.isEmpty() || numberValue(rows.first().value(QStringLiteral("n"))) != 1)
+        return 0;
+    return static_cast<int>(numberValue(rows.first().value(QStringLiteral("id"))));
+}
+
+QString startAsBill(const StartRequest &request, QString *orderNo)
+{
+    StartBill bill;
+    bill.room = request.room;
+    bill.member = request.member.trimmed();
+    bill.memberId = request.memberId;
+    bill.phone = request.phone;
+    StartLine line;
+    line.serviceId = serviceOf(request);
+    line.tech = request.tech;
+    line.pointed = request.pointed;
+    line.minutes = request.minutes;
+    line.price = request.price;
+    bill.lines << line;
+    const BillOutcome started = startLines(bill);
+    if (!started.ok())
+        return started.text;
+    if (orderNo)
+        *orderNo = started.text;
+    return QString();
+}
+
+// The line of the room's clock being served now (the latest begun), 0 without lines.
+int currentLine(const QString &room)
+{
+    int current = 0;
+    for (const BillLine &line : runningLinesOfRoom(room)) {
+        if (current == 0 || !isUnservedExtra(line))
+            current = line.id;
+    }
+    return current;
+}
+
+QString textOf(const BillOutcome &outcome)
+{
+    return outcome.ok() ? QString() : outcome.text;
+}
+
+} // namespace
+
 QString startClock(const StartRequest &request, QString *orderNo)
 {
     const ClockSetup setup = clockSetup();
@@ -556,6 +613,8 @@ QString startClock(const StartRequest &request, QString *orderNo)
         return QStringLiteral("时长应在 1 到 600 分钟之间");
     if (request.price < 0 || request.price > 1e9)
         return QStringLiteral("单价不正确");
+    if (billsEnabled())
+        return startAsBill(request, orderNo);
 
     // BEGIN IMMEDIATE takes the write lock first, so two desks cannot both find the same room free.
     SqlTransaction txn;
@@ -621,6 +680,12 @@ QString addClock(const QString &room, int minutes)
     if (minutes > 600)
         return QStringLiteral("加钟时长应在 1 到 600 分钟之间");
     releaseVoidedClocks();
+    if (billsEnabled()) {
+        const QList<BillLine> running = runningLinesOfRoom(room);
+        if (running.isEmpty())
+            return QStringLiteral("该包间没有进行中的钟");
+        return textOf(addExtraClock(running.last().id, minutes));
+    }
     SqlTransaction txn;
     if (!txn.isActive())
         return failureMessage(kWriteFailed);
@@ -673,6 +738,12 @@ QString changeTech(const QString &room, const QString &newTech, bool pointed)
     if (tech.isEmpty())
         return QStringLiteral("请选择新技师");
     releaseVoidedClocks();
+    if (billsEnabled()) {
+        const int line = currentLine(room);
+        if (line <= 0)
+            return QStringLiteral("该包间没有进行中的钟");
+        return textOf(changeLineTech(line, tech, pointed));
+    }
     SqlTransaction txn;
     if (!txn.isActive())
         return failureMessage(kWriteFailed);

@@ -41,12 +41,15 @@ QString queueHead();
 struct StartRequest
 {
     QString room, member, phone, service, tech;
+    int serviceId = 0; // the services row picked (0: the only one of that name)
+    int memberId = 0;  // the member picked
     double price = 0;
     int minutes = 0;
     bool pointed = false; // the customer named the technician
 };
 
-// Free room: a 待付款 order, its first clock, the room 使用中 and the technician 上钟.
+// Free room: a 待付款 order, its first clock, the room 使用中 and the technician 上钟. With bill lines it is a bill
+// of one service line (engine/desk/lineclocks.h), added to the room's open bill when the room runs one.
 QString startClock(const StartRequest &request, QString *orderNo = nullptr);
 // Busy room: one more clock after the last one; minutes <= 0 takes the service's own duration.
 QString addClock(const QString &room, int minutes = 0);
