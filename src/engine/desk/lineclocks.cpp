@@ -76,6 +76,19 @@ QStringList clockTypes(const ClockSetup &setup, const QList<StartLine> &lines)
     return types;
 }
 
+// The services row a line names: the one picked, else the only one of that name.
+int serviceOf(const StartLine &line)
+{
+    if (line.serviceId > 0 || line.service.trimmed().isEmpty())
+        return line.serviceId;
+    const QList<QJsonObject> rows =
+        queryRows(QStringLiteral("SELECT MAX(id) AS id, COUNT(*) AS n FROM %1 WHERE f_service=%2")
+                      .arg(tableName(findModule(QStringLiteral("services"))), q(line.service.trimmed())));
+    if (rows.isEmpty() || numberValue(rows.first().value(QStringLiteral("n"))) != 1)
+        return 0;
+    return static_cast<int>(numberValue(rows.first().value(QStringLiteral("id"))));
+}
+
 QString startRefusal(const ClockSetup &setup, const StartBill &request, int billId)
 {
     if (request.lines.isEmpty())
@@ -139,7 +152,7 @@ BillOutcome startLines(const StartBill &request)
         const StartLine &l = request.lines.at(i);
         LineInput in;
         in.kind = LineKind::Service;
-        in.serviceId = l.serviceId;
+        in.serviceId = serviceOf(l);
         in.tech = l.tech.trimmed();
         in.clockType = types.at(i);
         in.room = request.room;

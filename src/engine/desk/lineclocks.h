@@ -17,7 +17,8 @@
 // One service line the desk starts.
 struct StartLine
 {
-    int serviceId = 0; // services row
+    int serviceId = 0; // services row (0: the only one named `service`)
+    QString service;
     QString tech;
     bool pointed = false; // the customer named the technician
     int minutes = 0;      // 0: the service's duration

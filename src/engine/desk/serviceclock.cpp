@@ -541,20 +541,6 @@ CommissionRate commissionRate(const QString &clockType)
 
 namespace {
 
-// The services row a request names: the one picked, else the only one of that name.
-int serviceOf(const StartRequest &request)
-{
-    if (request.serviceId > 0)
-        return request.serviceId;
-    const QJsonObject services = findModule(QStringLiteral("services"));
-    const QList<QJsonObject> rows =
-        queryRows(QStringLiteral("SELECT MAX(id) AS id, COUNT(*) AS n FROM %1 WHERE f_service=%2")
-                      .arg(tableName(services), q(request.service.trimmed())));
-    if (rows.isEmpty() || numberValue(rows.first().value(QStringLiteral("n"))) != 1)
-        return 0;
-    return static_cast<int>(numberValue(rows.first().value(QStringLiteral("id"))));
-}
-
 QString startAsBill(const StartRequest &request, QString *orderNo)
 {
     StartBill bill;
@@ -563,7 +549,8 @@ QString startAsBill(const StartRequest &request, QString *orderNo)
     bill.memberId = request.memberId;
     bill.phone = request.phone;
     StartLine line;
-    line.serviceId = serviceOf(request);
+    line.serviceId = request.serviceId;
+    line.service = request.service;
     line.tech = request.tech;
     line.pointed = request.pointed;
     line.minutes = request.minutes;

@@ -4,11 +4,14 @@
 #include "engine/base/datastamp.h"
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
+#include "engine/bill/billstore.h"
 #include "engine/desk/clockcheck.h"
+#include "engine/desk/lineclocks.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 #include "engine/schema/schemareader.h"
 #include "ui/desk/clockdialogs.h"
+#include "ui/desk/linedialogs.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/receiptprint.h"
 #include "ui/widgets/roomtile.h"
@@ -24,8 +27,14 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
+
+QString outcomeText(const BillOutcome &outcome)
+{
+    return outcome.ok() ? QString() : outcome.text;
+}
 
 const QString kSmallButton =
     QStringLiteral("QPushButton{padding:0px;font-size:8pt;color:#3A4A63;background:#FFFFFF;border:1px solid #D5DEEA;"
@@ -399,8 +408,16 @@ QStringList RoomBoard::actionsFor(int index) const
         return {};
     const RoomView &v = views.at(index);
     QStringList actions;
+    const bool lines = billsEnabled();
     if (v.busy()) {
         actions << QStringLiteral("加钟") << QStringLiteral("换技师") << QStringLiteral("下钟");
+        if (lines) {
+            const QList<BillLine> running = runningLinesOfRoom(v.name);
+            if (std::any_of(running.begin(), running.end(), [](const BillLine &l) { return isUnservedExtra(l); }))
+                actions << QStringLiteral("取消加钟");
+            // Another customer or technician joins the room's bill.
+            actions << QStringLiteral("起钟") << QStringLiteral("换房");
+        }
     } else if (v.status == QStringLiteral("空闲") || v.status == QStringLiteral("预订")) {
         actions << QStringLiteral("起钟");
     } else if (v.status == QStringLiteral("使用中")) {
@@ -408,6 +425,8 @@ QStringList RoomBoard::actionsFor(int index) const
     } else if (v.status == QStringLiteral("清洁中")) {
         actions << QStringLiteral("清洁完成");
     }
+    if (v.unpaid() && lines)
+        actions << QStringLiteral("加商品");
     if (v.unpaid())
         actions << QStringLiteral("结账");
     if (!v.busy()) {
@@ -457,30 +476,84 @@ QPoint RoomBoard::menuPlace(const QWidget *tile, const QSize &menuSize) const
     return tile->mapToGlobal(QPoint(8, 6 - menuSize.height()));
 }
 
+// What an early 下钟 leaves: the time still planned, and the 加钟 not begun that will not be charged.
+QString RoomBoard::earlyEndText(const RoomView &view) const
+{
+    QStringList lines;
+    const QDateTime now = nowTime();
+    const QDateTime end = view.planEnd();
+    if (end.isValid() && end > now)
+        lines << QStringLiteral("还剩 %1 分钟（预计 %2 下钟）")
+                     .arg((now.secsTo(end) + 59) / 60)
+                     .arg(end.toString(QStringLiteral("HH:mm")));
+    for (const BillLine &line : runningLinesOfRoom(view.name)) {
+        if (isUnservedExtra(line))
+            lines << QStringLiteral("未开始的加钟 %1 %2 分钟 ¥%3 不收费（也可先取消加钟）")
+                         .arg(line.tech)
+                         .arg(line.minutes)
+                         .arg(numText(line.amount));
+    }
+    return lines.isEmpty() ? QString() : QStringLiteral("\n\n") + lines.join(QLatin1Char('\n'));
+}
+
+// The operations only bills with lines have; false for any other.
+bool RoomBoard::runLineAction(const RoomView &view, const QString &action)
+{
+    if (action == QStringLiteral("换房")) {
+        MoveRoomDialog dialog(view, views, this);
+        if (dialog.exec() == QDialog::Accepted)
+            report(outcomeText(moveBillRoom(view.name, dialog.target())));
+    } else if (action == QStringLiteral("加商品")) {
+        AddProductDialog dialog(view, this);
+        if (dialog.exec() == QDialog::Accepted)
+            report(outcomeText(addProductToRoom(view.name, dialog.productId(), dialog.quantity())));
+    } else if (action == QStringLiteral("取消加钟")) {
+        QList<BillLine> waiting;
+        for (const BillLine &line : runningLinesOfRoom(view.name)) {
+            if (isUnservedExtra(line))
+                waiting << line;
+        }
+        CancelExtraDialog dialog(view, waiting, this);
+        if (!waiting.isEmpty() && dialog.exec() == QDialog::Accepted)
+            report(outcomeText(cancelExtraClock(dialog.lineId())));
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void RoomBoard::runAction(int index, const QString &action)
 {
     if (index < 0 || index >= views.size())
         return;
     const RoomView view = views.at(index);
     const QString room = view.name;
+    if (runLineAction(view, action)) {
+        reload();
+        return;
+    }
     if (action == QStringLiteral("起钟")) {
         StartClockDialog dialog(room, this);
         while (dialog.exec() == QDialog::Accepted) {
-            if (report(startClock(dialog.request())))
+            if (report(billsEnabled() ? outcomeText(startLines(dialog.bill())) : startClock(dialog.request())))
                 break;
         }
     } else if (action == QStringLiteral("加钟")) {
         AddClockDialog dialog(view, this);
         if (dialog.exec() == QDialog::Accepted)
-            report(addClock(room, dialog.minutes()));
+            report(dialog.lineId() > 0 ? outcomeText(addExtraClock(dialog.lineId(), dialog.minutes()))
+                                       : addClock(room, dialog.minutes()));
     } else if (action == QStringLiteral("换技师")) {
         ChangeTechDialog dialog(view, this);
         if (dialog.exec() == QDialog::Accepted)
-            report(changeTech(room, dialog.tech(), dialog.isPointed()));
+            report(dialog.lineId() > 0 ? outcomeText(changeLineTech(dialog.lineId(), dialog.tech(), dialog.isPointed()))
+                                       : changeTech(room, dialog.tech(), dialog.isPointed()));
     } else if (action == QStringLiteral("下钟")) {
-        QString text = view.busy() ? QStringLiteral("为 %1 下钟？\n技师：%2\n%3 · %4")
-                                         .arg(room, view.techs().join(QStringLiteral("、")), view.member, view.service)
-                                   : QStringLiteral("%1 没有进行中的钟，结束占用并转为清洁中？").arg(room);
+        QString text = view.busy()
+                           ? QStringLiteral("为 %1 下钟？\n技师：%2\n%3 · %4")
+                                     .arg(room, view.techs().join(QStringLiteral("、")), view.member, view.service) +
+                                 earlyEndText(view)
+                           : QStringLiteral("%1 没有进行中的钟，结束占用并转为清洁中？").arg(room);
         const QString behind = clockBehindWarning();
         if (!behind.isEmpty())
             text += QStringLiteral("\n\n") + behind;
