@@ -12,7 +12,7 @@ class QSpinBox;
 
 // The shop's name, phone, address and receipt footer used on receipts, reports and print headers, and how
 // receipts are printed after a checkout; with the live room board also the queue rule, the opening hours
-// and whether the clock alert sounds.
+// whether the clock alert sounds and the share of an amount a cashier may give off by hand.
 class ShopTab : public QWidget
 {
 public:
@@ -35,4 +35,5 @@ private:
     QCheckBox *drawerOnCashBox = nullptr;
     QList<QPair<QString, QComboBox *>> documentTargets;
     QCheckBox *alertSoundBox = nullptr;
+    QSpinBox *discountLimitBox = nullptr;
 };
