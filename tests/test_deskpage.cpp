@@ -149,9 +149,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         RoomBoard *board = page.board();
         QCOMPARE(board->tileList().size(), 12);
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
         QVERIFY(board->focusTile(from));
-        QApplication::processEvents();
-        QCOMPARE(focusedTile(board), from);
+        QTRY_COMPARE(focusedTile(board), from);
         const QList<RoomTile *> tiles = board->tileList();
         int columns = 1;
         while (columns < tiles.size() && tiles.at(columns)->y() == tiles.first()->y())
@@ -171,8 +172,11 @@ private slots:
         page.resize(1150, 660);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
         page.focusBoard();
         RoomBoard *board = page.board();
+        QTRY_COMPARE(focusedTile(board), 0);
         QTest::keyClick(board->tileList().at(0), Qt::Key_Right);
         QCOMPARE(focusedTile(board), 1);
         MenuSeen seen;
@@ -181,8 +185,8 @@ private slots:
         QCOMPARE(seen.actions.first(), QStringLiteral("加钟"));
         QVERIFY(seen.actions.contains(QStringLiteral("换技师")));
         QCOMPARE(seen.active, QStringLiteral("加钟"));
-        // The keyboard comes back to the tile it left.
-        QCOMPARE(focusedTile(board), 1);
+        // The keyboard comes back to the tile it left, once the window is active again.
+        QTRY_COMPARE(focusedTile(board), 1);
     }
 
     // At 1366×768 the menu of a tile in the bottom row opens above it, clear of the status bar.
@@ -231,7 +235,7 @@ private slots:
         answerMenu(&seen, QString());
         QTest::keyClick(bills, Qt::Key_Return);
         QVERIFY(seen.actions.contains(QStringLiteral("下钟")));
-        QCOMPARE(focusedTile(page.board()), 4);
+        QTRY_COMPARE(focusedTile(page.board()), 4);
     }
 
     // 到钟 in the last five minutes, 超时 after the end; 知道了 puts it away until the next phase; the sound

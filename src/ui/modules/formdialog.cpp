@@ -4,12 +4,14 @@
 #include "engine/base/config.h"
 #include "engine/base/sql.h"
 #include "engine/base/valuetext.h"
+#include "engine/bill/billstore.h"
 #include "engine/schema/autocode.h"
 #include "engine/schema/calc.h"
 #include "engine/schema/lookup.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 #include "engine/schema/schemareader.h"
+#include "ui/modules/billlinesgrid.h"
 #include "ui/widgets/appstyle.h"
 #include "ui/widgets/lookupedit.h"
 #include "ui/widgets/nicedialog.h"
@@ -153,6 +155,34 @@ QWidget *FormDialog::buildHeader(bool moneyLocked, bool adminLocked)
     return header;
 }
 
+// A bill's lines under its header; the header's figures follow each change, so a save keeps them.
+int FormDialog::addBillLines(QGridLayout *form, QWidget *panel, int row)
+{
+    if (!billsEnabled() || S(module.value(QStringLiteral("id"))) != QStringLiteral("orders"))
+        return row;
+    if (recordId <= 0) {
+        auto *hint = new QLabel(QStringLiteral("保存单据后即可在此添加收银单明细"), panel);
+        hint->setObjectName(QStringLiteral("hint"));
+        form->addWidget(hint, row + 1, 0, 1, 4);
+        return row + 1;
+    }
+    lines = new BillLinesGrid(recordId, panel);
+    form->addWidget(lines, row + 1, 0, 1, 4);
+    connect(lines, &BillLinesGrid::billChanged, this, [this] {
+        const QJsonObject fresh = loadRecord(module, recordId);
+        for (const char *key : {"amount", "service", "tech", "price", "qty", "hours", "duration", "discount"}) {
+            const QString k = QLatin1String(key);
+            if (!editors.contains(k))
+                continue;
+            const QJsonValue v = fresh.value(QStringLiteral("f_") + k);
+            setEditorText(k, v.isDouble() ? numText(v.toDouble()) : S(v));
+            shownValues.insert(k, editorValue(k));
+            stored.insert(QStringLiteral("f_") + k, v);
+        }
+    });
+    return row + 1;
+}
+
 QWidget *FormDialog::buildFieldPanel(const QJsonObject &record, const QStringList &locked)
 {
     auto *scroll = new QScrollArea(this);
@@ -179,6 +209,7 @@ QWidget *FormDialog::buildFieldPanel(const QJsonObject &record, const QStringLis
         form->addWidget(noteLabel, row + 1, 0, 1, 4);
         row += 1;
     }
+    row = addBillLines(form, panel, row);
     form->setRowStretch(row + 1, 1);
     connectLinksAndCalcs();
     scroll->setWidget(panel);
