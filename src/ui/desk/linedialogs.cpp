@@ -1,11 +1,11 @@
 #include "ui/desk/linedialogs.h"
 
-#include "engine/base/prompts.h"
 #include "engine/base/sql.h"
 #include "engine/bill/billtypes.h"
 #include "engine/schema/modules.h"
 #include "ui/widgets/appstyle.h"
 #include "ui/widgets/lookupedit.h"
+#include "ui/widgets/prompts.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>

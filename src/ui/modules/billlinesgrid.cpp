@@ -1,11 +1,11 @@
 #include "ui/modules/billlinesgrid.h"
 
-#include "engine/base/prompts.h"
 #include "engine/base/sql.h"
 #include "engine/bill/bill.h"
 #include "engine/bill/billstore.h"
 #include "engine/schema/modules.h"
 #include "ui/widgets/lookupedit.h"
+#include "ui/widgets/prompts.h"
 
 #include <QComboBox>
 #include <QFormLayout>
