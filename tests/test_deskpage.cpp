@@ -13,6 +13,7 @@
 #include "ui/widgets/clockalertbar.h"
 #include "ui/widgets/roomtile.h"
 
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QStackedWidget>
@@ -96,7 +97,8 @@ int focusedTile(const RoomBoard *board)
 {
     const QList<RoomTile *> tiles = board->tileList();
     for (int i = 0; i < tiles.size(); ++i) {
-        if (tiles.at(i)->hasFocus())
+        // The window's own place for the keyboard: what gets the keys once the window is active.
+        if (tiles.at(i)->window()->focusWidget() == tiles.at(i))
             return i;
     }
     return -1;
@@ -245,8 +247,8 @@ private slots:
         QTest::addColumn<int>("minutesOn");
         QTest::addColumn<QString>("text");
         QTest::newRow("running") << 30 << QString();
-        QTest::newRow("due") << 56 << QStringLiteral("⏰ 钟点提醒：101 · T1 到钟 04:00");
-        QTest::newRow("over") << 63 << QStringLiteral("⏰ 钟点提醒：101 · T1 超时 3 分钟");
+        QTest::newRow("due") << 56 << QStringLiteral("钟点提醒：101 · T1 到钟 04:00");
+        QTest::newRow("over") << 63 << QStringLiteral("钟点提醒：101 · T1 超时 3 分钟");
     }
     void alertFollowsTheClock()
     {
@@ -313,8 +315,12 @@ private slots:
         // The desk is reached from another page with F9.
         w.switchPage(0);
         QVERIFY(qobject_cast<Dashboard *>(content->currentWidget()));
-        QTest::keyClick(&w, Qt::Key_F9);
+        auto *search = w.findChild<QLineEdit *>(QStringLiteral("navSearch"));
+        search->setFocus();
+        QTest::keyClick(search, Qt::Key_F9);
         QVERIFY(qobject_cast<DeskPage *>(content->currentWidget()));
+        // The keyboard is on the board, not left in the search box.
+        QVERIFY(qobject_cast<RoomTile *>(QApplication::focusWidget()));
         QCOMPARE(w.findChild<QTreeWidget *>(QStringLiteral("nav"))->currentItem()->text(0).trimmed(),
                  QStringLiteral("◉   前台收银台"));
     }

@@ -12,7 +12,7 @@ double OpenBillRow::due() const
     return std::max(0.0, toCents(amount - paid));
 }
 
-QList<OpenBillRow> openBillsOfDay()
+QList<OpenBillRow> openBillsOfDay(const QList<int> &alsoIds)
 {
     const ClockSetup setup = clockSetup();
     QList<OpenBillRow> bills;
@@ -22,6 +22,11 @@ QList<OpenBillRow> openBillsOfDay()
     if (setup.live)
         running =
             QStringLiteral(" OR id IN (SELECT f_order_id FROM %1 WHERE f_state='进行中')").arg(tableName(setup.clocks));
+    QStringList ids;
+    for (const int id : alsoIds)
+        ids << QString::number(id);
+    if (!ids.isEmpty())
+        running += QStringLiteral(" OR id IN (%1)").arg(ids.join(QLatin1Char(',')));
     const QList<QJsonObject> rows =
         queryRows(QStringLiteral("SELECT id, f_no, f_room, f_member, f_status, f_amount FROM %1 WHERE f_status IN "
                                  "('待付款','部分付款') AND (f_date=%2%3) ORDER BY id")

@@ -1,5 +1,5 @@
 #pragma once
-// The desk's list of bills still to be paid: today's, and older ones whose clocks still run.
+// The desk's list of bills still to be paid: today's, older ones whose clocks still run or whose room waits on them.
 
 #include <QList>
 #include <QString>
@@ -13,5 +13,6 @@ struct OpenBillRow
     double due() const;
 };
 
-// 待付款 and 部分付款 bills, oldest first.
-QList<OpenBillRow> openBillsOfDay();
+// 待付款 and 部分付款 bills of today, with running clocks, or among `alsoIds` (the bills the board's rooms still
+// wait on), oldest first.
+QList<OpenBillRow> openBillsOfDay(const QList<int> &alsoIds = {});

@@ -83,7 +83,12 @@ void DeskPage::reload()
 
 void DeskPage::loadBills()
 {
-    rows = openBillsOfDay();
+    QList<int> waiting;
+    for (const RoomView &view : roomBoard->roomViews()) {
+        if (view.unpaid())
+            waiting << view.orderId;
+    }
+    rows = openBillsOfDay(waiting);
     lastMark = dataStamp();
     bills->setRowCount(int(rows.size()));
     double owed = 0;

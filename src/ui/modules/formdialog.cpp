@@ -104,6 +104,8 @@ FormDialog::FormDialog(const QJsonObject &module, int recordId, QWidget *parent)
     dialogBox->setSpacing(0);
     dialogBox->addWidget(buildHeader(!moneyLocked.isEmpty(), !adminFields.isEmpty()));
     dialogBox->addWidget(buildFieldPanel(record, locked), 1);
+    if (QWidget *billLinesBand = buildBillLines())
+        dialogBox->addWidget(billLinesBand, 1);
     dialogBox->addWidget(buildFooter());
 
     // What each editor shows before the user acts: a field still showing it is untouched.
@@ -155,19 +157,25 @@ QWidget *FormDialog::buildHeader(bool moneyLocked, bool adminLocked)
     return header;
 }
 
-// A bill's lines under its header; the header's figures follow each change, so a save keeps them.
-int FormDialog::addBillLines(QGridLayout *form, QWidget *panel, int row)
+// A bill's lines under its header, outside the fields' scrolling panel so both stay in sight; the header's
+// figures follow each change, so a save keeps them.
+QWidget *FormDialog::buildBillLines()
 {
     if (!billsEnabled() || S(module.value(QStringLiteral("id"))) != QStringLiteral("orders"))
-        return row;
+        return nullptr;
+    auto *band = new QFrame(this);
+    band->setObjectName(QStringLiteral("billLinesBand"));
+    band->setStyleSheet(QStringLiteral("QFrame#billLinesBand{background:#FFFFFF;border-top:1px solid #E4EAF3;}"));
+    auto *box = new QVBoxLayout(band);
+    box->setContentsMargins(24, 10, 24, 10);
     if (recordId <= 0) {
-        auto *hint = new QLabel(QStringLiteral("保存单据后即可在此添加收银单明细"), panel);
+        auto *hint = new QLabel(QStringLiteral("保存单据后即可在此添加收银单明细"), band);
         hint->setObjectName(QStringLiteral("hint"));
-        form->addWidget(hint, row + 1, 0, 1, 4);
-        return row + 1;
+        box->addWidget(hint);
+        return band;
     }
-    lines = new BillLinesGrid(recordId, panel);
-    form->addWidget(lines, row + 1, 0, 1, 4);
+    lines = new BillLinesGrid(recordId, band);
+    box->addWidget(lines);
     connect(lines, &BillLinesGrid::billChanged, this, [this] {
         const QJsonObject fresh = loadRecord(module, recordId);
         for (const char *key : {"amount", "service", "tech", "price", "qty", "hours", "duration", "discount"}) {
@@ -180,7 +188,11 @@ int FormDialog::addBillLines(QGridLayout *form, QWidget *panel, int row)
             stored.insert(QStringLiteral("f_") + k, v);
         }
     });
-    return row + 1;
+    // Room for the lines: the form grows to what the screen leaves.
+    const QScreen *screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        resize(QSize(1120, 740).boundedTo(screen->availableGeometry().size() - QSize(16, 48)));
+    return band;
 }
 
 QWidget *FormDialog::buildFieldPanel(const QJsonObject &record, const QStringList &locked)
@@ -209,7 +221,6 @@ QWidget *FormDialog::buildFieldPanel(const QJsonObject &record, const QStringLis
         form->addWidget(noteLabel, row + 1, 0, 1, 4);
         row += 1;
     }
-    row = addBillLines(form, panel, row);
     form->setRowStretch(row + 1, 1);
     connectLinksAndCalcs();
     scroll->setWidget(panel);

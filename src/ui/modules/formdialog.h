@@ -38,7 +38,7 @@ private:
     QWidget *buildFieldPanel(const QJsonObject &record, const QStringList &locked);
     // Adds a label and an editor per field, two a row; returns the row reached.
     int addFieldRows(QGridLayout *form, QWidget *panel, const QJsonObject &record, const QStringList &locked);
-    int addBillLines(QGridLayout *form, QWidget *panel, int row);
+    QWidget *buildBillLines();
     QWidget *buildFooter();
     void focusFirstRequired();
     QString editorValue(const QString &key) const;

@@ -104,7 +104,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     if (clockSetup().live) {
         alertBar = new ClockAlertBar(central);
         column->addWidget(alertBar);
-        connect(alertBar, &ClockAlertBar::openDeskRequested, this, [this] { showNavEntry(deskIndex()); });
+        connect(alertBar, &ClockAlertBar::openDeskRequested, this, [this] { openDesk(); });
     }
 
     auto *body = new QWidget(central);
@@ -168,13 +168,21 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     if (deskIndex() > 0) {
         auto *toDesk = new QShortcut(QKeySequence(Qt::Key_F9), this);
         toDesk->setContext(Qt::ApplicationShortcut);
-        connect(toDesk, &QShortcut::activated, this, [this] { showNavEntry(deskIndex()); });
+        connect(toDesk, &QShortcut::activated, this, [this] { openDesk(); });
     }
     // A cashier starts at the desk; an administrator at the overview.
     if (deskIndex() > 0 && !isEnabledAdminNow())
-        showNavEntry(deskIndex());
+        openDesk();
     else
         switchPage(0);
+}
+
+// The desk with the keyboard on its board, wherever the keyboard was.
+void MainWindow::openDesk()
+{
+    showNavEntry(deskIndex());
+    if (auto *desk = qobject_cast<DeskPage *>(pages.value(deskIndex())))
+        desk->focusBoard();
 }
 
 int MainWindow::deskIndex() const

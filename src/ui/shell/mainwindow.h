@@ -43,6 +43,7 @@ private:
     QString pageTitle(int index) const;
     // The desk page's number, 0 without the live room board.
     int deskIndex() const;
+    void openDesk();
     void changePassword();
     void switchUser();
     void quitApp();

@@ -79,7 +79,7 @@ void ClockAlertBar::showPhases()
         ++sounds;
         QApplication::beep();
     }
-    text->setText(parts.isEmpty() ? QString() : QStringLiteral("⏰ 钟点提醒：") + parts.join(QStringLiteral("；")));
+    text->setText(parts.isEmpty() ? QString() : QStringLiteral("钟点提醒：") + parts.join(QStringLiteral("；")));
     setVisible(!parts.isEmpty());
 }
 
