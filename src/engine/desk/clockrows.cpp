@@ -5,6 +5,8 @@
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
 #include "engine/bill/billstore.h"
+#include "engine/bill/commission.h"
+#include "engine/bill/stock.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 #include "engine/schema/schemareader.h"
@@ -18,18 +20,15 @@ using namespace clockrows;
 ClockSetup clockSetup()
 {
     ClockSetup setup;
-    const QJsonObject board = appInfo().value(QStringLiteral("room_board")).toObject();
-    auto named = [&board](const char *key, const char *def) {
-        return findModule(S(board.value(QLatin1String(key)), QLatin1String(def)));
-    };
-    setup.rooms = findModule(S(board.value(QStringLiteral("mod"))));
-    setup.clocks = findModule(S(board.value(QStringLiteral("clocks"))));
-    setup.orders = named("orders", "orders");
-    setup.techs = named("techs", "tech_sched");
-    setup.commission = named("commission", "tech_comm");
-    setup.rules = named("rules", "commission_rule");
-    const QString nameKey = S(board.value(QStringLiteral("field")), QStringLiteral("room"));
-    const QString statusKey = S(board.value(QStringLiteral("status")), QStringLiteral("room_status"));
+    const RoomBoardDef &board = schemaDef().roomBoard;
+    setup.rooms = findModule(board.module);
+    setup.clocks = findModule(board.clocks);
+    setup.orders = findModule(board.orders);
+    setup.techs = findModule(board.techs);
+    setup.commission = findModule(board.commission);
+    setup.rules = findModule(board.rules);
+    const QString &nameKey = board.field;
+    const QString &statusKey = board.status;
     setup.nameColumn = QStringLiteral("f_") + nameKey;
     setup.statusColumn = QStringLiteral("f_") + statusKey;
     setup.live =
@@ -238,8 +237,17 @@ bool writeCommission(const ClockSetup &setup, const ServiceClock &clock, double 
 {
     if (setup.commission.isEmpty())
         return true;
-    const CommissionRate rate = commissionRate(setup, clock.type + QStringLiteral("提成"));
     const double share = price > 0 ? std::clamp(amount / price, 0.0, 1.0) : (amount > 0 ? 1.0 : 0.0);
+    // A clock of a bill line earns by the rule that fits its line.
+    const int lineId = clock.id > 0 && billsEnabled() ? lineOfClock(clock.id) : 0;
+    if (lineId > 0) {
+        BillLine line = loadLine(lineId);
+        line.tech = clock.tech;
+        const BillHeader header = loadBill(line.billId).header;
+        return writeLineCommission(header, line, amount, share, clock.id) &&
+               takeConsumables(header, line, share, clock.id);
+    }
+    const CommissionRate rate = commissionRate(setup, clock.type + QStringLiteral("提成"));
     const double commission = toCents(amount * rate.rate / 100.0 + rate.fixed * share);
     return insertInto(setup.commission,
                       {{QStringLiteral("date"), dayStr()},
@@ -377,6 +385,14 @@ CommissionRate commissionRate(const ClockSetup &setup, const QString &clockType)
     CommissionRate rate;
     if (setup.rules.isEmpty())
         return rate;
+    if (tableName(setup.rules) == QStringLiteral("m_commission_rule")) {
+        CommissionQuery query;
+        query.clockType = clockType.chopped(2);
+        const CommissionRule rule = commissionRule(query);
+        rate.rate = rule.rate;
+        rate.fixed = rule.fixed;
+        return rate;
+    }
     const bool hasFixed = hasField(setup.rules, QStringLiteral("fixed"));
     const bool hasStatus = hasField(setup.rules, QStringLiteral("status"));
     const QList<QJsonObject> rows =
