@@ -3,6 +3,7 @@
 #include "engine/base/clock.h"
 #include "engine/base/config.h"
 #include "engine/desk/actions.h"
+#include "engine/desk/memberstanding.h"
 #include "engine/desk/serviceclock.h"
 #include "engine/schema/modules.h"
 #include "tests/testutil.h"
@@ -130,6 +131,19 @@ private slots:
         QCOMPARE(text(&dialog, QStringLiteral("memberBalance")), balance);
         QCOMPARE(text(&dialog, QStringLiteral("timesCards")), cards);
         QCOMPARE(text(&dialog, QStringLiteral("bigNum")), QStringLiteral("¥ 128.00"));
+    }
+
+    // The member's part alone, for the split-payment dialog's details: the same standing, no figures of its own.
+    void memberPanelAlone()
+    {
+        seed(QStringLiteral("冻结"));
+        const int order = startBill(true);
+        std::unique_ptr<QWidget> panel(CheckoutSummary::memberPanel(memberStandingOfBill(order)));
+        QCOMPARE(text(panel.get(), QStringLiteral("memberStatus")), QStringLiteral("冻结"));
+        QCOMPARE(text(panel.get(), QStringLiteral("memberBalance")), QStringLiteral("¥ 500.00"));
+        QCOMPARE(text(panel.get(), QStringLiteral("bigNum")), QStringLiteral("<none>"));
+        std::unique_ptr<QWidget> walkIn(CheckoutSummary::memberPanel(MemberStanding()));
+        QCOMPARE(text(walkIn.get(), QStringLiteral("memberBalance")), QStringLiteral("<none>"));
     }
 
     // Part paid: the figure asked for is 待收, the rest; 应收 is not named.

@@ -59,22 +59,32 @@ CheckoutSummary::CheckoutSummary(double billAmount, double paidBefore, const Mem
             form->addRow(QStringLiteral("待收金额"), owedLabel);
         }
     }
-    addMember(member);
+    addMember(this, member);
     change = named(QString(), QStringLiteral("change"), this);
     form->addRow(QStringLiteral("找零"), change);
     change->setVisible(false);
     form->labelForField(change)->setVisible(false);
 }
 
-void CheckoutSummary::addMember(const MemberStanding &member)
+QWidget *CheckoutSummary::memberPanel(const MemberStanding &member, QWidget *parent)
+{
+    auto *panel = new QWidget(parent);
+    panel->setObjectName(QStringLiteral("memberPanel"));
+    auto *form = new QFormLayout(panel);
+    form->setContentsMargins(0, 0, 0, 0);
+    addMember(panel, member);
+    return panel;
+}
+
+void CheckoutSummary::addMember(QWidget *owner, const MemberStanding &member)
 {
     if (!member.found())
         return;
-    auto *form = static_cast<QFormLayout *>(layout());
-    auto *balance = named(money(member.balance), QStringLiteral("memberBalance"), this);
+    auto *form = static_cast<QFormLayout *>(owner->layout());
+    auto *balance = named(money(member.balance), QStringLiteral("memberBalance"), owner);
     form->addRow(QStringLiteral("会员余额"), balance);
     auto *status =
-        named(member.status.isEmpty() ? QStringLiteral("—") : member.status, QStringLiteral("memberStatus"), this);
+        named(member.status.isEmpty() ? QStringLiteral("—") : member.status, QStringLiteral("memberStatus"), owner);
     if (!member.cardUsable())
         status->setStyleSheet(QStringLiteral("color:#DC2626;font-weight:700;"));
     form->addRow(QStringLiteral("会员卡状态"), status);
@@ -82,7 +92,7 @@ void CheckoutSummary::addMember(const MemberStanding &member)
     for (const TimesCardView &card : member.cards)
         cards << cardLine(card);
     form->addRow(QStringLiteral("次卡"), named(cards.isEmpty() ? QStringLiteral("无") : cards.join(QLatin1Char('\n')),
-                                               QStringLiteral("timesCards"), this));
+                                               QStringLiteral("timesCards"), owner));
 }
 
 double CheckoutSummary::owed() const

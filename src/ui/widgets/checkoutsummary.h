@@ -22,9 +22,12 @@ public:
     // missing; false when the cash handed over does not cover the cash part.
     bool setCash(double cashPart, double tendered);
     QString changeText() const;
+    // The member's balance, card status and times cards alone, for a checkout that shows its own figures (the
+    // split-payment dialog's details); an empty panel for a walk-in.
+    static QWidget *memberPanel(const MemberStanding &member, QWidget *parent = nullptr);
 
 private:
-    void addMember(const MemberStanding &member);
+    static void addMember(QWidget *owner, const MemberStanding &member);
 
     double amount = 0;
     double paid = 0;
