@@ -108,8 +108,9 @@ private slots:
         QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_orders")), 1);
         QCOMPARE(amountOfBills(), QStringLiteral("326"));
         QCOMPARE(board.roomViews().first().techs(), (QStringList{QStringLiteral("T1"), QStringLiteral("T2")}));
-        // Each technician's clock counts down on its own: the tile shows the later end.
-        QCOMPARE(board.tileList().first()->countdownText(), QStringLiteral("剩 90:00"));
+        // Each technician's clock counts down on its own: the tile shows the one that ends first.
+        QCOMPARE(board.tileList().first()->countdownText(), QStringLiteral("剩 60:00"));
+        QCOMPARE(board.roomViews().first().planEnd().toString(QStringLiteral("HH:mm")), QStringLiteral("13:30"));
     }
 
     // The dialog names the price and the times before anything is added; what it named is what is added.

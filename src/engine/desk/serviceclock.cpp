@@ -38,6 +38,21 @@ QDateTime RoomView::planEnd() const
     return last;
 }
 
+QDateTime RoomView::nextEnd() const
+{
+    QHash<QString, QDateTime> lastOfTech;
+    for (const ServiceClock &c : open) {
+        if (!lastOfTech.contains(c.tech) || c.planEnd > lastOfTech.value(c.tech))
+            lastOfTech.insert(c.tech, c.planEnd);
+    }
+    QDateTime soonest;
+    for (const QDateTime &end : std::as_const(lastOfTech)) {
+        if (!soonest.isValid() || end < soonest)
+            soonest = end;
+    }
+    return soonest;
+}
+
 QStringList RoomView::techs() const
 {
     QStringList names;

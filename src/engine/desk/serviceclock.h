@@ -24,6 +24,9 @@ struct RoomView
     // The latest order is still to be paid.
     bool unpaid() const;
     QDateTime planEnd() const;
+    // The soonest end among its technicians (each ends with the last of their clocks): what the tile counts
+    // down to while two technicians work side by side.
+    QDateTime nextEnd() const;
     QStringList techs() const;
     // What the order asks when its clocks end at `at`: an added clock that would have served nothing by
     // then is not charged.

@@ -63,7 +63,7 @@ RoomTile::Clock faceOf(const RoomView &view)
         face.member = view.member;
         face.service = view.service;
         face.techs = view.techs().join(QStringLiteral("、"));
-        face.planEnd = view.planEnd();
+        face.planEnd = view.nextEnd();
     } else if (view.unpaid()) {
         face.note = QStringLiteral("待结账 ¥%1 · %2").arg(numText(view.amount), view.member);
     }
