@@ -195,7 +195,7 @@ private slots:
         w.show();
         QTreeWidget *nav = navOf(&w);
         const int all = int(visibleEntries(nav).size());
-        QCOMPARE(all, 86);
+        QCOMPARE(all, 87);
         auto *search = w.findChild<QLineEdit *>(QStringLiteral("navSearch"));
         QVERIFY(search);
         search->setFocus();

@@ -82,9 +82,9 @@ int serviceOf(const StartLine &line)
     if (line.serviceId > 0 || line.service.trimmed().isEmpty())
         return line.serviceId;
     const QList<QJsonObject> rows =
-        queryRows(QStringLiteral("SELECT MAX(id) AS id, COUNT(*) AS n FROM %1 WHERE f_service=%2")
+        queryRows(QStringLiteral("SELECT MAX(id) AS id, COUNT(*) AS named FROM %1 WHERE f_service=%2")
                       .arg(tableName(findModule(QStringLiteral("services"))), q(line.service.trimmed())));
-    if (rows.isEmpty() || numberValue(rows.first().value(QStringLiteral("n"))) != 1)
+    if (rows.isEmpty() || numberValue(rows.first().value(QStringLiteral("named"))) != 1)
         return 0;
     return static_cast<int>(numberValue(rows.first().value(QStringLiteral("id"))));
 }

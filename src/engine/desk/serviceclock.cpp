@@ -11,6 +11,7 @@
 #include "engine/schema/autocode.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
+#include "engine/schema/schemareader.h"
 
 #include <QDebug>
 #include <QHash>

@@ -542,7 +542,7 @@ void MainWindow::switchPage(int index)
         else if (index == reportIdx + 1)
             page = new SettingsPage(this, content);
         else if (index == deskIndex())
-            page = new DeskPage(appInfo().value(QStringLiteral("room_board")).toObject(), content);
+            page = new DeskPage(schemaDef().roomBoard.json, content);
         else if (index >= 1 && index <= navModules.size())
             page = new ModulePage(navModules.at(index - 1), content);
         else
