@@ -2,6 +2,7 @@
 
 #include "engine/base/clock.h"
 #include "engine/base/sql.h"
+#include "engine/bill/billaudit.h"
 #include "engine/bill/billstore.h"
 #include "engine/desk/lineclocks.h"
 #include "engine/desk/serviceclock.h"
@@ -168,5 +169,10 @@ QStringList deskLinesFaults(QString *detail)
                   .arg(commission);
     if (totals + amounts + strayClocks + strayLines + rooms + commission > 0)
         faults << QStringLiteral("desk bills out of step: ") + *detail;
+    // The bills' own audit: lines, payments, ledger rows and cash lines of every bill agree.
+    const QStringList audit = billFaults();
+    *detail += QStringLiteral(" audit=%1").arg(audit.size());
+    if (!audit.isEmpty())
+        faults << QStringLiteral("bill audit: ") + audit.mid(0, 3).join(QStringLiteral("; "));
     return faults;
 }
