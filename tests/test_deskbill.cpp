@@ -7,6 +7,7 @@
 #include "engine/schema/modules.h"
 #include "tests/testutil.h"
 #include "ui/desk/roomboard.h"
+#include "ui/widgets/checkoutdialog.h"
 #include "ui/widgets/lookupedit.h"
 #include "ui/widgets/roomtile.h"
 
@@ -187,6 +188,37 @@ private slots:
         QVERIFY(answers.idle());
         QCOMPARE(amountOfBills(), QStringLiteral("264"));
         QCOMPARE(answers.seen.size(), 3);
+    }
+
+    // 组合支付 from the tile: the running clocks end first (asked), then the split-payment dialog takes WeChat
+    // and cash with change, the member's part shown above the payments.
+    void splitCheckoutFromTheTile()
+    {
+        QVERIFY(start(QStringLiteral("101"), QStringLiteral("T1")).isEmpty());
+        setNowForTests(kNoon.addSecs(3600));
+        RoomBoard board(boardConfig());
+        board.reload();
+        ModalAnswerer answers;
+        answers.accept();
+        bool panelShown = false;
+        answers.push([&](QDialog *d) {
+            auto *dialog = qobject_cast<BillCheckoutDialog *>(d);
+            QVERIFY(dialog);
+            panelShown = d->findChild<QWidget *>(QStringLiteral("memberPanel")) != nullptr;
+            dialog->setAmount(QStringLiteral("微信"), QStringLiteral("100"));
+            dialog->setAmount(QStringLiteral("现金"), QStringLiteral("28"));
+            dialog->setTendered(QStringLiteral("50"));
+            d->findChild<QPushButton *>(QStringLiteral("checkoutConfirm"))->click();
+        });
+        board.runAction(0, QStringLiteral("组合支付"));
+        QVERIFY(answers.idle());
+        QVERIFY(panelShown);
+        QCOMPARE(scalar(QStringLiteral("SELECT f_status FROM m_orders")), QStringLiteral("已结账"));
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT group_concat(a) FROM (SELECT f_pay_type||':'||CAST(f_amount AS INTEGER) a "
+                                  "FROM m_cashflow ORDER BY id)")),
+            QStringLiteral("微信:100,现金:28"));
+        QCOMPARE(scalar(QStringLiteral("SELECT f_state FROM m_clock_log")), QStringLiteral("已下钟"));
     }
 
 private:

@@ -121,9 +121,10 @@ private slots:
         QTest::addColumn<QString>("actions");
         QTest::newRow("free") << QStringList{} << "起钟 预订 维修";
         // A running bill takes another customer or technician, a move and a product.
-        QTest::newRow("busy") << QStringList{QStringLiteral("start")} << "加钟 换技师 下钟 起钟 换房 加商品 结账";
+        QTest::newRow("busy") << QStringList{QStringLiteral("start")}
+                              << "加钟 换技师 下钟 起钟 换房 加商品 结账 组合支付";
         QTest::newRow("ended, unpaid") << QStringList{QStringLiteral("start"), QStringLiteral("end")}
-                                       << "清洁完成 加商品 结账 维修";
+                                       << "清洁完成 加商品 结账 组合支付 维修";
         QTest::newRow("booked") << QStringList{QStringLiteral("预订")} << "起钟 取消预订 维修";
         QTest::newRow("repair") << QStringList{QStringLiteral("维修")} << "取消维修";
     }

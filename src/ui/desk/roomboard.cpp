@@ -7,11 +7,14 @@
 #include "engine/bill/billstore.h"
 #include "engine/desk/clockcheck.h"
 #include "engine/desk/lineclocks.h"
+#include "engine/desk/memberstanding.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 #include "engine/schema/schemareader.h"
 #include "ui/desk/clockdialogs.h"
 #include "ui/desk/linedialogs.h"
+#include "ui/widgets/checkoutdialog.h"
+#include "ui/widgets/checkoutsummary.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/receiptprint.h"
 #include "ui/widgets/roomtile.h"
@@ -429,6 +432,9 @@ QStringList RoomBoard::actionsFor(int index) const
         actions << QStringLiteral("加商品");
     if (v.unpaid())
         actions << QStringLiteral("结账");
+    // Several pay types in one step: the bill's split-payment checkout.
+    if (v.unpaid() && lines)
+        actions << QStringLiteral("组合支付");
     if (!v.busy()) {
         if (v.status == QStringLiteral("空闲"))
             actions << QStringLiteral("预订") << QStringLiteral("维修");
@@ -516,10 +522,30 @@ bool RoomBoard::runLineAction(const RoomView &view, const QString &action)
         CancelExtraDialog dialog(view, waiting, this);
         if (!waiting.isEmpty() && dialog.exec() == QDialog::Accepted)
             report(outcomeText(cancelExtraClock(dialog.lineId())));
+    } else if (action == QStringLiteral("组合支付")) {
+        splitCheckout(view);
     } else {
         return false;
     }
     return true;
+}
+
+// The clocks still running end first, as the one-pay-type checkout ends them; the member's standing sits above
+// the payment rows.
+void RoomBoard::splitCheckout(const RoomView &view)
+{
+    if (view.busy()) {
+        const QString text = QStringLiteral("%1 尚有进行中的钟，先下钟再收款？").arg(view.name) + earlyEndText(view);
+        if (!showMessage(MessageKind::Question, QStringLiteral("组合支付"), text, this) ||
+            !report(endClocks(view.name)))
+            return;
+    }
+    BillCheckoutDialog dialog(view.orderId, this);
+    dialog.setDetails(CheckoutSummary::memberPanel(memberStandingOfBill(view.orderId)));
+    const bool paid = dialog.exec() == QDialog::Accepted && dialog.result().outcome.ok();
+    reload();
+    if (paid)
+        offerReceiptAfterCheckout(view.orderId, this, dialog.tendered());
 }
 
 void RoomBoard::runAction(int index, const QString &action)

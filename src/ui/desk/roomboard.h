@@ -24,8 +24,8 @@ public:
     // Reads rooms, clocks and the queue again; tiles are updated in place while the rooms stay the same.
     void reload();
     // Runs one operation of a tile ("起钟", "加钟", "换技师", "下钟", "结账", "清洁完成", "维修", "预订",
-    // "取消维修", "取消预订", and with bill lines "取消加钟", "换房", "加商品") with its dialog; the tile menu
-    // calls this.
+    // "取消维修", "取消预订", and with bill lines "取消加钟", "换房", "加商品", "组合支付") with its dialog; the tile
+    // menu calls this.
     void runAction(int index, const QString &action);
     // The operations a tile offers in its current state, in menu order.
     QStringList actionsFor(int index) const;
@@ -57,6 +57,7 @@ private:
     bool moveFocus(RoomTile *from, int key);
     QString earlyEndText(const RoomView &view) const;
     bool runLineAction(const RoomView &view, const QString &action);
+    void splitCheckout(const RoomView &view);
     void queueAction(const QString &tech, const QString &action);
     bool report(const QString &refusal);
 
