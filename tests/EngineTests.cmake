@@ -13,14 +13,17 @@ set(ENGINE_TESTS
     test_billrandom
     test_bookings
     test_clock
+    test_clockalert
     test_commission
     test_content
     test_database
     test_democoherence
     test_demodata
+    test_discountrule
     test_escpos
     test_icon
     test_install
+    test_lineclocks
     test_keptfigures
     test_keptoverview
     test_modulequery

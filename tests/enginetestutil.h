@@ -78,6 +78,15 @@ inline void loginAs(int id, const QString &user, const QString &name, const QStr
                              {QStringLiteral("role"), role}};
 }
 
+// The technicians of the schedules seeded so far on the staff file as well: a bill's service line links its
+// technician's staff row.
+inline void enrolScheduledTechs()
+{
+    execSql(QStringLiteral("INSERT INTO m_staff(f_name,f_role,f_status) SELECT DISTINCT s.f_name,'技师','在职' FROM "
+                           "m_tech_sched s WHERE COALESCE(s.f_name,'')<>'' AND NOT EXISTS (SELECT 1 FROM m_staff f "
+                           "WHERE f.f_name=s.f_name)"));
+}
+
 inline int logCount(const QString &action)
 {
     return countSql(QStringLiteral("SELECT COUNT(*) FROM sys_logs WHERE f_action=%1").arg(q(action)));

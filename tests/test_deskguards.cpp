@@ -41,6 +41,7 @@ void seedShop()
         execSql(QStringLiteral("INSERT INTO m_tech_sched(f_date,f_name,f_shift,f_start_time,f_status,f_job_no) "
                                "VALUES('2026-03-06','%1','全天','10:00','正常','YG%1')")
                     .arg(QLatin1String(tech)));
+    testutil::enrolScheduledTechs();
 }
 
 int insertOrder(const QString &no, const QString &member, double amount)

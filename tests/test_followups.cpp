@@ -160,6 +160,7 @@ private slots:
                                        "('全身推拿',128,60)")));
         QVERIFY(execSql(QStringLiteral("INSERT INTO m_tech_sched(f_date,f_name,f_shift,f_start_time,f_status) VALUES"
                                        "('2026-03-06','T1','全天','10:00','正常')")));
+        testutil::enrolScheduledTechs();
         QVERIFY(execSql(QStringLiteral("INSERT INTO m_commission_rule(f_name,f_ctype,f_rate,f_fixed,f_status) VALUES"
                                        "('轮钟','轮钟提成',10,0,'启用'),('加钟','加钟提成',20,0,'启用')")));
     }
@@ -195,7 +196,8 @@ private slots:
             << "全身推拿（轮钟） ¥128.00";
         QTest::newRow("added clock half served")
             << QStringList{QStringLiteral("14:00 start"), QStringLiteral("14:20 add"), QStringLiteral("15:30 pay")}
-            << "256|2|2|120"
+            // Two lines: the bill's quantity is one bill, its clocks are two.
+            << "256|2|1|120"
             << "轮钟|60|1|128|已下钟 加钟|30|1|128|已下钟"
             << "256"
             << "全身推拿（轮钟） ¥128.00,全身推拿（加钟） ¥128.00";

@@ -147,6 +147,9 @@ private:
             execSql(QStringLiteral("INSERT INTO m_tech_sched(f_date,f_name,f_shift,f_start_time,f_status) "
                                    "VALUES(%1,'%2','全天','00:00','正常')")
                         .arg(q(dayStr()), QLatin1String(tech)));
+        testutil::enrolScheduledTechs();
+        execSql(QStringLiteral("INSERT INTO m_services(f_service,f_price,f_duration) SELECT '足疗',198,60 WHERE NOT "
+                               "EXISTS (SELECT 1 FROM m_services WHERE f_service='足疗')"));
         execSql(QStringLiteral("INSERT INTO m_commission_rule(f_name,f_ctype,f_rate,f_fixed,f_status) VALUES"
                                "('轮钟','轮钟提成',10,0,'启用'),('点钟','点钟提成',15,0,'启用')"));
     }

@@ -382,6 +382,7 @@ private slots:
                                "('HY001','张美玲','13800001111',500,'正常')"));
         execSql(QStringLiteral("INSERT INTO m_tech_sched(f_date,f_name,f_shift,f_start_time,f_status,f_job_no) "
                                "VALUES('2026-03-06','T1','全天','10:00','正常','YGT1')"));
+        testutil::enrolScheduledTechs();
         StartRequest r;
         r.room = QStringLiteral("101");
         r.tech = QStringLiteral("T1");

@@ -37,6 +37,7 @@ void seedFixture()
                     .arg(day)
                     .arg(n));
     }
+    execSql(QStringLiteral("INSERT INTO m_services(f_service,f_price,f_duration) VALUES('全身推拿',128,60)"));
     execSql(QStringLiteral("INSERT INTO m_commission_rule(f_name,f_ctype,f_rate,f_fixed,f_status) VALUES"
                            "('轮钟','轮钟提成',10,0,'启用'),('点钟','点钟提成',20,0,'启用')"));
 }

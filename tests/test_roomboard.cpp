@@ -40,6 +40,7 @@ void seed()
         execSql(QStringLiteral("INSERT INTO m_tech_sched(f_date,f_name,f_shift,f_start_time,f_status,f_job_no) "
                                "VALUES('2026-03-06','%1','全天','10:00','正常','YG%1')")
                     .arg(QLatin1String(tech)));
+    testutil::enrolScheduledTechs();
 }
 
 StartRequest request(const QString &room, const QString &tech)
@@ -119,9 +120,11 @@ private slots:
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QString>("actions");
         QTest::newRow("free") << QStringList{} << "起钟 预订 维修";
-        QTest::newRow("busy") << QStringList{QStringLiteral("start")} << "加钟 换技师 下钟 结账";
+        // A running bill takes another customer or technician, a move and a product.
+        QTest::newRow("busy") << QStringList{QStringLiteral("start")}
+                              << "加钟 换技师 下钟 起钟 换房 加商品 结账 组合支付";
         QTest::newRow("ended, unpaid") << QStringList{QStringLiteral("start"), QStringLiteral("end")}
-                                       << "清洁完成 结账 维修";
+                                       << "清洁完成 加商品 结账 组合支付 维修";
         QTest::newRow("booked") << QStringList{QStringLiteral("预订")} << "起钟 取消预订 维修";
         QTest::newRow("repair") << QStringList{QStringLiteral("维修")} << "取消维修";
     }

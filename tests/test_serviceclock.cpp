@@ -36,6 +36,7 @@ void seedFixture()
                                "VALUES('%1','%2','%3','10:00','%4','YG%5')")
                     .arg(day, QLatin1String(t[0]), QString::fromUtf8(t[1]), QString::fromUtf8(t[2]))
                     .arg(++n));
+    testutil::enrolScheduledTechs();
     // Yesterday's schedule does not count.
     execSql(QStringLiteral("INSERT INTO m_tech_sched(f_date,f_name,f_shift,f_job_no) VALUES('2026-03-05','T9','全天',"
                            "'YG9')"));
@@ -205,7 +206,8 @@ private slots:
             << "T1 T2 T3*"
             << "使用中,空闲,空闲"
             << "T1:轮钟:15:32:已下钟 T2:轮钟:15:32:已下钟 T3:轮钟:30:64:进行中 T3:加钟:60:128:进行中"
-            << "256:2:120:待付款:T1、T2、T3"
+            // The bill names its technicians in the order of its lines: the waiting 加钟 line came second.
+            << "256:2:120:待付款:T1、T3、T2"
             << "T1:轮钟:32:10:3.20 T2:轮钟:32:10:3.20";
         QTest::newRow("a change during the added clock closes the first one")
             << QStringList{s, QStringLiteral("add 101"), QStringLiteral("15:30 change 101 T2")} << "T3 T1 T2*"
@@ -315,9 +317,9 @@ private slots:
                  QStringLiteral("T1:2026-03-06 14:00:00:2026-03-06 15:00:00:2026-03-06 14:50:00 "
                                 "T2:2026-03-06 14:50:00:2026-03-06 15:00:00:2026-03-06 15:00:00 "
                                 "T2:2026-03-06 15:00:00:2026-03-06 15:45:00:2026-03-06 16:10:00"));
-        // Each operation is one log entry.
+        // Each operation is logged, after the entries of the bill's lines it wrote.
         QCOMPARE(rowsText(QStringLiteral("SELECT f_action FROM sys_logs ORDER BY id")),
-                 QStringLiteral("起钟 加钟 换技师 下钟"));
+                 QStringLiteral("开单 起钟 添加明细 加钟 添加明细 修改明细 换技师 下钟"));
     }
 
     void boardShowsTheOpenOrder()
@@ -348,8 +350,8 @@ private slots:
         QTest::addColumn<QString>("step");
         QTest::addColumn<QString>("message");
         const QString s = QStringLiteral("14:00 start 101 T1");
-        QTest::newRow("busy room") << QStringList{s} << "start 101 T2"
-                                   << "该包间当前为「使用中」，不能起钟";
+        QTest::newRow("room being cleaned") << QStringList{s, QStringLiteral("15:00 end 101")} << "start 101 T2"
+                                            << "该包间当前为「清洁中」，不能起钟";
         QTest::newRow("busy technician") << QStringList{s} << "start 102 T1"
                                          << "技师 T1 正在上钟";
         QTest::newRow("resting technician") << QStringList{QStringLiteral("pause T2")} << "start 101 T2"

@@ -143,6 +143,7 @@ private slots:
         QVERIFY(execSql(QStringLiteral("INSERT INTO m_tech_sched(f_date,f_name,f_shift,f_start_time,f_status) VALUES"
                                        "('2026-03-06','T1','全天','10:00','正常'),('2026-03-06','T2','全天','10:00',"
                                        "'正常')")));
+        testutil::enrolScheduledTechs();
         QVERIFY(execSql(QStringLiteral("INSERT INTO m_commission_rule(f_name,f_ctype,f_rate,f_fixed,f_status) VALUES"
                                        "('轮钟','轮钟提成',10,0,'启用'),('点钟','点钟提成',10,0,'启用'),"
                                        "('加钟','加钟提成',20,0,'启用')")));

@@ -195,7 +195,7 @@ private slots:
         w.show();
         QTreeWidget *nav = navOf(&w);
         const int all = int(visibleEntries(nav).size());
-        QCOMPARE(all, 87);
+        QCOMPARE(all, 88);
         auto *search = w.findChild<QLineEdit *>(QStringLiteral("navSearch"));
         QVERIFY(search);
         search->setFocus();

@@ -3,9 +3,10 @@
 // "check" starts again afterwards and tells whether what was committed survived whole.
 //
 //   killdriver prepare DIR         fresh data folder with demo data, two backups and the counts to expect
-//   killdriver seed|import|bulk|members|actions|orders|money|backup|autobackup|restore|settle|export|bills|migration|
-//   month|bookings DIR
+//   killdriver seed|import|bulk|members|actions|orders|money|backup|autobackup|restore|settle|export|bills|
+//              migration|month|bookings|desk DIR
 //   killdriver check KIND DIR      prints "OK ..." or "FAIL ...", exit code 0 or 1
+#include "deskkill.h"
 #include "engine/base/clock.h"
 #include "engine/base/config.h"
 #include "engine/base/globals.h"
@@ -873,6 +874,8 @@ int check(const QString &kind, const QString &folder)
         if (cash != logged || ledger != logged ||
             qAbs(balance - facts.value(QStringLiteral("balance")).toDouble() - 10.0 * logged) > 0.001)
             faults << QStringLiteral("money without its log entry: ") + detail;
+    } else if (kind == QStringLiteral("desk")) {
+        faults << deskLinesFaults(&detail);
     } else if (kind == QStringLiteral("orders")) {
         // What each order's lines took agrees with its status, the card with its ledger, each reversal with
         // its log entry.
@@ -1110,5 +1113,7 @@ int main(int argc, char *argv[])
         return runMonth(folder, [](const QString &f) { return startUp(f); });
     if (mode == QStringLiteral("bookings"))
         return runBookings([&folder] { return startUp(folder); }, say);
+    if (mode == QStringLiteral("desk"))
+        return startUp(folder) ? runDeskLines() : 1;
     return 2;
 }

@@ -6,6 +6,7 @@
 #include "engine/base/sql.h"
 #include "engine/base/transaction.h"
 #include "engine/bill/billstore.h"
+#include "engine/bill/discountrule.h"
 #include "engine/bill/points.h"
 #include "engine/datafile/billmigration.h"
 #include "engine/schema/autocode.h"
@@ -122,6 +123,13 @@ StoredLine resolvedLine(const LineInput &line)
     }
     s.amount = lineAmount(line.qty, s.in.price.value_or(0), line.discount);
     return s;
+}
+
+// A line's own discount under the shop's limit for cashiers.
+QString lineDiscountRefusal(const LineInput &line)
+{
+    const StoredLine s = resolvedLine(line);
+    return manualDiscountRefusal(line.discount, lineAmount(line.qty, s.in.price.value_or(0), 0), line.discountReason);
 }
 
 QString billStateRefusal(int billId)
@@ -248,6 +256,8 @@ BillOutcome addLine(int billId, const LineInput &line)
     QString refusal = billStateRefusal(billId);
     if (refusal.isEmpty())
         refusal = lineRefusal(line, billId);
+    if (refusal.isEmpty())
+        refusal = lineDiscountRefusal(line);
     if (!refusal.isEmpty())
         return BillOutcome::refused(refusal);
     const BillHeader header = loadBill(billId).header;
@@ -275,6 +285,9 @@ BillOutcome changeLine(int lineId, const LineInput &line)
     QString refusal = billStateRefusal(old.billId);
     if (refusal.isEmpty())
         refusal = lineRefusal(in, old.billId);
+    // A discount given before stays; a new or larger one is checked.
+    if (refusal.isEmpty() && in.discount > old.discount + 0.005)
+        refusal = lineDiscountRefusal(in);
     if (!refusal.isEmpty())
         return BillOutcome::refused(refusal);
     SqlTransaction txn;
@@ -337,6 +350,11 @@ BillOutcome setBillDiscount(int billId, double discount, const QString &reason)
         return BillOutcome::refused(QStringLiteral("优惠不能为负数"));
     if (discount > 0 && reason.trimmed().isEmpty())
         return BillOutcome::refused(QStringLiteral("请填写优惠原因"));
+    const BillHeader head = loadBill(billId).header;
+    const QString limited =
+        discount > head.discount + 0.005 ? manualDiscountRefusal(discount, head.linesTotal, reason) : QString();
+    if (!limited.isEmpty())
+        return BillOutcome::refused(limited);
     SqlTransaction txn;
     if (!txn.isActive() || !giveOrderItsLine(billId))
         return BillOutcome::failed(failureMessage(kWriteFailed));

@@ -672,9 +672,15 @@ static bool addBillLines(Receipt &r, int id)
     if (!billsEnabled())
         return false;
     const Bill bill = loadBill(id);
-    if (bill.isNull() || (bill.lines.size() < 2 && bill.header.discount <= 0))
-        return false;
+    // A line the bill dropped before it was served (a 加钟 taken back or never begun) was never charged.
+    QList<BillLine> shown;
     for (const BillLine &l : bill.lines) {
+        if (l.state != QStringLiteral("已作废") || bill.header.status == QStringLiteral("已作废"))
+            shown << l;
+    }
+    if (bill.isNull() || (shown.size() < 2 && bill.header.discount <= 0))
+        return false;
+    for (const BillLine &l : shown) {
         ReceiptItem item;
         item.name = l.item;
         if (l.kind == LineKind::Service && !l.clockType.isEmpty())

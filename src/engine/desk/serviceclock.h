@@ -3,33 +3,13 @@
 // Every change runs in one write transaction together with its log entry and returns an empty text on
 // success, else the reason it was refused (nothing changed then).
 
+#include "engine/desk/clockrows.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-// The modules the clocks work with, named by the room board object of the application info.
-struct ClockSetup
-{
-    QJsonObject rooms, clocks, orders, techs, commission, rules;
-    QString nameColumn;   // room name column of the rooms table
-    QString statusColumn; // room status column
-    bool live = false;    // rooms, clocks and orders have every field the clocks need
-    bool queue = false;   // the schedule module can hold the queue
-};
-ClockSetup clockSetup();
-
-struct ServiceClock
-{
-    int id = 0;
-    int orderId = 0; // the order it belongs to (its `order_id`)
-    QString orderNo, room, tech, type, state;
-    QDateTime start, planEnd;
-    int minutes = 0;
-    double qty = 0; // clocks of the service it stands for: an added clock's share raised the order by it
-    double amount = 0;
-};
 
 // One tile of the board: the room and, when a service order is attached, its clocks.
 struct RoomView
@@ -44,18 +24,13 @@ struct RoomView
     // The latest order is still to be paid.
     bool unpaid() const;
     QDateTime planEnd() const;
+    // The soonest end among its technicians (each ends with the last of their clocks): what the tile counts
+    // down to while two technicians work side by side.
+    QDateTime nextEnd() const;
     QStringList techs() const;
     // What the order asks when its clocks end at `at`: an added clock that would have served nothing by
     // then is not charged.
     double amountIfEndedAt(const QDateTime &at) const;
-};
-
-struct QueueEntry
-{
-    QString name;
-    QString state;   // "空闲", "上钟" or "休息"
-    QDateTime since; // last 下钟 or 置尾; empty before the first clock of the day
-    QString hold;    // a booking soon holds a free technician out of turn: why ("14:30 预约 张女士")
 };
 
 // The first `limit` rooms by id with their latest order and its open clocks (three indexed statements); a clock
@@ -63,21 +38,22 @@ struct QueueEntry
 QList<RoomView> loadBoard(int limit = 24);
 // Today's technicians on duty: free ones first, longest waiting first; then busy, then resting.
 QList<QueueEntry> techQueue();
-// The technician whose turn it is (free and held by no booking), empty when nobody is.
+// The technician whose turn it is, empty when nobody is free.
 QString queueHead();
-// Whether a 点钟 sends the technician to the end of the queue (sys_config "queue_point_to_end").
-bool pointClockMovesToEnd();
 
 struct StartRequest
 {
     QString room, member, phone, service, tech;
+    int serviceId = 0; // the services row picked (0: the only one of that name)
+    int memberId = 0;  // the member picked
     double price = 0;
     int minutes = 0;
     bool pointed = false; // the customer named the technician
     bool booked = false;  // the technician was booked for this customer
 };
 
-// Free room: a 待付款 order, its first clock, the room 使用中 and the technician 上钟.
+// Free room: a 待付款 order, its first clock, the room 使用中 and the technician 上钟. With bill lines it is a bill
+// of one service line (engine/desk/lineclocks.h), added to the room's open bill when the room runs one.
 QString startClock(const StartRequest &request, QString *orderNo = nullptr);
 // Busy room: one more clock after the last one; minutes <= 0 takes the service's own duration.
 QString addClock(const QString &room, int minutes = 0);
@@ -101,10 +77,5 @@ QString resumeTech(const QString &tech);
 // 清洁中 and their technicians back to the queue in their old place. Returns the clocks ended.
 int releaseVoidedClocks();
 
-// Rate (percent) and fixed amount of the enabled commission rule for a clock type ("轮钟提成" ...).
-struct CommissionRate
-{
-    double rate = 0;
-    double fixed = 0;
-};
+// The enabled commission rule for a clock type ("轮钟提成" ...).
 CommissionRate commissionRate(const QString &clockType);

@@ -1,13 +1,16 @@
 #pragma once
 // The dialogs behind a room tile: each asks for what one clock operation needs and nothing else.
 
+#include "engine/desk/lineclocks.h"
 #include "engine/desk/serviceclock.h"
 
 #include <QDialog>
 
+class CheckoutSummary;
 class LookupEdit;
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QSpinBox;
@@ -19,11 +22,26 @@ class StartClockDialog : public QDialog
 public:
     StartClockDialog(const QString &room, QWidget *parent = nullptr);
     StartRequest request() const;
+    // The request with every line the desk added (with bill lines).
+    StartBill bill() const;
+    int extraLines() const { return int(extras.size()); }
     // Refuses a price that is not a plain amount; the dialog stays open.
     void accept() override;
 
 private:
     void techChosen();
+    void addLineRow(QFormLayout *form, int beforeItem);
+
+    struct ExtraLine
+    {
+        LookupEdit *service = nullptr;
+        QComboBox *tech = nullptr;
+        QCheckBox *pointed = nullptr;
+        int serviceId = 0;
+    };
+    QList<ExtraLine> extras;
+    int serviceId = 0;
+    int memberId = 0;
 
     QString room;
     QString head;
@@ -44,8 +62,14 @@ class AddClockDialog : public QDialog
 public:
     AddClockDialog(const RoomView &room, QWidget *parent = nullptr);
     int minutes() const; // 0: the service's duration
+    // The line extended (with bill lines; 0 without).
+    int lineId() const;
 
 private:
+    void showQuote();
+
+    QComboBox *line = nullptr;
+    QLabel *quote = nullptr;
     QComboBox *mode = nullptr;
     QSpinBox *custom = nullptr;
 };
@@ -58,8 +82,11 @@ public:
     ChangeTechDialog(const RoomView &room, QWidget *parent = nullptr);
     QString tech() const;
     bool isPointed() const;
+    // The line whose technician changes when the room runs several (0: the room's current one).
+    int lineId() const;
 
 private:
+    QComboBox *line = nullptr;
     QComboBox *techBox = nullptr;
     QCheckBox *pointed = nullptr;
 };
@@ -72,6 +99,10 @@ public:
     CheckoutDialog(const RoomView &room, const QStringList &payTypes, QWidget *parent = nullptr);
     QString payType() const;
 
+    CheckoutSummary *checkoutSummary() const { return summary; }
+
 private:
     QComboBox *pay = nullptr;
+    QLineEdit *tendered = nullptr;
+    CheckoutSummary *summary = nullptr;
 };

@@ -4,11 +4,17 @@
 #include "engine/base/datastamp.h"
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
+#include "engine/bill/billstore.h"
 #include "engine/desk/clockcheck.h"
+#include "engine/desk/lineclocks.h"
+#include "engine/desk/memberstanding.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 #include "engine/schema/schemareader.h"
 #include "ui/desk/clockdialogs.h"
+#include "ui/desk/linedialogs.h"
+#include "ui/widgets/checkoutdialog.h"
+#include "ui/widgets/checkoutsummary.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/receiptprint.h"
 #include "ui/widgets/roomtile.h"
@@ -18,12 +24,20 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QJsonArray>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
+
+QString outcomeText(const BillOutcome &outcome)
+{
+    return outcome.ok() ? QString() : outcome.text;
+}
 
 const QString kSmallButton =
     QStringLiteral("QPushButton{padding:0px;font-size:8pt;color:#3A4A63;background:#FFFFFF;border:1px solid #D5DEEA;"
@@ -52,7 +66,7 @@ RoomTile::Clock faceOf(const RoomView &view)
         face.member = view.member;
         face.service = view.service;
         face.techs = view.techs().join(QStringLiteral("、"));
-        face.planEnd = view.planEnd();
+        face.planEnd = view.nextEnd();
     } else if (view.unpaid()) {
         face.note = QStringLiteral("待结账 ¥%1 · %2").arg(numText(view.amount), view.member);
     }
@@ -129,7 +143,11 @@ RoomBoard::RoomBoard(const QJsonObject &boardConfig, QWidget *parent) : QFrame(p
     stripBox->addLayout(queueBox);
     stripBox->addStretch();
     strip->setVisible(clockSetup().queue);
-    body->addWidget(strip, 0, Qt::AlignTop);
+    side = new QVBoxLayout;
+    side->setSpacing(10);
+    side->addWidget(strip);
+    side->addStretch();
+    body->addLayout(side);
     box->addLayout(body);
 
     // The countdown moves every second from the times already read; nothing is queried for it.
@@ -196,6 +214,7 @@ void RoomBoard::rebuildTiles()
         tile->setObjectName(QStringLiteral("roomTile"));
         tile->setClock(faceOf(v));
         tile->setOnClick([this, i] { openMenu(i); });
+        tile->installEventFilter(this);
         tiles.append(tile);
     }
     placeTiles();
@@ -219,8 +238,59 @@ void RoomBoard::placeChips(int perRow)
     chipsPerRow = perRow;
 }
 
+void RoomBoard::addSidePanel(QWidget *panel)
+{
+    panel->setParent(this);
+    side->insertWidget(side->count() - 1, panel);
+}
+
+bool RoomBoard::focusTile(int index)
+{
+    if (index < 0 || index >= tiles.size())
+        return false;
+    tiles.at(index)->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+int RoomBoard::tileOfRoom(const QString &room) const
+{
+    for (int i = 0; i < views.size(); ++i) {
+        if (views.at(i).name == room)
+            return i;
+    }
+    return -1;
+}
+
+// Arrow keys walk the grid as it is laid out now.
+bool RoomBoard::moveFocus(RoomTile *from, int key)
+{
+    const int at = int(tiles.indexOf(from));
+    int to = at;
+    if (key == Qt::Key_Left)
+        to = at - 1;
+    else if (key == Qt::Key_Right)
+        to = at + 1;
+    else if (key == Qt::Key_Up)
+        to = at - columns;
+    else if (key == Qt::Key_Down)
+        to = at + columns;
+    else if (key == Qt::Key_Home)
+        to = 0;
+    else if (key == Qt::Key_End)
+        to = int(tiles.size()) - 1;
+    else
+        return false;
+    focusTile(qBound(0, to, int(tiles.size()) - 1));
+    return true;
+}
+
 bool RoomBoard::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress) {
+        auto *tile = qobject_cast<RoomTile *>(watched);
+        if (tile && tiles.contains(tile) && moveFocus(tile, static_cast<QKeyEvent *>(event)->key()))
+            return true;
+    }
     if (event->type() == QEvent::Resize && watched == legend->parentWidget()) {
         // As many chips a line as fit, the widest setting the step so the columns line up.
         int step = 0;
@@ -352,8 +422,16 @@ QStringList RoomBoard::actionsFor(int index) const
         return {};
     const RoomView &v = views.at(index);
     QStringList actions;
+    const bool lines = billsEnabled();
     if (v.busy()) {
         actions << QStringLiteral("加钟") << QStringLiteral("换技师") << QStringLiteral("下钟");
+        if (lines) {
+            const QList<BillLine> running = runningLinesOfRoom(v.name);
+            if (std::any_of(running.begin(), running.end(), [](const BillLine &l) { return isUnservedExtra(l); }))
+                actions << QStringLiteral("取消加钟");
+            // Another customer or technician joins the room's bill.
+            actions << QStringLiteral("起钟") << QStringLiteral("换房");
+        }
     } else if (v.status == QStringLiteral("空闲") || v.status == QStringLiteral("预订")) {
         actions << QStringLiteral("起钟");
     } else if (v.status == QStringLiteral("使用中")) {
@@ -361,8 +439,13 @@ QStringList RoomBoard::actionsFor(int index) const
     } else if (v.status == QStringLiteral("清洁中")) {
         actions << QStringLiteral("清洁完成");
     }
+    if (v.unpaid() && lines)
+        actions << QStringLiteral("加商品");
     if (v.unpaid())
         actions << QStringLiteral("结账");
+    // Several pay types in one step: the bill's split-payment checkout.
+    if (v.unpaid() && lines)
+        actions << QStringLiteral("组合支付");
     if (!v.busy()) {
         if (v.status == QStringLiteral("空闲"))
             actions << QStringLiteral("预订") << QStringLiteral("维修");
@@ -382,12 +465,98 @@ void RoomBoard::openMenu(int index)
     if (actions.isEmpty() || index >= tiles.size())
         return;
     QMenu menu(this);
+    menu.setObjectName(QStringLiteral("tileMenu"));
     for (const QString &a : actions)
         menu.addAction(a);
+    // Opened from the keyboard too: the first command is chosen, the arrows move, Enter runs it.
+    menu.setActiveAction(menu.actions().constFirst());
     RoomTile *tile = tiles.at(index);
-    QAction *chosen = menu.exec(tile->mapToGlobal(QPoint(8, tile->height() - 6)));
+    QAction *chosen = menu.exec(menuPlace(tile, menu.sizeHint()));
     if (chosen)
         runAction(index, chosen->text());
+    if (index < tiles.size())
+        tiles.at(index)->setFocus(Qt::OtherFocusReason);
+}
+
+// Below the tile while the menu stays above the window's status bar (or its bottom edge), above it otherwise.
+QPoint RoomBoard::menuPlace(const QWidget *tile, const QSize &menuSize) const
+{
+    const QPoint below = tile->mapToGlobal(QPoint(8, tile->height() - 6));
+    const QWidget *top = window();
+    int limit = top->mapToGlobal(QPoint(0, top->height())).y();
+    for (const QStatusBar *bar : top->findChildren<QStatusBar *>()) {
+        if (bar->isVisible())
+            limit = std::min(limit, bar->mapToGlobal(QPoint(0, 0)).y());
+    }
+    if (below.y() + menuSize.height() <= limit)
+        return below;
+    return tile->mapToGlobal(QPoint(8, 6 - menuSize.height()));
+}
+
+// What an early 下钟 leaves: the time still planned, and the 加钟 not begun that will not be charged.
+QString RoomBoard::earlyEndText(const RoomView &view) const
+{
+    QStringList lines;
+    const QDateTime now = nowTime();
+    const QDateTime end = view.planEnd();
+    if (end.isValid() && end > now)
+        lines << QStringLiteral("还剩 %1 分钟（预计 %2 下钟）")
+                     .arg((now.secsTo(end) + 59) / 60)
+                     .arg(end.toString(QStringLiteral("HH:mm")));
+    for (const BillLine &line : runningLinesOfRoom(view.name)) {
+        if (isUnservedExtra(line))
+            lines << QStringLiteral("未开始的加钟 %1 %2 分钟 ¥%3 不收费（也可先取消加钟）")
+                         .arg(line.tech)
+                         .arg(line.minutes)
+                         .arg(numText(line.amount));
+    }
+    return lines.isEmpty() ? QString() : QStringLiteral("\n\n") + lines.join(QLatin1Char('\n'));
+}
+
+// The operations only bills with lines have; false for any other.
+bool RoomBoard::runLineAction(const RoomView &view, const QString &action)
+{
+    if (action == QStringLiteral("换房")) {
+        MoveRoomDialog dialog(view, views, this);
+        if (dialog.exec() == QDialog::Accepted)
+            report(outcomeText(moveBillRoom(view.name, dialog.target())));
+    } else if (action == QStringLiteral("加商品")) {
+        AddProductDialog dialog(view, this);
+        if (dialog.exec() == QDialog::Accepted)
+            report(outcomeText(addProductToRoom(view.name, dialog.productId(), dialog.quantity())));
+    } else if (action == QStringLiteral("取消加钟")) {
+        QList<BillLine> waiting;
+        for (const BillLine &line : runningLinesOfRoom(view.name)) {
+            if (isUnservedExtra(line))
+                waiting << line;
+        }
+        CancelExtraDialog dialog(view, waiting, this);
+        if (!waiting.isEmpty() && dialog.exec() == QDialog::Accepted)
+            report(outcomeText(cancelExtraClock(dialog.lineId())));
+    } else if (action == QStringLiteral("组合支付")) {
+        splitCheckout(view);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The clocks still running end first, as the one-pay-type checkout ends them; the member's standing sits above
+// the payment rows.
+void RoomBoard::splitCheckout(const RoomView &view)
+{
+    if (view.busy()) {
+        const QString text = QStringLiteral("%1 尚有进行中的钟，先下钟再收款？").arg(view.name) + earlyEndText(view);
+        if (!showMessage(MessageKind::Question, QStringLiteral("组合支付"), text, this) ||
+            !report(endClocks(view.name)))
+            return;
+    }
+    BillCheckoutDialog dialog(view.orderId, this);
+    dialog.setDetails(CheckoutSummary::memberPanel(memberStandingOfBill(view.orderId)));
+    const bool paid = dialog.exec() == QDialog::Accepted && dialog.result().outcome.ok();
+    reload();
+    if (paid)
+        offerReceiptAfterCheckout(view.orderId, this, dialog.tendered());
 }
 
 void RoomBoard::runAction(int index, const QString &action)
@@ -396,24 +565,32 @@ void RoomBoard::runAction(int index, const QString &action)
         return;
     const RoomView view = views.at(index);
     const QString room = view.name;
+    if (runLineAction(view, action)) {
+        reload();
+        return;
+    }
     if (action == QStringLiteral("起钟")) {
         StartClockDialog dialog(room, this);
         while (dialog.exec() == QDialog::Accepted) {
-            if (report(startClock(dialog.request())))
+            if (report(billsEnabled() ? outcomeText(startLines(dialog.bill())) : startClock(dialog.request())))
                 break;
         }
     } else if (action == QStringLiteral("加钟")) {
         AddClockDialog dialog(view, this);
         if (dialog.exec() == QDialog::Accepted)
-            report(addClock(room, dialog.minutes()));
+            report(dialog.lineId() > 0 ? outcomeText(addExtraClock(dialog.lineId(), dialog.minutes()))
+                                       : addClock(room, dialog.minutes()));
     } else if (action == QStringLiteral("换技师")) {
         ChangeTechDialog dialog(view, this);
         if (dialog.exec() == QDialog::Accepted)
-            report(changeTech(room, dialog.tech(), dialog.isPointed()));
+            report(dialog.lineId() > 0 ? outcomeText(changeLineTech(dialog.lineId(), dialog.tech(), dialog.isPointed()))
+                                       : changeTech(room, dialog.tech(), dialog.isPointed()));
     } else if (action == QStringLiteral("下钟")) {
-        QString text = view.busy() ? QStringLiteral("为 %1 下钟？\n技师：%2\n%3 · %4")
-                                         .arg(room, view.techs().join(QStringLiteral("、")), view.member, view.service)
-                                   : QStringLiteral("%1 没有进行中的钟，结束占用并转为清洁中？").arg(room);
+        QString text = view.busy()
+                           ? QStringLiteral("为 %1 下钟？\n技师：%2\n%3 · %4")
+                                     .arg(room, view.techs().join(QStringLiteral("、")), view.member, view.service) +
+                                 earlyEndText(view)
+                           : QStringLiteral("%1 没有进行中的钟，结束占用并转为清洁中？").arg(room);
         const QString behind = clockBehindWarning();
         if (!behind.isEmpty())
             text += QStringLiteral("\n\n") + behind;

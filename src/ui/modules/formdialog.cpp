@@ -4,12 +4,14 @@
 #include "engine/base/config.h"
 #include "engine/base/sql.h"
 #include "engine/base/valuetext.h"
+#include "engine/bill/billstore.h"
 #include "engine/schema/autocode.h"
 #include "engine/schema/calc.h"
 #include "engine/schema/lookup.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 #include "engine/schema/schemareader.h"
+#include "ui/modules/billlinesgrid.h"
 #include "ui/widgets/appstyle.h"
 #include "ui/widgets/lookupedit.h"
 #include "ui/widgets/nicedialog.h"
@@ -102,6 +104,8 @@ FormDialog::FormDialog(const QJsonObject &module, int recordId, QWidget *parent)
     dialogBox->setSpacing(0);
     dialogBox->addWidget(buildHeader(!moneyLocked.isEmpty(), !adminFields.isEmpty()));
     dialogBox->addWidget(buildFieldPanel(record, locked), 1);
+    if (QWidget *billLinesBand = buildBillLines())
+        dialogBox->addWidget(billLinesBand, 1);
     dialogBox->addWidget(buildFooter());
 
     // What each editor shows before the user acts: a field still showing it is untouched.
@@ -151,6 +155,44 @@ QWidget *FormDialog::buildHeader(bool moneyLocked, bool adminLocked)
     headerBox->addLayout(titles);
     headerBox->addStretch();
     return header;
+}
+
+// A bill's lines under its header, outside the fields' scrolling panel so both stay in sight; the header's
+// figures follow each change, so a save keeps them.
+QWidget *FormDialog::buildBillLines()
+{
+    if (!billsEnabled() || S(module.value(QStringLiteral("id"))) != QStringLiteral("orders"))
+        return nullptr;
+    auto *band = new QFrame(this);
+    band->setObjectName(QStringLiteral("billLinesBand"));
+    band->setStyleSheet(QStringLiteral("QFrame#billLinesBand{background:#FFFFFF;border-top:1px solid #E4EAF3;}"));
+    auto *box = new QVBoxLayout(band);
+    box->setContentsMargins(24, 10, 24, 10);
+    if (recordId <= 0) {
+        auto *hint = new QLabel(QStringLiteral("保存单据后即可在此添加收银单明细"), band);
+        hint->setObjectName(QStringLiteral("hint"));
+        box->addWidget(hint);
+        return band;
+    }
+    lines = new BillLinesGrid(recordId, band);
+    box->addWidget(lines);
+    connect(lines, &BillLinesGrid::billChanged, this, [this] {
+        const QJsonObject fresh = loadRecord(module, recordId);
+        for (const char *key : {"amount", "service", "tech", "price", "qty", "hours", "duration", "discount"}) {
+            const QString k = QLatin1String(key);
+            if (!editors.contains(k))
+                continue;
+            const QJsonValue v = fresh.value(QStringLiteral("f_") + k);
+            setEditorText(k, v.isDouble() ? numText(v.toDouble()) : S(v));
+            shownValues.insert(k, editorValue(k));
+            stored.insert(QStringLiteral("f_") + k, v);
+        }
+    });
+    // Room for the lines: the form grows to what the screen leaves.
+    const QScreen *screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        resize(QSize(1120, 740).boundedTo(screen->availableGeometry().size() - QSize(16, 48)));
+    return band;
 }
 
 QWidget *FormDialog::buildFieldPanel(const QJsonObject &record, const QStringList &locked)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+class BillLinesGrid;
 class QCheckBox;
 class QGridLayout;
 class QWidget;
@@ -28,6 +29,7 @@ public:
     void setEditorText(const QString &key, const QString &text);
     // The id a link field will be saved with.
     QString linkValue(const QString &key) const { return linkValues.value(key); }
+    BillLinesGrid *billLines() const { return lines; }
 
 private:
     void fitToScreen(QWidget *parent);
@@ -36,6 +38,7 @@ private:
     QWidget *buildFieldPanel(const QJsonObject &record, const QStringList &locked);
     // Adds a label and an editor per field, two a row; returns the row reached.
     int addFieldRows(QGridLayout *form, QWidget *panel, const QJsonObject &record, const QStringList &locked);
+    QWidget *buildBillLines();
     QWidget *buildFooter();
     void focusFirstRequired();
     QString editorValue(const QString &key) const;
@@ -54,6 +57,7 @@ private:
     // Link fields have no editor: the id a picker filled in, else the stored one.
     QMap<QString, QString> linkValues;
     bool computing = false;
+    BillLinesGrid *lines = nullptr; // the bill's lines, when the form is a bill's
     // Why this record cannot be saved at all (an append-only row, or a module that is the administrator's
     // alone); empty when it can.
     QString saveRefusal;

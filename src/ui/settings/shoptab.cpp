@@ -2,7 +2,9 @@
 
 #include "engine/base/config.h"
 #include "engine/base/sql.h"
+#include "engine/bill/discountrule.h"
 #include "engine/bookings/bookings.h"
+#include "engine/desk/clockalert.h"
 #include "engine/desk/escpos.h"
 #include "engine/desk/serviceclock.h"
 #include "ui/settings/bookingrulesbox.h"
@@ -95,6 +97,18 @@ ShopTab::ShopTab(QWidget *parent) : QWidget(parent)
         const int hours = cfg(QStringLiteral("open_hours"), QStringLiteral("12")).toInt();
         openHoursBox->setValue(hours > 0 ? hours : 12);
         deskForm->addRow(QStringLiteral("每日营业时长"), openHoursBox);
+        alertSoundBox = new QCheckBox(QStringLiteral("钟到钟或超时时发出提示音（提醒条总会显示）"), desk);
+        alertSoundBox->setObjectName(QStringLiteral("clock_alert_sound"));
+        alertSoundBox->setChecked(clockAlertSounds());
+        deskForm->addRow(QStringLiteral("到钟提醒"), alertSoundBox);
+        discountLimitBox = new QSpinBox(desk);
+        discountLimitBox->setObjectName(QStringLiteral("discount_admin_limit"));
+        discountLimitBox->setRange(0, 100);
+        discountLimitBox->setSuffix(QStringLiteral(" %"));
+        discountLimitBox->setSpecialValueText(QStringLiteral("不限"));
+        discountLimitBox->setMinimumHeight(34);
+        discountLimitBox->setValue(static_cast<int>(discountAdminLimit()));
+        deskForm->addRow(QStringLiteral("收银员手工优惠上限"), discountLimitBox);
         box->addWidget(desk);
     }
 
@@ -180,6 +194,9 @@ void ShopTab::saveShop()
         values.append({QStringLiteral("queue_point_to_end"),
                        pointToEndBox->isChecked() ? QStringLiteral("1") : QStringLiteral("0")});
         values.append({QStringLiteral("open_hours"), QString::number(openHoursBox->value())});
+        values.append({QStringLiteral("discount_admin_limit"), QString::number(discountLimitBox->value())});
+        values.append({QStringLiteral("clock_alert_sound"),
+                       alertSoundBox->isChecked() ? QStringLiteral("1") : QStringLiteral("0")});
     }
     if (bookingRulesBox)
         values.append(bookingRulesBox->values());

@@ -12,8 +12,9 @@ class QLineEdit;
 class QSpinBox;
 
 // The shop's name, phone, address and receipt footer used on receipts, reports and print headers, and how
-// receipts are printed after a checkout; with the live room board also the queue rule and the opening hours; with
-// bookings the booking rules.
+// receipts are printed after a checkout; with the live room board also the queue rule, the opening hours,
+// whether the clock alert sounds and the share of an amount a cashier may give off by hand; with bookings the
+// booking rules.
 class ShopTab : public QWidget
 {
 public:
@@ -36,4 +37,6 @@ private:
     QCheckBox *drawerOnCashBox = nullptr;
     QList<QPair<QString, QComboBox *>> documentTargets;
     BookingRulesBox *bookingRulesBox = nullptr; // with bookings that carry times
+    QCheckBox *alertSoundBox = nullptr;
+    QSpinBox *discountLimitBox = nullptr;
 };

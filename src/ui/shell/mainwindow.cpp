@@ -8,16 +8,19 @@
 #include "engine/base/resources.h"
 #include "engine/base/sql.h"
 #include "engine/bookings/bookings.h"
+#include "engine/desk/serviceclock.h"
 #include "engine/schema/appinfo.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 #include "engine/schema/schemareader.h"
 #include "ui/accounts/logindialog.h"
 #include "ui/bookings/bookingspage.h"
+#include "ui/desk/deskpage.h"
 #include "ui/modules/modulepage.h"
 #include "ui/reports/reportpage.h"
 #include "ui/settings/settingspage.h"
 #include "ui/shell/dashboard.h"
+#include "ui/widgets/clockalertbar.h"
 #include "ui/widgets/nicedialog.h"
 #include "ui/widgets/passwordprompt.h"
 
@@ -36,6 +39,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
@@ -98,6 +102,12 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(buildTopBar(central));
+    // The clocks at 到钟 or 超时 are named above whatever page is open.
+    if (clockSetup().live) {
+        alertBar = new ClockAlertBar(central);
+        column->addWidget(alertBar);
+        connect(alertBar, &ClockAlertBar::openDeskRequested, this, [this] { openDesk(); });
+    }
 
     auto *body = new QWidget(central);
     auto *row = new QHBoxLayout(body);
@@ -157,7 +167,29 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
             });
     });
 
-    switchPage(0);
+    if (deskIndex() > 0) {
+        auto *toDesk = new QShortcut(QKeySequence(Qt::Key_F9), this);
+        toDesk->setContext(Qt::ApplicationShortcut);
+        connect(toDesk, &QShortcut::activated, this, [this] { openDesk(); });
+    }
+    // A cashier starts at the desk; an administrator at the overview.
+    if (deskIndex() > 0 && !isEnabledAdminNow())
+        openDesk();
+    else
+        switchPage(0);
+}
+
+// The desk with the keyboard on its board, wherever the keyboard was.
+void MainWindow::openDesk()
+{
+    showNavEntry(deskIndex());
+    if (auto *desk = qobject_cast<DeskPage *>(pages.value(deskIndex())))
+        desk->focusBoard();
+}
+
+int MainWindow::deskIndex() const
+{
+    return property("deskIdx").toInt();
 }
 
 MainWindow::~MainWindow()
@@ -349,7 +381,9 @@ void MainWindow::buildNav()
 {
     pages.insert(0, nullptr);
     addTopItem(QStringLiteral("  ⌂   工作台概览"), 0);
-    // The calendar sits under the overview but is numbered after the settings, so the modules keep theirs.
+    // The desk's page and the calendar sit under the overview but are numbered after the settings, so the
+    // modules keep theirs.
+    QTreeWidgetItem *desk = clockSetup().live ? addTopItem(QStringLiteral("  ◉   前台收银台"), -2) : nullptr;
     QTreeWidgetItem *calendar = bookingsLive() ? addTopItem(QStringLiteral("  ▦   预约日历"), -2) : nullptr;
     int next = 1;
 
@@ -389,6 +423,12 @@ void MainWindow::buildNav()
     pages.insert(next, nullptr);
     addTopItem(QStringLiteral("  ⚙   系统设置"), next + 1);
     pages.insert(next + 1, nullptr);
+    if (desk) {
+        desk->setData(0, Qt::UserRole, next + 2);
+        desk->setToolTip(0, QStringLiteral("房态看板、技师轮牌与未结账单（F9）"));
+        pages.insert(next + 2, nullptr);
+        setProperty("deskIdx", next + 2);
+    }
     if (calendar) {
         const int index = next + 10;
         calendar->setData(0, Qt::UserRole, index);
@@ -492,6 +532,8 @@ QString MainWindow::pageTitle(int index) const
         return QStringLiteral("系统设置");
     if (index > 0 && index == property("calendarIdx").toInt())
         return QStringLiteral("预约日历");
+    if (index > 0 && index == deskIndex())
+        return QStringLiteral("前台收银台");
     if (index >= 1 && index <= navModules.size())
         return moduleDefOf(navModules.at(index - 1)).name;
     return QString();
@@ -514,6 +556,8 @@ void MainWindow::switchPage(int index)
             page = new SettingsPage(this, content);
         else if (index > 0 && index == property("calendarIdx").toInt())
             page = new BookingsPage(content);
+        else if (index == deskIndex())
+            page = new DeskPage(schemaDef().roomBoard.json, content);
         else if (index >= 1 && index <= navModules.size())
             page = new ModulePage(navModules.at(index - 1), content);
         else

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMainWindow>
 
+class ClockAlertBar;
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
@@ -12,7 +13,8 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 // The top-level window: top bar, navigation tree, the page stack and the status bar.
-// Pages are numbered 0 (overview), 1..N (modules), N + 1 (report centre, "reportIdx"), N + 2 (settings).
+// Pages are numbered 0 (overview), 1..N (modules), N + 1 (report centre, "reportIdx"), N + 2 (settings) and,
+// with the live room board, N + 3 (the desk, "deskIdx"; its entry sits under the overview).
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -39,6 +41,9 @@ private:
     void rememberFolds() const;
     void showNavEntry(int index);
     QString pageTitle(int index) const;
+    // The desk page's number, 0 without the live room board.
+    int deskIndex() const;
+    void openDesk();
     void changePassword();
     void switchUser();
     void quitApp();
@@ -51,6 +56,7 @@ private:
     QLabel *userChip = nullptr;
     QLabel *shopName = nullptr;
     QLineEdit *navSearch = nullptr;
+    ClockAlertBar *alertBar = nullptr; // with the live room board
     // While a filter is typed the groups are opened; folding then is not remembered.
     bool filtering = false;
     QHash<int, QWidget *> pages;

@@ -2,7 +2,9 @@
 
 #include "engine/base/clock.h"
 #include "engine/base/globals.h"
+#include "engine/desk/clockalert.h"
 
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -33,6 +35,8 @@ void RoomTile::setClock(const Clock &value)
         // Six tiles and the queue strip fit a 1366 pixel wide desk screen.
         setMinimumWidth(124);
         setCursor(Qt::PointingHandCursor);
+        // Tab and the arrow keys reach every tile; Enter opens its commands.
+        setFocusPolicy(Qt::StrongFocus);
     }
     clock = value;
     countdown.clear();
@@ -50,7 +54,7 @@ void RoomTile::setNow(const QDateTime &now)
             phase = Over;
             text = QStringLiteral("超时 %1 分钟").arg((-left + 59) / 60);
         } else {
-            phase = left <= 300 ? Due : Running;
+            phase = clockPhaseAt(clock.planEnd, now) == ClockPhase::Due ? Due : Running;
             text =
                 (phase == Due ? QStringLiteral("到钟 ") : QStringLiteral("剩 ")) +
                 QStringLiteral("%1:%2").arg(left / 60, 2, 10, QLatin1Char('0')).arg(left % 60, 2, 10, QLatin1Char('0'));
@@ -66,6 +70,29 @@ void RoomTile::setNow(const QDateTime &now)
 void RoomTile::setOnClick(std::function<void()> handler)
 {
     onClick = std::move(handler);
+}
+
+void RoomTile::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if (live && onClick &&
+        (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space || key == Qt::Key_Menu)) {
+        onClick();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void RoomTile::focusInEvent(QFocusEvent *event)
+{
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void RoomTile::focusOutEvent(QFocusEvent *event)
+{
+    update();
+    QWidget::focusOutEvent(event);
 }
 
 void RoomTile::mouseReleaseEvent(QMouseEvent *event)
@@ -253,4 +280,12 @@ void RoomTile::paintLive(QPainter &p)
     p.setPen(c3);
     p.drawText(QRect(12, 96, w - 24, 16), Qt::AlignLeft | Qt::AlignVCenter,
                small.elidedText(second, Qt::ElideRight, w - 24));
+    // The keyboard's place on the board, visible on light and dark tiles alike.
+    if (hasFocus()) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(QColor(QStringLiteral("#0F172A")), 3));
+        p.drawRoundedRect(QRect(1, 1, w - 2, h - 2), 10, 10);
+        p.setPen(QPen(QColor(QStringLiteral("#FACC15")), 1.5));
+        p.drawRoundedRect(QRect(4, 4, w - 8, h - 8), 8, 8);
+    }
 }
