@@ -35,6 +35,7 @@ set(ENGINE_TESTS
     test_queueledger
     test_records
     test_redteam
+    test_redteam2_numbers
     test_reportresult
     test_schemareader
     test_serviceclock

@@ -170,9 +170,10 @@ QString lineRefusal(const LineInput &line, int billId)
         return QStringLiteral("当前数据结构没有收银单明细");
     if (!(line.qty > 0) || line.qty > 1e6)
         return QStringLiteral("数量必须大于0");
-    if (line.price && (*line.price < 0 || *line.price > 1e9))
+    // Written so that a figure that is no number (NaN) fails them too.
+    if (line.price && !(*line.price >= 0 && *line.price <= 1e9))
         return QStringLiteral("单价不能为负数");
-    if (line.discount < 0)
+    if (!(line.discount >= 0))
         return QStringLiteral("优惠不能为负数");
     CatalogueRow row;
     if (line.kind == LineKind::Service && !catalogueRow(line, &row))
@@ -346,7 +347,7 @@ BillOutcome setBillDiscount(int billId, double discount, const QString &reason)
     const QString refusal = billStateRefusal(billId);
     if (!refusal.isEmpty())
         return BillOutcome::refused(refusal);
-    if (discount < 0)
+    if (!(discount >= 0))
         return BillOutcome::refused(QStringLiteral("优惠不能为负数"));
     if (discount > 0 && reason.trimmed().isEmpty())
         return BillOutcome::refused(QStringLiteral("请填写优惠原因"));
