@@ -88,6 +88,26 @@ private slots:
         QCOMPARE(loadBill(bill).header.total, 128.0);
         QVERIFY(billFaults().isEmpty());
     }
+    // What such a figure became once stored (SQLite keeps it as no value) is told by the bills' checker.
+    void checkerTellsALineWithoutAFigure_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::newRow("price") << QStringLiteral("f_price");
+        QTest::newRow("discount") << QStringLiteral("f_discount");
+        QTest::newRow("amount") << QStringLiteral("f_amount");
+        QTest::newRow("quantity") << QStringLiteral("f_qty");
+    }
+    void checkerTellsALineWithoutAFigure()
+    {
+        QFETCH(QString, column);
+        const int bill = footBill();
+        QVERIFY(bill > 0);
+        QVERIFY(addLine(bill, product(QStringLiteral("精油"))).ok());
+        QVERIFY(billFaults().isEmpty());
+        const int line = loadBill(bill).lines.last().id;
+        QVERIFY(execSql(QStringLiteral("UPDATE m_order_lines SET %1=NULL WHERE id=%2").arg(column).arg(line)));
+        QVERIFY2(!billFaults().isEmpty(), qPrintable(column));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRedteam2Numbers)

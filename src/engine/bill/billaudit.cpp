@@ -28,7 +28,8 @@ QStringList billFaults()
         return faults;
     collect(&faults, QStringLiteral("明细金额不等于数量×单价−优惠"),
             QStringLiteral("SELECT f_order_no, id, f_amount FROM m_order_lines WHERE ROUND(f_qty*f_price-f_discount,2)"
-                           "<>ROUND(f_amount,2) OR f_discount<0 OR f_amount<0"));
+                           "<>ROUND(f_amount,2) OR f_discount<0 OR f_amount<0 OR f_qty IS NULL OR f_price IS NULL OR "
+                           "f_discount IS NULL OR f_amount IS NULL"));
     collect(
         &faults, QStringLiteral("单据金额不等于明细合计−整单优惠"),
         QStringLiteral("SELECT o.f_no, o.f_amount, x.s FROM m_orders o JOIN (SELECT f_order_id, SUM(CASE WHEN "
