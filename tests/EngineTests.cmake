@@ -36,6 +36,7 @@ set(ENGINE_TESTS
     test_records
     test_redteam
     test_redteam2_numbers
+    test_redteam2_onaccount
     test_redteam2_random
     test_reportresult
     test_schemareader

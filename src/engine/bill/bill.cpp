@@ -138,8 +138,9 @@ QString billStateRefusal(int billId)
     if (rows.isEmpty())
         return QStringLiteral("找不到该收银单");
     const QString status = rows.first().value(0).toString();
-    if (status == QStringLiteral("已结账"))
-        return QStringLiteral("该单据已结账，不能再修改明细");
+    // On account is checked out too: its commission and stock are booked as the lines stood.
+    if (status == QStringLiteral("已结账") || status == QStringLiteral("挂账"))
+        return QStringLiteral("该单据已%1，不能再修改明细").arg(status.right(2));
     if (status == QStringLiteral("已作废") || status == QStringLiteral("已退款"))
         return QStringLiteral("该单据已%1，不能再修改明细").arg(status.mid(1));
     return QString();
