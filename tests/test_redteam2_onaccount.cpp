@@ -5,6 +5,8 @@
 
 #include "engine/bill/billaudit.h"
 #include "engine/bill/billmoney.h"
+#include "engine/schema/modules.h"
+#include "engine/schema/records.h"
 
 #include <memory>
 
@@ -74,6 +76,37 @@ private slots:
         const PayResult paid = payBill(PayInput{bill, {Payment{QStringLiteral("微信"), 332, 0}}, 0, false});
         QVERIFY2(paid.outcome.ok(), qPrintable(paid.outcome.text));
         QCOMPARE(paid.status, QStringLiteral("已结账"));
+        QVERIFY(billFaults().isEmpty());
+    }
+    // The order form of a one-line bill on account: what it sold and its price stay too.
+    void orderFormKeepsTheDebt_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("price") << QStringLiteral("price") << QStringLiteral("1");
+        QTest::newRow("amount") << QStringLiteral("amount") << QStringLiteral("1");
+        QTest::newRow("quantity") << QStringLiteral("qty") << QStringLiteral("0.01");
+    }
+    void orderFormKeepsTheDebt()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        const BillOutcome o = openBill(visit({service(QStringLiteral("足疗"), QStringLiteral("王芳"))}));
+        QVERIFY(o.ok());
+        QVERIFY(payBill(PayInput{o.id, {Payment{QStringLiteral("挂账"), 128, 0}}, 0, false}).outcome.ok());
+        const QJsonObject module = findModule(QStringLiteral("orders"));
+        const QJsonObject stored = loadRecord(module, o.id);
+        QJsonObject record;
+        for (const QJsonValue &v : fields(module)) {
+            const QJsonObject field = v.toObject();
+            record.insert(field.value(QStringLiteral("k")).toString(), recVal(stored, field));
+        }
+        record.insert(key, value);
+        const QString rows = snapshot();
+        QVERIFY(!saveRecordLogged(module, record, o.id, QStringLiteral("编辑记录"), QString()).isEmpty());
+        QCOMPARE(snapshot(), rows);
+        const PayResult paid = payBill(PayInput{o.id, {Payment{QStringLiteral("现金"), 128, 0}}, 0, false});
+        QVERIFY2(paid.outcome.ok(), qPrintable(paid.outcome.text));
         QVERIFY(billFaults().isEmpty());
     }
 };
