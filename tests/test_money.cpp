@@ -1073,7 +1073,7 @@ private slots:
                                         << "99.00" << false;
         QTest::newRow("on account: amount") << "account"
                                             << "amount"
-                                            << "99.00" << false;
+                                            << "99.00" << true;
     }
     void paidOrderKeepsWhatMadeItsAmount()
     {
