@@ -2,6 +2,7 @@
 #include "tests/modulefixture.h"
 
 #include "engine/base/clock.h"
+#include "engine/base/textcodecs.h"
 #include "engine/import/csvimport.h"
 #include "ui/widgets/prompts.h"
 
@@ -44,8 +45,7 @@ QList<QStringList> sorted(QList<QStringList> rows)
 
 QByteArray gbk(const QString &text)
 {
-    QStringEncoder encoder("GB18030");
-    return encoder(text);
+    return encodeGb18030(text);
 }
 
 QByteArray utf16(const QString &text, bool bigEndian)

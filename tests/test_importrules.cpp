@@ -5,6 +5,7 @@
 
 #include "engine/base/clock.h"
 #include "engine/base/sql.h"
+#include "engine/base/textcodecs.h"
 #include "engine/desk/handover.h"
 #include "engine/import/csvimport.h"
 #include "engine/lists/searchindex.h"
@@ -16,7 +17,6 @@
 
 #include <QFile>
 #include <QLineEdit>
-#include <QStringEncoder>
 #include <QValidator>
 
 namespace {
@@ -28,8 +28,7 @@ QString today()
 
 QByteArray gbk(const QString &text)
 {
-    QStringEncoder encoder("GB18030");
-    return encoder(text);
+    return encodeGb18030(text);
 }
 
 QByteArray utf16le(const QString &text)

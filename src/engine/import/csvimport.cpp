@@ -9,6 +9,7 @@
 #include "engine/base/config.h"
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
+#include "engine/base/textcodecs.h"
 #include "engine/base/transaction.h"
 #include "engine/base/valuetext.h"
 #include "engine/schema/autocode.h"
@@ -99,9 +100,9 @@ QString decodeGb18030Lines(const QByteArray &bytes, QList<int> *undecodable)
         qsizetype end = start;
         while (end < bytes.size() && bytes.at(end) != '\n' && bytes.at(end) != '\r')
             ++end;
-        QStringDecoder decoder("GB18030");
-        text += decoder(QByteArrayView(bytes.constData() + start, end - start));
-        if (decoder.hasError())
+        bool error = false;
+        text += decodeGb18030(QByteArrayView(bytes.constData() + start, end - start), &error);
+        if (error)
             undecodable->append(line);
         // The line end as it stands; CR LF counts as one.
         qsizetype next = end;
@@ -427,15 +428,15 @@ QString decodeCsvBytes(const QByteArray &bytes, QList<int> *undecodable, QString
     countUtf8(body, &valid, &invalid, undecodable ? &invalidAt : nullptr);
     // The file is decided as a whole: a few bad bytes in UTF-8 Chinese are damage, not another encoding,
     // while GB18030 Chinese is mostly invalid UTF-8 with an odd pair that happens to look valid.
-    QStringDecoder gb18030("GB18030");
-    if (marked || invalid == 0 || valid >= invalid || !gb18030.isValid()) {
+    if (marked || invalid == 0 || valid >= invalid || !gb18030Available()) {
         if (undecodable)
             bad = linesAt(body, invalidAt);
         return QString::fromUtf8(body);
     }
     chosen = QStringLiteral("GB18030");
-    const QString text = gb18030(body);
-    if (!gb18030.hasError() || !undecodable)
+    bool error = false;
+    const QString text = decodeGb18030(body, &error);
+    if (!error || !undecodable)
         return text;
     return decodeGb18030Lines(body, undecodable);
 }
