@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <cstdio>
 
 static QStringList argumentsOf(int argc, char *argv[])
 {
@@ -18,12 +17,12 @@ static QStringList argumentsOf(int argc, char *argv[])
 static int answerWithoutWindow(const CommandLine &line, const QString &program)
 {
     if (line.action == CommandLine::Error) {
-        std::fputs(qPrintable(program + QStringLiteral("：") + line.error + QStringLiteral("\n请用 ") + program +
-                              QStringLiteral(" --help 查看用法。\n")),
-                   stderr);
+        printText(program + QStringLiteral("：") + line.error + QStringLiteral("\n请用 ") + program +
+                      QStringLiteral(" --help 查看用法。\n"),
+                  true);
         return kUsageExitCode;
     }
-    std::fputs(qPrintable(line.action == CommandLine::Help ? helpText(program) : versionText(program)), stdout);
+    printText(line.action == CommandLine::Help ? helpText(program) : versionText(program));
     return 0;
 }
 
@@ -34,8 +33,9 @@ int main(int argc, char *argv[])
     if (asksForHelpOrVersion(argc, argv))
         return answerWithoutWindow(parseCommandLine(argumentsOf(argc, argv)), program);
     QApplication app(argc, argv);
-    // The toolkit has taken its own options (-platform and the like) out of argv by now.
-    const CommandLine line = parseCommandLine(argumentsOf(argc, argv));
+    // The toolkit has taken its own options (-platform and the like) out by now; on Windows its list comes
+    // from the UTF-16 command line, as argv there is in the ANSI code page and loses Chinese folder names.
+    const CommandLine line = parseCommandLine(QCoreApplication::arguments().mid(1));
     if (line.action != CommandLine::Run)
         return answerWithoutWindow(line, program);
     return runApplication(app, schemaText(), QDir::fromNativeSeparators(QCoreApplication::applicationDirPath()),

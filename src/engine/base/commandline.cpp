@@ -1,6 +1,11 @@
 #include "engine/base/commandline.h"
 
+#include <cstdio>
 #include <cstring>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 CommandLine parseCommandLine(const QStringList &args)
 {
@@ -77,4 +82,34 @@ QString programVersion()
 QString versionText(const QString &program)
 {
     return program + QLatin1Char(' ') + programVersion() + QLatin1Char('\n');
+}
+
+#ifdef Q_OS_WIN
+static void printToWindowsHandle(const QString &text, bool toError)
+{
+    HANDLE handle = GetStdHandle(toError ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    if ((handle == nullptr || handle == INVALID_HANDLE_VALUE) && AttachConsole(ATTACH_PARENT_PROCESS))
+        handle = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
+        return;
+    DWORD mode = 0;
+    DWORD written = 0;
+    if (GetConsoleMode(handle, &mode)) {
+        WriteConsoleW(handle, reinterpret_cast<const wchar_t *>(text.utf16()), DWORD(text.size()), &written, nullptr);
+        return;
+    }
+    const QByteArray bytes = text.toUtf8();
+    WriteFile(handle, bytes.constData(), DWORD(bytes.size()), &written, nullptr);
+}
+#endif
+
+void printText(const QString &text, bool toError)
+{
+#ifdef Q_OS_WIN
+    printToWindowsHandle(text, toError);
+#else
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), toError ? stderr : stdout);
+    std::fflush(toError ? stderr : stdout);
+#endif
 }

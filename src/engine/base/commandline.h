@@ -26,5 +26,8 @@ QString helpText(const QString &program);
 QString versionText(const QString &program);
 // The program's own version, "6.8.2".
 QString programVersion();
+// Writes text to standard output (or error): UTF-8 into a pipe or file, and on a Windows console as UTF-16
+// whatever its code page; a Windows window program started from a console writes to that console.
+void printText(const QString &text, bool toError = false);
 // Process exit code for a command line that could not be understood.
 constexpr int kUsageExitCode = 64;
