@@ -47,6 +47,7 @@ set(ENGINE_TESTS
     test_statuscolor
     test_stockledger
     test_valuetext
+    test_windows
     test_xlsxexport)
 # Engine tests that check committed resources against their generating code in tools/ (which links the
 # engine alone) and so may include tools/ headers too.

@@ -21,8 +21,11 @@ bool folderIsWritable(const QString &dir)
 
 bool isInstalledCopy(const QString &exeDir)
 {
+    // Installed on Linux: the AppStream data beside the program's prefix; on Windows, the installer's
+    // uninstaller beside the program (Program Files may well be writable to an administrator).
     return QFileInfo::exists(exeDir + QStringLiteral("/../share/metainfo/") + QStringLiteral(BUILD_APPSTREAM_ID) +
-                             QStringLiteral(".metainfo.xml"));
+                             QStringLiteral(".metainfo.xml")) ||
+           QFileInfo::exists(exeDir + QStringLiteral("/uninstall.exe"));
 }
 
 QString userDataHome()

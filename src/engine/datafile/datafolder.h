@@ -18,5 +18,6 @@ QString userDataHome();
 // True when files may be created in `dir`. A folder whose permission bits deny writing counts as
 // read-only even for an administrator, who could otherwise write anywhere.
 bool folderIsWritable(const QString &dir);
-// True when the executable sits in an installed tree (<prefix>/bin beside <prefix>/share with our files).
+// True when the executable sits in an installed tree (<prefix>/bin beside <prefix>/share with our files),
+// or beside the uninstaller that the Windows installer puts there.
 bool isInstalledCopy(const QString &exeDir);

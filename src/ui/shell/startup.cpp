@@ -104,7 +104,7 @@ int runApplication(QApplication &app, const QByteArray &schemaJson, const QStrin
     icon.loadFromData(appIconPng(), "PNG");
     QApplication::setWindowIcon(QIcon(icon));
     QApplication::setFont(QFont(QStringLiteral("Microsoft YaHei UI"), 10));
-    setupFonts();
+    setupFonts(exeDir + QStringLiteral("/fonts"));
 
     const QString schemaFailure = loadSchema(schemaJson);
     if (!schemaFailure.isEmpty()) {
