@@ -34,6 +34,15 @@ inline QString pbkdf2Text(const QString &password, int iterations)
              QString::fromLatin1(pbkdf2Sha256(password.toUtf8(), salt, iterations, 32).toBase64()));
 }
 
+// What a file written in text mode holds: its line feeds become CR LF on Windows.
+inline QByteArray textModeBytes(QByteArray bytes)
+{
+#ifdef Q_OS_WIN
+    bytes.replace("\n", "\r\n");
+#endif
+    return bytes;
+}
+
 inline void closeDatabase()
 {
     if (DB().isValid()) {

@@ -171,8 +171,10 @@ private slots:
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
         testutil::openDatabase(old);
         QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_users")), 2);
+#ifndef Q_OS_WIN
         // Opening the old file takes away the others' read access.
         QCOMPARE(int(QFileInfo(databasePath()).permissions() & (QFile::ReadGroup | QFile::ReadOther)), 0);
+#endif
 
         const QString userDigest = sha256(QStringLiteral("580917"));
         QCOMPARE(attemptLogin(QStringLiteral("admin"), QStringLiteral("wrong")).outcome, LoginResult::WrongPassword);
@@ -195,6 +197,9 @@ private slots:
 
     void newFilesAreOwnerOnly()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Windows files have no group and other modes; the data folder takes its rights from the user's profile");
+#endif
         const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
                                           QFile::WriteOther | QFile::ExeOther;
         const QFileInfo folder(DATA_DIR());
@@ -209,6 +214,9 @@ private slots:
 
     void restoredFileIsOwnerOnlyToo()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Windows files have no group and other modes; the data folder takes its rights from the user's profile");
+#endif
         const QString backup = dir->path() + QStringLiteral("/copy.db");
         QVERIFY(backupDatabase(backup));
         // A backup carried over on a stick or from another user is readable by everyone.

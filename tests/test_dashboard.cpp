@@ -175,6 +175,10 @@ private slots:
         // The process runs in a zone whose date differs from UTC's (see main): an order stamped with the
         // local date belongs to "today", whatever UTC says.
         const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+#ifdef Q_OS_WIN
+        if (today == QDateTime::currentDateTimeUtc().date().toString(QStringLiteral("yyyy-MM-dd")))
+            QSKIP("Windows takes the zone from its own settings, not from TZ: this process's date is UTC's");
+#endif
         QVERIFY(today != QDateTime::currentDateTimeUtc().date().toString(QStringLiteral("yyyy-MM-dd")));
         addOrder(today, 88.5);
         addOrder(today, 11.5);

@@ -50,6 +50,10 @@ private slots:
 
     void readOnlyFolderUsesTheUserLocation()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Windows ignores a folder's read-only flag when writing in it: an installed copy is told by its "
+              "uninstaller");
+#endif
         QTemporaryDir exe;
         ReadOnlyFolder readOnly(exe.path());
         QVERIFY(!folderIsWritable(exe.path()));
@@ -92,6 +96,10 @@ private slots:
     // created on the first start, and nothing is written beside the program.
     void startUpWithReadOnlyProgramFolder()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Windows ignores a folder's read-only flag when writing in it: an installed copy is told by its "
+              "uninstaller");
+#endif
         QTemporaryDir exe;
         QTemporaryDir home;
         qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());

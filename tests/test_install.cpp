@@ -50,6 +50,9 @@ class TestInstall : public QObject
 private slots:
     void initTestCase()
     {
+#ifdef Q_OS_WIN
+        QSKIP("the Debian package, desktop entry and AppStream data are Linux's; Windows has its installer");
+#endif
         QVERIFY(prefix.isValid());
         const Run install = run(QStringLiteral(CMAKE_PROGRAM), {QStringLiteral("--install"), QStringLiteral(BUILD_ROOT),
                                                                 QStringLiteral("--prefix"), prefix.path()});

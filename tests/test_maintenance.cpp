@@ -309,14 +309,15 @@ private slots:
         const QByteArray bom("\xEF\xBB\xBF");
         QCOMPARE(QDir(out.path()).entryList(QDir::Files, QDir::Name),
                  (QStringList{QStringLiteral("items_商品_库存.csv"), QStringLiteral("orders_订单.csv")}));
-        QCOMPARE(fileBytes(out.filePath(QStringLiteral("items_商品_库存.csv"))),
-                 bom + QStringLiteral("f_name,f_note,f_qty,id,sys_ctime,sys_operator,sys_utime\n"
-                                      "\"a,\"\"b\",\"\",\"3.00\",\"7.00\",\"\",\"\",\"\"\n")
-                           .toUtf8());
+        QCOMPARE(
+            fileBytes(out.filePath(QStringLiteral("items_商品_库存.csv"))),
+            testutil::textModeBytes(bom + QStringLiteral("f_name,f_note,f_qty,id,sys_ctime,sys_operator,sys_utime\n"
+                                                         "\"a,\"\"b\",\"\",\"3.00\",\"7.00\",\"\",\"\",\"\"\n")
+                                              .toUtf8()));
         QCOMPARE(fileBytes(out.filePath(QStringLiteral("orders_订单.csv"))),
-                 bom + QStringLiteral("f_no,id,sys_ctime,sys_operator,sys_utime\n"
-                                      "\"DJ1\",\"1.00\",\"2024-05-01 10:00:00\",\"\",\"\"\n")
-                           .toUtf8());
+                 testutil::textModeBytes(bom + QStringLiteral("f_no,id,sys_ctime,sys_operator,sys_utime\n"
+                                                              "\"DJ1\",\"1.00\",\"2024-05-01 10:00:00\",\"\",\"\"\n")
+                                                   .toUtf8()));
         QCOMPARE(scalar(QStringLiteral("SELECT GROUP_CONCAT(f_detail) FROM sys_logs WHERE f_action='导出全部数据'")),
                  QStringLiteral("已导出 2 个数据表到：") + out.path());
     }

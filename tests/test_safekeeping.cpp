@@ -466,7 +466,9 @@ private slots:
         const bool immutable = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), live}) == 0;
         if (!immutable) {
             QFile::setPermissions(live, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-            if (QFileInfo(live).isWritable())
+            // Asked of the file itself: Windows' read-only flag binds no account that Wine runs as root.
+            QFile probe(live);
+            if (probe.open(QIODevice::ReadWrite))
                 QSKIP("this account writes every file");
         }
         EXE_DIR() = dir->path();

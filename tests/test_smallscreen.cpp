@@ -9,6 +9,7 @@
 #include "ui/shell/dashboard.h"
 #include "ui/widgets/appstyle.h"
 
+#include <QDir>
 #include <QFont>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -104,8 +105,12 @@ int main(int argc, char *argv[])
     config.write(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1024, "height": 600,
                      "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
     config.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toLocal8Bit());
+    // The platform splits its options at colons, as in a drive letter: the file is named from its folder.
+    const QString started = QDir::currentPath();
+    QDir::setCurrent(screens.path());
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=screens.json");
     QApplication app(argc, argv);
+    QDir::setCurrent(started);
     // The program's own look: its style, fonts and style sheet decide how wide things are.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setFont(QFont(QStringLiteral("Microsoft YaHei UI"), 10));

@@ -126,8 +126,8 @@ private slots:
         QFETCH(QByteArray, written);
         const QString path = dir->filePath(QStringLiteral("q.csv"));
         QVERIFY(writeCsvFile(path, {QStringLiteral("名,称"), QStringLiteral("b")}, {{cell, QStringLiteral("x")}}));
-        const QByteArray expected =
-            QByteArray("\xEF\xBB\xBF") + QStringLiteral("名,称,b\n").toUtf8() + written + QByteArray(",\"x\"\n");
+        const QByteArray expected = testutil::textModeBytes(
+            QByteArray("\xEF\xBB\xBF") + QStringLiteral("名,称,b\n").toUtf8() + written + QByteArray(",\"x\"\n"));
         QCOMPARE(readAll(path), expected);
     }
 

@@ -5,6 +5,7 @@
 #include "ui/settings/settingspage.h"
 #include "ui/shell/mainwindow.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
@@ -343,8 +344,12 @@ int main(int argc, char *argv[])
     config.write(R"({"screens": [{"name": "desk", "x": 0, "y": 0, "width": 1366, "height": 768,
                      "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
     config.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toLocal8Bit());
+    // The platform splits its options at colons, as in a drive letter: the file is named from its folder.
+    const QString started = QDir::currentPath();
+    QDir::setCurrent(screens.path());
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=screens.json");
     QApplication app(argc, argv);
+    QDir::setCurrent(started);
     TestWindowFit test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
