@@ -38,6 +38,8 @@ add_imports() {
 }
 for f in "$stage/velmar.exe" "$stage"/plugins/*/*.dll; do add_imports "$f"; done
 
+x86_64-w64-mingw32-strip --strip-unneeded "$stage"/*.exe "$stage"/*.dll "$stage"/plugins/*/*.dll
+
 # Qt looks for its plug-ins and translations beside the program.
 printf '[Paths]\nPrefix = .\nPlugins = plugins\nTranslations = translations\n' > "$stage/qt.conf"
 mkdir -p "$stage/translations" "$stage/fonts"

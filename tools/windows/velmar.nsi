@@ -1,8 +1,8 @@
 ; The Windows installer: the program folder made by package.sh, a Start-menu entry and an uninstaller.
 ; makensis -DVERSION=x.y.z -DSTAGE=folder -DOUTFILE=setup.exe [-DICON=file.ico] velmar.nsi
-Unicode true
+; A 64-bit installer, so Wine without its 32-bit half runs it too, and Program Files is the 64-bit one.
+Target amd64-unicode
 !include "MUI2.nsh"
-!include "x64.nsh"
 
 !define APPNAME "Morvanta 门店管理系统"
 !define UNINSTKEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\velmar"
@@ -26,10 +26,6 @@ SetCompressor /SOLID lzma
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "SimpChinese"
 
-Function .onInit
-    SetRegView 64
-FunctionEnd
-
 Section "install"
     SetOutPath "$INSTDIR"
     File /r "${STAGE}\*.*"
@@ -48,10 +44,6 @@ Section "install"
     WriteRegDWORD HKLM "${UNINSTKEY}" "NoModify" 1
     WriteRegDWORD HKLM "${UNINSTKEY}" "NoRepair" 1
 SectionEnd
-
-Function un.onInit
-    SetRegView 64
-FunctionEnd
 
 ; The shop's data lives in each user's AppData and stays: uninstalling removes the program only.
 Section "uninstall"
