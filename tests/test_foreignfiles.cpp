@@ -266,8 +266,13 @@ private slots:
     void recognisedFileOpens()
     {
         QFETCH(QString, kind);
-        const QString folder =
-            kind == QStringLiteral("odd folder") ? dir->filePath(QStringLiteral("店 #1?%20 x")) : dataDir();
+#ifdef Q_OS_WIN
+        // Windows allows no "?" in a name.
+        const QString odd = QStringLiteral("店 #1%20 x");
+#else
+        const QString odd = QStringLiteral("店 #1?%20 x");
+#endif
+        const QString folder = kind == QStringLiteral("odd folder") ? dir->filePath(odd) : dataDir();
         const QString path = folder + QStringLiteral("/velmar.db");
         if (kind == QStringLiteral("empty")) {
             onFile(path, {QStringLiteral("PRAGMA user_version=0")});

@@ -144,8 +144,8 @@ private slots:
         QCOMPARE(answerer.seen.size(), 1);
         QCOMPARE(answerer.seen.first().title, QStringLiteral("导出成功"));
         QCOMPARE(answerer.seen.first().text, QStringLiteral("已导出 2 条记录到：\n") + chosenPath);
-        QCOMPARE(readAll(chosenPath), QByteArray("\xEF\xBB\xBF"
-                                                 "a\n\"1\"\n\"2\"\n"));
+        QCOMPARE(readAll(chosenPath), testutil::textModeBytes(QByteArray("\xEF\xBB\xBF"
+                                                                         "a\n\"1\"\n\"2\"\n")));
 
         // Zero rows: BOM and header only.
         answerer.accept();
@@ -383,7 +383,8 @@ private slots:
         QCOMPARE(answerer.seen.value(0).text, QStringLiteral("已导出 112 条记录到：\n") + chosenPath);
         const QByteArray bytes = readAll(chosenPath);
         QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
-        const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QLatin1Char('\n'));
+        const QStringList lines =
+            QString::fromUtf8(bytes.mid(3)).split(QString::fromLatin1(testutil::textModeBytes("\n")));
         QCOMPARE(lines.size(), 114); // header, 112 rows, empty after the last break
         QCOMPARE(lines.at(0), QStringLiteral("单号,单据日期,客户/会员,金额,数量,支付方式,状态"));
         QCOMPARE(lines.at(1),
