@@ -192,7 +192,8 @@ private slots:
         answerer.accept();
         buttonWithText(&page, QStringLiteral("导出CSV"))->click();
         setFileDialogHook({});
-        QVERIFY(testutil::fileBytes(csv).endsWith(QStringLiteral("\"合计\",\"5\",\"15.25\",\"\",\"\"\n").toUtf8()));
+        QVERIFY(testutil::fileBytes(csv).endsWith(
+            testutil::textModeBytes(QStringLiteral("\"合计\",\"5\",\"15.25\",\"\",\"\"\n").toUtf8())));
 
         // A sum in the first column keeps its caption beside it.
         runReport(page, 9);

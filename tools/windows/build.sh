@@ -34,16 +34,26 @@ step_program() {
 }
 
 # Wine hands no QT_* variable of the host to a Windows program; the tests' Wine tree sets them in its
-# registry instead, so every test program and each one it starts runs offscreen.
+# registry instead, so every test program and each one it starts runs offscreen. The offscreen platform
+# on Windows reads fonts from one folder: the host's fonts, which the Linux tests see, are linked into it.
 wine_ready() {
-    [ -d "$WINEPREFIX/drive_c" ] && return
+    local fonts="$cache/test-fonts"
+    if [ ! -d "$fonts" ]; then
+        mkdir -p "$fonts"
+        find /usr/share/fonts -type f \( -name '*.ttf' -o -name '*.ttc' -o -name '*.otf' \) -exec ln -sf {} "$fonts/" \;
+    fi
+    [ -e "$WINEPREFIX/.velmar-ready" ] && return
     log "a Wine tree in $WINEPREFIX"
     wineboot --init >/dev/null 2>&1 || true
-    wine reg add 'HKCU\Environment' /v QT_QPA_PLATFORM /t REG_SZ /d offscreen /f >/dev/null 2>&1
-    # Test results and messages go to the console, not to the debugger's log.
-    wine reg add 'HKCU\Environment' /v QT_FORCE_STDERR_LOGGING /t REG_SZ /d 1 /f >/dev/null 2>&1
-    wine reg add 'HKCU\Environment' /v QT_LOGGING_RULES /t REG_SZ /d 'qt.qpa.*=false' /f >/dev/null 2>&1
+    local name value
+    for name in QT_QPA_PLATFORM=offscreen QT_QPA_FONTDIR="$(winepath -w "$fonts" 2>/dev/null)" \
+        QT_FORCE_STDERR_LOGGING=1 'QT_LOGGING_RULES=qt.qpa.*=false'; do
+        value="${name#*=}"
+        # Test results and messages go to the console, not to the debugger's log (QT_FORCE_STDERR_LOGGING).
+        wine reg add 'HKCU\Environment' /v "${name%%=*}" /t REG_SZ /d "$value" /f >/dev/null 2>&1
+    done
     wineserver -w
+    touch "$WINEPREFIX/.velmar-ready"
 }
 
 step_test() {
