@@ -21,7 +21,8 @@ if [ "$mode" = windows ]; then
         $sudo apt-get update
     fi
     windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 nsis zip dpkg-dev tcl autoconf
-                      automake libtool qt6-base-dev qt6-base-dev-tools qt6-translations-l10n fonts-wqy-microhei)
+                      automake libtool qt6-base-dev qt6-base-dev-tools qt6-translations-l10n fonts-wqy-microhei
+                      imagemagick xvfb xauth)
     missing=()
     for p in "${windows_packages[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -395,8 +395,9 @@ private slots:
 
         QFile file(csv);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("\xEF\xBB\xBF") +
-                                     QStringLiteral("经办人,单据数,业绩金额\n\"张三\",\"3\",\"12.50\"\n").toUtf8());
+        QCOMPARE(file.readAll(), testutil::textModeBytes(
+                                     QByteArray("\xEF\xBB\xBF") +
+                                     QStringLiteral("经办人,单据数,业绩金额\n\"张三\",\"3\",\"12.50\"\n").toUtf8()));
         QVERIFY(suggested.at(0).startsWith(QStringLiteral("报表_")));
         // The title belongs to the stored result, not to whatever is selected now.
         QVERIFY2(suggested.at(1).startsWith(QStringLiteral("经办人业绩排行_")), qPrintable(suggested.at(1)));

@@ -151,8 +151,8 @@ private slots:
         answerer.accept();
         exportTableCsv({QStringLiteral("a"), QStringLiteral("b")}, tableSource({}), QStringLiteral("空"), nullptr);
         QCOMPARE(answerer.seen.at(1).text, QStringLiteral("已导出 0 条记录到：\n") + chosenPath);
-        QCOMPARE(readAll(chosenPath), QByteArray("\xEF\xBB\xBF"
-                                                 "a,b\n"));
+        QCOMPARE(readAll(chosenPath), testutil::textModeBytes(QByteArray("\xEF\xBB\xBF"
+                                                                         "a,b\n")));
 
         // Cancelled: nothing written, nothing said.
         chosenPath.clear();

@@ -1,8 +1,11 @@
 // What differs on Windows, checked on every system the tests run on: an installed copy told by its
-// uninstaller, a Chinese data folder with spaces from the command line, and a Chinese font for print where
-// the system has none.
+// uninstaller, a Chinese data folder with spaces from the command line, a Chinese font for print where
+// the system has none, and (on Windows) the data folder's rights.
 #include "engine/base/fonts.h"
+#include "engine/base/globals.h"
 #include "engine/datafile/datafolder.h"
+#include "engine/startup/initdatabase.h"
+#include "tests/enginetestutil.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,10 +15,52 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+#include <aclapi.h>
+#endif
+
 namespace {
 
 // Debian's fonts-wqy-microhei, which the Windows packages ship; Wine reaches it through its drive Z:.
 const QString kBundledFont = QStringLiteral("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc");
+
+#ifdef Q_OS_WIN
+// Who may do what with path: its access-control entries as "type:account:rights", sorted; with rights left
+// out, only who is named.
+QStringList rightsOf(const QString &path, bool withMasks)
+{
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const std::wstring name = QDir::toNativeSeparators(path).toStdWString();
+    if (GetNamedSecurityInfoW(name.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
+                              &descriptor) != ERROR_SUCCESS)
+        return {QStringLiteral("unreadable")};
+    QStringList entries;
+    for (DWORD i = 0; dacl && i < dacl->AceCount; ++i) {
+        void *ace = nullptr;
+        if (!GetAce(dacl, i, &ace))
+            continue;
+        const auto *allowed = static_cast<const ACCESS_ALLOWED_ACE *>(ace);
+        wchar_t account[256];
+        wchar_t domain[256];
+        DWORD accountSize = 256;
+        DWORD domainSize = 256;
+        SID_NAME_USE use;
+        LookupAccountSidW(nullptr, const_cast<DWORD *>(&allowed->SidStart), account, &accountSize, domain, &domainSize,
+                          &use);
+        QString entry = QString::number(allowed->Header.AceType) + u':' + QString::fromWCharArray(account);
+        if (withMasks)
+            entry += u':' + QString::number(allowed->Mask, 16);
+        entries.append(entry);
+    }
+    LocalFree(descriptor);
+    entries.sort();
+    entries.removeDuplicates();
+    return entries;
+}
+#endif
 
 } // namespace
 
@@ -64,6 +109,25 @@ private slots:
         program.waitForFinished();
         QVERIFY2(QFile::exists(folder + QStringLiteral("/velmar.db")),
                  qPrintable(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u' ')));
+    }
+
+    // Windows has no owner-only modes: a data folder the program makes gets the rights of the user's profile
+    // folder (the user, the system, administrators) and the database in it inherits them.
+    void dataFolderTakesTheProfileRights()
+    {
+#ifndef Q_OS_WIN
+        QSKIP("Windows rights; the owner-only modes of Linux are checked with the accounts");
+#else
+        QTemporaryDir root;
+        const QString folder = root.filePath(QStringLiteral("新 店/data"));
+        testutil::useShippedSchema();
+        EXE_DIR() = root.path();
+        initDatabase(folder);
+        testutil::closeDatabase();
+        QVERIFY(QFile::exists(folder + QStringLiteral("/velmar.db")));
+        QCOMPARE(rightsOf(folder, true), rightsOf(QDir::homePath(), true));
+        QCOMPARE(rightsOf(folder + QStringLiteral("/velmar.db"), false), rightsOf(QDir::homePath(), false));
+#endif
     }
 
     // Print asks for Microsoft YaHei; a system without it and without any other Chinese font gets the

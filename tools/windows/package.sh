@@ -48,9 +48,19 @@ cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$stage/translations/"
 cp /usr/share/fonts/truetype/wqy/wqy-microhei.ttc "$stage/fonts/"
 cp /usr/share/doc/fonts-wqy-microhei/copyright "$stage/fonts/wqy-microhei-copyright.txt"
 
+# The program's icon for the installer, the Start-menu entry and Explorer, painted by the program's own
+# icon tool (run under Wine) and packed into one .ico.
+icons="$build/icons"
+rm -rf "$icons"
+export WINEPREFIX="${WINEPREFIX:-$cache/wine-tests}" WINEDEBUG=-all WINEPATH="${search[0]};${search[1]};${search[2]}"
+wine "$build/bin/genappicons.exe" "$(winepath -w "$icons")" >/dev/null 2>&1
+sizes=()
+for size in 16 24 32 48 64 128 256; do sizes+=("$icons/hicolor/${size}x$size/apps/velmar.png"); done
+convert "${sizes[@]}" "$stage/velmar.ico"
+
 rm -f "$build/velmar-$version-portable.zip"
 (cd "$build/stage" && zip -qr "$build/velmar-$version-portable.zip" velmar)
 makensis -V2 -DVERSION="$version" -DSTAGE="$stage" -DOUTFILE="$build/velmar-$version-setup.exe" \
-    -DICON="$build/velmar.ico" "$here/velmar.nsi"
+    -DICON="$stage/velmar.ico" "$here/velmar.nsi"
 echo "[windows] $build/velmar-$version-setup.exe"
 echo "[windows] $build/velmar-$version-portable.zip"

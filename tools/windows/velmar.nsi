@@ -14,9 +14,8 @@ InstallDirRegKey HKLM "${UNINSTKEY}" "InstallLocation"
 RequestExecutionLevel admin
 SetCompressor /SOLID lzma
 !ifdef ICON
-!if /FileExists "${ICON}"
 !define MUI_ICON "${ICON}"
-!endif
+!define MUI_UNICON "${ICON}"
 !endif
 
 !insertmacro MUI_PAGE_DIRECTORY
@@ -33,12 +32,12 @@ Section "install"
     ; user's AppData, never into Program Files.
     WriteUninstaller "$INSTDIR\uninstall.exe"
     SetShellVarContext all
-    CreateShortCut "$SMPROGRAMS\${APPNAME}.lnk" "$INSTDIR\velmar.exe"
+    CreateShortCut "$SMPROGRAMS\${APPNAME}.lnk" "$INSTDIR\velmar.exe" "" "$INSTDIR\velmar.ico"
     WriteRegStr HKLM "${UNINSTKEY}" "DisplayName" "${APPNAME}"
     WriteRegStr HKLM "${UNINSTKEY}" "DisplayVersion" "${VERSION}"
     WriteRegStr HKLM "${UNINSTKEY}" "Publisher" "澜庭软件"
     WriteRegStr HKLM "${UNINSTKEY}" "InstallLocation" "$INSTDIR"
-    WriteRegStr HKLM "${UNINSTKEY}" "DisplayIcon" "$INSTDIR\velmar.exe"
+    WriteRegStr HKLM "${UNINSTKEY}" "DisplayIcon" "$INSTDIR\velmar.ico"
     WriteRegStr HKLM "${UNINSTKEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
     WriteRegStr HKLM "${UNINSTKEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
     WriteRegDWORD HKLM "${UNINSTKEY}" "NoModify" 1
@@ -54,6 +53,7 @@ Section "uninstall"
     RMDir /r "$INSTDIR\fonts"
     Delete "$INSTDIR\*.dll"
     Delete "$INSTDIR\velmar.exe"
+    Delete "$INSTDIR\velmar.ico"
     Delete "$INSTDIR\qt.conf"
     Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR"

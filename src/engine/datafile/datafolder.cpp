@@ -7,6 +7,13 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+#include <aclapi.h>
+#include <string>
+#endif
+
 bool folderIsWritable(const QString &dir)
 {
     const QFileInfo info(dir);
@@ -51,4 +58,33 @@ DataFolder chooseDataFolder(const QString &exeDir, const QString &requested, con
     folder.dataDir = userHome + QStringLiteral("/data");
     folder.configFile = userHome + QStringLiteral("/config.ini");
     return folder;
+}
+
+#ifdef Q_OS_WIN
+static bool takeProfileRights(const QString &dir)
+{
+    const std::wstring profile = QDir::toNativeSeparators(QDir::homePath()).toStdWString();
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(profile.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                              nullptr, &descriptor) != ERROR_SUCCESS)
+        return false;
+    std::wstring target = QDir::toNativeSeparators(dir).toStdWString();
+    // Protected: what the parent folder grants (a USB stick's "everyone") is not inherited.
+    const DWORD result = SetNamedSecurityInfoW(target.data(), SE_FILE_OBJECT,
+                                               DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                               nullptr, dacl, nullptr);
+    LocalFree(descriptor);
+    return result == ERROR_SUCCESS;
+}
+#endif
+
+bool makeOwnerOnlyFolder(const QString &dir)
+{
+    QDir().mkpath(QFileInfo(dir).absolutePath());
+#ifdef Q_OS_WIN
+    return QDir().mkdir(dir) && takeProfileRights(dir);
+#else
+    return QDir().mkdir(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+#endif
 }

@@ -21,3 +21,7 @@ bool folderIsWritable(const QString &dir);
 // True when the executable sits in an installed tree (<prefix>/bin beside <prefix>/share with our files),
 // or beside the uninstaller that the Windows installer puts there.
 bool isInstalledCopy(const QString &exeDir);
+// Makes the folder dir for its owner alone: mode 0700 on Linux. Windows has no such modes: there the folder
+// gets the rights of the user's profile folder (the user, the system, administrators), which the files in
+// it inherit. False when it could not be made.
+bool makeOwnerOnlyFolder(const QString &dir);

@@ -10,6 +10,7 @@
 #include "engine/bill/commission.h"
 #include "engine/bookings/bookings.h"
 #include "engine/datafile/database.h"
+#include "engine/datafile/datafolder.h"
 #include "engine/datafile/ledgeropening.h"
 #include "engine/datafile/maintenance.h"
 #include "engine/datafile/moneylinks.h"
@@ -87,8 +88,7 @@ static void makeDataFolder(const QString &dir)
 {
     if (QFileInfo::exists(dir))
         return;
-    QDir().mkpath(QFileInfo(dir).absolutePath());
-    QDir().mkdir(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    makeOwnerOnlyFolder(dir);
 }
 
 // A new database takes its name only once its first page, with the mark, is on disk: a start cut short
@@ -100,9 +100,14 @@ static QString createDatabaseFile(const QString &path)
          {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
         QFile::remove(working + suffix);
     {
-        // Owner-only from the start; SQLite gives its log files the mode of the database file.
+        // Owner-only from the start; SQLite gives its log files the mode of the database file. On Windows
+        // the file inherits its folder's rights instead, as the modes would become rights of their own.
         QFile file(working);
+#ifdef Q_OS_WIN
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+#else
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
+#endif
             return file.errorString();
     }
     QString error;
