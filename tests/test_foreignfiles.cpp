@@ -342,6 +342,9 @@ private slots:
     // write anyway, and its mode stays as it was.
     void folderThatCannotBeLockedIsRefused()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Windows ignores a folder's read-only flag: no mode makes it unwritable there");
+#endif
         makeOwnDatabase(dataDir());
         const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ExeOwner;
         QVERIFY(QFile::setPermissions(dataDir(), readOnly));
@@ -363,6 +366,9 @@ private slots:
     // The program keeps its own files to its owner; a folder it did not make keeps the mode it has.
     void foldersKeepTheirModes()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Windows has no modes: a new data folder's rights are checked in test_windows");
+#endif
         const QFile::Permissions userGroup =
             QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup;
         const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
