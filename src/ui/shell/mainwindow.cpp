@@ -240,8 +240,15 @@ void MainWindow::showShopName()
     const QString name = cfg(QStringLiteral("shop_name"));
     shopName->ensurePolished();
     const QFontMetrics metrics = shopName->fontMetrics();
-    const int room = std::max(0, shopName->contentsRect().width() - metrics.horizontalAdvance(version));
-    shopName->setText(metrics.elidedText(name, Qt::ElideRight, room) + version);
+    const int width = shopName->contentsRect().width();
+    int room = std::max(0, width - metrics.horizontalAdvance(version));
+    QString text = metrics.elidedText(name, Qt::ElideRight, room) + version;
+    // The joined line can be a pixel or two wider than its parts (as with Windows' font metrics).
+    while (room > 0 && metrics.horizontalAdvance(text) > width) {
+        room -= 2;
+        text = metrics.elidedText(name, Qt::ElideRight, room) + version;
+    }
+    shopName->setText(text);
     shopName->setToolTip(name + version);
 }
 
