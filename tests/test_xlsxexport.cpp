@@ -125,6 +125,8 @@ private slots:
                                   tableSource({{QStringLiteral("1"), text}, {QStringLiteral("2"), QString()}}),
                                   layout));
         const xlsxread::Sheet sheet = xlsxread::readSheet(path);
+        if (!sheet.ok && !xlsxread::unzipAvailable())
+            QSKIP("reading the workbook back needs unzip, which this system lacks");
         QVERIFY(sheet.ok);
         QCOMPARE(sheet.cells.value(QStringLiteral("A1")).text, layout.titleLines.first());
         QVERIFY(sheet.cells.value(QStringLiteral("A1")).bold);
@@ -158,6 +160,8 @@ private slots:
                                                {QStringLiteral("合计"), QStringLiteral("100")}}),
                                   layout));
         const xlsxread::Sheet sheet = xlsxread::readSheet(path);
+        if (!sheet.ok && !xlsxread::unzipAvailable())
+            QSKIP("reading the workbook back needs unzip, which this system lacks");
         QCOMPARE(sheet.frozenRows, 2);
         QVERIFY(!sheet.cells.value(QStringLiteral("B3")).bold);
         QCOMPARE(sheet.cells.value(QStringLiteral("A4")).text, QStringLiteral("合计"));
@@ -190,6 +194,8 @@ private slots:
         QVERIFY(writeXlsxFileFrom(path, {QStringLiteral("行"), QStringLiteral("值")}, source, layout));
         QVERIFY(biggestPiece <= 2000);
         const xlsxread::Sheet sheet = xlsxread::readSheet(path);
+        if (!sheet.ok && !xlsxread::unzipAvailable())
+            QSKIP("reading the workbook back needs unzip, which this system lacks");
         QCOMPARE(sheet.cells.value(QStringLiteral("B4501")).number, 4499.25);
         QCOMPARE(sheet.cells.size(), 2 + 2 * int(total));
 
@@ -214,6 +220,8 @@ private slots:
         QCOMPARE(exportAllTables(out, {}, TableFileFormat::Xlsx), 1);
         QCOMPARE(QDir(out).entryList(QDir::Files), QStringList{QStringLiteral("sale_销售_单据.xlsx")});
         const xlsxread::Sheet sheet = xlsxread::readSheet(out + QStringLiteral("/sale_销售_单据.xlsx"));
+        if (!sheet.ok && !xlsxread::unzipAvailable())
+            QSKIP("reading the workbook back needs unzip, which this system lacks");
         QVERIFY(sheet.ok);
         QCOMPARE(sheet.cells.value(QStringLiteral("A1")).text, QStringLiteral("销售_单据"));
         QMap<QString, QString> columns;

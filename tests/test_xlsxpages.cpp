@@ -46,6 +46,8 @@ private slots:
         QCOMPARE(answerer.seen.size(), 1);
         QCOMPARE(answerer.seen.first().title, QStringLiteral("导出成功"));
         const xlsxread::Sheet sheet = xlsxread::readSheet(path);
+        if (!sheet.ok && !xlsxread::unzipAvailable())
+            QSKIP("reading the workbook back needs unzip, which this system lacks");
         QVERIFY(sheet.ok);
         QCOMPARE(sheet.cells.value(QStringLiteral("A1")).text, QStringLiteral("服务收银单"));
         QCOMPARE(sheet.frozenRows, 2);
@@ -81,6 +83,8 @@ private slots:
         answerer.accept();
         testutil::buttonWithText(&page, QStringLiteral("导出CSV"))->click();
         const xlsxread::Sheet sheet = xlsxread::readSheet(path);
+        if (!sheet.ok && !xlsxread::unzipAvailable())
+            QSKIP("reading the workbook back needs unzip, which this system lacks");
         QVERIFY(sheet.ok);
         const QString title = sheet.cells.value(QStringLiteral("A1")).text;
         QVERIFY2(title.startsWith(QStringLiteral("澜庭店 · 业绩（")) && title.contains(QStringLiteral(" 至 ")),

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMap>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <QXmlStreamReader>
 
@@ -37,6 +38,12 @@ struct Sheet
     QMap<int, double> widths;
     QStringList members;
 };
+
+// The read-back runs Info-ZIP's unzip, which a Windows test run (under Wine) does not have.
+inline bool unzipAvailable()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty();
+}
 
 inline QByteArray member(const QString &file, const QString &name)
 {

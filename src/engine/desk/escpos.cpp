@@ -2,6 +2,7 @@
 
 #include "engine/accounts/accounts.h"
 #include "engine/base/config.h"
+#include "engine/base/textcodecs.h"
 
 #include <QDir>
 #include <QFile>
@@ -136,7 +137,8 @@ QByteArray gb18030(const QString &text)
 #ifdef Q_OS_UNIX
     return viaIconv(text);
 #else
-    return QByteArray();
+    // Windows' own code page, as for imported files.
+    return encodeGb18030(text);
 #endif
 }
 
