@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Runs one Windows test program under Wine for ctest (the build's cross-compiling emulator). Its output
+# goes through a file, so the Wine services that a first program starts do not hold ctest's pipe open;
+# and Wine now and then leaves a program that has finished its tests hanging at exit: once its closing
+# line is out it gets a few seconds, then it is ended and judged by its own totals.
+out="$(mktemp)"
+wine "$@" >"$out" 2>&1 &
+pid=$!
+ended=""
+while kill -0 "$pid" 2>/dev/null; do
+    if grep -q '^\*\*\*\*\*\*\*\*\* Finished testing of' "$out"; then
+        for _ in 1 2 3 4 5 6 7 8 9 10; do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 1
+        done
+        kill -0 "$pid" 2>/dev/null && kill -9 "$pid" && ended=1
+        break
+    fi
+    sleep 1
+done
+wait "$pid"
+rc=$?
+cat "$out"
+if [ -n "$ended" ]; then
+    grep -qE '^Totals: [0-9]+ passed, 0 failed' "$out" && rc=0 || rc=1
+    echo "[wine-test] ended after its last test: Wine did not let it exit"
+fi
+rm -f "$out"
+exit $rc
