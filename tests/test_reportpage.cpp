@@ -356,13 +356,16 @@ private slots:
             QCOMPARE(page.resultHeaders(), (QStringList{QStringLiteral("第一"), QStringLiteral("第二")}));
             QCOMPARE(logCount(QStringLiteral("生成报表")), 2);
             QCOMPARE(scratchFiles().size(), before.size() + 1);
-            // The rows are the shop's: readable by its owner alone, as the database is.
+            // The rows are the shop's: readable by its owner alone, as the database is (on Windows, which
+            // has no such modes, the file inherits the data folder's rights).
+#ifndef Q_OS_WIN
             for (const QString &name : scratchFiles()) {
                 const QFile::Permissions others =
                     QFileInfo(QDir(DATA_DIR()).filePath(name)).permissions() &
                     (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther);
                 QVERIFY2(others == QFile::Permissions(), qPrintable(name));
             }
+#endif
             // A page closed while its report runs leaves nothing behind either.
             list->setCurrentRow(1);
             buttonWithText(&page, QStringLiteral("生成报表"))->click();
