@@ -407,7 +407,10 @@ private slots:
         QTest::addColumn<QString>("mode");
         QTest::newRow("an idle connection") << "idle";
         QTest::newRow("a read transaction") << "read";
+#ifndef Q_OS_WIN
+        // Windows' links are shortcut files, not a second name for the database.
         QTest::newRow("another copy of the program") << "copy";
+#endif
     }
     void restoreRefusedWhileAnotherProgramHoldsTheDatabase()
     {

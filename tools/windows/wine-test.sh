@@ -6,6 +6,8 @@
 out="$(mktemp)"
 wine "$@" >"$out" 2>&1 &
 pid=$!
+# Ended by ctest's time limit: what the program said so far is still shown.
+trap 'kill -9 "$pid" 2>/dev/null; cat "$out"; rm -f "$out"; exit 1' TERM INT
 ended=""
 while kill -0 "$pid" 2>/dev/null; do
     if grep -q '^\*\*\*\*\*\*\*\*\* Finished testing of' "$out"; then
