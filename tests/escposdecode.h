@@ -2,9 +2,10 @@
 // Reads ESC/POS bytes back the way a thermal printer acts on them: the printed lines with their emphasis,
 // the feeds, the cut and the drawer's pulses, in the order they came.
 
+#include "engine/base/textcodecs.h"
+
 #include <QByteArray>
 #include <QString>
-#include <QStringDecoder>
 #include <QStringList>
 
 namespace escpos {
@@ -60,8 +61,8 @@ inline Printout decode(const QByteArray &bytes)
             out.events.append(QStringLiteral("cut"));
             i += 3;
         } else if (c == '\n') {
-            QStringDecoder gb("GB18030");
-            out.lines.append({gb.decode(text), bold, tall && tallChinese});
+            bool undecodable = false;
+            out.lines.append({decodeGb18030(text, &undecodable), bold, tall && tallChinese});
             if (tall != tallChinese)
                 out.unknown.append(QStringLiteral("height differs between half- and full-width text"));
             text.clear();

@@ -8,7 +8,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QUuid>
 #include <xlsxwriter.h>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -208,16 +213,40 @@ SheetCellKind sheetKindOf(FieldType type)
     }
 }
 
+#ifdef Q_OS_WIN
+// The name the library opens: on Windows its zip writer goes through the code page, so the folder is given
+// in its short (8.3) form, which is ASCII, and the file has an ASCII name.
+static QByteArray libraryFileName(const QString &file)
+{
+    const QString folder = QDir::toNativeSeparators(QFileInfo(file).absolutePath());
+    wchar_t shortName[MAX_PATH];
+    const DWORD length = GetShortPathNameW(reinterpret_cast<const wchar_t *>(folder.utf16()), shortName, MAX_PATH);
+    const QString base = length > 0 && length < MAX_PATH ? QString::fromWCharArray(shortName, int(length)) : folder;
+    return (base + QLatin1Char('\\') + QFileInfo(file).fileName()).toUtf8();
+}
+#else
+static QByteArray libraryFileName(const QString &file)
+{
+    return QFile::encodeName(file);
+}
+#endif
+
 bool writeXlsxFileFrom(const QString &path, const QStringList &headers, const TableSource &source,
                        const SheetLayout &layout, const WorkProgress &progress)
 {
+#ifdef Q_OS_WIN
+    // An ASCII name: the library's zip writer cannot open every Chinese file name there (libraryFileName).
+    const QString partial = QFileInfo(path).absolutePath() + QStringLiteral("/velmar-") +
+                            QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".xlsx.partial");
+#else
     const QString partial = path + QStringLiteral(".partial");
+#endif
     // Rows go straight to a scratch file beside the workbook: a large table costs no more memory than a small one.
     QByteArray scratch = QFile::encodeName(QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = scratch.data();
-    lxw_workbook *book = workbook_new_opt(QFile::encodeName(partial).constData(), &options);
+    lxw_workbook *book = workbook_new_opt(libraryFileName(partial).constData(), &options);
     if (!book)
         return false;
     const Formats formats = makeFormats(book);
