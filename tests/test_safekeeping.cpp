@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -294,6 +295,28 @@ private slots:
         QCOMPARE(childLine(child.readAllStandardOutput()), QStringLiteral("refused|该数据目录已由另一个程序窗口使用"));
         // This copy goes on working on its database.
         QVERIFY(execSql(QStringLiteral("INSERT INTO m_orders(f_no) VALUES('still mine')")));
+    }
+
+    // Process numbers come back (Wine hands out the same small ones at once): a lock left by a copy that had
+    // this process's number names no living copy, as this process holds no lock.
+    void lockNamingThisProcessDoesNotBlock()
+    {
+        testutil::closeDatabase();
+        const QString lockPath = dir->filePath(QStringLiteral("data/fx.lock"));
+        QByteArray leftBehind;
+        {
+            QLockFile mine(dir->filePath(QStringLiteral("other.lock")));
+            QVERIFY(mine.tryLock(0));
+            leftBehind = testutil::fileBytes(dir->filePath(QStringLiteral("other.lock")));
+        }
+        QVERIFY(!leftBehind.isEmpty());
+        QFile lock(lockPath);
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write(leftBehind);
+        lock.close();
+        const DatabaseStart start = reopen();
+        QVERIFY2(start.outcome.ok(), qPrintable(start.outcome.text));
+        QVERIFY(DB().isOpen());
     }
 
     void lockOfACrashedCopyDoesNotBlock()

@@ -8,6 +8,7 @@
 #include "engine/schema/records.h"
 #include "engine/schema/schemareader.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSysInfo>
 #include <QUrl>
 #include <QUuid>
 #include <memory>
@@ -195,6 +197,16 @@ FolderLock &folderLock()
 
 } // namespace
 
+// Process numbers are reused (Wine hands out the same small ones at once): a lock naming this process on this
+// computer was left by a copy that is gone, as this process holds no lock of its own.
+static bool lockNamesThisProcess(const QLockFile &file)
+{
+    qint64 pid = 0;
+    QString host, app;
+    return file.getLockInfo(&pid, &host, &app) && pid == QCoreApplication::applicationPid() &&
+           (host.isEmpty() || host == QSysInfo::machineHostName());
+}
+
 FolderLockResult lockDataFolder(QString *problem)
 {
     FolderLock &lock = folderLock();
@@ -220,7 +232,7 @@ FolderLockResult lockDataFolder(QString *problem)
     auto file = std::make_unique<QLockFile>(path);
     // Held for the life of the process: only a copy that is no longer running leaves a stale lock.
     file->setStaleLockTime(0);
-    if (file->tryLock(0)) {
+    if (file->tryLock(0) || (lockNamesThisProcess(*file) && file->removeStaleLockFile() && file->tryLock(0))) {
         lock.file = std::move(file);
         lock.path = path;
         return FolderLockResult::Taken;
