@@ -17,6 +17,7 @@ set(ENGINE_TESTS
     test_commission
     test_content
     test_database
+    test_dayendsheet
     test_democoherence
     test_demodata
     test_discountrule

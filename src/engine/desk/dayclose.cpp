@@ -7,6 +7,7 @@
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
 #include "engine/base/transaction.h"
+#include "engine/desk/dayreport.h"
 #include "engine/desk/handover.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
@@ -17,6 +18,40 @@
 namespace {
 
 const QString kDay = QStringLiteral("yyyy-MM-dd");
+
+QString yuanSign(double x)
+{
+    return QStringLiteral("¥") + QString::number(x, 'f', 2);
+}
+
+// The sheet's sections after the takings: a heading item, then its rows.
+void appendDaySections(Receipt &r, const DayFigures &f)
+{
+    const auto section = [&r](const QString &title) { r.items.append({QStringLiteral("【%1】").arg(title), {}, {}}); };
+    section(QStringLiteral("储值"));
+    r.items.append(
+        {QStringLiteral("储值售出"), QStringLiteral("%1 笔").arg(f.storedSoldLines), yuanSign(f.storedSold)});
+    r.items.append(
+        {QStringLiteral("储值消费"), QStringLiteral("%1 笔").arg(f.storedUsedLines), yuanSign(f.storedUsed)});
+    r.items.append({QStringLiteral("售出减消费"), {}, yuanSign(toCents(f.storedSold - f.storedUsed))});
+    section(QStringLiteral("作废与退款"));
+    if (f.voids.isEmpty())
+        r.items.append({QStringLiteral("无"), {}, {}});
+    for (const DayVoid &v : f.voids)
+        r.items.append({v.action + QLatin1Char(' ') + v.what, QStringLiteral("原因：") + v.reason, {}});
+    section(QStringLiteral("挂账"));
+    r.items.append({QStringLiteral("挂账未收"), QStringLiteral("%1 单").arg(f.onAccount), yuanSign(f.onAccountDue)});
+    section(QStringLiteral("交班差异"));
+    if (f.shifts.isEmpty())
+        r.items.append({QStringLiteral("无交班"), {}, {}});
+    for (const DayShift &s : f.shifts)
+        r.items.append({s.cashier, QStringLiteral("%1-%2").arg(s.from, s.to), yuanSign(s.difference)});
+    section(QStringLiteral("技师钟数与提成"));
+    if (f.techs.isEmpty())
+        r.items.append({QStringLiteral("无"), {}, {}});
+    for (const DayTech &t : f.techs)
+        r.items.append({t.name, QStringLiteral("%1 钟 %2 分钟").arg(t.clocks).arg(t.minutes), yuanSign(t.commission)});
+}
 
 } // namespace
 
@@ -214,6 +249,7 @@ Receipt dayEndSheet(const QDate &day, bool reprint)
     r.totals = {{QStringLiteral("应收合计"), yuan(t.total)},
                 {QStringLiteral("其中现金"), yuan(t.cash)},
                 {QStringLiteral("其中非现金"), yuan(t.total - t.cash)}};
+    appendDaySections(r, dayFigures(day));
     r.footer = {QStringLiteral("打印时间 ") + nowStr(), QStringLiteral("打印人 ") + currentUserName()};
     return r;
 }

@@ -5,6 +5,7 @@
 #include "engine/base/sql.h"
 #include "engine/datafile/autobackup.h"
 #include "engine/desk/dayclose.h"
+#include "engine/desk/dayreport.h"
 #include "engine/schema/daylock.h"
 #include "ui/widgets/appstyle.h"
 #include "ui/widgets/clockwarning.h"
@@ -308,6 +309,11 @@ void DayCloseDialog::confirm()
 {
     QString error;
     const QDate day = dayEdit->date();
+    // Work left open would be locked unfinished: the administrator decides knowing it.
+    const QStringList open = reopening ? QStringList() : dayCloseOpenWork(day);
+    if (!open.isEmpty() && !showMessage(MessageKind::Question, QStringLiteral("仍有未完成的服务或单据"),
+                                        open.join(QLatin1Char('\n')) + QStringLiteral("\n仍要日结吗？"), this))
+        return;
     const bool done = reopening ? reopenDay(day, reasonEdit->text(), &error) : closeDay(day, &error);
     if (!done) {
         niceMsg(NiceDialog::Warning, reopening ? QStringLiteral("反日结失败") : QStringLiteral("日结失败"), error,
