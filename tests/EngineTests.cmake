@@ -47,6 +47,7 @@ set(ENGINE_TESTS
     test_statementvars
     test_statuscolor
     test_stockledger
+    test_topupbonus
     test_valuetext
     test_windows
     test_xlsxexport)

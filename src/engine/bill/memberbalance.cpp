@@ -8,6 +8,7 @@
 #include "engine/bill/points.h"
 
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -21,6 +22,33 @@ struct MemberRow
     QString status;
     double balance = 0;
 };
+
+struct Bonus
+{
+    double amount = 0;
+    QString rule;
+};
+
+// The enabled 充值赠送 rule with the highest threshold (门槛金额 above 0) the top-up reaches; its bonus is the first
+// number of its 奖励内容 ("赠送储值200元").
+Bonus topUpBonus(double amount)
+{
+    Bonus b;
+    const QList<QVariantList> rows = boundRows(
+        QStringLiteral("SELECT f_name, f_reward FROM m_recharge_rule WHERE f_rtype='充值赠送' AND f_status='启用' AND "
+                       "COALESCE(f_amount,0)>0 AND f_amount<=? ORDER BY f_amount DESC, id DESC"),
+        {toCents(amount)});
+    static const QRegularExpression figure(QStringLiteral("\\d+(\\.\\d+)?"));
+    for (const QVariantList &row : rows) {
+        const QRegularExpressionMatch m = figure.match(row.value(1).toString());
+        if (!m.hasMatch())
+            continue;
+        b.amount = toCents(m.captured(0).toDouble());
+        b.rule = row.value(0).toString();
+        break;
+    }
+    return b;
+}
 
 MemberRow memberRow(int memberId)
 {
@@ -38,7 +66,7 @@ MemberRow memberRow(int memberId)
 // The balance moved by `delta`, its ledger row of `kind`, and, when money came in or the balance paid, the
 // cash-flow line of `item` naming the ledger row's number; with the log entry, in one transaction.
 BillOutcome moveBalance(int memberId, double delta, const QString &kind, const QString &payType, const QString &item,
-                        const QString &remark, const QString &action, bool points)
+                        const QString &remark, const QString &action, bool points, const Bonus &bonus = Bonus())
 {
     SqlTransaction txn;
     if (!txn.isActive())
@@ -50,7 +78,15 @@ BillOutcome moveBalance(int memberId, double delta, const QString &kind, const Q
                         {QStringLiteral("pay"), payType},
                         {QStringLiteral("item"), item},
                         {QStringLiteral("remark"), remark},
-                        {QStringLiteral("log_no"), ledgerNumber()}};
+                        {QStringLiteral("log_no"), ledgerNumber()},
+                        {QStringLiteral("bonus"), bonus.amount},
+                        {QStringLiteral("bonus_note"), QStringLiteral("充值赠送 ") + bonus.rule}};
+    // Numbered once the top-up's own row is in, so the two rows' numbers differ.
+    const auto bonusRow = [&v] {
+        QJsonObject w = v;
+        w.insert(QStringLiteral("bonus_no"), ledgerNumber());
+        return w;
+    };
     const bool written =
         execNamed(QStringLiteral(
                       "UPDATE m_customers SET f_balance=ROUND(f_balance+:delta,2), sys_utime=:now WHERE id=:member"),
@@ -67,6 +103,17 @@ BillOutcome moveBalance(int memberId, double delta, const QString &kind, const Q
                             "f_member_id,sys_ctime,sys_utime,sys_operator) VALUES(:today,'收入',:item,:amt,:pay,"
                             ":log_no,:user,:member,:now,:now,:user)"),
              v)) &&
+        // The bonus is stored value no one paid for: its own ledger row, no cash-flow line.
+        (bonus.amount <= 0 ||
+         (execNamed(QStringLiteral("UPDATE m_customers SET f_balance=ROUND(f_balance+:bonus,2), sys_utime=:now WHERE "
+                                   "id=:member"),
+                    v) &&
+          execNamed(
+              QStringLiteral("INSERT INTO m_fx_balance_log(f_no,f_date,f_member,f_kind,f_amount,f_balance,"
+                             "f_operator,f_remark,f_member_id,sys_ctime,sys_utime,sys_operator) SELECT "
+                             ":bonus_no,:today,f_name||' / '||f_card_no,'充值赠送',:bonus,f_balance,:user,:bonus_note,"
+                             "id,:now,:now,:user FROM m_customers WHERE id=:member"),
+              bonusRow()))) &&
         // Money put on the card is not yet spent: it earns points only when the shop says so.
         (!points || cfg(QStringLiteral("points_on_top_up")) != QStringLiteral("1") ||
          movePoints(memberId, pointsFor(memberId, std::fabs(delta)), QStringLiteral("获得"),
@@ -93,7 +140,7 @@ BillOutcome topUpBalance(int memberId, double amount, const QString &payType, co
         return BillOutcome::refused(QStringLiteral("请选择支付方式"));
     const QString note = remark.trimmed().isEmpty() ? QStringLiteral("会员充值") : remark.trimmed();
     BillOutcome o = moveBalance(memberId, amount, QStringLiteral("充值"), payType, QStringLiteral("会员充值"), note,
-                                QStringLiteral("会员充值"), true);
+                                QStringLiteral("会员充值"), true, topUpBonus(amount));
     if (o.ok())
         o.text = QStringLiteral("充值成功，余额与积分已同步更新");
     return o;
