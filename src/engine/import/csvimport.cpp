@@ -25,6 +25,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QStringDecoder>
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -144,23 +145,34 @@ class CsvReader
 public:
     explicit CsvReader(const QString &text) : text(text) {}
 
-    QList<QStringList> lines(QList<int> *numbers)
+    // With more text to come (`last` false), a quote still open at the end stops the reading at its record,
+    // whose place is then in `restAt` and its line in `restLine`.
+    QList<QStringList> lines(QList<int> *numbers, bool last = true)
     {
         QList<QStringList> result;
         while (pos < text.size()) {
             const qsizetype start = pos;
-            if (numbers)
-                numbers->append(lineAt(start));
+            const int line = lineAt(start);
             bool unclosed = false;
             QStringList cells = readLine(&unclosed);
+            if (unclosed && !last) {
+                restAt = start;
+                restLine = line;
+                return result;
+            }
             if (unclosed) {
                 pos = start;
                 cells = readPlainLine();
             }
+            if (numbers)
+                numbers->append(line);
             result.append(cells);
         }
+        restLine = lineAt(text.size());
         return result;
     }
+    qsizetype restAt = -1;
+    int restLine = 1;
 
 private:
     int lineAt(qsizetype at)
@@ -441,17 +453,6 @@ QString decodeCsvBytes(const QByteArray &bytes, QList<int> *undecodable, QString
     return decodeGb18030Lines(body, undecodable);
 }
 
-// The lines holding a lone surrogate: stored, it would become another character.
-static QList<int> loneSurrogateLines(const QString &text)
-{
-    QList<qsizetype> places;
-    for (qsizetype at = loneSurrogateAt(text); at >= 0; at = loneSurrogateAt(text, at + 1))
-        places.append(at);
-    if (places.isEmpty())
-        return {};
-    return linesAt(text, places);
-}
-
 bool isCsvText(const QString &text)
 {
     qsizetype controls = 0;
@@ -503,30 +504,205 @@ QString importRefusal(const QJsonObject &module)
     return QString();
 }
 
-// A CSV file read and split: its lines with the file line each starts on, and the lines its encoding failed.
-struct CsvFile
+// The file line (from 1) of each place, counting line ends from the text's start as parseCsv does.
+QList<int> linesFrom(const QString &text, const QList<qsizetype> &places, int firstLine)
 {
-    QString text;
-    QList<int> undecodable;
-    QString encoding;
-    QList<QStringList> lines;
-    QList<int> lineNumbers;
-};
-
-Status readCsvFile(const QString &path, CsvFile *csv)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Status::Unreadable;
-    csv->text = decodeCsvBytes(file.readAll(), &csv->undecodable, &csv->encoding);
-    file.close();
-    if (!isCsvText(csv->text))
-        return Status::NotText;
-    csv->lines = parseCsv(csv->text, &csv->lineNumbers);
-    if (csv->lines.size() < 2)
-        return Status::NoDataLines;
-    return Status::Done;
+    QList<int> lines = linesAt(text, places);
+    for (int &line : lines)
+        line += firstLine - 1;
+    return lines;
 }
+
+// A CSV file read in pieces of a few megabytes, each ending at a line end so that no character or CR LF is split,
+// and decoded in the encoding the whole file was found to use. Opening reads the file through once (twice when
+// it is not UTF-8) to decide its encoding, check it is text and find the lines it cannot read.
+class CsvPieces
+{
+public:
+    Status open(const QString &path)
+    {
+        file.setFileName(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return Status::Unreadable;
+        const QByteArray head = file.peek(3);
+        if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF")) {
+            kind = head.at(0) == '\xFE' ? Kind::Utf16Be : Kind::Utf16Le;
+            encoding = QStringLiteral("UTF-16");
+            bodyStart = 2;
+        } else {
+            encoding = QStringLiteral("UTF-8");
+            bodyStart = head.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+            if (!rewind() || !chooseByteEncoding(bodyStart == 3))
+                return Status::Unreadable;
+        }
+        if (!rewind())
+            return Status::Unreadable;
+        const Status checked = checkText();
+        return checked == Status::Done && !rewind() ? Status::Unreadable : checked;
+    }
+    // The next piece's text with its line ends as LF; false at the end of the file.
+    bool next(QString *text, QList<int> *bad = nullptr, int firstLine = 1)
+    {
+        QByteArray piece;
+        if (!readPiece(&piece))
+            return false;
+        *text = decode(piece, bad, firstLine);
+        return true;
+    }
+    bool atEnd() const { return pending.isEmpty() && file.atEnd(); }
+    bool failed() const { return readFailed; }
+
+    QList<int> undecodable;
+    QList<int> loneSurrogates;
+    QString encoding;
+    qint64 lineCount = 0;
+
+private:
+    enum class Kind
+    {
+        Utf8,
+        Gb18030,
+        Utf16Le,
+        Utf16Be
+    };
+    static constexpr qint64 kPiece = 4 << 20;
+
+    bool rewind()
+    {
+        pending.clear();
+        return file.seek(bodyStart);
+    }
+    // UTF-8 unless its invalid bytes outweigh its valid multi-byte characters (see decodeCsvBytes).
+    bool chooseByteEncoding(bool marked)
+    {
+        int valid = 0;
+        int invalid = 0;
+        int line = 1;
+        QByteArray piece;
+        while (readPiece(&piece)) {
+            QList<qsizetype> invalidAt;
+            countUtf8(piece, &valid, &invalid, &invalidAt);
+            for (const int at : linesAt(piece, invalidAt))
+                undecodable.append(at + line - 1);
+            line += int(piece.count('\n') + piece.count('\r') - piece.count("\r\n"));
+        }
+        if (readFailed)
+            return false;
+        if (!marked && invalid > 0 && valid < invalid && QStringDecoder("GB18030").isValid()) {
+            kind = Kind::Gb18030;
+            encoding = QStringLiteral("GB18030");
+            undecodable.clear();
+        }
+        return true;
+    }
+    // NotText for a NUL, or control characters in more than one character of twenty (see isCsvText).
+    Status checkText()
+    {
+        qint64 chars = 0;
+        qint64 controls = 0;
+        int line = 1;
+        QString text;
+        QList<int> *bad = kind == Kind::Utf8 ? nullptr : &undecodable;
+        while (next(&text, bad, line)) {
+            for (const QChar c : std::as_const(text)) {
+                if (c.unicode() == 0)
+                    return Status::NotText;
+                controls += isControl(c.unicode()) ? 1 : 0;
+            }
+            chars += text.size();
+            line += int(text.count(QLatin1Char('\n')));
+            if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
+                ++line;
+        }
+        if (readFailed)
+            return Status::Unreadable;
+        lineCount = line - 1;
+        return controls * 20 <= chars ? Status::Done : Status::NotText;
+    }
+    QString decode(const QByteArray &piece, QList<int> *bad, int firstLine)
+    {
+        QString text;
+        if (kind == Kind::Utf8) {
+            text = QString::fromUtf8(piece);
+        } else if (kind == Kind::Gb18030) {
+            QStringDecoder gb18030("GB18030");
+            text = gb18030(piece);
+            if (gb18030.hasError()) {
+                QList<int> lines;
+                text = decodeGb18030Lines(piece, &lines);
+                for (const int line : std::as_const(lines))
+                    if (bad)
+                        bad->append(line + firstLine - 1);
+            }
+        } else {
+            QList<int> odd;
+            text = utf16Text(piece, kind == Kind::Utf16Be, &odd);
+            if (bad) {
+                for (const int line : std::as_const(odd))
+                    bad->append(line + firstLine - 1);
+                QList<qsizetype> places;
+                for (qsizetype at = loneSurrogateAt(text); at >= 0; at = loneSurrogateAt(text, at + 1))
+                    places.append(at);
+                loneSurrogates += linesFrom(text, places, firstLine);
+            }
+        }
+        if (text.contains(QLatin1Char('\r'))) {
+            text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        }
+        return text;
+    }
+    // Where the pending bytes may be cut: after their last line end, or 0 when they hold none.
+    qsizetype cutAt() const
+    {
+        const qsizetype n = pending.size();
+        const char *p = pending.constData();
+        if (kind == Kind::Utf16Le || kind == Kind::Utf16Be) {
+            const int low = kind == Kind::Utf16Le ? 0 : 1;
+            for (qsizetype i = (n & ~qsizetype(1)) - 2; i >= 0; i -= 2) {
+                if (p[i + low] == '\n' && p[i + 1 - low] == 0)
+                    return i + 2;
+            }
+            return 0;
+        }
+        const qsizetype lf = pending.lastIndexOf('\n');
+        if (lf >= 0)
+            return lf + 1;
+        // A lone CR (no LF in the bytes at all), with the byte after it already read.
+        const qsizetype cr = pending.lastIndexOf('\r');
+        return cr >= 0 && cr + 1 < n ? cr + 1 : 0;
+    }
+    bool readPiece(QByteArray *piece)
+    {
+        while (!file.atEnd()) {
+            if (pending.size() >= kPiece) {
+                const qsizetype cut = cutAt();
+                if (cut > 0) {
+                    *piece = pending.left(cut);
+                    pending.remove(0, cut);
+                    return true;
+                }
+            }
+            const QByteArray more = file.read(kPiece);
+            if (more.isEmpty()) {
+                readFailed = true;
+                return false;
+            }
+            pending += more;
+        }
+        if (pending.isEmpty())
+            return false;
+        *piece = std::move(pending);
+        pending = QByteArray();
+        return true;
+    }
+
+    QFile file;
+    QByteArray pending;
+    Kind kind = Kind::Utf8;
+    qint64 bodyStart = 0;
+    bool readFailed = false;
+};
 
 // Column index -> field; the leftmost column naming a field supplies it. Named fields the file may not supply
 // go into ignored.
@@ -690,8 +866,8 @@ QStringList emptyRecordOf(const QJsonObject &module, const RecordInserter &inser
 class UnreadableLines
 {
 public:
-    explicit UnreadableLines(const CsvFile &csv)
-        : undecodable(csv.undecodable), loneSurrogates(loneSurrogateLines(csv.text)),
+    explicit UnreadableLines(const CsvPieces &csv)
+        : undecodable(csv.undecodable), loneSurrogates(csv.loneSurrogates),
           undecodableReason(QStringLiteral("无法按文件的编码（%1）读取，可能混入了其他编码的文字").arg(csv.encoding))
     {
     }
@@ -846,23 +1022,20 @@ InsertFailure classifyInsertFailure(const QString &error, const QSqlError &sqlEr
 class LineImport
 {
 public:
-    LineImport(const QJsonObject &module, const CsvFile &csv, const QList<QPair<int, QJsonObject>> &columnMap)
-        : csv(csv), inserter(module), codes(module, inserter), unreadable(csv),
-          emptyRecord(emptyRecordOf(module, inserter))
+    LineImport(const QJsonObject &module, const CsvPieces &csv, const QList<QPair<int, QJsonObject>> &columnMap)
+        : inserter(module), codes(module, inserter), unreadable(csv), emptyRecord(emptyRecordOf(module, inserter))
     {
         for (const auto &column : columnMap)
             mapped.append(planColumn(module, column.first, column.second, inserter));
     }
-    // Imports data line i (from 1) or tallies why not; false with fatal when the run must stop.
-    bool importLine(int i, QString *fatal)
+    // Imports the data record on file lines [line, end) (a quoted line break runs it over several) or tallies why
+    // not; false with fatal when the run must stop.
+    bool importLine(const QStringList &cells, int line, int end, QString *fatal)
     {
-        const int line = csv.lineNumbers.at(i);
-        // A record may run over several lines (a quoted line break).
-        const int end = i + 1 < csv.lines.size() ? csv.lineNumbers.at(i + 1) : INT_MAX;
         QString reason = unreadable.reason(line, end);
         QStringList record = emptyRecord;
         if (reason.isEmpty())
-            reason = checkLine(mapped, csv.lines.at(i), &record);
+            reason = checkLine(mapped, cells, &record);
         if (reason.isEmpty())
             reason = inserter.refusal(record);
         if (reason.isEmpty() && inserter.exists(record))
@@ -892,7 +1065,6 @@ public:
     ReasonTally tally;
 
 private:
-    const CsvFile &csv;
     RecordInserter inserter;
     CodeDrawer codes;
     UnreadableLines unreadable;
@@ -911,6 +1083,51 @@ bool recordOutcome(const QJsonObject &module, const LineImport &lines, CsvImport
                                                   QString::number(result->imported) + QStringLiteral("条"));
 }
 
+// The file's records a piece at a time, with the file line each starts on. A record whose quote is still open at
+// the end of a piece is read again with the next one; only at the end of the file is it taken without quoting.
+struct CsvBatches
+{
+    explicit CsvBatches(CsvPieces &csv) : csv(csv) {}
+    // False when the file could not be read further.
+    bool next()
+    {
+        QString text;
+        if (!csv.next(&text)) {
+            if (csv.failed())
+                return false;
+            // The rest of the file was one record with an open quote.
+            last = true;
+            text.clear();
+        }
+        QString whole = rest.isEmpty() ? text : rest + text;
+        last = last || csv.atEnd();
+        CsvReader reader(whole);
+        numbers.clear();
+        lines = reader.lines(&numbers, last);
+        for (int &line : numbers)
+            line += firstLine - 1;
+        rest = reader.restAt >= 0 ? whole.mid(reader.restAt) : QString();
+        const int after = firstLine + reader.restLine - 1;
+        nextLine = last ? INT_MAX : after;
+        firstLine = after;
+        return true;
+    }
+    CsvPieces &csv;
+    QList<QStringList> lines;
+    QList<int> numbers;
+    int nextLine = INT_MAX; // the line the record after this batch starts on
+    bool last = false;
+    QString rest;
+    int firstLine = 1;
+};
+
+// The file's outcome when it gave no data line: unreadable when reading it failed.
+CsvImportResult fileFailure(const CsvPieces &csv, CsvImportResult *result, Status otherwise)
+{
+    result->status = csv.failed() ? Status::Unreadable : otherwise;
+    return *result;
+}
+
 } // namespace
 
 CsvImportResult importCsvFile(const QJsonObject &module, const QString &path, const ImportProgress &progress)
@@ -921,13 +1138,23 @@ CsvImportResult importCsvFile(const QJsonObject &module, const QString &path, co
         result.status = Status::Failed;
         return result;
     }
-    CsvFile csv;
-    result.status = readCsvFile(path, &csv);
+    CsvPieces csv;
+    result.status = csv.open(path);
     if (result.status != Status::Done)
         return result;
-    const QList<QPair<int, QJsonObject>> columnMap = mapHeader(module, csv.lines.first(), &result.ignored);
+    CsvBatches batches(csv);
+    bool read = batches.next();
+    while (read && batches.lines.isEmpty() && !batches.last)
+        read = batches.next();
+    if (!read || batches.lines.isEmpty())
+        return fileFailure(csv, &result, Status::NoDataLines);
+    const QList<QPair<int, QJsonObject>> columnMap = mapHeader(module, batches.lines.first(), &result.ignored);
+    batches.lines.removeFirst();
+    batches.numbers.removeFirst();
+    if (batches.lines.isEmpty() && batches.last)
+        return fileFailure(csv, &result, Status::NoDataLines);
 
-    BulkInsertGuard guard(module, csv.lines.size());
+    BulkInsertGuard guard(module, csv.lineCount);
     SqlTransaction txn;
     if (!txn.isActive()) {
         result.status = Status::Failed;
@@ -943,14 +1170,27 @@ CsvImportResult importCsvFile(const QJsonObject &module, const QString &path, co
     };
     guard.setTriggersAside();
     LineImport lines(module, csv, columnMap);
-    const int total = int(csv.lines.size()) - 1;
-    for (int i = 1; i < csv.lines.size(); ++i) {
-        if (progress && (i - 1) % 200 == 0 && !progress(i - 1, total))
-            return abandon(Status::Cancelled, QString());
-        QString fatal;
-        if (!lines.importLine(i, &fatal))
-            return abandon(Status::Failed, fatal);
+    // The data lines as the file counts them; a quoted line break makes the records fewer.
+    const qint64 total = std::max<qint64>(csv.lineCount - 1, 1);
+    qint64 done = 0;
+    for (;;) {
+        for (qsizetype k = 0; k < batches.lines.size(); ++k, ++done) {
+            if (progress && done % 200 == 0 && !progress(std::min(done, total), total))
+                return abandon(Status::Cancelled, QString());
+            const int end = k + 1 < batches.numbers.size() ? batches.numbers.at(k + 1) : batches.nextLine;
+            QString fatal;
+            if (!lines.importLine(batches.lines.at(k), batches.numbers.at(k), end, &fatal))
+                return abandon(Status::Failed, fatal);
+        }
+        if (batches.last)
+            break;
+        if (!batches.next())
+            return abandon(Status::Unreadable, QString());
     }
+    if (csv.failed())
+        return abandon(Status::Unreadable, QString());
+    if (done == 0)
+        return abandon(Status::NoDataLines, QString());
     if (progress)
         progress(total, total);
     if (!guard.restoreTriggers())
