@@ -43,6 +43,7 @@ set(ENGINE_TESTS
     test_schemareader
     test_serviceclock
     test_sql
+    test_startupend
     test_startupprogress
     test_statementvars
     test_statuscolor

@@ -6,6 +6,7 @@
 #include "engine/base/datastamp.h"
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
+#include "engine/base/sqlitestatement.h"
 #include "engine/base/transaction.h"
 #include "engine/bill/commission.h"
 #include "engine/bookings/bookings.h"
@@ -27,6 +28,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
+#include <memory>
 #include <sqlite3.h>
 
 static void createModuleTable(const QJsonObject &module)
@@ -278,11 +280,22 @@ static void foldLargeLogBeside()
 // Everything a start sets up lands together: a crash part-way leaves the file as it was.
 static Outcome setUpDatabase(const ProgressDisplay &progress)
 {
+    // The last window the structures' build opened stays up, told by SQLite, through the rest and the commit.
+    WorkProgress window;
+    const ProgressDisplay keeping = !progress ? ProgressDisplay() : [&](const QString &title, const QString &label) {
+        window = progress(title, label);
+        return window;
+    };
+    std::unique_ptr<StatementPulse> pulse;
     SqlTransaction setup;
     if (!setup.isActive())
         return startFailure(isBusyError(lastSqlError()) ? busyMessage()
                                                         : QStringLiteral("数据库无法写入：\n") + setup.errorText());
-    createTables(progress);
+    createTables(keeping);
+    if (window) {
+        pulse = std::make_unique<StatementPulse>(window);
+        pulse->set(1, 1);
+    }
     // Rows from before the links were kept get them now, once.
     if (!linkMoneyRowsOnce() || !openLedgersOnce()) {
         const QString why = sqlFailureText(lastSqlError());
