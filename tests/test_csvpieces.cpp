@@ -2,6 +2,7 @@
 // the places where one piece ends and the next begins.
 #include "tests/modulefixture.h"
 
+#include "engine/base/sqlitestatement.h"
 #include "engine/import/csvimport.h"
 
 #include <QFile>
@@ -115,6 +116,30 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("SELECT f_member FROM m_orders WHERE f_no=%1")
                             .arg(q(QStringLiteral("C%1").arg(records)))),
                  QStringLiteral("客户%1").arg(records));
+    }
+
+    // After the last line the search index takes the new rows in one pass; the progress window is told meanwhile,
+    // so it paints until the run is committed.
+    void catchUpKeepsTheWindowTold()
+    {
+        QByteArray bytes = QByteArray("单号,客户/会员\n");
+        for (int n = 1; n <= 3000; ++n)
+            bytes += QStringLiteral("C%1,客户%1\n").arg(n).toUtf8();
+        const QString path = dir->filePath(QStringLiteral("bulk.csv"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        int atTheEnd = 0;
+        StatementPulse::setIntervalForTests(0);
+        const CsvImportResult result =
+            importCsvFile(moduleById(QStringLiteral("orders")), path, [&atTheEnd](qint64 done, qint64 total) {
+                atTheEnd += done == total ? 1 : 0;
+                return true;
+            });
+        StatementPulse::setIntervalForTests(50);
+        QCOMPARE(result.imported, 3000);
+        QVERIFY2(atTheEnd > 1, qPrintable(QString::number(atTheEnd)));
     }
 };
 

@@ -9,6 +9,7 @@
 #include "engine/base/config.h"
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
+#include "engine/base/sqlitestatement.h"
 #include "engine/base/textcodecs.h"
 #include "engine/base/transaction.h"
 #include "engine/base/valuetext.h"
@@ -588,7 +589,7 @@ private:
         }
         if (readFailed)
             return false;
-        if (!marked && invalid > 0 && valid < invalid && QStringDecoder("GB18030").isValid()) {
+        if (!marked && invalid > 0 && valid < invalid && gb18030Available()) {
             kind = Kind::Gb18030;
             encoding = QStringLiteral("GB18030");
             undecodable.clear();
@@ -625,9 +626,9 @@ private:
         if (kind == Kind::Utf8) {
             text = QString::fromUtf8(piece);
         } else if (kind == Kind::Gb18030) {
-            QStringDecoder gb18030("GB18030");
-            text = gb18030(piece);
-            if (gb18030.hasError()) {
+            bool error = false;
+            text = decodeGb18030(piece, &error);
+            if (error) {
                 QList<int> lines;
                 text = decodeGb18030Lines(piece, &lines);
                 for (const int line : std::as_const(lines))
@@ -1193,6 +1194,9 @@ CsvImportResult importCsvFile(const QJsonObject &module, const QString &path, co
         return abandon(Status::NoDataLines, QString());
     if (progress)
         progress(total, total);
+    // The search index and kept figures take the new rows in one pass: SQLite keeps the window told meanwhile.
+    StatementPulse pulse(progress);
+    pulse.set(total, total);
     if (!guard.restoreTriggers())
         return abandon(Status::Failed, QStringLiteral("无法恢复日结保护，") + kUndone);
     if (!recordOutcome(module, lines, &result))
