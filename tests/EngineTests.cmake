@@ -41,6 +41,7 @@ set(ENGINE_TESTS
     test_redteam2_random
     test_reportresult
     test_schemareader
+    test_server
     test_serviceclock
     test_sql
     test_startupend

@@ -10,12 +10,15 @@
 #include "engine/base/resources.h"
 #include "engine/base/sql.h"
 #include "engine/datafile/database.h"
+#include "engine/datafile/serverlink.h"
 #include "engine/startup/initdatabase.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -43,6 +46,37 @@ inline QByteArray textModeBytes(QByteArray bytes)
     return bytes;
 }
 
+// The PostgreSQL server the engine tests run on ("host=… port=… user=…"), when ctest runs their server
+// variants; empty for the local file.
+inline QString testServer()
+{
+    return qEnvironmentVariable("VELMAR_TEST_SERVER");
+}
+
+// The test server's database this test made, dropped when the test closes it.
+inline QString &serverDatabaseName()
+{
+    static QString name;
+    return name;
+}
+
+// Runs `sql` on the test server's maintenance database, outside any transaction.
+inline bool onTestServer(const QString &sql)
+{
+    ServerAddress address;
+    QString problem;
+    if (!parseServerAddress(testServer() + QStringLiteral(" dbname=postgres"), &address, &problem))
+        return false;
+    bool ok = false;
+    {
+        QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("test_admin"));
+        ok = openServerConnection(admin, address, &problem) && QSqlQuery(admin).exec(sql);
+        admin.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("test_admin"));
+    return ok;
+}
+
 inline void closeDatabase()
 {
     if (DB().isValid()) {
@@ -52,6 +86,23 @@ inline void closeDatabase()
     if (QSqlDatabase::contains(QStringLiteral("main")))
         QSqlDatabase::removeDatabase(QStringLiteral("main"));
     unlockDataFolder();
+    if (!serverDatabaseName().isEmpty()) {
+        onTestServer(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(serverDatabaseName()));
+        serverDatabaseName().clear();
+    }
+}
+
+// A new, empty database on the test server, its address in `address`.
+inline bool makeServerDatabase(ServerAddress *address)
+{
+    static int made = 0;
+    const QString name = QStringLiteral("velmar_%1_%2").arg(QCoreApplication::applicationPid()).arg(++made);
+    QString problem;
+    if (!onTestServer(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(name)) ||
+        !parseServerAddress(testServer() + QStringLiteral(" dbname=") + name, address, &problem))
+        return false;
+    serverDatabaseName() = name;
+    return true;
 }
 
 // Makes `json` the schema and derives the application values from it as start-up does.
@@ -76,7 +127,14 @@ inline DatabaseStart openDatabase(const QTemporaryDir &dir)
     CUR_USER() = QJsonObject();
     EXE_DIR() = dir.path();
     CONFIG_FILE().clear();
-    return initDatabase();
+    if (testServer().isEmpty())
+        return initDatabase();
+    // The data folder still holds what is local to a terminal: its settings and backups.
+    DATA_DIR() = dir.path() + QStringLiteral("/data");
+    ServerAddress address;
+    if (!makeServerDatabase(&address))
+        return {Outcome::failed(QStringLiteral("测试服务器"), QStringLiteral("无法建立测试数据库")), false};
+    return initServerDatabase(address);
 }
 
 inline void loginAs(int id, const QString &user, const QString &name, const QString &role)

@@ -1,5 +1,6 @@
 #include "engine/base/datastamp.h"
 
+#include "engine/base/dialect.h"
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
 
@@ -46,12 +47,16 @@ QString cachedScalar(const QString &sql, const QString &def, const QString &stam
 
 QString dataStamp()
 {
-    const QList<QJsonObject> rows =
-        queryRows(QStringLiteral("SELECT total_changes() AS a, data_version AS b FROM pragma_data_version"));
+    // The server's write-ahead log moves with every change any terminal commits.
+    const QList<QJsonObject> rows = queryRows(
+        onServer() ? QStringLiteral("SELECT pg_current_wal_lsn()::text AS a, 0 AS b")
+                   : QStringLiteral("SELECT total_changes() AS a, data_version AS b FROM pragma_data_version"));
     if (rows.isEmpty())
         return QUuid::createUuid().toString();
     return QStringLiteral("%1/%2/%3/%4")
         .arg(DB().databaseName(), QString::number(openings().loadRelaxed()),
-             QString::number(rows.first().value(QStringLiteral("a")).toDouble()),
+             rows.first().value(QStringLiteral("a")).isString()
+                 ? rows.first().value(QStringLiteral("a")).toString()
+                 : QString::number(rows.first().value(QStringLiteral("a")).toDouble()),
              QString::number(rows.first().value(QStringLiteral("b")).toDouble()));
 }

@@ -1,6 +1,7 @@
 #include "engine/base/sql.h"
 
 #include "engine/base/clock.h"
+#include "engine/base/dialect.h"
 #include "engine/base/globals.h"
 
 #include <QCryptographicHash>
@@ -45,11 +46,75 @@ bool isFlag(const QJsonValue &value)
     return false;
 }
 
+namespace {
+
+// The rows the last statement on the server's DB() changed, which SQLite's changes() tells of itself.
+int &serverChanges()
+{
+    static int rows = 0;
+    return rows;
+}
+
+// The statement as `db`'s database runs it; empty when it has nothing to do there.
+QString statementFor(const QSqlDatabase &db, const QString &sql)
+{
+    if (!isServerDriver(db.driverName()))
+        return sql;
+    if (sql.trimmed().compare(QLatin1String("SELECT changes()"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("SELECT %1").arg(serverChanges());
+    return serverSql(sql);
+}
+
+void noteChanges(const QSqlQuery &query)
+{
+    if (onServer())
+        serverChanges() = query.numRowsAffected();
+}
+
+// On the server a failed statement spoils the whole transaction; inside one, each statement runs in a
+// savepoint of its own so a refusal leaves the transaction as SQLite would.
+class StatementGuard
+{
+public:
+    explicit StatementGuard(const QSqlDatabase &db) : database(db)
+    {
+        guarded = isServerDriver(db.driverName()) && db.connectionName() == DB().connectionName() && transactionOpen();
+        if (guarded)
+            QSqlQuery(database).exec(QStringLiteral("SAVEPOINT sl_statement"));
+    }
+    void finish(bool ok)
+    {
+        if (guarded)
+            QSqlQuery(database).exec(ok ? QStringLiteral("RELEASE SAVEPOINT sl_statement")
+                                        : QStringLiteral("ROLLBACK TO SAVEPOINT sl_statement"));
+        guarded = false;
+    }
+
+private:
+    QSqlDatabase database;
+    bool guarded = false;
+};
+
+bool runQuery(QSqlQuery &query, const QSqlDatabase &db, const QString &sql)
+{
+    StatementGuard guard(db);
+    const bool ok = query.exec(sql);
+    guard.finish(ok);
+    return ok;
+}
+
+} // namespace
+
 bool execSql(const QString &sql)
 {
-    QSqlQuery query(DB());
-    if (query.exec(sql))
+    const QString statement = statementFor(DB(), sql);
+    if (statement.isEmpty())
         return true;
+    QSqlQuery query(DB());
+    if (runQuery(query, DB(), statement)) {
+        noteChanges(query);
+        return true;
+    }
     noteSqlError(query.lastError());
     qWarning().noquote() << "[SQL ERROR]" << query.lastError().text() + QStringLiteral("\nSQL: ") + sql.left(300);
     return false;
@@ -57,13 +122,20 @@ bool execSql(const QString &sql)
 
 bool execBound(const QString &sql, const QVariantList &values)
 {
+    const QString statement = statementFor(DB(), sql);
+    if (statement.isEmpty())
+        return true;
     QSqlQuery query(DB());
-    bool ok = query.prepare(sql);
+    StatementGuard guard(DB());
+    bool ok = query.prepare(statement);
     for (const QVariant &v : values)
         query.addBindValue(v);
     ok = ok && query.exec();
-    if (ok)
+    guard.finish(ok);
+    if (ok) {
+        noteChanges(query);
         return true;
+    }
     noteSqlError(query.lastError());
     qWarning().noquote() << "[SQL ERROR]" << query.lastError().text() + QStringLiteral("\nSQL: ") + sql.left(300);
     return false;
@@ -78,6 +150,8 @@ static QJsonValue cellValue(const QVariant &value)
     case QMetaType::LongLong:
     case QMetaType::Double:
         return QJsonValue(value.toDouble());
+    case QMetaType::Bool:
+        return QJsonValue(value.toBool() ? 1.0 : 0.0);
     default:
         return QJsonValue(value.toString());
     }
@@ -100,9 +174,13 @@ QList<QJsonObject> queryRows(const QString &sql)
 QList<QJsonObject> queryRowsOn(const QSqlDatabase &db, const QString &sql)
 {
     QList<QJsonObject> rows;
+    const QString statement = statementFor(db, sql);
+    if (statement.isEmpty())
+        return rows;
     QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.exec(sql)) {
+    // The server's driver reads a forward-only result row by row and loses it to the next statement.
+    query.setForwardOnly(!isServerDriver(db.driverName()));
+    if (!runQuery(query, db, statement)) {
         if (db.connectionName() == DB().connectionName())
             noteSqlError(query.lastError());
         qWarning().noquote() << "[SQL ERROR]" << query.lastError().text() << sql.left(300);
@@ -131,9 +209,13 @@ QueryTable queryTable(const QString &sql)
 QueryTable queryTableOn(const QSqlDatabase &db, const QString &sql)
 {
     QueryTable table;
+    const QString statement = statementFor(db, sql);
+    if (statement.isEmpty())
+        return table;
     QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.exec(sql)) {
+    // The server's driver reads a forward-only result row by row and loses it to the next statement.
+    query.setForwardOnly(!isServerDriver(db.driverName()));
+    if (!runQuery(query, db, statement)) {
         qWarning().noquote() << "[SQL ERROR]" << query.lastError().text() << sql.left(300);
         return table;
     }
@@ -250,10 +332,43 @@ void noteSqlError(const QSqlError &error)
     lastError() = error;
 }
 
+// PostgreSQL's SQLSTATE: its class (the first two characters) and the condition.
+static SqlFailure classifyServerError(const QString &state)
+{
+    if (state == QLatin1String("23505"))
+        return SqlFailure::Duplicate;
+    if (state == QLatin1String("P0001"))
+        return SqlFailure::Trigger;
+    if (state.startsWith(QLatin1String("23")))
+        return SqlFailure::Refused;
+    if (state.startsWith(QLatin1String("53")))
+        return SqlFailure::DiskFull;
+    if (state == QLatin1String("40001") || state == QLatin1String("40P01") || state == QLatin1String("55P03"))
+        return SqlFailure::Busy;
+    if (state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P")))
+        return SqlFailure::Lost;
+    return SqlFailure::Other;
+}
+
+// The database's own words: PostgreSQL's come as "ERROR:  words" and the SQLSTATE in brackets.
+static QString databaseWords(const QSqlError &error)
+{
+    QString text = error.databaseText();
+    if (!onServer())
+        return text;
+    static const QRegularExpression frame(QStringLiteral("^(?:ERROR|FATAL):\\s+|\\s*\\([0-9A-Z]{5}\\)\\s*$"));
+    text.remove(frame);
+    const int context = text.indexOf(QStringLiteral("\nCONTEXT:"));
+    return (context >= 0 ? text.left(context) : text).trimmed();
+}
+
 SqlFailure classifySqlError(const QSqlError &error)
 {
     if (error.type() == QSqlError::NoError)
         return SqlFailure::None;
+    if (onServer())
+        return error.type() == QSqlError::ConnectionError ? SqlFailure::Lost
+                                                          : classifyServerError(error.nativeErrorCode());
     bool ok = false;
     const int code = error.nativeErrorCode().toInt(&ok);
     if (!ok)
@@ -281,7 +396,7 @@ SqlFailure classifySqlError(const QSqlError &error)
 
 bool isDayClosedError(const QSqlError &error)
 {
-    return classifySqlError(error) == SqlFailure::Trigger && error.databaseText() == dayClosedMessage();
+    return classifySqlError(error) == SqlFailure::Trigger && databaseWords(error) == dayClosedMessage();
 }
 
 bool isBusyError(const QSqlError &error)
@@ -304,6 +419,11 @@ QString diskFullMessage()
     return QStringLiteral("磁盘空间已满或无法写入，本次操作未保存。请清理磁盘空间后重试");
 }
 
+QString lostServerMessage()
+{
+    return QStringLiteral("与数据库服务器的连接已断开，本次操作未保存。恢复连接后请重新查看再操作");
+}
+
 QString dayClosedMessage()
 {
     return QStringLiteral("该日已日结，不能修改");
@@ -318,7 +438,9 @@ QString sqlFailureText(const QSqlError &error)
     // A closed day's lock speaks for itself, without the driver's words around it.
     if (isDayClosedError(error))
         return dayClosedMessage();
-    const QString text = error.text().trimmed();
+    if (classifySqlError(error) == SqlFailure::Lost)
+        return lostServerMessage();
+    const QString text = onServer() ? databaseWords(error) : error.text().trimmed();
     return text.isEmpty() ? QStringLiteral("数据库操作失败") : text;
 }
 
@@ -328,5 +450,7 @@ QString failureMessage(const QString &otherwise)
         return dayClosedMessage();
     if (isDiskFullError(lastError()))
         return diskFullMessage();
+    if (classifySqlError(lastError()) == SqlFailure::Lost)
+        return lostServerMessage();
     return isBusyError(lastError()) ? busyMessage() : otherwise;
 }

@@ -68,6 +68,7 @@ enum class SqlFailure
     Refused,   // any other constraint: NOT NULL, CHECK, a foreign key
     DiskFull,  // no room: SQLITE_FULL or a write, sync or truncate I/O error
     Busy,      // another connection holds the database or a table
+    Lost,      // the server went away or the link to it broke
     Other
 };
 SqlFailure classifySqlError(const QSqlError &error);
@@ -82,6 +83,8 @@ QString busyMessage();
 bool isDiskFullError(const QSqlError &error);
 // "磁盘空间已满或无法写入……".
 QString diskFullMessage();
+// "与数据库服务器的连接已断开……": the server or the network went away during a statement.
+QString lostServerMessage();
 // "该日已日结，不能修改": the refusal of a closed day's lock, raised by the day-close triggers, which a
 // failed statement reports as it stands.
 QString dayClosedMessage();

@@ -1,5 +1,6 @@
 #include "engine/base/sqlitestatement.h"
 
+#include "engine/base/dialect.h"
 #include "engine/base/globals.h"
 
 #include <QSqlDriver>
@@ -21,6 +22,14 @@ bool connectionInTransaction()
 
 SqliteStatement::SqliteStatement(const QString &sql)
 {
+    if (onServer()) {
+        serverQuery = std::make_unique<QSqlQuery>(DB());
+        if (!serverQuery->prepare(serverSql(sql))) {
+            failure = serverQuery->lastError();
+            serverQuery.reset();
+        }
+        return;
+    }
     connection = programConnection();
     if (!connection) {
         failure = QSqlError(QStringLiteral("No open database"), QString(), QSqlError::ConnectionError);
@@ -40,8 +49,19 @@ SqliteStatement::~SqliteStatement()
     sqlite3_finalize(statement);
 }
 
+static void setValue(QVariantList &values, int index, const QVariant &value)
+{
+    while (values.size() <= index)
+        values.append(QVariant());
+    values[index] = value;
+}
+
 void SqliteStatement::bindText(int index, const QString &text)
 {
+    if (serverQuery) {
+        setValue(serverValues, index, text.isNull() ? QString(QLatin1String("")) : text);
+        return;
+    }
     // UTF-16 as it is; SQLite turns it into the file's UTF-8 once, while storing.
     const void *data = text.isNull() ? static_cast<const void *>(u"") : static_cast<const void *>(text.utf16());
     sqlite3_bind_text16(statement, index + 1, data, int(text.size() * sizeof(QChar)), SQLITE_STATIC);
@@ -49,16 +69,40 @@ void SqliteStatement::bindText(int index, const QString &text)
 
 void SqliteStatement::bindNumber(int index, double value)
 {
+    if (serverQuery) {
+        setValue(serverValues, index, value);
+        return;
+    }
     sqlite3_bind_double(statement, index + 1, value);
 }
 
 void SqliteStatement::bindInteger(int index, qint64 value)
 {
+    if (serverQuery) {
+        setValue(serverValues, index, value);
+        return;
+    }
     sqlite3_bind_int64(statement, index + 1, value);
+}
+
+bool SqliteStatement::runOnServer(double *value)
+{
+    for (int i = 0; i < serverValues.size(); ++i)
+        serverQuery->bindValue(i, serverValues.at(i));
+    if (!serverQuery->exec()) {
+        failure = serverQuery->lastError();
+        return false;
+    }
+    if (value && serverQuery->next())
+        *value = serverQuery->value(0).toDouble();
+    serverQuery->finish();
+    return true;
 }
 
 bool SqliteStatement::run()
 {
+    if (serverQuery)
+        return runOnServer(nullptr);
     if (!statement)
         return false;
     const int code = sqlite3_step(statement);
@@ -75,6 +119,8 @@ bool SqliteStatement::run()
 bool SqliteStatement::runForNumber(double *value)
 {
     *value = 0;
+    if (serverQuery)
+        return runOnServer(value);
     if (!statement)
         return false;
     const int code = sqlite3_step(statement);
@@ -134,6 +180,8 @@ QJsonValue SqliteStatement::columnValue(int index) const
 
 qint64 SqliteStatement::lastInsertId() const
 {
+    if (serverQuery)
+        return serverQuery->lastInsertId().toLongLong();
     return connection ? sqlite3_last_insert_rowid(connection) : 0;
 }
 

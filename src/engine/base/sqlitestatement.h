@@ -8,7 +8,10 @@
 #include <QElapsedTimer>
 #include <QJsonValue>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QString>
+#include <QVariantList>
+#include <memory>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -25,7 +28,7 @@ public:
     SqliteStatement(const SqliteStatement &) = delete;
     SqliteStatement &operator=(const SqliteStatement &) = delete;
 
-    bool isValid() const { return statement != nullptr; }
+    bool isValid() const { return statement != nullptr || serverQuery != nullptr; }
     // Parameters count from 0. A text must stay alive and unchanged until run() returns.
     void bindText(int index, const QString &text);
     void bindNumber(int index, double value);
@@ -48,6 +51,11 @@ public:
 
 private:
     void fail(int code);
+    bool runOnServer(double *value);
+
+    // On a server: the prepared query and the values bound for the next run.
+    std::unique_ptr<QSqlQuery> serverQuery;
+    QVariantList serverValues;
 
     sqlite3 *connection = nullptr;
     sqlite3_stmt *statement = nullptr;

@@ -1,5 +1,6 @@
 #include "engine/base/transaction.h"
 
+#include "engine/base/dialect.h"
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
 #include "engine/base/sqlitestatement.h"
@@ -24,7 +25,7 @@ QString savepointName(int level)
 bool run(const QString &sql, QString *error)
 {
     QSqlQuery query(DB());
-    if (query.exec(sql))
+    if (query.exec(onServer() ? serverSql(sql) : sql))
         return true;
     noteSqlError(query.lastError());
     qWarning().noquote() << "[SQL ERROR]" << query.lastError().text() + QStringLiteral("\nSQL: ") + sql;
@@ -52,6 +53,7 @@ SqlTransaction::SqlTransaction()
         active = run(QStringLiteral("SAVEPOINT %1").arg(savepointName(level)), &error);
     if (active)
         ++depth();
+    setTransactionOpen(depth() > 0);
 }
 
 SqlTransaction::~SqlTransaction()
@@ -72,6 +74,7 @@ bool SqlTransaction::commit()
     }
     active = false;
     --depth();
+    setTransactionOpen(depth() > 0);
     return true;
 }
 
@@ -90,6 +93,7 @@ void SqlTransaction::rollback()
     }
     active = false;
     --depth();
+    setTransactionOpen(depth() > 0);
 }
 
 bool SqlTransaction::inProgress()

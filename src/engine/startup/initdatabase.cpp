@@ -4,6 +4,7 @@
 #include "engine/base/background.h"
 #include "engine/base/config.h"
 #include "engine/base/datastamp.h"
+#include "engine/base/dialect.h"
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
 #include "engine/base/sqlitestatement.h"
@@ -12,6 +13,7 @@
 #include "engine/bookings/bookings.h"
 #include "engine/datafile/database.h"
 #include "engine/datafile/datafolder.h"
+#include "engine/datafile/demodata.h"
 #include "engine/datafile/ledgeropening.h"
 #include "engine/datafile/maintenance.h"
 #include "engine/datafile/moneylinks.h"
@@ -27,6 +29,7 @@
 #include <QJsonArray>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimeZone>
 #include <QUuid>
 #include <memory>
 #include <sqlite3.h>
@@ -261,7 +264,7 @@ static void createTables(const ProgressDisplay &progress)
 static void foldLargeLogBeside()
 {
     const QString path = DB().databaseName();
-    if (QFileInfo(path + QStringLiteral("-wal")).size() < 64 * 1024 * 1024)
+    if (onServer() || QFileInfo(path + QStringLiteral("-wal")).size() < 64 * 1024 * 1024)
         return;
     runOnWorkerThread([path] {
         const QString name = QStringLiteral("log_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -277,11 +280,28 @@ static void foldLargeLogBeside()
     });
 }
 
+// The server functions the translated statements use, and the check that no newer version wrote the
+// database (a file keeps that stamp in its header). Empty when it may go on, else the reason.
+static QString setUpServer()
+{
+    for (const QString &statement : serverFunctionsSql()) {
+        if (!execSql(statement))
+            return QStringLiteral("数据库无法写入：\n") + sqlFailureText(lastSqlError());
+    }
+    execSql(QStringLiteral("CREATE TABLE IF NOT EXISTS sys_config(f_key TEXT PRIMARY KEY, f_val TEXT)"));
+    const int stamp = countSql(QStringLiteral("SELECT f_val FROM sys_config WHERE f_key='db_version'"));
+    if (stamp > databaseVersion())
+        return QStringLiteral("无法打开数据库：\n该数据库由更新的版本 %1 写入，请使用该版本或更新的程序。")
+            .arg(versionOfStamp(stamp));
+    return QString();
+}
+
 // Everything a start sets up lands together: a crash part-way leaves the file as it was.
-static Outcome setUpDatabase(const ProgressDisplay &progress)
+static Outcome setUpDatabase(const DatabaseStartOptions &options)
 {
     // The last window the structures' build opened stays up, told by SQLite, through the rest and the commit.
     WorkProgress window;
+    const ProgressDisplay &progress = options.progress;
     const ProgressDisplay keeping = !progress ? ProgressDisplay() : [&](const QString &title, const QString &label) {
         window = progress(title, label);
         return window;
@@ -291,6 +311,13 @@ static Outcome setUpDatabase(const ProgressDisplay &progress)
     if (!setup.isActive())
         return startFailure(isBusyError(lastSqlError()) ? busyMessage()
                                                         : QStringLiteral("数据库无法写入：\n") + setup.errorText());
+    if (onServer()) {
+        const QString why = setUpServer();
+        if (!why.isEmpty()) {
+            setup.rollback();
+            return startFailure(why);
+        }
+    }
     createTables(keeping);
     if (window) {
         pulse = std::make_unique<StatementPulse>(window);
@@ -319,9 +346,14 @@ static Outcome setUpDatabase(const ProgressDisplay &progress)
         return startFailure(QStringLiteral("无法创建初始账号：\n") + why);
     }
     writeDefaultConfig();
+    // A first start's demo shop lands with its tables: a start cut short leaves neither.
+    if (options.seedDemo)
+        seedDemoData();
     // Written on every start: it marks databases from before the mark, stamps the version that wrote the
     // file last, and proves the file can be written before anyone works in a window whose saves would fail.
     execSql(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+    if (onServer())
+        setCfg(QStringLiteral("db_version"), QString::number(databaseVersion()));
     if (!execSql(QStringLiteral("PRAGMA application_id=%1").arg(databaseMark())) ||
         !execSql(QStringLiteral("PRAGMA user_version=%1").arg(databaseVersion())) || !setup.commit()) {
         const QString why = setup.errorText().isEmpty() ? sqlFailureText(lastSqlError()) : setup.errorText();
@@ -355,5 +387,27 @@ DatabaseStart initDatabase(const QString &dataDir, const DatabaseStartOptions &o
     const Outcome opened = openDatabase(path);
     if (!opened.ok())
         return {opened, false};
-    return {setUpDatabase(options.progress), false};
+    return {setUpDatabase(options), false};
+}
+
+DatabaseStart initServerDatabase(const ServerAddress &address, const DatabaseStartOptions &options)
+{
+    const QString name = QStringLiteral("main");
+    if (QSqlDatabase::contains(name)) {
+        DB() = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+    DB() = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    if (!DB().isValid())
+        return {startFailure(QStringLiteral("无法连接数据库服务器：\n缺少 PostgreSQL 驱动（libqt6sql6-psql）")), false};
+    QString problem;
+    if (!openServerConnection(DB(), address, &problem))
+        return {startFailure(QStringLiteral("无法连接数据库服务器 ") + serverAddressLabel(address) +
+                             QStringLiteral("：\n") + problem),
+                false};
+    // 'localtime' is the terminal's zone, as SQLite takes it, whatever zone the server runs in.
+    execSql(QStringLiteral("SET client_min_messages TO warning"));
+    execBound(QStringLiteral("SELECT set_config('TimeZone', ?, false)"),
+              {QString::fromLatin1(QTimeZone::systemTimeZoneId())});
+    return {setUpDatabase(options), false};
 }

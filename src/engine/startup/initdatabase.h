@@ -4,6 +4,7 @@
 
 #include "engine/base/outcome.h"
 #include "engine/base/progress.h"
+#include "engine/datafile/serverlink.h"
 
 #include <QString>
 
@@ -13,6 +14,8 @@ struct DatabaseStartOptions
     bool takeEmptyFile = false;
     // Shows the building of a large table's indexes; without it the building is not shown.
     ProgressDisplay progress;
+    // Seeds the demo shop (once in a database's life) inside the set-up's own transaction.
+    bool seedDemo = false;
 };
 
 struct DatabaseStart
@@ -27,3 +30,8 @@ struct DatabaseStart
 // Opens DATA_DIR()/APP_ID().db as DB(), creates or extends every table and writes the defaults.
 // DATA_DIR() becomes `dataDir`, or EXE_DIR()/data when it is empty. DB() is closed unless it was done.
 DatabaseStart initDatabase(const QString &dataDir = QString(), const DatabaseStartOptions &options = {});
+
+// Opens the shop's database on a PostgreSQL server as DB(). An empty database gets every table, index,
+// account, default and the demo data in one transaction; one set up before is extended as a file is.
+// Failed with the reason when the server cannot be reached or refuses the user; DB() is closed then.
+DatabaseStart initServerDatabase(const ServerAddress &address, const DatabaseStartOptions &options = {});

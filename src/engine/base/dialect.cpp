@@ -1,0 +1,287 @@
+#include "engine/base/dialect.h"
+
+#include "engine/base/globals.h"
+
+#include <QRegularExpression>
+#include <QSqlDatabase>
+
+bool isServerDriver(const QString &driverName)
+{
+    return driverName == QStringLiteral("QPSQL");
+}
+
+bool onServer()
+{
+    return isServerDriver(DB().driverName());
+}
+
+static bool &openTransaction()
+{
+    static bool open = false;
+    return open;
+}
+
+bool transactionOpen()
+{
+    return openTransaction();
+}
+
+void setTransactionOpen(bool open)
+{
+    openTransaction() = open;
+}
+
+namespace {
+
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+// The end of the quoted text starting at `from` (its closing quote included).
+int skipQuoted(const QString &sql, int from)
+{
+    const QChar quote = sql.at(from);
+    int i = from + 1;
+    while (i < sql.size()) {
+        if (sql.at(i) == quote) {
+            if (i + 1 < sql.size() && sql.at(i + 1) == quote) {
+                i += 2;
+                continue;
+            }
+            return i + 1;
+        }
+        ++i;
+    }
+    return i;
+}
+
+// The number of arguments of the call whose "(" is at `open`, counted at its own depth.
+int argumentCount(const QString &sql, int open)
+{
+    int depth = 0;
+    int count = 1;
+    for (int i = open; i < sql.size();) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            i = skipQuoted(sql, i);
+            continue;
+        }
+        if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')') && --depth == 0)
+            return count;
+        else if (c == QLatin1Char(',') && depth == 1)
+            ++count;
+        ++i;
+    }
+    return count;
+}
+
+// One word outside quotes, as the server needs it; `sql` from `end` on is what follows it.
+QString serverWord(const QString &word, const QString &sql, int end, const QString &previous, QChar before)
+{
+    const QString upper = word.toUpper();
+    const bool call = end < sql.size() && sql.at(end) == QLatin1Char('(');
+    if (call && upper == QStringLiteral("IFNULL"))
+        return QStringLiteral("COALESCE");
+    if (call && (upper == QStringLiteral("MIN") || upper == QStringLiteral("MAX")) && argumentCount(sql, end) > 1)
+        return upper == QStringLiteral("MIN") ? QStringLiteral("LEAST") : QStringLiteral("GREATEST");
+    if (call && before != QLatin1Char('.') && (upper == QStringLiteral("DATE") || upper == QStringLiteral("DATETIME")))
+        return QStringLiteral("sl_") + word.toLower();
+    if (call && upper == QStringLiteral("LAST_INSERT_ROWID"))
+        return QStringLiteral("lastval");
+    if (upper == QStringLiteral("LIKE"))
+        return QStringLiteral("ILIKE");
+    // PostgreSQL folds unquoted names to lower case; a result column keeps the case the statement gave it.
+    if (previous == QStringLiteral("AS") && word != word.toLower() && word != upper)
+        return QLatin1Char('"') + word + QLatin1Char('"');
+    if (upper == QStringLiteral("REAL") &&
+        (previous == QStringLiteral("AS") || sql.startsWith(QLatin1String("CREATE")) ||
+         sql.startsWith(QLatin1String("ALTER"))))
+        return QStringLiteral("DOUBLE PRECISION");
+    return word;
+}
+
+QString translateWords(const QString &sql)
+{
+    QString out;
+    out.reserve(sql.size() + 16);
+    QString previous;
+    QChar before;
+    for (int i = 0; i < sql.size();) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const int end = skipQuoted(sql, i);
+            out += sql.mid(i, end - i);
+            previous.clear();
+            before = c;
+            i = end;
+            continue;
+        }
+        if (isWordChar(c) && !(i > 0 && isWordChar(sql.at(i - 1)))) {
+            int end = i;
+            while (end < sql.size() && isWordChar(sql.at(end)))
+                ++end;
+            const QString word = sql.mid(i, end - i);
+            out += serverWord(word, sql, end, previous, before);
+            previous = word.toUpper();
+            before = QChar();
+            i = end;
+            continue;
+        }
+        if (!c.isSpace()) {
+            previous.clear();
+            before = c;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+// "CREATE TRIGGER name BEFORE event ON table WHEN cond BEGIN SELECT RAISE(ABORT, 'text'); END" as a
+// PL/pgSQL function and its trigger; the SQLite text is kept so sqlite_master still shows it.
+QString serverTrigger(const QString &sql)
+{
+    static const QRegularExpression shape(
+        QStringLiteral(
+            "^CREATE TRIGGER (?:IF NOT EXISTS )?(\\w+) (BEFORE|AFTER) (INSERT|DELETE|UPDATE(?: OF [\\w,]+)?) "
+            "ON (\\w+) WHEN (.*) BEGIN SELECT RAISE\\(ABORT, ?('(?:[^']|'')*')\\); END$"),
+        QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = shape.match(sql.trimmed());
+    if (!m.hasMatch())
+        return QString();
+    const QString name = m.captured(1);
+    const QString table = m.captured(4);
+    QString event = m.captured(3);
+    event.replace(QLatin1Char(','), QStringLiteral(", "));
+    QString kept = sql.trimmed();
+    kept.replace(QStringLiteral("IF NOT EXISTS "), QString());
+    kept.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QStringLiteral("CREATE OR REPLACE FUNCTION sl_tg_%1() RETURNS trigger LANGUAGE plpgsql AS $tg$ BEGIN "
+                          "IF %2 THEN RAISE EXCEPTION USING MESSAGE = %3, ERRCODE = 'P0001'; END IF; "
+                          "IF TG_OP = 'DELETE' THEN RETURN OLD; END IF; RETURN NEW; END $tg$; "
+                          "DROP TRIGGER IF EXISTS %1 ON %4; "
+                          "CREATE TRIGGER %1 %5 %6 ON %4 FOR EACH ROW EXECUTE FUNCTION sl_tg_%1(); "
+                          "DELETE FROM sl_objects WHERE name = '%1'; "
+                          "INSERT INTO sl_objects(type, name, tbl_name, sql) VALUES('trigger', '%1', '%4', '%7')")
+        .arg(name, translateWords(m.captured(5)), m.captured(6), table, m.captured(2), event, kept);
+}
+
+// An index is created as it stands and noted with its SQLite text, which start-up compares.
+QString serverIndex(const QString &sql)
+{
+    static const QRegularExpression shape(QStringLiteral("^CREATE (UNIQUE )?INDEX (IF NOT EXISTS )?(\\w+) ON (\\w+)"));
+    const QRegularExpressionMatch m = shape.match(sql);
+    if (!m.hasMatch())
+        return QString();
+    QString kept = sql;
+    kept.replace(QStringLiteral("IF NOT EXISTS "), QString());
+    kept.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return translateWords(sql) +
+           QStringLiteral("; INSERT INTO sl_objects(type, name, tbl_name, sql) VALUES('index', '%1', '%2', '%3') "
+                          "ON CONFLICT (name) DO %4")
+               .arg(m.captured(3), m.captured(4), kept,
+                    m.captured(2).isEmpty() ? QStringLiteral("UPDATE SET sql = EXCLUDED.sql")
+                                            : QStringLiteral("NOTHING"));
+}
+
+} // namespace
+
+QString serverSql(const QString &statement)
+{
+    const QString sql = statement.trimmed();
+    static const QRegularExpression tableInfo(QStringLiteral("^PRAGMA table_info\\((\\w+)\\)$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch info = tableInfo.match(sql);
+    if (info.hasMatch())
+        return QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(info.captured(1));
+    if (sql.startsWith(QLatin1String("PRAGMA"), Qt::CaseInsensitive))
+        return QString();
+    if (sql.compare(QLatin1String("BEGIN IMMEDIATE"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("BEGIN");
+    // The full-text tables are SQLite's own; on the server a search reads the table itself.
+    if (sql.contains(QLatin1String("ap_fts_")) && !sql.contains(QLatin1String("sqlite_master")))
+        return QString();
+    if (sql.startsWith(QLatin1String("CREATE TRIGGER")))
+        return serverTrigger(sql);
+    static const QRegularExpression dropTrigger(QStringLiteral("^DROP TRIGGER (?:IF EXISTS )?(\\w+)$"));
+    const QRegularExpressionMatch drop = dropTrigger.match(sql);
+    if (drop.hasMatch())
+        return QStringLiteral("SELECT sl_drop_trigger('%1')").arg(drop.captured(1));
+    if (sql.startsWith(QLatin1String("CREATE INDEX")) || sql.startsWith(QLatin1String("CREATE UNIQUE INDEX")))
+        return serverIndex(sql);
+    static const QRegularExpression dropIndex(QStringLiteral("^DROP INDEX (?:IF EXISTS )?(\\w+)$"));
+    const QRegularExpressionMatch dropped = dropIndex.match(sql);
+    if (dropped.hasMatch())
+        return QStringLiteral("DROP INDEX IF EXISTS %1; DELETE FROM sl_objects WHERE name = '%1'")
+            .arg(dropped.captured(1));
+    QString out = translateWords(sql);
+    out.replace(QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT"),
+                QStringLiteral("BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY"));
+    return out;
+}
+
+QStringList serverFunctionsSql()
+{
+    return {
+        // What SQLite keeps in sqlite_master for the indexes and triggers the program made, by their SQLite text.
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS sl_objects(name TEXT PRIMARY KEY, type TEXT, tbl_name TEXT, sql TEXT)"),
+        QStringLiteral(
+            "CREATE OR REPLACE VIEW sqlite_master AS SELECT type, name, tbl_name, sql FROM sl_objects UNION ALL "
+            "SELECT 'table', tablename::text, tablename::text, NULL FROM pg_tables "
+            "WHERE schemaname = current_schema() AND tablename NOT LIKE 'sl\\_%'"),
+        QStringLiteral(
+            "CREATE OR REPLACE FUNCTION pragma_table_info(t text) RETURNS TABLE(name text) LANGUAGE sql STABLE "
+            "AS $f$ SELECT column_name::text FROM information_schema.columns WHERE table_schema = "
+            "current_schema() AND table_name = t ORDER BY ordinal_position $f$"),
+        QStringLiteral(
+            "CREATE OR REPLACE FUNCTION sl_drop_trigger(n text) RETURNS void LANGUAGE plpgsql AS $f$ "
+            "DECLARE t text; BEGIN SELECT tbl_name INTO t FROM sl_objects WHERE name = n AND type = 'trigger'; "
+            "IF t IS NOT NULL THEN EXECUTE format('DROP TRIGGER IF EXISTS %I ON %I', n, t); END IF; "
+            "DELETE FROM sl_objects WHERE name = n; END $f$"),
+        // Money is kept as double precision; ROUND(x, 2) works on it as SQLite's does.
+        QStringLiteral("CREATE OR REPLACE FUNCTION round(v double precision, d integer) RETURNS double precision "
+                       "LANGUAGE sql IMMUTABLE AS $f$ SELECT round(v::numeric, d)::double precision $f$"),
+        // A time text as SQLite reads it: 'now' is the present in UTC.
+        QStringLiteral("CREATE OR REPLACE FUNCTION sl_time(t text) RETURNS timestamp LANGUAGE sql STABLE AS $f$ "
+                       "SELECT CASE WHEN t IS NULL OR t = '' THEN NULL WHEN t = 'now' THEN (now() AT TIME ZONE "
+                       "'UTC')::timestamp(0) "
+                       "ELSE t::timestamp END $f$"),
+        // SQLite moves a date by months on the month alone and lets the day run over (01-31 +1 month is 03-03).
+        QStringLiteral(
+            "CREATE OR REPLACE FUNCTION sl_shift(ts timestamp, mods text[]) RETURNS timestamp "
+            "LANGUAGE plpgsql STABLE AS $f$ DECLARE m text; BEGIN FOREACH m IN ARRAY COALESCE(mods, '{}') LOOP "
+            "IF m = 'start of month' THEN ts := date_trunc('month', ts); "
+            "ELSIF m = 'start of year' THEN ts := date_trunc('year', ts); "
+            "ELSIF m = 'start of day' THEN ts := date_trunc('day', ts); "
+            "ELSIF m = 'localtime' THEN ts := (ts AT TIME ZONE 'UTC') AT TIME ZONE current_setting('TimeZone'); "
+            "ELSIF m = 'utc' THEN ts := (ts AT TIME ZONE current_setting('TimeZone')) AT TIME ZONE 'UTC'; "
+            "ELSIF m ~ '^[+-]?[0-9]+ (month|year)s?$' THEN ts := date_trunc('month', ts) + "
+            "replace(replace(m, 'months', 'month'), 'years', 'year')::interval + (ts - date_trunc('month', ts)); "
+            "ELSE ts := ts + m::interval; END IF; END LOOP; RETURN ts; END $f$"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION sl_date(t text, VARIADIC mods text[] DEFAULT '{}') RETURNS text "
+                       "LANGUAGE sql STABLE AS $f$ SELECT to_char(sl_shift(sl_time(t), mods), 'YYYY-MM-DD') $f$"),
+        QStringLiteral(
+            "CREATE OR REPLACE FUNCTION sl_datetime(t text, VARIADIC mods text[] DEFAULT '{}') RETURNS text "
+            "LANGUAGE sql STABLE AS $f$ SELECT to_char(sl_shift(sl_time(t), mods), 'YYYY-MM-DD HH24:MI:SS') $f$"),
+        QStringLiteral(
+            "CREATE OR REPLACE FUNCTION julianday(t text, VARIADIC mods text[] DEFAULT '{}') RETURNS double "
+            "precision LANGUAGE sql STABLE AS $f$ SELECT extract(epoch FROM sl_shift(sl_time(t), mods))::double "
+            "precision / 86400.0 + 2440587.5 $f$"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION strftime(f text, t text, VARIADIC mods text[] DEFAULT '{}') RETURNS "
+                       "text LANGUAGE sql STABLE AS $f$ SELECT CASE WHEN f = '%s' THEN "
+                       "extract(epoch FROM sl_shift(sl_time(t), mods))::bigint::text ELSE to_char(sl_shift(sl_time(t), "
+                       "mods), replace(replace(replace(replace(replace(replace(f, '%Y', 'YYYY'), '%m', 'MM'), "
+                       "'%d', 'DD'), '%H', 'HH24'), '%M', 'MI'), '%S', 'SS')) END $f$"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION instr(a text, b text) RETURNS integer LANGUAGE sql IMMUTABLE AS "
+                       "$f$ SELECT strpos(a, b) $f$"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION printf(f text, v double precision) RETURNS text LANGUAGE sql "
+                       "IMMUTABLE AS $f$ SELECT CASE WHEN v IS NULL THEN NULL WHEN f ~ '^%\\.[0-9]f$' THEN "
+                       "round(v::numeric, substr(f, 3, 1)::int)::text WHEN f ~ '^%0[0-9]+d$' THEN "
+                       "lpad(trunc(v)::bigint::text, substring(f FROM 3 FOR length(f) - 3)::int, '0') "
+                       "ELSE trunc(v)::bigint::text END $f$"),
+    };
+}

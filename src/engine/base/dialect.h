@@ -1,0 +1,26 @@
+#pragma once
+// The one place where the two databases differ. Statements are written for SQLite; on a PostgreSQL server
+// the SQL layer passes each through serverSql() first, and the set-up creates the few server functions
+// (serverFunctionsSql) that stand in for SQLite's own.
+
+#include <QString>
+#include <QStringList>
+
+// True when DB() is a PostgreSQL connection.
+bool onServer();
+// True when `db`'s driver is PostgreSQL's.
+bool isServerDriver(const QString &driverName);
+
+// The statement as PostgreSQL runs it: IFNULL, LIKE, two-argument MIN/MAX, date(), last_insert_rowid(),
+// AUTOINCREMENT and REAL columns, BEGIN IMMEDIATE, PRAGMA table_info and the day and month lock triggers
+// translated; statements with no server counterpart (other PRAGMAs, the full-text tables and their
+// triggers) become empty, which the SQL layer takes as done without running anything.
+QString serverSql(const QString &sql);
+
+// The statements creating the functions and views the translated statements rely on, idempotent.
+QStringList serverFunctionsSql();
+
+// Whether SqlTransaction has a transaction open on DB(): on the server each statement inside one runs in a
+// savepoint of its own, as a failed statement would otherwise spoil the whole transaction.
+bool transactionOpen();
+void setTransactionOpen(bool open);
