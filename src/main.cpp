@@ -39,5 +39,5 @@ int main(int argc, char *argv[])
     if (line.action != CommandLine::Run)
         return answerWithoutWindow(line, program);
     return runApplication(app, schemaText(), QDir::fromNativeSeparators(QCoreApplication::applicationDirPath()),
-                          line.dataDir);
+                          line.dataDir, line.server);
 }

@@ -1,5 +1,6 @@
 // The shop on a PostgreSQL server: the statements as the server runs them, the address a terminal keeps,
 // and (with a test server) a first start that sets up the whole shop in one transaction.
+#include "engine/base/commandline.h"
 #include "engine/base/dialect.h"
 #include "engine/base/transaction.h"
 #include "engine/datafile/demodata.h"
@@ -20,12 +21,15 @@ private slots:
     void addressesOfAServer_data();
     void addressesOfAServer();
     void keptAddressHasNoPassword();
+    void commandLineNamesTheServer_data();
+    void commandLineNamesTheServer();
     void firstStartSetsUpTheWholeShop();
     void serverFunctionsAnswerAsSqlite_data();
     void serverFunctionsAnswerAsSqlite();
     void refusalsAreToldAsOnTheFile();
     void failedStatementKeepsTheTransaction();
     void brokenStartLeavesTheDatabaseEmpty();
+    void loginOnTheServer();
 
 private:
     QTemporaryDir *dir = nullptr;
@@ -143,6 +147,41 @@ void TestServer::keptAddressHasNoPassword()
     QCOMPARE(savedServerAddress(), QStringLiteral("host=h dbname=d user=u"));
     QVERIFY(saveServerAddress(QString()));
     QVERIFY(savedServerAddress().isEmpty());
+}
+
+void TestServer::commandLineNamesTheServer_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("dataDir");
+    const QString address = QStringLiteral("host=db dbname=velmar user=desk");
+    QTest::newRow("server") << QStringList{QStringLiteral("--server"), address} << int(CommandLine::Run) << address
+                            << QString();
+    QTest::newRow("server=") << QStringList{QStringLiteral("--server=") + address} << int(CommandLine::Run) << address
+                             << QString();
+    QTest::newRow("server and data") << QStringList{QStringLiteral("--data"), QStringLiteral("/srv/a"),
+                                                    QStringLiteral("--server"), address}
+                                     << int(CommandLine::Run) << address << QStringLiteral("/srv/a");
+    QTest::newRow("address like an option") << QStringList{QStringLiteral("--server"), QStringLiteral("--help")}
+                                            << int(CommandLine::Run) << QStringLiteral("--help") << QString();
+    QTest::newRow("no address") << QStringList{QStringLiteral("--server")} << int(CommandLine::Error) << QString()
+                                << QString();
+    QTest::newRow("blank address") << QStringList{QStringLiteral("--server=  ")} << int(CommandLine::Error) << QString()
+                                   << QString();
+}
+
+void TestServer::commandLineNamesTheServer()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, action);
+    QFETCH(QString, server);
+    QFETCH(QString, dataDir);
+    const CommandLine line = parseCommandLine(args);
+    QCOMPARE(int(line.action), action);
+    QCOMPARE(line.server, server);
+    QCOMPARE(line.dataDir, dataDir);
+    QCOMPARE(line.error.isEmpty(), action != CommandLine::Error);
 }
 
 void TestServer::firstStartSetsUpTheWholeShop()
@@ -278,6 +317,22 @@ void TestServer::brokenStartLeavesTheDatabaseEmpty()
     QVERIFY(!start.outcome.ok());
     QVERIFY(!DB().isOpen());
     QCOMPARE(serverTables(address), 1);
+}
+
+void TestServer::loginOnTheServer()
+{
+    if (!needsServer())
+        QVERIFY(testutil::openDatabase(*dir).outcome.ok());
+    // Ids and counts come back as numbers: the account found is the real one.
+    const LoginStart start = beginLogin(QStringLiteral("admin"));
+    QVERIFY(!start.decided);
+    QCOMPARE(start.accountId, countSql(QStringLiteral("SELECT id FROM sys_users WHERE f_user='admin'")));
+    QVERIFY(start.accountId > 0);
+    QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_users")), 2);
+    // Failures of a name count up, one row per name.
+    QCOMPARE(beginLogin(QStringLiteral("nobody")).result.failures, 1);
+    QCOMPARE(beginLogin(QStringLiteral("nobody")).result.failures, 2);
+    QCOMPARE(loginFailures(QStringLiteral("nobody")), 2);
 }
 
 QTEST_GUILESS_MAIN(TestServer)

@@ -185,7 +185,7 @@ int recordFailure(const QString &loginName, const QString &reason)
     createLoginFailTable();
     inTransaction([&] {
         if (!execBound(QStringLiteral("INSERT INTO sys_login_fails(f_user,f_count,f_last) VALUES(?,1,?) "
-                                      "ON CONFLICT(f_user) DO UPDATE SET f_count=f_count+1,f_last=excluded.f_last"),
+                                      "ON CONFLICT(f_user) DO UPDATE SET f_count=sys_login_fails.f_count+1,f_last=excluded.f_last"),
                        {key, nowStr()}))
             return false;
         failures = loginFailures(loginName);

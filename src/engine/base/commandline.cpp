@@ -7,6 +7,22 @@
 #include <windows.h>
 #endif
 
+// The value of an option given as "--name VALUE" or "--name=VALUE" at args[*i]; false when `arg` is not it.
+static bool optionValue(const QStringList &args, int *i, const QString &name, QString *value, bool *missing)
+{
+    const QString &arg = args.at(*i);
+    if (arg == name) {
+        *missing = *i + 1 >= args.size();
+        if (!*missing)
+            *value = args.at(++*i);
+        return true;
+    }
+    if (!arg.startsWith(name + QLatin1Char('=')))
+        return false;
+    *value = arg.mid(name.size() + 1);
+    return true;
+}
+
 CommandLine parseCommandLine(const QStringList &args)
 {
     CommandLine line;
@@ -21,26 +37,26 @@ CommandLine parseCommandLine(const QStringList &args)
             return line;
         }
         QString value;
-        if (arg == QStringLiteral("--data")) {
-            if (i + 1 >= args.size()) {
-                line.action = CommandLine::Error;
-                line.error = QStringLiteral("选项 --data 缺少目录");
-                return line;
-            }
-            value = args.at(++i);
-        } else if (arg.startsWith(QStringLiteral("--data="))) {
-            value = arg.mid(7);
+        bool missing = false;
+        QString *target = nullptr;
+        QString lacking;
+        if (optionValue(args, &i, QStringLiteral("--data"), &value, &missing)) {
+            target = &line.dataDir;
+            lacking = QStringLiteral("选项 --data 缺少目录");
+        } else if (optionValue(args, &i, QStringLiteral("--server"), &value, &missing)) {
+            target = &line.server;
+            lacking = QStringLiteral("选项 --server 缺少服务器地址（如 \"host=… dbname=… user=…\"）");
         } else {
             line.action = CommandLine::Error;
             line.error = QStringLiteral("未知选项：") + arg;
             return line;
         }
-        if (value.trimmed().isEmpty()) {
+        if (missing || value.trimmed().isEmpty()) {
             line.action = CommandLine::Error;
-            line.error = QStringLiteral("选项 --data 缺少目录");
+            line.error = lacking;
             return line;
         }
-        line.dataDir = value;
+        *target = value;
     }
     return line;
 }
@@ -52,8 +68,8 @@ bool asksForHelpOrVersion(int argc, char *argv[])
             if (std::strcmp(argv[i], option) == 0)
                 return true;
         }
-        // What follows --data is a folder name, whatever it looks like.
-        if (std::strcmp(argv[i], "--data") == 0)
+        // What follows --data or --server is a value, whatever it looks like.
+        if (std::strcmp(argv[i], "--data") == 0 || std::strcmp(argv[i], "--server") == 0)
             ++i;
     }
     return false;
@@ -66,11 +82,15 @@ QString helpText(const QString &program)
                           "\n"
                           "选项：\n"
                           "  --data <目录>   使用指定的数据目录（例如另一家门店），目录不存在时自动创建\n"
+                          "  --server \"host=… dbname=… user=…\"\n"
+                          "                  门店数据放在 PostgreSQL 服务器上（多台终端共用一家门店）；\n"
+                          "                  密码取自 ~/.pgpass，没有时启动时输入。地址记入 config.ini（不含密码）\n"
                           "  -h, --help      显示本帮助并退出\n"
                           "  -v, --version   显示版本并退出\n"
                           "\n"
                           "不带 --data 时：程序所在目录可写则数据保存在其中的 data 目录（便携方式），\n"
-                          "否则保存在用户数据目录（Linux 上为 ~/.local/share/velmar）。\n")
+                          "否则保存在用户数据目录（Linux 上为 ~/.local/share/velmar）。\n"
+                          "不带 --server 时：config.ini 记有服务器地址则用该服务器，否则用本机数据库文件。\n")
         .arg(program);
 }
 

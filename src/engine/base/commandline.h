@@ -15,6 +15,7 @@ struct CommandLine
     };
     Action action = Run;
     QString dataDir; // "--data DIR"
+    QString server;  // "--server CONNINFO": the shop's PostgreSQL server
     QString error;   // for Error: what was wrong, to print before the usage hint
 };
 

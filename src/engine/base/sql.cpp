@@ -147,7 +147,9 @@ static QJsonValue cellValue(const QVariant &value)
         return QJsonValue(QJsonValue::Null);
     switch (value.metaType().id()) {
     case QMetaType::Int:
+    case QMetaType::UInt:
     case QMetaType::LongLong:
+    case QMetaType::ULongLong:
     case QMetaType::Double:
         return QJsonValue(value.toDouble());
     case QMetaType::Bool:

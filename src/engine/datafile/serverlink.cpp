@@ -118,10 +118,30 @@ bool openServerConnection(QSqlDatabase &db, const ServerAddress &address, QStrin
     db.setUserName(address.user);
     db.setPassword(address.password);
     db.setConnectOptions(connectOptions(address));
+    // Counts and sums come back as numbers, as SQLite gives them, not as their text.
+    db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     if (db.open())
         return true;
     *problem = db.lastError().databaseText().trimmed();
     if (problem->isEmpty())
         *problem = db.lastError().text().trimmed();
     return false;
+}
+
+static ServerAddress &activeServer()
+{
+    static ServerAddress address;
+    return address;
+}
+
+ServerAddress activeServerAddress()
+{
+    return activeServer();
+}
+
+void setActiveServerAddress(const ServerAddress &address)
+{
+    activeServer() = address;
+    // What was typed is for the connection only; nothing keeps it after.
+    activeServer().password.clear();
 }

@@ -34,3 +34,7 @@ bool saveServerAddress(const QString &text);
 
 // Opens `db` (a QPSQL connection) at the address; false with the driver's words in `problem`.
 bool openServerConnection(QSqlDatabase &db, const ServerAddress &address, QString *problem);
+
+// The server DB() was opened on by the last start; empty when the shop is the local file.
+ServerAddress activeServerAddress();
+void setActiveServerAddress(const ServerAddress &address);

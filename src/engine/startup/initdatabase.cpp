@@ -372,6 +372,7 @@ DatabaseStart initDatabase(const QString &dataDir, const DatabaseStartOptions &o
     // allocation takes. Later calls are refused by SQLite and change nothing.
     static const int memoryStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     Q_UNUSED(memoryStatistics);
+    setActiveServerAddress(ServerAddress());
     DATA_DIR() = dataDir.isEmpty() ? EXE_DIR() + QStringLiteral("/data") : dataDir;
     makeDataFolder(DATA_DIR());
     const Outcome folder = takeDataFolder();
@@ -400,6 +401,7 @@ DatabaseStart initServerDatabase(const ServerAddress &address, const DatabaseSta
     DB() = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
     if (!DB().isValid())
         return {startFailure(QStringLiteral("无法连接数据库服务器：\n缺少 PostgreSQL 驱动（libqt6sql6-psql）")), false};
+    setActiveServerAddress(ServerAddress());
     QString problem;
     if (!openServerConnection(DB(), address, &problem))
         return {startFailure(QStringLiteral("无法连接数据库服务器 ") + serverAddressLabel(address) +
@@ -409,5 +411,8 @@ DatabaseStart initServerDatabase(const ServerAddress &address, const DatabaseSta
     execSql(QStringLiteral("SET client_min_messages TO warning"));
     execBound(QStringLiteral("SELECT set_config('TimeZone', ?, false)"),
               {QString::fromLatin1(QTimeZone::systemTimeZoneId())});
-    return {setUpDatabase(options), false};
+    const Outcome setUp = setUpDatabase(options);
+    if (setUp.ok())
+        setActiveServerAddress(address);
+    return {setUp, false};
 }

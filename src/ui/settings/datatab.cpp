@@ -4,6 +4,7 @@
 #include "engine/base/changes.h"
 #include "engine/base/clock.h"
 #include "engine/base/config.h"
+#include "engine/base/dialect.h"
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
 #include "engine/bill/ledgercheck.h"
@@ -11,6 +12,7 @@
 #include "engine/datafile/database.h"
 #include "engine/datafile/datafolder.h"
 #include "engine/datafile/maintenance.h"
+#include "engine/datafile/serverlink.h"
 #include "engine/schema/modules.h"
 #include "ui/settings/settingshelpers.h"
 #include "ui/widgets/nicedialog.h"
@@ -24,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -49,6 +52,7 @@ DataTab::DataTab(QWidget *parent) : QWidget(parent)
     databaseInfo->setTextFormat(Qt::PlainText);
     databaseInfo->setWordWrap(true);
     inner->addWidget(databaseInfo);
+    inner->addLayout(buildServerRow(group));
 
     auto *buttons = new QHBoxLayout;
     auto *backup = button(QStringLiteral("立即备份"), QStringLiteral("primary"), group);
@@ -225,15 +229,54 @@ static QString dataFolderKind()
     return QStringLiteral("启动参数 --data 指定");
 }
 
+QHBoxLayout *DataTab::buildServerRow(QWidget *group)
+{
+    auto *row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("数据库服务器"), group));
+    serverEdit = new QLineEdit(savedServerAddress(), group);
+    serverEdit->setObjectName(QStringLiteral("serverAddress"));
+    serverEdit->setPlaceholderText(QStringLiteral("留空使用本机数据库文件；多台终端共用时填 host=… dbname=… user=…"));
+    row->addWidget(serverEdit, 1);
+    auto *save = button(QStringLiteral("保存（下次启动生效）"), QString(), group);
+    row->addWidget(save);
+    connect(save, &QPushButton::clicked, this, [this] {
+        const QString text = serverEdit->text().trimmed();
+        ServerAddress address;
+        QString problem;
+        if (!text.isEmpty() && !parseServerAddress(text, &address, &problem)) {
+            niceMsg(NiceDialog::Warning, QStringLiteral("服务器地址有误"), problem, this);
+            return;
+        }
+        if (!saveServerAddress(text)) {
+            niceMsg(NiceDialog::Warning, QStringLiteral("保存失败"), QStringLiteral("无法写入 config.ini"), this);
+            return;
+        }
+        serverEdit->setText(savedServerAddress());
+        niceMsg(NiceDialog::Info, QStringLiteral("已保存"),
+                text.isEmpty() ? QStringLiteral("下次启动使用本机数据库文件。密码不会保存。")
+                               : QStringLiteral("下次启动连接该服务器。密码不会保存：请写入 ~/.pgpass，或启动时输入。"),
+                this);
+    });
+    return row;
+}
+
 void DataTab::refreshDatabaseInfo()
 {
+    if (onServer()) {
+        databaseInfo->setText(
+            QStringLiteral("正在使用：%1\n业务模块：%2 个    操作日志：%3 条\n数据目录（本机设置与备份）：%4")
+                .arg(serverAddressLabel(activeServerAddress()), QString::number(modules().size()),
+                     QString::number(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_logs"))), DATA_DIR()));
+        return;
+    }
     const QString path = databasePath();
     const QString size = QString::number(databaseBytes() / 1024.0, 'f', 1);
-    databaseInfo->setText(
-        QStringLiteral("数据库文件：%1\n文件大小：%2 KB    业务模块：%3 个    操作日志：%4 条\n备份目录：%5")
-            .arg(path, size, QString::number(modules().size()),
-                 QString::number(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_logs"))), backupFolder()) +
-        QStringLiteral("\n数据目录：%1（%2）").arg(DATA_DIR(), dataFolderKind()));
+    databaseInfo->setText(QStringLiteral("正在使用：本机数据库文件\n数据库文件：%1\n文件大小：%2 KB    业务模块：%3 个 "
+                                         "   操作日志：%4 条\n备份目录：%5")
+                              .arg(path, size, QString::number(modules().size()),
+                                   QString::number(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_logs"))),
+                                   backupFolder()) +
+                          QStringLiteral("\n数据目录：%1（%2）").arg(DATA_DIR(), dataFolderKind()));
 }
 
 void DataTab::backupNow()

@@ -6,7 +6,9 @@
 
 class QComboBox;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
+class QLineEdit;
 class QTableWidget;
 
 // Data maintenance: database facts, backup, export, restore, optimise and clearing the demo data; the automatic
@@ -30,8 +32,11 @@ private:
     void saveBackupSetting(const QString &key, const QString &value);
     void optimize();
     void clearDemo();
+    // The server a next start connects to, kept in config.ini without its password.
+    QHBoxLayout *buildServerRow(QWidget *group);
 
     QLabel *databaseInfo = nullptr;
+    QLineEdit *serverEdit = nullptr;
     QComboBox *keepDaysBox = nullptr;
     QLabel *copyFolderLabel = nullptr;
     QTableWidget *backupList = nullptr;

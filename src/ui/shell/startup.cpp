@@ -1,5 +1,6 @@
 #include "ui/shell/startup.h"
 
+#include "engine/base/dialect.h"
 #include "engine/base/fonts.h"
 #include "engine/base/globals.h"
 #include "engine/base/resources.h"
@@ -8,6 +9,7 @@
 #include "engine/datafile/billmigration.h"
 #include "engine/datafile/datafolder.h"
 #include "engine/datafile/demodata.h"
+#include "engine/datafile/serverlink.h"
 #include "engine/schema/schemareader.h"
 #include "engine/startup/initdatabase.h"
 #include "ui/accounts/logindialog.h"
@@ -18,8 +20,11 @@
 #include "ui/widgets/typedtext.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFont>
+#include <QInputDialog>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QPointer>
 #include <QProgressDialog>
@@ -85,17 +90,48 @@ static bool migrateOrders()
     return done;
 }
 
+// The shop's server database opened and set up; false (the user told) when the start goes no further. A
+// password the client library did not find (~/.pgpass) is asked for once.
+static bool openServerShop(const QString &text, const QString &dataDir)
+{
+    ServerAddress address;
+    QString problem;
+    if (!parseServerAddress(text, &address, &problem)) {
+        showMessage(MessageKind::Error, QStringLiteral("服务器地址有误"), problem);
+        return false;
+    }
+    DATA_DIR() = dataDir;
+    QDir().mkpath(dataDir);
+    DatabaseStartOptions options;
+    options.progress = progressDisplay();
+    options.seedDemo = true;
+    DatabaseStart start = initServerDatabase(address, options);
+    if (!start.outcome.ok() && address.password.isEmpty()) {
+        bool typed = false;
+        address.password = QInputDialog::getText(nullptr, QStringLiteral("数据库服务器密码"),
+                                                 serverAddressLabel(address) + QStringLiteral("\n请输入密码："),
+                                                 QLineEdit::Password, QString(), &typed);
+        if (typed && !address.password.isEmpty())
+            start = initServerDatabase(address, options);
+    }
+    if (!start.outcome.ok())
+        showMessage(MessageKind::Error, start.outcome.title, start.outcome.text);
+    return start.outcome.ok() && DB().isOpen();
+}
+
 // A closing program leaves a backup (at most one an hour); trouble is told, and the program closes anyway.
 static void backUpOnClose()
 {
-    if (!DB().isOpen())
+    // A server keeps its own backups (pg_dump, or a copy to the file format from the data tab).
+    if (!DB().isOpen() || onServer())
         return;
     const QString notice = autoBackupNotice(autoBackup(QStringLiteral("关闭程序")));
     if (!notice.isEmpty())
         niceMsg(NiceDialog::Warning, QStringLiteral("自动备份未完成"), notice);
 }
 
-int runApplication(QApplication &app, const QByteArray &schemaJson, const QString &exeDir, const QString &dataDir)
+int runApplication(QApplication &app, const QByteArray &schemaJson, const QString &exeDir, const QString &dataDir,
+                   const QString &server)
 {
     installChineseToolkit(app);
     installTypedTextFilter(app);
@@ -123,7 +159,11 @@ int runApplication(QApplication &app, const QByteArray &schemaJson, const QStrin
 
     const DataFolder folder = chooseDataFolder(exeDir, dataDir, userDataHome());
     CONFIG_FILE() = folder.configFile;
-    if (!openShopDatabase(folder.dataDir))
+    // A server named on the command line is kept for the next starts, as the data tab keeps one.
+    if (!server.isEmpty())
+        saveServerAddress(server);
+    const QString shopServer = server.isEmpty() ? savedServerAddress() : server;
+    if (shopServer.isEmpty() ? !openShopDatabase(folder.dataDir) : !openServerShop(shopServer, folder.dataDir))
         return 2;
     seedDemoData();
     if (!migrateOrders())

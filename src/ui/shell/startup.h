@@ -6,9 +6,10 @@
 class QApplication;
 
 // The start-up sequence after the application object exists; returns the process exit code.
-// `dataDir` is the folder asked for on the command line, empty for the usual choice.
+// `dataDir` is the folder asked for on the command line, empty for the usual choice; `server` the
+// PostgreSQL server asked for (else the one config.ini keeps, else the local file).
 int runApplication(QApplication &app, const QByteArray &schemaJson, const QString &exeDir,
-                   const QString &dataDir = QString());
+                   const QString &dataDir = QString(), const QString &server = QString());
 // Chinese for the toolkit: the default locale zh_CN (calendars, numbers) and Qt's own translation of its
 // dialogs (file chooser, print, colour and font dialogs), from the system's Qt translations.
 void installChineseToolkit(QApplication &app);
