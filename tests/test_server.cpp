@@ -95,6 +95,14 @@ void TestServer::statementsForTheServer_data()
     QTest::newRow("full-text trigger")
         << "CREATE TRIGGER ap_fts_m_x_ai AFTER INSERT ON m_x BEGIN INSERT INTO ap_fts_m_x(rowid) VALUES(new.id); END"
         << "";
+    QTest::newRow("subquery named")
+        << "SELECT MAX(t) FROM (SELECT MAX(a) AS t FROM (SELECT a FROM x) UNION ALL SELECT 1) WHERE 1"
+        << "SELECT MAX(t) FROM (SELECT MAX(a) AS t FROM (SELECT a FROM x) AS sl_sub2 UNION ALL SELECT 1) AS sl_sub1 "
+           "WHERE 1";
+    QTest::newRow("subquery already named") << "SELECT n FROM (SELECT 1 AS n) s JOIN (SELECT 2) AS b ON 1"
+                                            << "SELECT n FROM (SELECT 1 AS n) s JOIN (SELECT 2) AS b ON 1";
+    QTest::newRow("plan") << "EXPLAIN QUERY PLAN SELECT 1"
+                          << "";
     QTest::newRow("dropped trigger") << "DROP TRIGGER IF EXISTS dayclose_m_x_insert"
                                      << "SELECT sl_drop_trigger('dayclose_m_x_insert')";
 }

@@ -3,6 +3,7 @@
 // the SQL layer passes each through serverSql() first, and the set-up creates the few server functions
 // (serverFunctionsSql) that stand in for SQLite's own.
 
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
@@ -24,3 +25,7 @@ QStringList serverFunctionsSql();
 // savepoint of its own, as a failed statement would otherwise spoil the whole transaction.
 bool transactionOpen();
 void setTransactionOpen(bool open);
+
+// A connection of its own for a reader thread, called on that thread: the server's with the main
+// connection's address and password, or the database file at `path` with SQLite's `sqliteOptions`.
+QSqlDatabase addReaderDatabase(const QString &name, const QString &path, const QString &sqliteOptions);

@@ -1,6 +1,7 @@
 #include "engine/lists/overview.h"
 
 #include "engine/base/background.h"
+#include "engine/base/dialect.h"
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
 #include "engine/datafile/database.h"
@@ -195,9 +196,8 @@ BackgroundReader *readInBackground(const QStringList &statements)
     runOnWorkerThread([reader, statements, path] {
         const QString name = QStringLiteral("reader_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(path);
-            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
+            QSqlDatabase db =
+                addReaderDatabase(name, path, QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
             const bool open = !statements.isEmpty() && db.open();
             for (int i = 0; i < statements.size(); ++i) {
                 const QList<QJsonObject> rows = open ? queryRowsOn(db, statements.at(i)) : QList<QJsonObject>();

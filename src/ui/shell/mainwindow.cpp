@@ -4,10 +4,12 @@
 #include "engine/base/changes.h"
 #include "engine/base/clock.h"
 #include "engine/base/config.h"
+#include "engine/base/dialect.h"
 #include "engine/base/globals.h"
 #include "engine/base/resources.h"
 #include "engine/base/sql.h"
 #include "engine/bookings/bookings.h"
+#include "engine/datafile/serverlink.h"
 #include "engine/desk/serviceclock.h"
 #include "engine/schema/appinfo.h"
 #include "engine/schema/modules.h"
@@ -363,9 +365,11 @@ void MainWindow::buildStatusBar()
     icon->setPixmap(pixmap.scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     icon->setContentsMargins(6, 0, 0, 0);
     statusBar()->addWidget(icon);
+    const QString database =
+        onServer() ? serverAddressLabel(activeServerAddress()) : QStringLiteral("%1/%2.db").arg(DATA_DIR(), APP_ID());
     const QString text =
-        QStringLiteral("  数据库: %1/%2.db      当前用户: %3      模块: %4 个")
-            .arg(DATA_DIR(), APP_ID(), S(CUR_USER().value(QStringLiteral("name"))), QString::number(modules().size()));
+        QStringLiteral("  数据库: %1      当前用户: %2      模块: %3 个")
+            .arg(database, S(CUR_USER().value(QStringLiteral("name"))), QString::number(modules().size()));
     auto *status = new QLabel(text, statusBar());
     status->setTextFormat(Qt::PlainText);
     statusBar()->addWidget(status, 1);
