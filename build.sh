@@ -34,7 +34,7 @@ if [ "$mode" = windows ]; then
     exec tools/windows/build.sh
 fi
 
-packages=(cmake g++ make qt6-base-dev libqt6sql6-sqlite qt6-translations-l10n libgl1-mesa-dev fonts-noto-cjk fonts-wqy-microhei
+packages=(cmake g++ make qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql postgresql qt6-translations-l10n libgl1-mesa-dev fonts-noto-cjk fonts-wqy-microhei
           xvfb xauth imagemagick poppler-utils sqlite3 libsqlite3-dev libsodium-dev libxlsxwriter-dev zlib1g-dev unzip clang-format universal-ctags dpkg-dev file desktop-file-utils appstream)
 missing=()
 for p in "${packages[@]}"; do

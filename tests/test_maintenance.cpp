@@ -429,9 +429,9 @@ private slots:
         const QString info = page.findChild<QLabel *>(QStringLiteral("databaseInfo"))->text();
         execSql(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         const QString size = QString::number(QFileInfo(databasePath()).size() / 1024.0, 'f', 1);
-        QCOMPARE(info, QStringLiteral(
-                           "数据库文件：%1\n文件大小：%2 KB    业务模块：3 个    操作日志：1 条\n备份目录：%3/backup\n"
-                           "数据目录：%3（便携方式：程序所在目录）")
+        QCOMPARE(info, QStringLiteral("正在使用：本机数据库文件\n数据库文件：%1\n文件大小：%2 KB    业务模块：3 个    "
+                                      "操作日志：1 条\n备份目录：%3/backup\n"
+                                      "数据目录：%3（便携方式：程序所在目录）")
                            .arg(DATA_DIR() + QStringLiteral("/mt.db"), size, DATA_DIR()));
     }
 

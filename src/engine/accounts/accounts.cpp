@@ -184,9 +184,11 @@ int recordFailure(const QString &loginName, const QString &reason)
     int failures = 0;
     createLoginFailTable();
     inTransaction([&] {
-        if (!execBound(QStringLiteral("INSERT INTO sys_login_fails(f_user,f_count,f_last) VALUES(?,1,?) "
-                                      "ON CONFLICT(f_user) DO UPDATE SET f_count=sys_login_fails.f_count+1,f_last=excluded.f_last"),
-                       {key, nowStr()}))
+        if (!execBound(
+                QStringLiteral(
+                    "INSERT INTO sys_login_fails(f_user,f_count,f_last) VALUES(?,1,?) "
+                    "ON CONFLICT(f_user) DO UPDATE SET f_count=sys_login_fails.f_count+1,f_last=excluded.f_last"),
+                {key, nowStr()}))
             return false;
         failures = loginFailures(loginName);
         return execBound(QStringLiteral("INSERT INTO sys_logs(f_time,f_user,f_role,f_action,f_detail) "

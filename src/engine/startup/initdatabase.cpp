@@ -284,6 +284,8 @@ static void foldLargeLogBeside()
 // database (a file keeps that stamp in its header). Empty when it may go on, else the reason.
 static QString setUpServer()
 {
+    // Terminals starting together on an empty database set it up one after the other.
+    execSql(QStringLiteral("SELECT pg_advisory_xact_lock(7201)"));
     for (const QString &statement : serverFunctionsSql()) {
         if (!execSql(statement))
             return QStringLiteral("数据库无法写入：\n") + sqlFailureText(lastSqlError());
