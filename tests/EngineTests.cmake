@@ -59,3 +59,17 @@ set(GENERATOR_TESTS
     test_democoherence
     test_demodata
     test_icon)
+
+# The engine tests that run once more on a PostgreSQL server when one is given (tests/CMakeLists.txt); the
+# others still hold statements the server reads differently.
+set(SERVER_TESTS
+    test_autocode
+    test_bill
+    test_clock
+    test_escpos
+    test_modulequery
+    test_passwordhash
+    test_records
+    test_server
+    test_statementvars
+    test_statuscolor)

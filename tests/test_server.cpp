@@ -1,5 +1,6 @@
 // The shop on a PostgreSQL server: the statements as the server runs them, the address a terminal keeps,
 // and (with a test server) a first start that sets up the whole shop in one transaction.
+#include "engine/base/changes.h"
 #include "engine/base/commandline.h"
 #include "engine/base/dialect.h"
 #include "engine/base/transaction.h"
@@ -7,7 +8,9 @@
 #include "engine/schema/modules.h"
 #include "tests/enginetestutil.h"
 
+#include <QSignalSpy>
 #include <QSqlError>
+#include <algorithm>
 
 class TestServer : public QObject
 {
@@ -30,6 +33,7 @@ private slots:
     void failedStatementKeepsTheTransaction();
     void brokenStartLeavesTheDatabaseEmpty();
     void loginOnTheServer();
+    void anotherTerminalsChangeIsTold();
 
 private:
     QTemporaryDir *dir = nullptr;
@@ -203,7 +207,11 @@ void TestServer::firstStartSetsUpTheWholeShop()
     for (const QJsonValue &m : modules())
         QVERIFY2(countSql(QStringLiteral("SELECT COUNT(*) FROM %1").arg(tableName(m.toObject()))) > 0,
                  qPrintable(tableName(m.toObject())));
-    QCOMPARE(cfg(QStringLiteral("seed_v1")), QStringLiteral("1620"));
+    // Every statement of the demo script landed, as on the file.
+    const QStringList script = QString::fromUtf8(demoScriptText()).split(QLatin1Char('\n'));
+    QCOMPARE(cfg(QStringLiteral("seed_v1")).toInt(),
+             int(std::count_if(script.cbegin(), script.cend(),
+                               [](const QString &l) { return l.trimmed().startsWith(QLatin1String("INSERT")); })));
     // A second start on the same database adds nothing and says nothing.
     const ServerAddress again = [] {
         ServerAddress a;
@@ -341,6 +349,25 @@ void TestServer::loginOnTheServer()
     QCOMPARE(beginLogin(QStringLiteral("nobody")).result.failures, 1);
     QCOMPARE(beginLogin(QStringLiteral("nobody")).result.failures, 2);
     QCOMPARE(loginFailures(QStringLiteral("nobody")), 2);
+}
+
+void TestServer::anotherTerminalsChangeIsTold()
+{
+    if (!needsServer())
+        QSKIP("no test server (VELMAR_TEST_SERVER)");
+    QSignalSpy told(DataEvents::instance(), &DataEvents::serverChanged);
+    ServerAddress address;
+    QString problem;
+    QVERIFY(parseServerAddress(testutil::testServer() + QStringLiteral(" dbname=") + testutil::serverDatabaseName(),
+                               &address, &problem));
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("other"));
+        QVERIFY(openServerConnection(other, address, &problem));
+        QVERIFY(QSqlQuery(other).exec(QStringLiteral("INSERT INTO sys_notes(f_text) VALUES('from the floor')")));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    QVERIFY(told.wait(20000));
 }
 
 QTEST_GUILESS_MAIN(TestServer)

@@ -15,6 +15,8 @@ signals:
     void logWritten();
     // A configuration value was written.
     void configChanged(const QString &key);
+    // Another terminal (or this one) committed a change on the shop's server.
+    void serverChanged();
 };
 
 // Signals `logChanged` once after a burst of log entries, at the next turn of the event loop. Whoever follows

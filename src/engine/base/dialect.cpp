@@ -1,9 +1,11 @@
 #include "engine/base/dialect.h"
 
+#include "engine/base/changes.h"
 #include "engine/base/globals.h"
 
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 
 bool isServerDriver(const QString &driverName)
 {
@@ -342,4 +344,25 @@ QStringList serverFunctionsSql()
                        "lpad(trunc(v)::bigint::text, substring(f FROM 3 FOR length(f) - 3)::int, '0') "
                        "ELSE trunc(v)::bigint::text END $f$"),
     };
+}
+
+QString serverNotifySql()
+{
+    // One notice per statement, sent by the server at commit: a rolled-back change tells nobody.
+    return QStringLiteral(
+        "CREATE OR REPLACE FUNCTION sl_notify() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
+        "PERFORM pg_notify('velmar_changes', TG_TABLE_NAME); RETURN NULL; END $f$; "
+        "DO $d$ DECLARE t text; BEGIN FOR t IN SELECT tablename FROM pg_tables WHERE schemaname = current_schema() "
+        "AND tablename NOT LIKE 'sl\\_%' LOOP EXECUTE format('CREATE OR REPLACE TRIGGER sl_changes AFTER INSERT OR "
+        "UPDATE OR DELETE ON %I FOR EACH STATEMENT EXECUTE FUNCTION sl_notify()', t); END LOOP; END $d$");
+}
+
+void listenForServerChanges()
+{
+    QSqlDriver *driver = DB().driver();
+    if (!driver || !onServer())
+        return;
+    driver->subscribeToNotification(QStringLiteral("velmar_changes"));
+    QObject::connect(driver, &QSqlDriver::notification, DataEvents::instance(), &DataEvents::serverChanged,
+                     Qt::UniqueConnection);
 }

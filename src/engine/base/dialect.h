@@ -29,3 +29,9 @@ void setTransactionOpen(bool open);
 // A connection of its own for a reader thread, called on that thread: the server's with the main
 // connection's address and password, or the database file at `path` with SQLite's `sqliteOptions`.
 QSqlDatabase addReaderDatabase(const QString &name, const QString &path, const QString &sqliteOptions);
+
+// The statements giving every table of the server database a trigger that tells the listening terminals of a
+// committed change; run after the tables exist.
+QString serverNotifySql();
+// Listens on DB() for the changes those triggers tell of, passing them on as DataEvents::serverChanged.
+void listenForServerChanges();

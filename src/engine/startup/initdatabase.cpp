@@ -354,8 +354,10 @@ static Outcome setUpDatabase(const DatabaseStartOptions &options)
     // Written on every start: it marks databases from before the mark, stamps the version that wrote the
     // file last, and proves the file can be written before anyone works in a window whose saves would fail.
     execSql(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
-    if (onServer())
+    if (onServer()) {
         setCfg(QStringLiteral("db_version"), QString::number(databaseVersion()));
+        execSql(serverNotifySql());
+    }
     if (!execSql(QStringLiteral("PRAGMA application_id=%1").arg(databaseMark())) ||
         !execSql(QStringLiteral("PRAGMA user_version=%1").arg(databaseVersion())) || !setup.commit()) {
         const QString why = setup.errorText().isEmpty() ? sqlFailureText(lastSqlError()) : setup.errorText();
@@ -414,7 +416,9 @@ DatabaseStart initServerDatabase(const ServerAddress &address, const DatabaseSta
     execBound(QStringLiteral("SELECT set_config('TimeZone', ?, false)"),
               {QString::fromLatin1(QTimeZone::systemTimeZoneId())});
     const Outcome setUp = setUpDatabase(options);
-    if (setUp.ok())
+    if (setUp.ok()) {
         setActiveServerAddress(address);
+        listenForServerChanges();
+    }
     return {setUp, false};
 }

@@ -1,5 +1,6 @@
 #include "ui/desk/roomboard.h"
 
+#include "engine/base/changes.h"
 #include "engine/base/clock.h"
 #include "engine/base/datastamp.h"
 #include "engine/base/globals.h"
@@ -164,6 +165,11 @@ RoomBoard::RoomBoard(const QJsonObject &boardConfig, QWidget *parent) : QFrame(p
             poll();
     });
     watch.start();
+    // On a server, another terminal's change is shown as soon as the server tells of it.
+    connect(DataEvents::instance(), &DataEvents::serverChanged, this, [this] {
+        if (isVisible())
+            poll();
+    });
 }
 
 void RoomBoard::poll()
