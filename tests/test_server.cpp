@@ -253,6 +253,14 @@ void TestServer::serverFunctionsAnswerAsSqlite_data()
                                  << "0.30";
     QTest::newRow("two-argument max") << "MAX(3, 7)"
                                       << "7";
+    QTest::newRow("group_concat") << "(SELECT group_concat(n, '/') FROM (SELECT 1 AS n UNION ALL SELECT 2) AS x)"
+                                  << "1/2";
+    QTest::newRow("json_valid") << "json_valid('{\"a\":1}') + json_valid('{oops')"
+                                << "1";
+    QTest::newRow("typeof") << "typeof(f_user) || typeof(id) FROM sys_users WHERE f_user='admin'"
+                            << "textinteger";
+    QTest::newRow("cross join on") << "COUNT(*) FROM sys_users a CROSS JOIN sys_users b ON b.id=a.id"
+                                   << "2";
     QTest::newRow("case-blind like") << "CASE WHEN 'Abc' LIKE 'aB%' THEN 'yes' ELSE 'no' END"
                                      << "yes";
 }
