@@ -122,7 +122,7 @@ static bool openServerShop(const QString &text, const QString &dataDir)
 // A closing program leaves a backup (at most one an hour); trouble is told, and the program closes anyway.
 static void backUpOnClose()
 {
-    // A server keeps its own backups (pg_dump, or a copy to the file format from the data tab).
+    // The file backups copy the SQLite file; a server database is backed up on the server (pg_dump).
     if (!DB().isOpen() || onServer())
         return;
     const QString notice = autoBackupNotice(autoBackup(QStringLiteral("关闭程序")));
