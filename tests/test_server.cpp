@@ -105,6 +105,10 @@ void TestServer::statementsForTheServer_data()
            "WHERE 1";
     QTest::newRow("subquery already named") << "SELECT n FROM (SELECT 1 AS n) s JOIN (SELECT 2) AS b ON 1"
                                             << "SELECT n FROM (SELECT 1 AS n) s JOIN (SELECT 2) AS b ON 1";
+    QTest::newRow("upsert names the kept row")
+        << "INSERT INTO ap_x(k,n,v) SELECT k,1,2 FROM t ON CONFLICT(k) DO UPDATE SET n=n+excluded.n,v=MAX(v,excluded.v)"
+        << "INSERT INTO ap_x(k,n,v) SELECT k,1,2 FROM t ON CONFLICT(k) DO UPDATE SET n=ap_x.n+excluded.n,"
+           "v=GREATEST(ap_x.v,excluded.v)";
     QTest::newRow("plan") << "EXPLAIN QUERY PLAN SELECT 1"
                           << "";
     QTest::newRow("dropped trigger") << "DROP TRIGGER IF EXISTS dayclose_m_x_insert"
@@ -259,6 +263,9 @@ void TestServer::serverFunctionsAnswerAsSqlite_data()
                                 << "1";
     QTest::newRow("typeof") << "typeof(f_user) || typeof(id) FROM sys_users WHERE f_user='admin'"
                             << "textinteger";
+    QTest::newRow("quote and total") << "quote(f_user) || (SELECT total(x) FROM (SELECT 1.5 AS x UNION ALL SELECT "
+                                        "NULL) AS y) FROM sys_users WHERE f_user='admin'"
+                                     << "'admin'1.5";
     QTest::newRow("cross join on") << "COUNT(*) FROM sys_users a CROSS JOIN sys_users b ON b.id=a.id"
                                    << "2";
     QTest::newRow("case-blind like") << "CASE WHEN 'Abc' LIKE 'aB%' THEN 'yes' ELSE 'no' END"

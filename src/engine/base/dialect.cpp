@@ -199,6 +199,35 @@ QString aliasSubqueries(const QString &sql)
     }
 }
 
+// In "ON CONFLICT … DO UPDATE SET a=a+excluded.a" PostgreSQL wants the kept row's columns named with
+// their table; SQLite takes them bare.
+QString qualifyUpsert(const QString &sql)
+{
+    static const QRegularExpression insert(QStringLiteral("^INSERT INTO (\\w+)"));
+    const QRegularExpressionMatch table = insert.match(sql);
+    const int set = sql.indexOf(QLatin1String("DO UPDATE SET "));
+    if (!table.hasMatch() || set < 0)
+        return sql;
+    const int from = set + 14;
+    QString tail = sql.mid(from);
+    static const QRegularExpression assigned(QStringLiteral("(?:^|,)\\s*(\\w+)\\s*=(?!=)"));
+    QStringList columns;
+    for (auto it = assigned.globalMatch(tail); it.hasNext();)
+        columns << it.next().captured(1);
+    static const QRegularExpression word(QStringLiteral("(?<![\\w.'])(\\w+)(?!\\s*=(?!=))(?![\\w(])"));
+    QString out;
+    int last = 0;
+    for (auto it = word.globalMatch(tail); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (!columns.contains(m.captured(1)))
+            continue;
+        out += tail.mid(last, m.capturedStart() - last) + table.captured(1) + QLatin1Char('.') + m.captured(1);
+        last = m.capturedEnd();
+    }
+    out += tail.mid(last);
+    return sql.left(from) + out;
+}
+
 // "CREATE TRIGGER name BEFORE event ON table WHEN cond BEGIN SELECT RAISE(ABORT, 'text'); END" as a
 // PL/pgSQL function and its trigger; the SQLite text is kept so sqlite_master still shows it.
 QString serverTrigger(const QString &sql)
@@ -279,7 +308,7 @@ QString serverSql(const QString &statement)
     if (dropped.hasMatch())
         return QStringLiteral("DROP INDEX IF EXISTS %1; DELETE FROM sl_objects WHERE name = '%1'")
             .arg(dropped.captured(1));
-    QString out = translateWords(aliasSubqueries(sql));
+    QString out = translateWords(qualifyUpsert(aliasSubqueries(sql)));
     // SQLite's CROSS JOIN with ON is a join in a fixed order; PostgreSQL knows the join without the order.
     static const QRegularExpression crossOn(QStringLiteral("\\bCROSS JOIN (\\w+(?: \\w+)?) ON\\b"));
     out.replace(crossOn, QStringLiteral("JOIN \\1 ON"));
@@ -360,6 +389,12 @@ QStringList serverFunctionsSql()
             "SELECT CASE WHEN v IS NULL THEN 'null' WHEN pg_typeof(v) IN ('integer'::regtype, 'bigint'::regtype, "
             "'smallint'::regtype) THEN 'integer' WHEN pg_typeof(v) IN ('double precision'::regtype, "
             "'numeric'::regtype, 'real'::regtype) THEN 'real' ELSE 'text' END $f$"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION quote(v anyelement) RETURNS text LANGUAGE sql IMMUTABLE AS $f$ "
+                       "SELECT CASE WHEN v IS NULL THEN 'NULL' WHEN pg_typeof(v) IN ('integer'::regtype, "
+                       "'bigint'::regtype, 'double precision'::regtype, 'numeric'::regtype) THEN v::text "
+                       "ELSE quote_literal(v::text) END $f$"),
+        QStringLiteral("CREATE OR REPLACE AGGREGATE total(double precision) (SFUNC = float8pl, STYPE = double "
+                       "precision, INITCOND = '0')"),
         QStringLiteral("CREATE OR REPLACE FUNCTION instr(a text, b text) RETURNS integer LANGUAGE sql IMMUTABLE AS "
                        "$f$ SELECT strpos(a, b) $f$"),
         QStringLiteral("CREATE OR REPLACE FUNCTION printf(f text, v double precision) RETURNS text LANGUAGE sql "

@@ -98,8 +98,10 @@ QString KeptFigures::addRows(const QString &where) const
         added.append({QStringLiteral("%1=%1+excluded.%1").arg(sumColumn(c)),
                       QStringLiteral("%1=%1+excluded.%1").arg(countColumn(c))});
     }
-    return QStringLiteral("INSERT INTO %1(%2) SELECT %3 FROM %4%5 GROUP BY 1 ON CONFLICT(k) DO UPDATE SET %6")
-        .arg(figures, joined(names), joined(values), table, where, joined(added));
+    // Grouped by the columns the key is made of, which a server asks for where SQLite takes the key alone.
+    return QStringLiteral("INSERT INTO %1(%2) SELECT %3 FROM %4%5 GROUP BY %6 ON CONFLICT(k) DO UPDATE SET %7")
+        .arg(figures, joined(names), joined(values), table, where,
+             groups.isEmpty() ? QStringLiteral("1") : joined(groups), joined(added));
 }
 
 bool KeptFigures::ready() const
