@@ -111,6 +111,16 @@ void TestServer::statementsForTheServer_data()
            "v=GREATEST(ap_x.v,excluded.v)";
     QTest::newRow("plan") << "EXPLAIN QUERY PLAN SELECT 1"
                           << "";
+    QTest::newRow("guard on named columns")
+        << "CREATE TRIGGER bk_x_update BEFORE UPDATE OF f_a, f_b,f_c ON m_x WHEN NEW.f_a='1' BEGIN SELECT "
+           "RAISE(ABORT, 'no'); END"
+        << "CREATE OR REPLACE FUNCTION sl_tg_bk_x_update() RETURNS trigger LANGUAGE plpgsql AS $tg$ BEGIN IF "
+           "NEW.f_a='1' THEN RAISE EXCEPTION USING MESSAGE = 'no', ERRCODE = 'P0001'; END IF; IF TG_OP = 'DELETE' "
+           "THEN RETURN OLD; END IF; RETURN NEW; END $tg$; DROP TRIGGER IF EXISTS bk_x_update ON m_x; CREATE TRIGGER "
+           "bk_x_update BEFORE UPDATE OF f_a, f_b, f_c ON m_x FOR EACH ROW EXECUTE FUNCTION sl_tg_bk_x_update(); "
+           "DELETE FROM sl_objects WHERE name = 'bk_x_update'; INSERT INTO sl_objects(type, name, tbl_name, sql) "
+           "VALUES('trigger', 'bk_x_update', 'm_x', 'CREATE TRIGGER bk_x_update BEFORE UPDATE OF f_a, f_b,f_c ON m_x "
+           "WHEN NEW.f_a=''1'' BEGIN SELECT RAISE(ABORT, ''no''); END')";
     QTest::newRow("dropped trigger") << "DROP TRIGGER IF EXISTS dayclose_m_x_insert"
                                      << "SELECT sl_drop_trigger('dayclose_m_x_insert')";
 }

@@ -234,7 +234,7 @@ QString serverTrigger(const QString &sql)
 {
     static const QRegularExpression shape(
         QStringLiteral(
-            "^CREATE TRIGGER (?:IF NOT EXISTS )?(\\w+) (BEFORE|AFTER) (INSERT|DELETE|UPDATE(?: OF [\\w,]+)?) "
+            "^CREATE TRIGGER (?:IF NOT EXISTS )?(\\w+) (BEFORE|AFTER) (INSERT|DELETE|UPDATE(?: OF \\w+(?:, ?\\w+)*)?) "
             "ON (\\w+) WHEN (.*) BEGIN SELECT RAISE\\(ABORT, ?('(?:[^']|'')*')\\); END$"),
         QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch m = shape.match(sql.trimmed());
@@ -243,7 +243,7 @@ QString serverTrigger(const QString &sql)
     const QString name = m.captured(1);
     const QString table = m.captured(4);
     QString event = m.captured(3);
-    event.replace(QLatin1Char(','), QStringLiteral(", "));
+    event.replace(QRegularExpression(QStringLiteral(", ?")), QStringLiteral(", "));
     QString kept = sql.trimmed();
     kept.replace(QStringLiteral("IF NOT EXISTS "), QString());
     kept.replace(QLatin1Char('\''), QStringLiteral("''"));
