@@ -4,7 +4,7 @@
 //
 //   killdriver prepare DIR         fresh data folder with demo data, two backups and the counts to expect
 //   killdriver seed|import|bulk|members|actions|orders|money|backup|autobackup|restore|settle|export|bills|
-//              migration|month|bookings|desk DIR
+//              migration|month|topups|bookings|desk DIR
 //   killdriver check KIND DIR      prints "OK ..." or "FAIL ...", exit code 0 or 1
 #include "deskkill.h"
 #include "engine/base/clock.h"
@@ -1047,6 +1047,8 @@ int check(const QString &kind, const QString &folder)
             faults << QStringLiteral("a clearing of the log kept more than its own entry");
     } else if (kind == QStringLiteral("month")) {
         faults << monthFaults(&detail);
+    } else if (kind == QStringLiteral("topups")) {
+        faults << topUpFaults(&detail);
     } else if (kind == QStringLiteral("restore")) {
         const int orders = count(QStringLiteral("SELECT COUNT(*) FROM m_orders"));
         detail = QStringLiteral("orders=%1 restores logged=%2")
@@ -1070,7 +1072,7 @@ int main(int argc, char *argv[])
     if (args.size() < 3) {
         std::fprintf(stderr, "usage: killdriver "
                              "prepare|seed|import|bulk|members|actions|orders|money|backup|autobackup|restore|settle|"
-                             "export|bills|migration|month|bookings DIR | check KIND DIR\n");
+                             "export|bills|migration|month|topups|bookings DIR | check KIND DIR\n");
         return 2;
     }
     const QString mode = args.at(1);
@@ -1111,6 +1113,8 @@ int main(int argc, char *argv[])
         return runExports(folder);
     if (mode == QStringLiteral("month"))
         return runMonth(folder, [](const QString &f) { return startUp(f); });
+    if (mode == QStringLiteral("topups"))
+        return runTopUps(folder, [](const QString &f) { return startUp(f); });
     if (mode == QStringLiteral("bookings"))
         return runBookings([&folder] { return startUp(folder); }, say);
     if (mode == QStringLiteral("desk"))

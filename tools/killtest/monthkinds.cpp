@@ -8,6 +8,7 @@
 #include "engine/bill/billreversal.h"
 #include "engine/bill/commission.h"
 #include "engine/bill/ledgercheck.h"
+#include "engine/bill/memberbalance.h"
 #include "engine/bill/monthpay.h"
 #include "engine/bill/stock.h"
 
@@ -147,5 +148,46 @@ QStringList monthFaults(QString *detail)
                   .arg(countSql(QStringLiteral("SELECT COUNT(*) FROM m_points_log")))
                   .arg(countSql(QStringLiteral("SELECT COUNT(*) FROM m_tech_comm")))
                   .arg(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_month_lock")));
+    return faults;
+}
+
+int runTopUps(const QString &folder, const std::function<bool(const QString &)> &startUp)
+{
+    if (!startUp(folder) || !setUp() ||
+        !execSql(QStringLiteral("INSERT INTO m_recharge_rule(f_name,f_rtype,f_reward,f_amount,f_status) SELECT "
+                                "'崩溃充值赠送','充值赠送','赠送储值50元',500,'启用' WHERE NOT EXISTS(SELECT 1 FROM "
+                                "m_recharge_rule WHERE f_name='崩溃充值赠送')")))
+        return 1;
+    const int member = idOf(QStringLiteral("SELECT id FROM m_customers WHERE f_card_no='KM-1'"));
+    QRandomGenerator random(quint32(QDateTime::currentMSecsSinceEpoch()));
+    for (;;) {
+        // Half of them reach the bonus rule.
+        const double amount = random.bounded(2) ? 500 + random.bounded(500) : 1 + random.bounded(499);
+        say(QStringLiteral("topup %1 %2").arg(amount).arg(topUpBalance(member, amount, QStringLiteral("现金")).ok()));
+    }
+}
+
+QStringList topUpFaults(QString *detail)
+{
+    QStringList faults = ledgerProblems();
+    const QString member = QStringLiteral("(SELECT id FROM m_customers WHERE f_card_no='KM-1')");
+    const int reaching = countSql(
+        QStringLiteral("SELECT COUNT(*) FROM m_fx_balance_log WHERE f_kind='充值' AND f_amount>=500 AND f_member_id=%1")
+            .arg(member));
+    const int bonuses = countSql(
+        QStringLiteral("SELECT COUNT(*) FROM m_fx_balance_log WHERE f_kind='充值赠送' AND f_member_id=%1").arg(member));
+    const int lines = countSql(QStringLiteral("SELECT COUNT(*) FROM m_cashflow WHERE f_item='会员充值' AND "
+                                              "f_member_id=%1")
+                                   .arg(member));
+    const int topUps = countSql(
+        QStringLiteral("SELECT COUNT(*) FROM m_fx_balance_log WHERE f_kind='充值' AND f_member_id=%1").arg(member));
+    if (reaching != bonuses)
+        faults << QStringLiteral("%1 top-ups reached the rule, %2 bonuses").arg(reaching).arg(bonuses);
+    if (lines != topUps)
+        faults << QStringLiteral("%1 top-ups, %2 money lines").arg(topUps).arg(lines);
+    *detail = QStringLiteral("%1 top-ups, %2 bonuses, balance %3")
+                  .arg(topUps)
+                  .arg(bonuses)
+                  .arg(scalar(QStringLiteral("SELECT f_balance FROM m_customers WHERE id=%1").arg(member)));
     return faults;
 }
