@@ -43,6 +43,7 @@ set(ENGINE_TESTS
     test_schemareader
     test_server
     test_serviceclock
+    test_sellcard
     test_sql
     test_startupend
     test_startupprogress

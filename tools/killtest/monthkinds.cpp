@@ -10,6 +10,7 @@
 #include "engine/bill/ledgercheck.h"
 #include "engine/bill/memberbalance.h"
 #include "engine/bill/monthpay.h"
+#include "engine/bill/sellcard.h"
 #include "engine/bill/stock.h"
 
 #include <QDate>
@@ -161,6 +162,17 @@ int runTopUps(const QString &folder, const std::function<bool(const QString &)> 
     const int member = idOf(QStringLiteral("SELECT id FROM m_customers WHERE f_card_no='KM-1'"));
     QRandomGenerator random(quint32(QDateTime::currentMSecsSinceEpoch()));
     for (;;) {
+        if (random.bounded(3) == 0) {
+            const CardSale sale{member,
+                                QStringLiteral("崩溃次卡"),
+                                0,
+                                1 + int(random.bounded(20)),
+                                double(100 + random.bounded(900)),
+                                QStringLiteral("微信"),
+                                QDate()};
+            say(QStringLiteral("card %1").arg(sellTimesCard(sale).ok()));
+            continue;
+        }
         // Half of them reach the bonus rule.
         const double amount = random.bounded(2) ? 500 + random.bounded(500) : 1 + random.bounded(499);
         say(QStringLiteral("topup %1 %2").arg(amount).arg(topUpBalance(member, amount, QStringLiteral("现金")).ok()));
@@ -181,11 +193,20 @@ QStringList topUpFaults(QString *detail)
                                    .arg(member));
     const int topUps = countSql(
         QStringLiteral("SELECT COUNT(*) FROM m_fx_balance_log WHERE f_kind='充值' AND f_member_id=%1").arg(member));
+    // A card sold is whole: its count, nothing used, and its money line.
+    const int cards = countSql(QStringLiteral("SELECT COUNT(*) FROM m_fx_times_card WHERE f_card_name='崩溃次卡'"));
+    const int whole = countSql(QStringLiteral("SELECT COUNT(*) FROM m_fx_times_card t WHERE f_card_name='崩溃次卡' AND "
+                                              "f_total>0 AND f_used=0 AND f_left=f_total AND EXISTS(SELECT 1 FROM "
+                                              "m_cashflow c WHERE c.f_card_id=t.id AND c.f_item='售卡')"));
+    const int cardLines = countSql(QStringLiteral("SELECT COUNT(*) FROM m_cashflow WHERE f_item='售卡'"));
+    if (cards != whole || cardLines != cards)
+        faults << QStringLiteral("%1 cards sold, %2 whole, %3 money lines").arg(cards).arg(whole).arg(cardLines);
     if (reaching != bonuses)
         faults << QStringLiteral("%1 top-ups reached the rule, %2 bonuses").arg(reaching).arg(bonuses);
     if (lines != topUps)
         faults << QStringLiteral("%1 top-ups, %2 money lines").arg(topUps).arg(lines);
-    *detail = QStringLiteral("%1 top-ups, %2 bonuses, balance %3")
+    *detail = QStringLiteral("%1 cards sold, %2 top-ups, %3 bonuses, balance %4")
+                  .arg(cards)
                   .arg(topUps)
                   .arg(bonuses)
                   .arg(scalar(QStringLiteral("SELECT f_balance FROM m_customers WHERE id=%1").arg(member)));

@@ -12,7 +12,8 @@ int runMonth(const QString &folder, const std::function<bool(const QString &)> &
 // The faults found, empty when everything agrees; `detail` gets the figures for the closing note.
 QStringList monthFaults(QString *detail);
 
-// The kind "topups": top-ups of one member, half of them reaching a bonus rule; its check: every balance equals its
-// ledger, each top-up has its money line and each one that reached the rule its bonus row.
+// The kind "topups": times cards sold and top-ups of one member, half of them reaching a bonus rule; its check: every
+// balance equals its ledger, each card is whole with its money line, each top-up has its money line and each one
+// that reached the rule its bonus row.
 int runTopUps(const QString &folder, const std::function<bool(const QString &)> &startUp);
 QStringList topUpFaults(QString *detail);
