@@ -201,10 +201,16 @@ FolderLock &folderLock()
 // computer was left by a copy that is gone, as this process holds no lock of its own.
 static bool lockNamesThisProcess(const QLockFile &file)
 {
+    // The host as the lock file records it: Windows' computer name there, the host name elsewhere.
+#ifdef Q_OS_WIN
+    const QString thisHost = qEnvironmentVariable("COMPUTERNAME");
+#else
+    const QString thisHost = QSysInfo::machineHostName();
+#endif
     qint64 pid = 0;
     QString host, app;
     return file.getLockInfo(&pid, &host, &app) && pid == QCoreApplication::applicationPid() &&
-           (host.isEmpty() || host == QSysInfo::machineHostName());
+           (host.isEmpty() || host == thisHost);
 }
 
 FolderLockResult lockDataFolder(QString *problem)
