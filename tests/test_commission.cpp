@@ -18,15 +18,15 @@ namespace {
 
 // "ctype|rate|fixed|scope", scope: "service=足疗", "category=推拿", "customer=会员", "off" (停用), "typed=足疗" (a
 // service typed without picking it).
-void addRule(const QString &spec)
+void addRule(const QString &rule)
 {
-    const QStringList p = spec.split(QLatin1Char('|'));
+    const QStringList p = rule.split(QLatin1Char('|'));
     const QString scope = p.value(3);
     const QString key = scope.section(QLatin1Char('='), 0, 0);
     const QString value = scope.section(QLatin1Char('='), 1);
     execBound(QStringLiteral("INSERT INTO m_commission_rule(f_name,f_ctype,f_rate,f_fixed,f_status,f_service,"
                              "f_service_id,f_category,f_customer) VALUES(?,?,?,?,?,?,?,?,?)"),
-              {spec, p.value(0), p.value(1).isEmpty() ? QVariant() : QVariant(p.value(1).toDouble()),
+              {rule, p.value(0), p.value(1).isEmpty() ? QVariant() : QVariant(p.value(1).toDouble()),
                p.value(2).isEmpty() ? QVariant() : QVariant(p.value(2).toDouble()),
                key == QStringLiteral("off") ? QStringLiteral("停用") : QStringLiteral("启用"),
                key == QStringLiteral("service") || key == QStringLiteral("typed") ? value : QString(),
