@@ -29,36 +29,6 @@
 
 namespace {
 
-// Title line, a form, and 取消 / the confirming button; returns the form.
-QFormLayout *frame(QDialog *dialog, const QString &title, const QString &heading, const QString &confirm)
-{
-    dialog->setWindowTitle(title);
-    dialog->setMinimumWidth(420);
-    auto *box = new QVBoxLayout(dialog);
-    auto *label = new QLabel(heading, dialog);
-    label->setObjectName(QStringLiteral("cardTitle"));
-    label->setWordWrap(true);
-    box->addWidget(label);
-    if (QLabel *warning = clockWarningLabel(dialog))
-        box->addWidget(warning);
-    auto *form = new QFormLayout();
-    box->addLayout(form);
-    auto *buttons = new QHBoxLayout();
-    buttons->addStretch();
-    auto *cancel = new QPushButton(QStringLiteral("取消"), dialog);
-    auto *ok = new QPushButton(confirm, dialog);
-    ok->setObjectName(QStringLiteral("primary"));
-    cancel->setAutoDefault(false);
-    ok->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    box->addLayout(buttons);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
-    dialog->setStyleSheet(appStyle());
-    return form;
-}
-
 QComboBox *freeTechs(QWidget *parent, const QString &except)
 {
     auto *box = new QComboBox(parent);
@@ -80,10 +50,40 @@ QString money(double v)
 
 } // namespace
 
+QFormLayout *deskDialogFrame(QDialog *dialog, const QString &title, const QString &heading, const QString &confirm,
+                             bool clockWarning)
+{
+    dialog->setWindowTitle(title);
+    dialog->setMinimumWidth(420);
+    auto *box = new QVBoxLayout(dialog);
+    auto *label = new QLabel(heading, dialog);
+    label->setObjectName(QStringLiteral("cardTitle"));
+    label->setWordWrap(true);
+    box->addWidget(label);
+    if (QLabel *warning = clockWarning ? clockWarningLabel(dialog) : nullptr)
+        box->addWidget(warning);
+    auto *form = new QFormLayout();
+    box->addLayout(form);
+    auto *buttons = new QHBoxLayout();
+    buttons->addStretch();
+    auto *cancel = new QPushButton(QStringLiteral("取消"), dialog);
+    auto *ok = new QPushButton(confirm, dialog);
+    ok->setObjectName(QStringLiteral("primary"));
+    cancel->setAutoDefault(false);
+    ok->setDefault(true);
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    box->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    dialog->setStyleSheet(appStyle());
+    return form;
+}
+
 StartClockDialog::StartClockDialog(const QString &roomName, QWidget *parent) : QDialog(parent), room(roomName)
 {
-    QFormLayout *form =
-        frame(this, QStringLiteral("起钟"), roomName + QStringLiteral(" · 起钟开单"), QStringLiteral("起  钟"));
+    QFormLayout *form = deskDialogFrame(this, QStringLiteral("起钟"), roomName + QStringLiteral(" · 起钟开单"),
+                                        QStringLiteral("起  钟"));
     const ClockSetup setup = clockSetup();
 
     // The order form's own pickers: members by name, phone or card; services fill price and duration.
@@ -280,10 +280,11 @@ QComboBox *lineChoice(QWidget *parent, const QList<BillLine> &lines, bool waitin
 
 AddClockDialog::AddClockDialog(const RoomView &room, QWidget *parent) : QDialog(parent)
 {
-    QFormLayout *form = frame(this, QStringLiteral("加钟"),
-                              QStringLiteral("%1 · %2 · 预计 %3 下钟")
-                                  .arg(room.name, room.service, room.planEnd().toString(QStringLiteral("HH:mm"))),
-                              QStringLiteral("加  钟"));
+    QFormLayout *form =
+        deskDialogFrame(this, QStringLiteral("加钟"),
+                        QStringLiteral("%1 · %2 · 预计 %3 下钟")
+                            .arg(room.name, room.service, room.planEnd().toString(QStringLiteral("HH:mm"))),
+                        QStringLiteral("加  钟"));
     const QList<BillLine> lines = runningLinesOfRoom(room.name);
     if (!lines.isEmpty()) {
         line = lineChoice(this, lines, true);
@@ -354,9 +355,10 @@ int AddClockDialog::minutes() const
 ChangeTechDialog::ChangeTechDialog(const RoomView &room, QWidget *parent) : QDialog(parent)
 {
     const QStringList current = room.techs();
-    QFormLayout *form = frame(this, QStringLiteral("换技师"),
-                              QStringLiteral("%1 · 当前技师 %2").arg(room.name, current.join(QStringLiteral("、"))),
-                              QStringLiteral("换  技  师"));
+    QFormLayout *form =
+        deskDialogFrame(this, QStringLiteral("换技师"),
+                        QStringLiteral("%1 · 当前技师 %2").arg(room.name, current.join(QStringLiteral("、"))),
+                        QStringLiteral("换  技  师"));
     const QList<BillLine> lines = runningLinesOfRoom(room.name);
     if (lines.size() > 1) {
         line = lineChoice(this, lines, false);
@@ -390,8 +392,8 @@ bool ChangeTechDialog::isPointed() const
 
 CheckoutDialog::CheckoutDialog(const RoomView &room, const QStringList &payTypes, QWidget *parent) : QDialog(parent)
 {
-    QFormLayout *form =
-        frame(this, QStringLiteral("结账"), room.name + QStringLiteral(" · 收款结账"), QStringLiteral("收  款"));
+    QFormLayout *form = deskDialogFrame(this, QStringLiteral("结账"), room.name + QStringLiteral(" · 收款结账"),
+                                        QStringLiteral("收  款"));
     form->addRow(QStringLiteral("单号"), new QLabel(room.orderNo, this));
     form->addRow(QStringLiteral("客户/会员"), new QLabel(room.member, this));
     form->addRow(QStringLiteral("项目/服务"), new QLabel(room.service, this));

@@ -16,6 +16,11 @@ class QLineEdit;
 class QSpinBox;
 
 // 起钟: member, service (fills price and minutes), technician (the head of the queue proposed).
+// Title line (with the clock-behind warning when asked), a form, and 取消 / the confirming button; returns the
+// form. The desk's dialogs share it.
+QFormLayout *deskDialogFrame(QDialog *dialog, const QString &title, const QString &heading, const QString &confirm,
+                             bool clockWarning = true);
+
 class StartClockDialog : public QDialog
 {
     Q_OBJECT

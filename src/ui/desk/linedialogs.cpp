@@ -3,6 +3,7 @@
 #include "engine/base/sql.h"
 #include "engine/bill/billtypes.h"
 #include "engine/schema/modules.h"
+#include "ui/desk/clockdialogs.h"
 #include "ui/widgets/appstyle.h"
 #include "ui/widgets/lookupedit.h"
 #include "ui/widgets/prompts.h"
@@ -16,33 +17,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QFormLayout *dialogFrame(QDialog *dialog, const QString &title, const QString &heading, const QString &confirm)
-{
-    dialog->setWindowTitle(title);
-    dialog->setMinimumWidth(420);
-    auto *box = new QVBoxLayout(dialog);
-    auto *label = new QLabel(heading, dialog);
-    label->setObjectName(QStringLiteral("cardTitle"));
-    label->setWordWrap(true);
-    box->addWidget(label);
-    auto *form = new QFormLayout();
-    box->addLayout(form);
-    auto *buttons = new QHBoxLayout();
-    buttons->addStretch();
-    auto *cancel = new QPushButton(QStringLiteral("取消"), dialog);
-    auto *ok = new QPushButton(confirm, dialog);
-    ok->setObjectName(QStringLiteral("primary"));
-    cancel->setAutoDefault(false);
-    ok->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    box->addLayout(buttons);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
-    dialog->setStyleSheet(appStyle());
-    return form;
-}
 
 LookupRef productRef()
 {
@@ -58,10 +32,10 @@ LookupRef productRef()
 
 MoveRoomDialog::MoveRoomDialog(const RoomView &room, const QList<RoomView> &rooms, QWidget *parent) : QDialog(parent)
 {
-    QFormLayout *form =
-        dialogFrame(this, QStringLiteral("换房"),
-                    QStringLiteral("%1 · 技师 %2 · 换到另一间").arg(room.name, room.techs().join(QStringLiteral("、"))),
-                    QStringLiteral("换  房"));
+    QFormLayout *form = deskDialogFrame(
+        this, QStringLiteral("换房"),
+        QStringLiteral("%1 · 技师 %2 · 换到另一间").arg(room.name, room.techs().join(QStringLiteral("、"))),
+        QStringLiteral("换  房"), false);
     to = new QComboBox(this);
     to->setObjectName(QStringLiteral("room"));
     to->setMinimumHeight(30);
@@ -86,9 +60,9 @@ QString MoveRoomDialog::target() const
 
 AddProductDialog::AddProductDialog(const RoomView &room, QWidget *parent) : QDialog(parent)
 {
-    QFormLayout *form =
-        dialogFrame(this, QStringLiteral("加商品"),
-                    QStringLiteral("%1 · %2 · 记入本房账单").arg(room.name, room.orderNo), QStringLiteral("加入账单"));
+    QFormLayout *form = deskDialogFrame(this, QStringLiteral("加商品"),
+                                        QStringLiteral("%1 · %2 · 记入本房账单").arg(room.name, room.orderNo),
+                                        QStringLiteral("加入账单"), false);
     product = new LookupEdit(productRef(), this);
     product->setObjectName(QStringLiteral("product"));
     product->setPlaceholderText(QStringLiteral("输入商品名称、编码或条码查找"));
@@ -143,8 +117,8 @@ CancelExtraDialog::CancelExtraDialog(const RoomView &room, const QList<BillLine>
     : QDialog(parent)
 {
     QFormLayout *form =
-        dialogFrame(this, QStringLiteral("取消加钟"), QStringLiteral("%1 · 尚未开始的加钟不收费").arg(room.name),
-                    QStringLiteral("取消加钟"));
+        deskDialogFrame(this, QStringLiteral("取消加钟"), QStringLiteral("%1 · 尚未开始的加钟不收费").arg(room.name),
+                        QStringLiteral("取消加钟"), false);
     line = new QComboBox(this);
     line->setObjectName(QStringLiteral("line"));
     line->setMinimumHeight(30);
