@@ -156,15 +156,15 @@ QString exportFileName(const QString &title, const QString &suffix)
     return base + QLatin1Char('_') + todayDate().toString(QStringLiteral("yyyy-MM-dd")) + suffix;
 }
 
-Outcome exportCsvTo(const QString &path, const QStringList &headers, const TableSource &source,
-                    const WorkProgress &progress, const QString &logged)
+Outcome exportOutcome(const std::function<bool(const WorkProgress &)> &write, const WorkProgress &progress,
+                      const QString &logged, const QString &doneText)
 {
     bool stopped = false;
     const WorkProgress watched = [&progress, &stopped](qint64 done, qint64 total) {
         stopped = stopped || (progress && !progress(done, total));
         return !stopped;
     };
-    const bool written = writeCsvFileFrom(path, headers, source, watched);
+    const bool written = write(watched);
     if (stopped)
         return Outcome::refused(QString(), QString());
     if (!written)
@@ -172,28 +172,31 @@ Outcome exportCsvTo(const QString &path, const QStringList &headers, const Table
     // Only what reached a file is logged as exported.
     if (!logged.isEmpty())
         logAct(QStringLiteral("导出数据"), logged);
-    return Outcome::done(QStringLiteral("导出成功"), QStringLiteral("已导出 ") + QString::number(source.rows) +
-                                                         QStringLiteral(" 条记录到：\n") +
-                                                         QFileInfo(path).absoluteFilePath());
+    return Outcome::done(QStringLiteral("导出成功"), doneText);
+}
+
+QString exportedRowsText(qint64 rows, const QString &path)
+{
+    return QStringLiteral("已导出 ") + QString::number(rows) + QStringLiteral(" 条记录到：\n") +
+           QFileInfo(path).absoluteFilePath();
+}
+
+Outcome exportCsvTo(const QString &path, const QStringList &headers, const TableSource &source,
+                    const WorkProgress &progress, const QString &logged)
+{
+    return exportOutcome([&](const WorkProgress &watched) { return writeCsvFileFrom(path, headers, source, watched); },
+                         progress, logged, exportedRowsText(source.rows, path));
 }
 
 Outcome exportPdfTo(const QString &path, const QStringList &headers, const TableSource &source, const QString &title,
                     const WorkProgress &progress)
 {
     // A folder without write access or a file held open by a viewer leaves no PDF behind; saying
-    // "saved" then would send the user looking for a file that does not exist.
-    bool stopped = false;
-    const WorkProgress watched = [&progress, &stopped](qint64 done, qint64 total) {
-        stopped = stopped || (progress && !progress(done, total));
-        return !stopped;
-    };
-    // Stopped, the pages went to a working file that is gone; a PDF already at the path stays as it was.
-    const bool written = writePdfFileFrom(path, headers, source, title, watched);
-    if (stopped)
-        return Outcome::refused(QString(), QString());
-    if (!written)
-        return Outcome::failed(QStringLiteral("导出失败"), QStringLiteral("无法写入文件"));
-    return Outcome::done(QStringLiteral("导出成功"), QStringLiteral("PDF 已保存到：\n") + path);
+    // "saved" then would send the user looking for a file that does not exist. Stopped, the pages went to a
+    // working file that is gone; a PDF already at the path stays as it was.
+    return exportOutcome(
+        [&](const WorkProgress &watched) { return writePdfFileFrom(path, headers, source, title, watched); }, progress,
+        QString(), QStringLiteral("PDF 已保存到：\n") + path);
 }
 
 bool notePrinted(const QString &what)

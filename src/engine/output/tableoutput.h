@@ -35,6 +35,12 @@ bool writePdfFileFrom(const QString &path, const QStringList &headers, const Tab
 // Writes under a working name and takes `path` only when complete; a stopped `progress` leaves no file.
 bool writeCsvFileFrom(const QString &path, const QStringList &headers, const TableSource &source,
                       const WorkProgress &progress);
+// What every export ends in: `write` runs with `progress` passed on; stopped by it, a refusal without words;
+// not written, "导出失败"; written, logged as "导出数据" with `logged` (when given) and done with `doneText`.
+Outcome exportOutcome(const std::function<bool(const WorkProgress &)> &write, const WorkProgress &progress,
+                      const QString &logged, const QString &doneText);
+// "已导出 N 条记录到：" and the file, the done text of a table export.
+QString exportedRowsText(qint64 rows, const QString &path);
 // Writes the table to `path`, which the page chose: done with "导出成功" and where it went, failed with
 // "导出失败", a refusal without words when `progress` stopped it (no file is left then). With `logged`, a file
 // written is logged as "导出数据" naming it, in the same step.

@@ -1,7 +1,5 @@
 #include "engine/output/xlsxoutput.h"
 
-#include "engine/base/config.h"
-
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -270,19 +268,7 @@ Outcome exportTableTo(const QString &path, const QStringList &headers, const Tab
 {
     if (!path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
         return exportCsvTo(path, headers, source, progress, logged);
-    bool stopped = false;
-    const WorkProgress watched = [&progress, &stopped](qint64 done, qint64 total) {
-        stopped = stopped || (progress && !progress(done, total));
-        return !stopped;
-    };
-    const bool written = writeXlsxFileFrom(path, headers, source, layout, watched);
-    if (stopped)
-        return Outcome::refused(QString(), QString());
-    if (!written)
-        return Outcome::failed(QStringLiteral("导出失败"), QStringLiteral("无法写入文件"));
-    if (!logged.isEmpty())
-        logAct(QStringLiteral("导出数据"), logged);
-    return Outcome::done(QStringLiteral("导出成功"), QStringLiteral("已导出 ") + QString::number(source.rows) +
-                                                         QStringLiteral(" 条记录到：\n") +
-                                                         QFileInfo(path).absoluteFilePath());
+    return exportOutcome(
+        [&](const WorkProgress &watched) { return writeXlsxFileFrom(path, headers, source, layout, watched); },
+        progress, logged, exportedRowsText(source.rows, path));
 }
