@@ -471,6 +471,27 @@ QString refundRefusal(int billId, const QString &reason, const QList<int> &lineI
     return chosenLinesRefusal(billId, reason, lineIds);
 }
 
+RefundPreview previewRefund(int billId, const QList<int> &lineIds)
+{
+    RefundPreview p;
+    const QString anyReason = QStringLiteral("-");
+    const Bill bill = loadBill(billId);
+    if (lineIds.isEmpty() || (!bill.isNull() && allInForceChosen(bill, lineIds))) {
+        p.refusal = wholeRefusal(billId, Reversal{false}, anyReason);
+        p.amount = p.refusal.isEmpty() ? bill.header.paid : 0;
+        return p;
+    }
+    p.refusal = chosenLinesRefusal(billId, anyReason, lineIds);
+    if (!p.refusal.isEmpty())
+        return p;
+    QList<LineBack> backs;
+    planLines(bill, lineIds, &backs);
+    for (const LineBack &b : backs)
+        p.amount += b.money + std::max(0.0, b.times);
+    p.amount = toCents(p.amount);
+    return p;
+}
+
 BillOutcome refundBill(int billId, const QString &reason, const QList<int> &lineIds)
 {
     if (lineIds.isEmpty())

@@ -20,3 +20,12 @@ BillOutcome refundBill(int billId, const QString &reason, const QList<int> &line
 // The refusal voidBill / refundBill would give, empty when it would run; writes nothing.
 QString voidRefusal(int billId, const QString &reason);
 QString refundRefusal(int billId, const QString &reason, const QList<int> &lineIds = {});
+
+// What refundBill would give back for these lines (the whole bill when empty or when they are all the lines in
+// force), before a reason is asked; the refusal, if any, is the one it would give with a reason. Writes nothing.
+struct RefundPreview
+{
+    QString refusal;
+    double amount = 0; // money and times-card uses together
+};
+RefundPreview previewRefund(int billId, const QList<int> &lineIds = {});

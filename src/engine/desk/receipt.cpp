@@ -511,6 +511,23 @@ QList<QPair<QString, double>> orderTakings(int orderId)
     return takings;
 }
 
+// What went back on a bill still standing (a refund of chosen lines), per give-back line; none once the bill is
+// refunded or voided whole, where its status says so.
+static QList<QPair<QString, double>> orderGiveBacks(int orderId, const QString &status)
+{
+    QList<QPair<QString, double>> backs;
+    const QJsonObject cashflow = findModule(cashflowModuleId());
+    if (orderId <= 0 || status == QStringLiteral("已作废") || status == QStringLiteral("已退款") ||
+        !hasField(cashflow, QStringLiteral("order_id")) || !hasField(cashflow, QStringLiteral("type")))
+        return backs;
+    for (const QJsonObject &line : queryRows(
+             QStringLiteral("SELECT f_pay_type, f_amount FROM %1 WHERE f_order_id=%2 AND f_type='支出' ORDER BY id")
+                 .arg(tableName(cashflow))
+                 .arg(orderId)))
+        backs.append({cell(line, QStringLiteral("pay_type")), number(line, QStringLiteral("amount"))});
+    return backs;
+}
+
 // The cash of the last cash payment, or the whole amount when none was taken in cash.
 static double cashDueOf(const QList<QPair<QString, double>> &takings, double amount)
 {
@@ -741,6 +758,9 @@ static void addPayment(Receipt &r, const QJsonObject &row, int id, double tender
         for (const auto &taking : takings)
             r.totals.append({QStringLiteral("收款 ") + taking.first, yuanText(taking.second)});
     }
+    // Money given back since (a refund of chosen lines leaves the bill standing): each give-back by its pay type.
+    for (const auto &back : orderGiveBacks(id, status))
+        r.totals.append({QStringLiteral("退款 ") + back.first, QStringLiteral("-") + yuanText(back.second)});
     bool cashPart = payType == QStringLiteral("现金");
     for (const auto &taking : takings)
         cashPart = cashPart || taking.first == QStringLiteral("现金");

@@ -14,6 +14,7 @@
 #include "ui/widgets/nicedialog.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/receiptprint.h"
+#include "ui/widgets/refunddialog.h"
 
 #include <QJsonArray>
 #include <QWidget>
@@ -49,6 +50,11 @@ void ModuleActionRunner::run(const QJsonObject &action, int id)
             checkOut(action, id);
         return;
     }
+    if (readAction(action).op == QStringLiteral("bill_refund")) {
+        if (passesChecks(action, id))
+            refund(action, id);
+        return;
+    }
     QJsonObject params;
     if (!passesChecks(action, id) || !askFor(action, id, &params))
         return;
@@ -80,6 +86,18 @@ void ModuleActionRunner::checkOut(const QJsonObject &action, int id)
     emit changed();
     if (readAction(action).receipt)
         offerReceiptAfterCheckout(id, page, dialog.tendered() > 0 ? dialog.tendered() : -1);
+}
+
+// The lines to give back are chosen in the dialog, which asks the reason and shows the amount before it runs.
+void ModuleActionRunner::refund(const QJsonObject &action, int id)
+{
+    BillRefundDialog dialog(id, page);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    niceMsg(NiceDialog::Info, QStringLiteral("操作成功"), dialog.result().text, page);
+    emit changed();
+    if (readAction(action).receipt)
+        offerReceiptAfterCheckout(id, page);
 }
 
 bool ModuleActionRunner::passesChecks(const QJsonObject &action, int id)

@@ -32,6 +32,8 @@ private:
     void runDayClose(bool reopen);
     // A bill's checkout: the split-payment dialog takes the money, then its outcome and receipt.
     void checkOut(const QJsonObject &action, int id);
+    // A bill's refund: the dialog of its lines gives back the chosen ones, then the outcome.
+    void refund(const QJsonObject &action, int id);
 
     QJsonObject module;
     QWidget *page;
