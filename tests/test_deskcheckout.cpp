@@ -9,6 +9,7 @@
 #include "tests/testutil.h"
 #include "ui/desk/clockdialogs.h"
 #include "ui/desk/roomboard.h"
+#include "ui/widgets/checkoutdialog.h"
 #include "ui/widgets/checkoutsummary.h"
 
 #include <QComboBox>
@@ -166,42 +167,49 @@ private slots:
         QCOMPARE(text(&dialog, QStringLiteral("paid")), QStringLiteral("¥ 28.00"));
     }
 
-    // The change for the cash handed over, before anything is taken; too little cash takes nothing.
+    // The change for the cash handed over, before anything is taken; too little cash takes nothing. The board's
+    // 结账 opens the bill's split-payment checkout with what is owed on one pay type.
     void changeShownBeforeTaking_data()
     {
         QTest::addColumn<QString>("pay");
         QTest::addColumn<QString>("handed");
-        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("shown"); // in the figures, or the refusal
         QTest::addColumn<bool>("takeEnabled");
-        QTest::newRow("change") << QStringLiteral("现金") << QStringLiteral("200") << QStringLiteral("¥ 72.00") << true;
-        QTest::newRow("exact") << QStringLiteral("现金") << QStringLiteral("128") << QStringLiteral("¥ 0.00") << true;
-        QTest::newRow("short") << QStringLiteral("现金") << QStringLiteral("100") << QStringLiteral("还差 ¥ 28.00")
-                               << false;
-        QTest::newRow("not typed") << QStringLiteral("现金") << QString() << QString() << true;
+        QTest::newRow("change") << QStringLiteral("现金") << QStringLiteral("200") << QStringLiteral("找零 ¥72.00")
+                                << true;
+        QTest::newRow("exact") << QStringLiteral("现金") << QStringLiteral("128")
+                               << QStringLiteral("<b>应收 ¥128.00</b>") << true;
+        QTest::newRow("short") << QStringLiteral("现金") << QStringLiteral("100")
+                               << QStringLiteral("收到现金 ¥100 少于现金部分 ¥128") << false;
+        QTest::newRow("not typed") << QStringLiteral("现金") << QString() << QStringLiteral("本次合计 ¥128.00") << true;
         // The comma is not taken as typed: the box shows 12, which is short.
         QTest::newRow("grouped digits") << QStringLiteral("现金") << QStringLiteral("1,2")
-                                        << QStringLiteral("还差 ¥ 116.00") << false;
-        QTest::newRow("not cash") << QStringLiteral("微信") << QStringLiteral("200") << QString() << true;
+                                        << QStringLiteral("收到现金 ¥12 少于现金部分 ¥128") << false;
+        QTest::newRow("not cash") << QStringLiteral("微信") << QStringLiteral("200")
+                                  << QStringLiteral("本次没有现金收款，不能找零") << false;
     }
     void changeShownBeforeTaking()
     {
         QFETCH(QString, pay);
         QFETCH(QString, handed);
-        QFETCH(QString, change);
+        QFETCH(QString, shown);
         QFETCH(bool, takeEnabled);
         seed(QStringLiteral("正常"));
         QVERIFY(startBill(false) > 0);
         RoomBoard board(appInfo().value(QStringLiteral("room_board")).toObject());
         board.reload();
         ModalAnswerer answers;
-        QString seenChange;
+        answers.accept(); // the clock still runs: ended first
+        QString seen;
         bool enabled = false;
         answers.push([&](QDialog *d) {
-            d->findChild<QComboBox *>(QStringLiteral("pay_type"))->setCurrentText(pay);
-            auto *cash = d->findChild<QLineEdit *>(QStringLiteral("tendered"));
-            QTest::keyClicks(cash, handed);
-            seenChange = qobject_cast<CheckoutDialog *>(d)->checkoutSummary()->changeText();
-            enabled = d->findChild<QPushButton *>(QStringLiteral("primary"))->isEnabled();
+            auto *checkout = qobject_cast<BillCheckoutDialog *>(d);
+            QVERIFY(checkout);
+            checkout->payAllBy(pay);
+            QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("cashTendered")), handed);
+            seen = d->findChild<QLabel *>(QStringLiteral("checkoutFigures"))->text() + QLatin1Char('|') +
+                   d->findChild<QLabel *>(QStringLiteral("checkoutRefusal"))->text();
+            enabled = d->findChild<QPushButton *>(QStringLiteral("checkoutConfirm"))->isEnabled();
             // Nothing is taken while the dialog is open.
             QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_cashflow")), 0);
             d->reject();
@@ -209,8 +217,9 @@ private slots:
         setNowForTests(kNoon.addSecs(3600));
         board.runAction(0, QStringLiteral("结账"));
         QVERIFY(answers.idle());
-        QCOMPARE(seenChange, change);
+        QVERIFY2(seen.contains(shown), qPrintable(seen));
         QCOMPARE(enabled, takeEnabled);
+        QCOMPARE(scalar(QStringLiteral("SELECT f_status FROM m_orders")), QStringLiteral("待付款"));
     }
 
 private:

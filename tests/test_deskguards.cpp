@@ -101,15 +101,16 @@ protected:
 } // namespace
 
 // The board's and the page's checkout offer the card on the same balances.
+// The board's 结账 and the orders' 收款结账 open the same checkout: the card is offered when it covers the bill.
 static void addCardOfferRows()
 {
     QTest::addColumn<double>("balance");
     QTest::addColumn<QString>("offered");
     QTest::addColumn<QString>("button");
-    QTest::newRow("balance covers") << 500.0 << "会员卡余额"
-                                    << "确认收款 ¥128.00 · 会员卡余额";
+    QTest::newRow("balance covers") << 500.0 << "128.00"
+                                    << "确认收款 ¥128.00";
     QTest::newRow("balance short") << 100.0 << ""
-                                   << "确认收款 ¥128.00";
+                                   << "确认收款 ¥0.00";
 }
 
 class TestDeskGuards : public QObject
@@ -326,8 +327,9 @@ private slots:
         bool enabled = false;
         bool openAfterReturn = false;
         answers.push([&](QDialog *d) {
-            offered = d->findChild<QComboBox *>(QStringLiteral("pay_type"))->currentText();
-            auto *take = d->findChild<QPushButton *>(QStringLiteral("primary"));
+            QVERIFY(qobject_cast<BillCheckoutDialog *>(d));
+            offered = d->findChild<QLineEdit *>(QStringLiteral("pay_会员卡余额"))->text();
+            auto *take = d->findChild<QPushButton *>(QStringLiteral("checkoutConfirm"));
             caption = take->text();
             enabled = take->isEnabled();
             strayReturn(d);
@@ -352,30 +354,22 @@ private slots:
         board.reload();
         ModalAnswerer answers;
         QString caption;
+        answers.accept(); // the clock still runs: ended first
         answers.push([&](QDialog *d) {
-            d->findChild<QComboBox *>(QStringLiteral("pay_type"))->setCurrentText(QStringLiteral("现金"));
-            auto *take = d->findChild<QPushButton *>(QStringLiteral("primary"));
+            qobject_cast<BillCheckoutDialog *>(d)->payAllBy(QStringLiteral("现金"));
+            auto *take = d->findChild<QPushButton *>(QStringLiteral("checkoutConfirm"));
             caption = take->text();
             QTest::mouseClick(take, Qt::LeftButton);
         });
         board.runAction(0, QStringLiteral("结账"));
         QVERIFY(answers.idle());
-        QCOMPARE(caption, QStringLiteral("确认收款 ¥128.00 · 现金"));
+        QCOMPARE(caption, QStringLiteral("确认收款 ¥128.00"));
         QCOMPARE(scalar(QStringLiteral("SELECT f_status||'/'||f_pay_type FROM m_orders")),
                  QStringLiteral("已结账/现金"));
         QCOMPARE(cashLines(), QStringLiteral("收入 现金 128.0"));
     }
 
-    void pageCheckoutOffersTheCardAndIgnoresReturn_data()
-    {
-        QTest::addColumn<double>("balance");
-        QTest::addColumn<QString>("offered");
-        QTest::addColumn<QString>("button");
-        QTest::newRow("balance covers") << 500.0 << "128.00"
-                                        << "确认收款 ¥128.00";
-        QTest::newRow("balance short") << 100.0 << ""
-                                       << "确认收款 ¥0.00";
-    }
+    void pageCheckoutOffersTheCardAndIgnoresReturn_data() { addCardOfferRows(); }
     void pageCheckoutOffersTheCardAndIgnoresReturn()
     {
         openShop();

@@ -11,6 +11,7 @@
 #include "tests/modulefixture.h"
 #include "ui/desk/roomboard.h"
 #include "ui/modules/actionparamdialog.h"
+#include "ui/widgets/checkoutdialog.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -228,18 +229,19 @@ private slots:
         RoomBoard board(appInfo().value(QStringLiteral("room_board")).toObject());
         board.reload();
         ModalAnswerer answers;
+        answers.accept(); // the clocks end first; the waiting one is dropped
         QString asked;
         QString caption;
         answers.push([&](QDialog *d) {
-            asked = d->findChild<QLabel *>(QStringLiteral("bigNum"))->text();
-            d->findChild<QComboBox *>(QStringLiteral("pay_type"))->setCurrentText(QStringLiteral("现金"));
-            caption = d->findChild<QPushButton *>(QStringLiteral("primary"))->text();
+            asked = d->findChild<QLabel *>(QStringLiteral("checkoutFigures"))->text();
+            qobject_cast<BillCheckoutDialog *>(d)->payAllBy(QStringLiteral("现金"));
+            caption = d->findChild<QPushButton *>(QStringLiteral("checkoutConfirm"))->text();
             d->reject();
         });
         board.runAction(0, QStringLiteral("结账"));
         QVERIFY(answers.idle());
-        QCOMPARE(asked, QStringLiteral("¥ 128.00"));
-        QCOMPARE(caption, QStringLiteral("确认收款 ¥128.00 · 现金"));
+        QVERIFY2(asked.startsWith(QStringLiteral("<b>应收 ¥128.00</b>")), qPrintable(asked));
+        QCOMPARE(caption, QStringLiteral("确认收款 ¥128.00"));
     }
 
     // ---- The clocks of a voided or refunded order

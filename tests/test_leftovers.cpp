@@ -365,9 +365,9 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<QString>("restRow");
-        QTest::newRow("part paid") << 128.0 << "确认收款 ¥28.00 · 会员卡余额" << true << "¥ 28.00";
-        QTest::newRow("paid exactly") << 100.0 << "确认收款 ¥0.00 · 会员卡余额" << true << "¥ 0.00";
-        QTest::newRow("overpaid") << 80.0 << "已多收 ¥20.00，请先退款" << false << "¥ 20.00";
+        QTest::newRow("part paid") << 128.0 << "确认收款 ¥28.00" << true << "<b>待收 ¥28.00</b>";
+        QTest::newRow("paid exactly") << 100.0 << "确认收款 ¥0.00" << true << "<b>待收 ¥0.00</b>";
+        QTest::newRow("overpaid") << 80.0 << "确认收款 ¥0.00" << false << "<b>多收 ¥20.00</b>";
     }
     void boardCheckoutOfAnOverpaidOrder()
     {
@@ -407,13 +407,13 @@ private slots:
         ModalAnswerer answers;
         QString shown;
         bool takeEnabled = false;
-        bool payEnabled = false;
+        QString figures;
         QStringList texts;
         answers.push([&](QDialog *d) {
-            auto *take = d->findChild<QPushButton *>(QStringLiteral("primary"));
+            auto *take = d->findChild<QPushButton *>(QStringLiteral("checkoutConfirm"));
             shown = take->text();
             takeEnabled = take->isEnabled();
-            payEnabled = d->findChild<QComboBox *>(QStringLiteral("pay_type"))->isEnabled();
+            figures = d->findChild<QLabel *>(QStringLiteral("checkoutFigures"))->text();
             texts = labelTexts(d);
             d->reject();
         });
@@ -421,8 +421,7 @@ private slots:
         QVERIFY(answers.idle());
         QCOMPARE(shown, caption);
         QCOMPARE(takeEnabled, enabled);
-        QCOMPARE(payEnabled, enabled);
-        QVERIFY2(texts.contains(restRow), qPrintable(texts.join(QLatin1Char('|'))));
+        QVERIFY2(figures.contains(restRow), qPrintable(figures));
         // No amount is shown below zero anywhere in the dialog.
         for (const QString &text : std::as_const(texts))
             QVERIFY2(!text.contains(QRegularExpression(QStringLiteral("¥ ?-"))), qPrintable(text));

@@ -11,6 +11,7 @@
 #include "ui/desk/roomboard.h"
 #include "ui/settings/shoptab.h"
 #include "ui/shell/dashboard.h"
+#include "ui/widgets/checkoutdialog.h"
 #include "ui/widgets/roomtile.h"
 
 #include <QCheckBox>
@@ -192,9 +193,10 @@ private slots:
         RoomBoard board(boardConfig());
         board.reload();
         ModalAnswerer answers;
+        answers.accept(); // the clock still runs: ended first
         answers.push([](QDialog *d) {
-            d->findChild<QComboBox *>(QStringLiteral("pay_type"))->setCurrentText(QStringLiteral("会员卡余额"));
-            d->accept();
+            qobject_cast<BillCheckoutDialog *>(d)->payAllBy(QStringLiteral("会员卡余额"));
+            d->findChild<QPushButton *>(QStringLiteral("checkoutConfirm"))->click();
         });
         setNowForTests(kNoon.addSecs(3600));
         board.runAction(0, QStringLiteral("结账"));
@@ -222,22 +224,18 @@ private slots:
         RoomBoard board(boardConfig());
         board.reload();
         ModalAnswerer answers;
-        QString paid;
-        QString owed;
+        answers.accept(); // the clock still runs: ended first
+        QString figures;
         answers.push([&](QDialog *d) {
-            for (auto [name, text] :
-                 {std::pair{QStringLiteral("paid"), &paid}, std::pair{QStringLiteral("owed"), &owed}}) {
-                if (auto *label = d->findChild<QLabel *>(name))
-                    *text = label->text();
-            }
-            d->findChild<QComboBox *>(QStringLiteral("pay_type"))->setCurrentText(QStringLiteral("微信"));
-            d->accept();
+            figures = d->findChild<QLabel *>(QStringLiteral("checkoutFigures"))->text();
+            qobject_cast<BillCheckoutDialog *>(d)->payAllBy(QStringLiteral("微信"));
+            d->findChild<QPushButton *>(QStringLiteral("checkoutConfirm"))->click();
         });
         setNowForTests(kNoon.addSecs(3600));
         board.runAction(0, QStringLiteral("结账"));
         QVERIFY(answers.idle());
-        QCOMPARE(paid, QStringLiteral("¥ 20.00"));
-        QCOMPARE(owed, QStringLiteral("¥ ") + QString::number(amount - 20, 'f', 2));
+        QVERIFY2(figures.contains(QStringLiteral("已收 ¥20.00　<b>待收 ¥%1</b>").arg(amount - 20, 0, 'f', 2)),
+                 qPrintable(figures));
         QCOMPARE(toNum(scalar(QStringLiteral("SELECT SUM(f_amount) FROM m_cashflow WHERE f_pay_type='微信'"))),
                  amount - 20);
     }
@@ -257,25 +255,21 @@ private slots:
         RoomBoard board(boardConfig());
         board.reload();
         ModalAnswerer answers;
-        QString over;
-        bool owedShown = true;
+        QString figures;
+        QString refusal;
         bool takeEnabled = true;
-        QStringList hints;
         answers.push([&](QDialog *d) {
-            over = d->findChild<QLabel *>(QStringLiteral("overpaid"))->text();
-            owedShown = d->findChild<QLabel *>(QStringLiteral("owed")) != nullptr;
-            takeEnabled = d->findChild<QPushButton *>(QStringLiteral("primary"))->isEnabled();
-            for (QLabel *label : d->findChildren<QLabel *>(QStringLiteral("hint")))
-                hints.append(label->text());
+            figures = d->findChild<QLabel *>(QStringLiteral("checkoutFigures"))->text();
+            refusal = d->findChild<QLabel *>(QStringLiteral("checkoutRefusal"))->text();
+            takeEnabled = d->findChild<QPushButton *>(QStringLiteral("checkoutConfirm"))->isEnabled();
             d->reject();
         });
         board.runAction(0, QStringLiteral("结账"));
         QVERIFY(answers.idle());
-        QCOMPARE(over, QStringLiteral("¥ 20.00"));
-        QVERIFY(!owedShown);
+        QVERIFY2(figures.contains(QStringLiteral("<b>多收 ¥20.00</b>")), qPrintable(figures));
+        QVERIFY2(!figures.contains(QStringLiteral("待收")), qPrintable(figures));
         QVERIFY(!takeEnabled);
-        QVERIFY2(hints.contains(QStringLiteral("已收金额超过单据金额，请先核对金额或办理退款")),
-                 qPrintable(hints.join(QLatin1Char('|'))));
+        QCOMPARE(refusal, QStringLiteral("已收金额超过单据金额，请先核对金额或办理退款"));
         QCOMPARE(scalar(QStringLiteral("SELECT f_status FROM m_orders")), QStringLiteral("部分付款"));
     }
 

@@ -6,6 +6,7 @@
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
 #include "engine/bill/billstore.h"
+#include "engine/desk/actions.h"
 #include "engine/desk/clockcheck.h"
 #include "engine/desk/lineclocks.h"
 #include "engine/desk/memberstanding.h"
@@ -539,26 +540,27 @@ bool RoomBoard::runLineAction(const RoomView &view, const QString &action)
         CancelExtraDialog dialog(view, waiting, this);
         if (!waiting.isEmpty() && dialog.exec() == QDialog::Accepted)
             report(outcomeText(cancelExtraClock(dialog.lineId())));
-    } else if (action == QStringLiteral("组合支付")) {
-        splitCheckout(view);
+    } else if (action == QStringLiteral("组合支付") || (action == QStringLiteral("结账") && billsEnabled())) {
+        checkoutBill(view, action);
     } else {
         return false;
     }
     return true;
 }
 
-// The clocks still running end first, as the one-pay-type checkout ends them; the member's standing sits above
-// the payment rows.
-void RoomBoard::splitCheckout(const RoomView &view)
+// The clocks still running end first (after asking), so the dialog shows the bill as it will be paid; the member's
+// standing sits above the payment rows. 结账 puts what is owed on the pay type the bill would take by itself.
+void RoomBoard::checkoutBill(const RoomView &view, const QString &action)
 {
     if (view.busy()) {
         const QString text = QStringLiteral("%1 尚有进行中的钟，先下钟再收款？").arg(view.name) + earlyEndText(view);
-        if (!showMessage(MessageKind::Question, QStringLiteral("组合支付"), text, this) ||
-            !report(endClocks(view.name)))
+        if (!showMessage(MessageKind::Question, action, text, this) || !report(endClocks(view.name)))
             return;
     }
     BillCheckoutDialog dialog(view.orderId, this);
     dialog.setDetails(CheckoutSummary::memberPanel(memberStandingOfBill(view.orderId)));
+    if (action == QStringLiteral("结账"))
+        dialog.payAllBy(checkoutPreferredPayType(view.orderId));
     const bool paid = dialog.exec() == QDialog::Accepted && dialog.result().outcome.ok();
     reload();
     if (paid)

@@ -57,7 +57,8 @@ private:
     bool moveFocus(RoomTile *from, int key);
     QString earlyEndText(const RoomView &view) const;
     bool runLineAction(const RoomView &view, const QString &action);
-    void splitCheckout(const RoomView &view);
+    // 结账 (owed on one pay type, prefilled) and 组合支付 alike: the bill's split-payment checkout.
+    void checkoutBill(const RoomView &view, const QString &action);
     void queueAction(const QString &tech, const QString &action);
     bool report(const QString &refusal);
 

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QStringList &moneyTypes()
@@ -178,6 +180,17 @@ void BillCheckoutDialog::setAmount(const QString &payType, const QString &text)
     }
 }
 
+void BillCheckoutDialog::payAllBy(const QString &payType)
+{
+    if (timesCard)
+        timesCard->setChecked(false);
+    for (const Row &row : std::as_const(rows))
+        row.amount->clear();
+    // Nothing left to take (paid in part up to the total): a zero on the pay type still closes the bill.
+    if (!payType.isEmpty())
+        setAmount(payType, QString::number(std::max(0.0, toCents(bill.header.due())), 'f', 2));
+}
+
 void BillCheckoutDialog::setTimesCard(bool use)
 {
     if (timesCard)
@@ -241,6 +254,10 @@ void BillCheckoutDialog::refresh()
         h.paid > 0
             ? QStringLiteral("应收 %1　已收 %2　<b>待收 %3</b>").arg(yuanText(h.total), yuanText(h.paid), yuanText(due))
             : QStringLiteral("<b>应收 %1</b>").arg(yuanText(due));
+    // More taken than the bill now asks (lowered after a part payment): nothing to take, and what is over.
+    if (h.paid > h.total + 0.005)
+        text = QStringLiteral("应收 %1　已收 %2　<b>多收 %3</b>")
+                   .arg(yuanText(h.total), yuanText(h.paid), yuanText(toCents(h.paid - h.total)));
     text += QStringLiteral("<br>本次合计 %1").arg(yuanText(sum));
     if (sum + 0.005 < due)
         text += QStringLiteral("　还差 <b>%1</b>").arg(yuanText(toCents(due - sum)));
@@ -252,7 +269,8 @@ void BillCheckoutDialog::refresh()
     if (typed(cashTendered) > cash && cash > 0)
         text += QStringLiteral("　<b>找零 %1</b>").arg(yuanText(toCents(typed(cashTendered) - cash)));
     figures->setText(text);
-    refusal->setText(payRefusal(input()));
+    refusal->setText(h.paid > h.total + 0.005 ? QStringLiteral("已收金额超过单据金额，请先核对金额或办理退款")
+                                              : payRefusal(input()));
     confirmButton->setEnabled(refusal->text().isEmpty());
     confirmButton->setText(partial->isChecked() ? QStringLiteral("确认部分收款 %1").arg(yuanText(sum))
                                                 : QStringLiteral("确认收款 %1").arg(yuanText(sum)));

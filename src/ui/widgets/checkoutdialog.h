@@ -25,6 +25,9 @@ public:
     void setDetails(QWidget *panel);
     // The amount typed for a pay type (for tests and the desk).
     void setAmount(const QString &payType, const QString &text);
+    // The whole amount owed on one pay type, every other row cleared (the desk's plain checkout); the cashier may
+    // still split it.
+    void payAllBy(const QString &payType);
     void setTimesCard(bool use);
     void setTendered(const QString &text);
     void setPartial(bool partial);
