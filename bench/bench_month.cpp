@@ -9,6 +9,10 @@
 #include "engine/base/sqlitestatement.h"
 #include "engine/bill/bill.h"
 #include "engine/bill/billmoney.h"
+#include "engine/lists/keptfigures.h"
+#include "engine/lists/modulequery.h"
+#include "engine/lists/reporttable.h"
+#include "engine/schema/modules.h"
 #include "engine/schema/schemareader.h"
 #include "engine/schema/statementvars.h"
 
@@ -18,6 +22,49 @@
 namespace {
 
 QTextStream out(stdout);
+
+// The statement as plain SQL over the month's rows themselves, with no kept figures: every service line in force
+// and every commission row of the range, by technician.
+const char *const kRowStatement =
+    "SELECT x.sid, SUM(x.rc), SUM(x.pc), SUM(x.ec), SUM(x.mins), SUM(x.n), ROUND(SUM(x.amt),2), ROUND(SUM(x.comm),2) "
+    "FROM (SELECT f_tech_id AS sid, SUM(CASE WHEN f_clock_type='轮钟' THEN f_qty ELSE 0 END) AS rc, SUM(CASE WHEN "
+    "f_clock_type='点钟' THEN f_qty ELSE 0 END) AS pc, SUM(CASE WHEN f_clock_type='加钟' THEN f_qty ELSE 0 END) AS ec, "
+    "SUM(COALESCE(f_minutes,0)) AS mins, COUNT(*) AS n, SUM(f_amount) AS amt, 0 AS comm FROM m_order_lines WHERE "
+    "f_date>=:from AND f_date<=:to AND f_kind='服务' AND f_state='有效' AND COALESCE(f_tech,'')<>'' GROUP BY f_tech_id "
+    "UNION ALL SELECT f_staff_id, 0, 0, 0, 0, 0, 0, SUM(f_commission) FROM m_tech_comm WHERE f_date>=:from AND "
+    "f_date<=:to GROUP BY f_staff_id) x GROUP BY x.sid ORDER BY 8 DESC, 1";
+
+QList<QStringList> plainRows(SqliteStatement &statement)
+{
+    QList<QStringList> rows;
+    statement.rewind();
+    while (statement.nextRow()) {
+        QStringList cells;
+        for (int c = 0; c < 8; ++c)
+            cells << QString::number(statement.columnValue(c).toDouble(), 'f', 2);
+        rows << cells;
+    }
+    return rows;
+}
+
+// The program's rows (技师, 轮钟, 点钟, 加钟, 总钟数, 服务分钟, 服务明细, 业绩金额, 提成金额, …) against the plain
+// ones, as sets of technicians' figures.
+bool sameFigures(const QList<QStringList> &program, const QList<QStringList> &plain)
+{
+    QStringList a, b;
+    const QList<int> columns{1, 2, 3, 5, 6, 7, 8};
+    for (const QStringList &row : program) {
+        QStringList figures;
+        for (int c : columns)
+            figures << QString::number(row.value(c).toDouble(), 'f', 2);
+        a << figures.join(QLatin1Char('|'));
+    }
+    for (const QStringList &row : plain)
+        b << row.mid(1).join(QLatin1Char('|'));
+    a.sort();
+    b.sort();
+    return a == b;
+}
 
 void step(const char *what, double program, double plain)
 {
@@ -100,6 +147,13 @@ void fillMonth(int bills)
     }
     execSql(QStringLiteral("COMMIT"));
     putTriggersBack(kept);
+    // The kept figures counted once over what was written, as an import's end does.
+    for (const QString &id : {QStringLiteral("orders"), QStringLiteral("order_lines"), QStringLiteral("tech_comm")}) {
+        for (const KeptFigures &f : ModuleQuery(findModule(id)).allKeptFigures()) {
+            execSql(QStringLiteral("DROP TABLE IF EXISTS ") + f.figureTable());
+            f.ensure();
+        }
+    }
 }
 
 // `rows` stock rows and points rows spread over 1,000 products and 10,000 members.
@@ -147,22 +201,24 @@ int main(int argc, char *argv[])
     out << bills << " bills of one month with their lines and commission written in " << qRound(filled) << " ms\n";
     execSql(QStringLiteral("ANALYZE"));
 
-    QString statement;
+    QJsonObject report;
     for (const ReportDef &r : schemaDef().reports) {
         if (r.name == QStringLiteral("技师月度业绩与提成"))
-            statement = r.sql;
+            report = r.json;
     }
-    const QString sql = bindVars(statement, {{QStringLiteral("from"), QStringLiteral("2031-01-01")},
-                                             {QStringLiteral("to"), QStringLiteral("2031-01-31")}});
-    int techs = 0;
-    const double program = benchutil::timed([&] { techs = int(queryTable(sql).rows.size()); });
-    double counted = 0;
-    SqliteStatement plain(QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(sql));
-    const double raw = benchutil::timed([&] { plain.runForNumber(&counted); });
-    out << "statement rows: " << techs << " technicians; plan:";
-    for (const QJsonObject &r : queryRows(QStringLiteral("EXPLAIN QUERY PLAN ") + sql))
-        out << " | " << r.value(QStringLiteral("detail")).toString();
-    out << "\n";
+    const QDate from(2031, 1, 1), to(2031, 1, 31);
+    ReportTable table;
+    const double program = benchutil::timed([&] { table = runReportTable(report, from, to); });
+    ReportResult kept;
+    const double page = benchutil::timed([&] { kept.run(report, from, to); });
+    QList<QStringList> rawRows;
+    SqliteStatement plain(QString::fromUtf8(kRowStatement)
+                              .replace(QStringLiteral(":from"), QStringLiteral("'2031-01-01'"))
+                              .replace(QStringLiteral(":to"), QStringLiteral("'2031-01-31'")));
+    const double raw = benchutil::timed([&] { rawRows = plainRows(plain); });
+    out << "statement rows: " << table.rows.size() << " technicians, the page's result " << kept.rowCount()
+        << " rows in " << QString::number(page, 'f', 1) << " ms; the same figures as the plain statement over the "
+        << "rows: " << (sameFigures(table.rows, rawRows) ? "yes" : "NO") << "\n";
     step("monthly statement, 50 technicians, one month", program, raw);
 
     const double ledgersFilled = benchutil::timed([&] { fillLedgers(ledger); });

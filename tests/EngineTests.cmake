@@ -28,6 +28,7 @@ set(ENGINE_TESTS
     test_keptfigures
     test_keptoverview
     test_modulequery
+    test_monthstatement
     test_money
     test_outcomes
     test_overview

@@ -219,6 +219,8 @@ QString reportStatement(const QString &sql, const QDate &from, const QDate &to)
     QString bound = bindVars(sql, QJsonObject());
     bound.replace(QStringLiteral(":from"), q(from.toString(QStringLiteral("yyyy-MM-dd"))));
     bound.replace(QStringLiteral(":to"), q(to.toString(QStringLiteral("yyyy-MM-dd"))));
+    // A report that narrows to one technician runs over all of them.
+    bound.replace(QStringLiteral(":tech"), QStringLiteral("0"));
     return bound;
 }
 

@@ -53,6 +53,14 @@ ModuleQuery::ModuleQuery(const QJsonObject &module)
             break;
         }
     }
+    if (const std::optional<KeepDef> &keep = moduleDefOf(module).keep) {
+        QStringList by, sums;
+        for (const QString &key : keep->by)
+            by.append(QStringLiteral("f_") + key);
+        for (const QString &key : keep->sum)
+            sums.append(QStringLiteral("f_") + key);
+        keptForReports = KeptFigures(table, by, sums, QStringLiteral("ap_keep_"));
+    }
 }
 
 QList<KeptFigures> ModuleQuery::allKeptFigures() const
@@ -60,6 +68,8 @@ QList<KeptFigures> ModuleQuery::allKeptFigures() const
     QList<KeptFigures> all{kept};
     if (!keptDaily.figureTable().isEmpty())
         all.append(keptDaily);
+    if (!keptForReports.figureTable().isEmpty())
+        all.append(keptForReports);
     return all;
 }
 

@@ -93,7 +93,8 @@ public:
     // Reads them; false when they are not kept for the current conditions or cannot be read.
     bool readKeptFigures(int *total, QStringList *sums) const;
     const KeptFigures &keptFigures() const { return kept; }
-    // Those and, for a module with a date field, the same kept by its first date field too.
+    // Those and, for a module with a date field, the same kept by its first date field too, and those its `keep`
+    // names.
     QList<KeptFigures> allKeptFigures() const;
 
     // A sum or number shown whole when it is whole, else with two decimals.
@@ -136,4 +137,5 @@ private:
     mutable int searchIndexed = -1;
     KeptFigures kept;
     KeptFigures keptDaily;
+    KeptFigures keptForReports; // by the module's `keep`
 };

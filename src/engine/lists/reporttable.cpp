@@ -18,6 +18,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUuid>
+#include <algorithm>
 
 namespace {
 
@@ -37,6 +38,16 @@ QString isoDay(const QDate &date)
     return date.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
+// The range and the pick join the statement variables in the same single pass, so text inserted for one
+// variable (a shop name containing ":to", say) is never rewritten by another.
+QString reportStatement(const ReportDef &def, const QDate &from, const QDate &to, int picked)
+{
+    QJsonObject values{{QStringLiteral("from"), isoDay(from)}, {QStringLiteral("to"), isoDay(to)}};
+    if (def.pick && !def.pick->key.isEmpty())
+        values.insert(def.pick->key, std::max(picked, 0));
+    return bindVars(def.sql, values);
+}
+
 } // namespace
 
 bool isSummableColumn(const QString &name)
@@ -50,13 +61,24 @@ bool isSummableColumn(const QString &name)
     return true;
 }
 
-ReportTable runReportTable(const QJsonObject &report, const QDate &from, const QDate &to)
+QList<QPair<int, QString>> reportPickChoices(const QJsonObject &report)
 {
-    // The range joins the statement variables in the same single pass, so text inserted for one
-    // variable (a shop name containing ":to", say) is never rewritten by another.
-    const QJsonObject range{{QStringLiteral("from"), isoDay(from)}, {QStringLiteral("to"), isoDay(to)}};
+    QList<QPair<int, QString>> choices;
     const ReportDef def = readReport(report);
-    const QueryTable result = queryTable(bindVars(def.sql, range));
+    if (!def.pick || def.pick->sql.isEmpty())
+        return choices;
+    for (const QJsonArray &row : queryTable(bindVars(def.pick->sql)).rows) {
+        const int id = static_cast<int>(numberValue(row.at(0)));
+        if (id > 0)
+            choices.append({id, cellText(row.at(1))});
+    }
+    return choices;
+}
+
+ReportTable runReportTable(const QJsonObject &report, const QDate &from, const QDate &to, int picked)
+{
+    const ReportDef def = readReport(report);
+    const QueryTable result = queryTable(reportStatement(def, from, to, picked));
     ReportTable table;
     if (result.rows.isEmpty())
         return table;
@@ -107,12 +129,15 @@ ReportTable runReportTable(const QJsonObject &report, const QDate &from, const Q
     return table;
 }
 
-QString reportPrintTitle(const QJsonObject &report, const QString &name, const QDate &from, const QDate &to)
+QString reportPrintTitle(const QJsonObject &report, const QString &name, const QDate &from, const QDate &to,
+                         const QString &pickedCaption)
 {
     QString title = name;
-    const QString sql = readReport(report).sql;
-    if (sql.contains(QStringLiteral(":from")) || sql.contains(QStringLiteral(":to")))
+    const ReportDef def = readReport(report);
+    if (def.sql.contains(QStringLiteral(":from")) || def.sql.contains(QStringLiteral(":to")))
         title += QStringLiteral("（%1 至 %2）").arg(isoDay(from), isoDay(to));
+    if (def.pick && !pickedCaption.isEmpty())
+        title += QStringLiteral(" · %1：%2").arg(def.pick->caption, pickedCaption);
     const QString shop = cfg(QStringLiteral("shop_name"), QString()).trimmed();
     return shop.isEmpty() ? title : shop + QStringLiteral(" · ") + title;
 }
@@ -263,12 +288,11 @@ struct ReportJob
     QString file;
 };
 
-ReportJob reportJob(const QJsonObject &report, const QDate &from, const QDate &to)
+ReportJob reportJob(const QJsonObject &report, const QDate &from, const QDate &to, int picked)
 {
-    const QJsonObject range{{QStringLiteral("from"), isoDay(from)}, {QStringLiteral("to"), isoDay(to)}};
     ReportJob job;
     const ReportDef def = readReport(report);
-    job.statement = bindVars(def.sql, range);
+    job.statement = reportStatement(def, from, to, picked);
     job.cols = def.cols;
     job.database = DB().databaseName();
     // Beside the database, whose folder this program holds alone; named with the process, so that a later
@@ -354,9 +378,9 @@ void ReportResult::adopt(const ReportFill &fill)
     count = fill.count;
 }
 
-bool ReportResult::run(const QJsonObject &report, const QDate &from, const QDate &to)
+bool ReportResult::run(const QJsonObject &report, const QDate &from, const QDate &to, int picked)
 {
-    adopt(fillReport(reportJob(report, from, to)));
+    adopt(fillReport(reportJob(report, from, to, picked)));
     return count > 0;
 }
 
@@ -397,9 +421,9 @@ bool noteReportShown(const QString &name)
     return logAct(QStringLiteral("生成报表"), name);
 }
 
-BackgroundTask *runReportInBackground(const QJsonObject &report, const QDate &from, const QDate &to)
+BackgroundTask *runReportInBackground(const QJsonObject &report, const QDate &from, const QDate &to, int picked)
 {
-    const ReportJob job = reportJob(report, from, to);
+    const ReportJob job = reportJob(report, from, to, picked);
     return runInBackground([job] { return QVariant::fromValue(fillReport(job)); },
                            [](const QVariant &fill) { removeFill(fill.value<ReportFill>().file); });
 }

@@ -22,12 +22,16 @@ struct ReportTable
     QStringList totals;
 };
 
-ReportTable runReportTable(const QJsonObject &report, const QDate &from, const QDate &to);
+// `picked`: the id of the report's `pick` chosen, 0 for all.
+ReportTable runReportTable(const QJsonObject &report, const QDate &from, const QDate &to, int picked = 0);
+// The choices of a report's `pick` (id, caption) in the statement's order; empty without one.
+QList<QPair<int, QString>> reportPickChoices(const QJsonObject &report);
 // Whether a column of numbers is worth adding up: rates, averages, prices and ranks are not.
 bool isSummableColumn(const QString &name);
-// The printed title: "<shop> · <name>（<from> 至 <to>）"; the shop part only when one is set, the period
-// only when the statement uses the range.
-QString reportPrintTitle(const QJsonObject &report, const QString &name, const QDate &from, const QDate &to);
+// The printed title: "<shop> · <name>（<from> 至 <to>）· <pick>：<choice>"; the shop part only when one is set, the
+// period only when the statement uses the range, the choice only when one row was picked.
+QString reportPrintTitle(const QJsonObject &report, const QString &name, const QDate &from, const QDate &to,
+                         const QString &pickedCaption = QString());
 
 // What one run of a report left: its rows, in the statement's order, in a scratch database file of their own,
 // with the column names, headers and totals. Filled on any thread; empty (no file) when the report failed
@@ -55,7 +59,7 @@ public:
     ReportResult &operator=(const ReportResult &) = delete;
 
     // Runs the report on this thread; false, and empty, when it failed or returned no row.
-    bool run(const QJsonObject &report, const QDate &from, const QDate &to);
+    bool run(const QJsonObject &report, const QDate &from, const QDate &to, int picked = 0);
     // Takes over a run's rows (a fill from runReportInBackground), letting go of the ones held before.
     void adopt(const ReportFill &fill);
     void clear();
@@ -80,4 +84,4 @@ bool noteReportShown(const QString &name);
 
 // Runs the report on a thread of its own; the fill (a ReportFill in the QVariant) comes through the returned
 // task, and a fill nobody is connected for any more is removed.
-BackgroundTask *runReportInBackground(const QJsonObject &report, const QDate &from, const QDate &to);
+BackgroundTask *runReportInBackground(const QJsonObject &report, const QDate &from, const QDate &to, int picked = 0);

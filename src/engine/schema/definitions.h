@@ -239,6 +239,13 @@ struct NeedOneDef
     QString msg; // with its default
 };
 
+// A module's `keep`: its rows' count and sums kept by the values of `by`, for reports that read them.
+struct KeepDef
+{
+    QStringList by;
+    QStringList sum;
+};
+
 struct OpeningLedgerDef
 {
     QString field;
@@ -280,6 +287,7 @@ struct ModuleDef
     QStringList noNegative;
     QList<OpeningLedgerDef> openingLedger;
     QList<NeedOneDef> needOne;
+    std::optional<KeepDef> keep;
     std::optional<ReceiptDef> receipt;
     std::optional<SettleDef> settle;
     QJsonObject json;
@@ -292,12 +300,23 @@ struct ModuleDef
     QString table() const { return QStringLiteral("m_") + id; }
 };
 
+// A report's `pick`: one row the statement is narrowed to (:k, its id; 0 for every row), chosen from what `sql`
+// gives (id, caption), `all` the choice of every row.
+struct ReportPickDef
+{
+    QString key;
+    QString caption;
+    QString all; // with its default
+    QString sql;
+};
+
 struct ReportDef
 {
     QString name;
     QString sql;
     QString note; // with its default
     QStringList cols;
+    std::optional<ReportPickDef> pick;
     QJsonObject json;
     bool named = false; // `n` written as text
 

@@ -142,6 +142,10 @@ void readModuleRules(const QJsonObject &o, ModuleDef *m)
         m->needOne.append(
             {texts(rule.value(QStringLiteral("fields"))), text(rule, "msg", QStringLiteral("请至少填写一项"))});
     }
+    if (o.value(QStringLiteral("keep")).isObject()) {
+        const QJsonObject keep = o.value(QStringLiteral("keep")).toObject();
+        m->keep = KeepDef{texts(keep.value(QStringLiteral("by"))), texts(keep.value(QStringLiteral("sum")))};
+    }
     for (const QJsonValue &v : o.value(QStringLiteral("opening_ledger")).toArray())
         m->openingLedger.append({text(v.toObject(), "field"), text(v.toObject(), "sql")});
     if (o.contains(QStringLiteral("receipt"))) {
@@ -201,6 +205,11 @@ ReportDef readReport(const QJsonObject &o)
     r.sql = text(o, "sql");
     r.note = text(o, "note", QStringLiteral("数据来自本地数据库，可导出或打印"));
     r.cols = texts(o.value(QStringLiteral("cols")));
+    if (o.value(QStringLiteral("pick")).isObject()) {
+        const QJsonObject pick = o.value(QStringLiteral("pick")).toObject();
+        r.pick = ReportPickDef{text(pick, "k"), text(pick, "n"), text(pick, "all", QStringLiteral("全部")),
+                               text(pick, "sql")};
+    }
     r.json = o;
     return r;
 }

@@ -18,6 +18,7 @@
 #include <QAbstractItemView>
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QComboBox>
 #include <QDate>
 #include <QDateEdit>
 #include <QFont>
@@ -149,6 +150,7 @@ ReportPage::ReportPage(QWidget *parent) : QWidget(parent), result(std::make_uniq
     page->addWidget(buildReportColumn());
     page->addWidget(buildResultColumn(), 1);
 
+    connect(reportList, &QListWidget::currentRowChanged, this, [this] { offerPick(); });
     if (reportList->count() > 0) {
         reportList->setCurrentRow(0);
         run();
@@ -216,6 +218,14 @@ QWidget *ReportPage::buildResultColumn()
     tools->addWidget(fromDate);
     tools->addWidget(new QLabel(QStringLiteral("至"), toolbar));
     tools->addWidget(toDate);
+    pickLabel = new QLabel(toolbar);
+    pickBox = new QComboBox(toolbar);
+    pickBox->setObjectName(QStringLiteral("reportPick"));
+    pickBox->setMinimumContentsLength(8);
+    pickLabel->hide();
+    pickBox->hide();
+    tools->addWidget(pickLabel);
+    tools->addWidget(pickBox);
     tools->addWidget(runButton);
     // The outputs stay apart from 生成报表 even when the stretch between them has no room left.
     tools->addSpacing(16);
@@ -282,24 +292,43 @@ void ReportPage::run()
     const QString name = all.at(r).name;
     const QDate from = fromDate->date();
     const QDate to = toDate->date();
+    const bool picking = all.at(r).pick && pickBox->count() > 0;
+    const int picked = picking ? pickBox->currentData().toInt() : 0;
+    const QString pickedCaption = picked > 0 ? pickBox->currentText() : QString();
     // The statement runs on a worker thread; what is shown stays until its rows are in.
     const int ticket = ++runTicket;
     info->setText(name + QStringLiteral("：正在生成…"));
     info->setProperty("busy", true);
-    connect(runReportInBackground(report, from, to), &BackgroundTask::finished, this,
-            [this, ticket, report, name, from, to](const QVariant &delivered) {
+    connect(runReportInBackground(report, from, to, picked), &BackgroundTask::finished, this,
+            [this, ticket, report, name, from, to, pickedCaption](const QVariant &delivered) {
                 const ReportFill fill = delivered.value<ReportFill>();
                 if (ticket != runTicket) {
                     ReportResult late;
                     late.adopt(fill);
                     return;
                 }
-                showResult(fill, report, name, from, to);
+                showResult(fill, report, name, from, to, pickedCaption);
             });
 }
 
+void ReportPage::offerPick()
+{
+    const QList<ReportDef> &all = schemaDef().reports;
+    const int r = reportList->currentRow();
+    const bool has = r >= 0 && r < all.size() && all.at(r).pick;
+    pickBox->clear();
+    if (has) {
+        pickLabel->setText(all.at(r).pick->caption);
+        pickBox->addItem(all.at(r).pick->all, 0);
+        for (const auto &choice : reportPickChoices(all.at(r).json))
+            pickBox->addItem(choice.second, choice.first);
+    }
+    pickLabel->setVisible(has);
+    pickBox->setVisible(has);
+}
+
 void ReportPage::showResult(const ReportFill &fill, const QJsonObject &report, const QString &name, const QDate &from,
-                            const QDate &to)
+                            const QDate &to, const QString &picked)
 {
     result->adopt(fill);
     model->reload();
@@ -309,7 +338,7 @@ void ReportPage::showResult(const ReportFill &fill, const QJsonObject &report, c
         return;
     }
     const ReportDef def = readReport(report);
-    printTitle = reportPrintTitle(report, def.nameOr(QStringLiteral("统计报表")), from, to);
+    printTitle = reportPrintTitle(report, def.nameOr(QStringLiteral("统计报表")), from, to, picked);
     const QStringList &headers = result->headers();
     for (int j = 0; j < headers.size(); ++j)
         table->setColumnWidth(j, std::max<qsizetype>(110, 9 * headers.at(j).size() + 40));

@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <memory>
 
+class QComboBox;
 class QDateEdit;
 class QLabel;
 class QListWidget;
@@ -48,11 +49,15 @@ private:
     TableSource outputSource() const;
     SheetLayout sheetLayout() const;
     void showResult(const ReportFill &fill, const QJsonObject &report, const QString &name, const QDate &from,
-                    const QDate &to);
+                    const QDate &to, const QString &picked);
+    // The selected report's pick (技师 ...) offered beside the range, or hidden when it has none.
+    void offerPick();
 
     QListWidget *reportList = nullptr;
     QDateEdit *fromDate = nullptr;
     QDateEdit *toDate = nullptr;
+    QLabel *pickLabel = nullptr;
+    QComboBox *pickBox = nullptr;
     QTableView *table = nullptr;
     ReportModel *model = nullptr;
     QLabel *info = nullptr;
