@@ -36,6 +36,7 @@ set(ENGINE_TESTS
     test_points
     test_queueledger
     test_records
+    test_ruleimport
     test_redteam
     test_redteam2_numbers
     test_redteam2_onaccount

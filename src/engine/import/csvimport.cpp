@@ -1028,6 +1028,12 @@ public:
     {
         for (const auto &column : columnMap)
             mapped.append(planColumn(module, column.first, column.second, inserter));
+        for (const NeedOneDef &rule : moduleDefOf(module).needOne) {
+            QList<int> indexes;
+            for (const QString &key : rule.fields)
+                indexes.append(inserter.fieldIndex(key));
+            needOne.append({indexes, rule.msg});
+        }
     }
     // Imports the data record on file lines [line, end) (a quoted line break runs it over several) or tallies why
     // not; false with fatal when the run must stop.
@@ -1037,6 +1043,8 @@ public:
         QStringList record = emptyRecord;
         if (reason.isEmpty())
             reason = checkLine(mapped, cells, &record);
+        if (reason.isEmpty())
+            reason = noneGiven(record);
         if (reason.isEmpty())
             reason = inserter.refusal(record);
         if (reason.isEmpty() && inserter.exists(record))
@@ -1066,7 +1074,21 @@ public:
     ReasonTally tally;
 
 private:
+    // The form's `need_one`: a record that fills none of a group's fields is refused with the group's text.
+    QString noneGiven(const QStringList &record) const
+    {
+        for (const auto &group : needOne) {
+            bool given = false;
+            for (int index : group.first)
+                given = given || (index >= 0 && !record.value(index).trimmed().isEmpty());
+            if (!given)
+                return group.second;
+        }
+        return QString();
+    }
+
     RecordInserter inserter;
+    QList<QPair<QList<int>, QString>> needOne;
     CodeDrawer codes;
     UnreadableLines unreadable;
     const QStringList emptyRecord;
