@@ -45,6 +45,7 @@ private slots:
     void handoversAreTheirCashLines();
     void variedEnoughToShow();
     void remarkNotesDoNotHideTheNumber();
+    void rulesSayWhatTheyHold();
 
 private:
     QTemporaryDir dir;
@@ -288,6 +289,36 @@ void TestDemoCoherence::remarkNotesDoNotHideTheNumber()
     QCOMPARE(scalar(QStringLiteral("SELECT f_order_id FROM m_fx_balance_log")), QStringLiteral("1"));
     QCOMPARE(scalar(QStringLiteral("SELECT f_card_id FROM m_cashflow")), QStringLiteral("1"));
     testutil::openDatabase(dir);
+}
+
+// A rule's texts and its figures tell one story: "充1000送200" and "单次充值满1000元" hold 门槛金额 1000 and give
+// "赠送储值200元"; a rule whose condition names no amount has no threshold.
+void TestDemoCoherence::rulesSayWhatTheyHold()
+{
+    static const QRegularExpression topUp(QStringLiteral("^充(\\d+)送(\\d+)$"));
+    static const QRegularExpression figure(QStringLiteral("(\\d+(\\.\\d+)?)元"));
+    QStringList wrong;
+    const QList<QJsonObject> rules = queryRows(QStringLiteral(
+        "SELECT f_name, f_rtype, f_condition, f_reward, COALESCE(f_amount,0) AS a FROM m_recharge_rule"));
+    QVERIFY(rules.size() >= 10);
+    for (const QJsonObject &r : rules) {
+        const QString name = S(r.value(QStringLiteral("f_name")));
+        const double amount = r.value(QStringLiteral("a")).toDouble();
+        const QRegularExpressionMatch threshold = figure.match(S(r.value(QStringLiteral("f_condition"))));
+        const double said = threshold.hasMatch() ? threshold.captured(1).toDouble() : 0;
+        if (said != amount)
+            wrong << QStringLiteral("%1: 门槛金额 %2, condition %3").arg(name).arg(amount).arg(said);
+        const QRegularExpressionMatch m = topUp.match(name);
+        if (!m.hasMatch())
+            continue;
+        const QRegularExpressionMatch bonus = figure.match(S(r.value(QStringLiteral("f_reward"))));
+        if (S(r.value(QStringLiteral("f_rtype"))) != QStringLiteral("充值赠送") || m.captured(1).toDouble() != amount ||
+            !bonus.hasMatch() || bonus.captured(1) != m.captured(2))
+            wrong << QStringLiteral("%1: %2 %3 %4")
+                         .arg(name, S(r.value(QStringLiteral("f_rtype"))), QString::number(amount),
+                              S(r.value(QStringLiteral("f_reward"))));
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TestDemoCoherence)

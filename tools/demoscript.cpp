@@ -523,6 +523,15 @@ Row buildRow(const ModuleDef &def, int moduleIndex, int idx)
             row.sql.insert(QLatin1String(key), QStringLiteral("''"));
     }
     deriveNumbers(row);
+    // A rule's threshold is the amount its condition names ("单次充值满1000元"); one that names none has none.
+    if (row.module == QLatin1String("recharge_rule")) {
+        QString condition;
+        static const QRegularExpression figure(QStringLiteral("(\\d+(\\.\\d+)?)元"));
+        const QRegularExpressionMatch m = poolText(row, QStringLiteral("condition"), &condition)
+                                              ? figure.match(condition)
+                                              : QRegularExpressionMatch();
+        row.num.insert(QStringLiteral("amount"), m.hasMatch() ? m.captured(1).toDouble() : 0.0);
+    }
     return row;
 }
 
