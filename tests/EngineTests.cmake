@@ -45,6 +45,7 @@ set(ENGINE_TESTS
     test_schemareader
     test_server
     test_serviceclock
+    test_cardsale
     test_sellcard
     test_sql
     test_startupend

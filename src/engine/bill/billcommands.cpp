@@ -8,6 +8,7 @@
 #include "engine/bill/memberbalance.h"
 #include "engine/bill/monthpay.h"
 #include "engine/bill/points.h"
+#include "engine/bill/sellcard.h"
 #include "engine/bill/stock.h"
 
 #include <algorithm>
@@ -50,25 +51,39 @@ QString openStatusRefusal(int billId)
     return QString();
 }
 
+// 售卡 from the action's parameters: name, service_id, count, until ("yyyy-MM-dd" or empty), amt, pay_type.
+BillOutcome sellCardFromParams(int memberId, const QJsonObject &params)
+{
+    CardSaleText t;
+    t.memberId = memberId;
+    t.name = param(params, "name");
+    t.serviceId = param(params, "service_id").toInt();
+    t.count = param(params, "count");
+    t.price = param(params, "amt");
+    const QString until = param(params, "until").trimmed();
+    t.validUntil = QDate::fromString(until, QStringLiteral("yyyy-MM-dd"));
+    if (!until.isEmpty() && !t.validUntil.isValid())
+        return BillOutcome::refused(QStringLiteral("有效期「%1」不是有效的日期").arg(until));
+    t.parts = {{param(params, "pay_type"), t.price}};
+    return sellTypedCard(t);
+}
+
 } // namespace
 
 QStringList billOperationNames()
 {
-    return {
-        QStringLiteral("bill_checkout"),     QStringLiteral("bill_part_payment"), QStringLiteral("bill_void"),
-        QStringLiteral("bill_refund"),       QStringLiteral("member_top_up"),     QStringLiteral("member_deduction"),
-        QStringLiteral("member_adjustment"), QStringLiteral("payroll_prepare"),   QStringLiteral("month_confirm")};
+    return {QStringLiteral("bill_checkout"),     QStringLiteral("bill_part_payment"),
+            QStringLiteral("bill_void"),         QStringLiteral("bill_refund"),
+            QStringLiteral("member_top_up"),     QStringLiteral("member_deduction"),
+            QStringLiteral("member_adjustment"), QStringLiteral("payroll_prepare"),
+            QStringLiteral("month_confirm"),     QStringLiteral("member_sell_card")};
 }
 
 BillOutcome runBillOperation(const QString &op, int id, const QJsonObject &params)
 {
-    // A typed amount is digits: "1,2" is no 12 and "1,200" no 1200. Text without a digit is no amount at all,
-    // refused by each operation as not above 0.
-    const QString typed = param(params, "amt").trimmed();
-    const bool looksLikeNumber = std::any_of(typed.begin(), typed.end(), [](QChar c) { return c.isDigit(); });
-    if (looksLikeNumber && !parseAmountText(typed, nullptr))
-        return BillOutcome::refused(
-            QStringLiteral("金额「%1」不是有效的数字（不能带千位分隔符，最多两位小数）").arg(typed));
+    const QString typed = typedAmountRefusal(param(params, "amt"));
+    if (!typed.isEmpty())
+        return BillOutcome::refused(typed);
     if (op == QStringLiteral("bill_checkout"))
         return paid(payBill(restOfBill(id, param(params, "pay_type"))));
     if (op == QStringLiteral("bill_part_payment")) {
@@ -84,6 +99,8 @@ BillOutcome runBillOperation(const QString &op, int id, const QJsonObject &param
         return refundBill(id, param(params, "reason"));
     if (op == QStringLiteral("member_top_up"))
         return topUpBalance(id, amountParam(params), param(params, "pay_type"));
+    if (op == QStringLiteral("member_sell_card"))
+        return sellCardFromParams(id, params);
     if (op == QStringLiteral("member_deduction"))
         return deductBalance(id, amountParam(params), param(params, "note"));
     if (op == QStringLiteral("member_adjustment")) {
@@ -136,6 +153,8 @@ QString billOperationPrecheck(const QString &op, int id)
         return refundRefusal(id, QStringLiteral("-"));
     if (op == QStringLiteral("member_deduction"))
         return deductionPrecheck(id);
+    if (op == QStringLiteral("member_sell_card"))
+        return cardSalePrecheck(id);
     return QString();
 }
 

@@ -9,7 +9,7 @@
 #include <QStringList>
 
 // The names an action's `op` may hold: bill_checkout, bill_part_payment, bill_void, bill_refund, member_top_up,
-// member_deduction, member_adjustment.
+// member_deduction, member_adjustment, member_sell_card (售卡: name, service_id, count, until, amt, pay_type).
 QStringList billOperationNames();
 // Runs the named operation on record id (a bill, or a member for the member_ ones).
 BillOutcome runBillOperation(const QString &op, int id, const QJsonObject &params);

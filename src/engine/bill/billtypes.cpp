@@ -83,3 +83,12 @@ bool parseAmountText(const QString &text, double *value)
         *value = v;
     return true;
 }
+
+QString typedAmountRefusal(const QString &text)
+{
+    const QString typed = text.trimmed();
+    const bool looksLikeNumber = std::any_of(typed.begin(), typed.end(), [](QChar c) { return c.isDigit(); });
+    if (looksLikeNumber && !parseAmountText(typed, nullptr))
+        return QStringLiteral("金额「%1」不是有效的数字（不能带千位分隔符，最多两位小数）").arg(typed);
+    return QString();
+}

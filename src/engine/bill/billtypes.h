@@ -104,3 +104,6 @@ double lineAmount(double qty, double price, double discount);
 // A typed amount or quantity: digits with at most one point and two decimals, an optional minus; a comma or any
 // other character is no number ("1,2" is not 12). False when the text is not a number.
 bool parseAmountText(const QString &text, double *value);
+// The refusal of a typed amount that holds digits but is no amount ("1,2" is no 12 and "1,200" no 1200), empty
+// otherwise: text without a digit is no amount at all and is refused by each operation in its own words.
+QString typedAmountRefusal(const QString &text);

@@ -9,24 +9,57 @@
 #include "engine/schema/schemareader.h"
 
 #include <QJsonObject>
+#include <QRegularExpression>
+
+#include <cmath>
 
 namespace {
 
-QString saleRefusal(const CardSale &s, QString *serviceName)
+const QString kFailed = QStringLiteral("售卡未能保存");
+
+// The parts the card is paid by: the split payment, else the whole price by one pay type; none for a gift.
+CardSaleParts partsOf(const CardSale &s, const CardSaleParts &parts)
 {
-    static const QStringList money = {QStringLiteral("现金"),   QStringLiteral("微信"),    QStringLiteral("支付宝"),
-                                      QStringLiteral("银行卡"), QStringLiteral("POS刷卡"), QStringLiteral("转账"),
-                                      QStringLiteral("其他")};
-    if (countSql(QStringLiteral("SELECT COUNT(*) FROM m_customers WHERE id=%1").arg(s.memberId)) != 1)
-        return QStringLiteral("找不到该会员");
+    if (!parts.isEmpty())
+        return parts;
+    if (toCents(s.price) <= 0)
+        return {};
+    return {{s.payType, s.price}};
+}
+
+QString partsRefusal(const CardSale &s, const CardSaleParts &parts)
+{
+    QStringList seen;
+    double sum = 0;
+    for (const auto &part : partsOf(s, parts)) {
+        if (!cardSalePayTypes().contains(part.first))
+            return QStringLiteral("请选择支付方式");
+        if (seen.contains(part.first))
+            return QStringLiteral("每种支付方式只能填写一次");
+        if (!(part.second > 0) || part.second > 1e9)
+            return QStringLiteral("%1的金额必须大于0").arg(part.first);
+        seen << part.first;
+        sum += toCents(part.second);
+    }
+    if (std::fabs(toCents(sum) - toCents(s.price)) > 0.005)
+        return QStringLiteral("各支付方式合计 %1，与售价 %2 不符").arg(yuanText(sum), yuanText(s.price));
+    return QString();
+}
+
+QString saleRefusal(const CardSale &s, const CardSaleParts &parts, QString *serviceName)
+{
+    const QString member = cardSalePrecheck(s.memberId);
+    if (!member.isEmpty())
+        return member;
     if (s.name.trimmed().isEmpty())
         return QStringLiteral("请填写卡项名称");
     if (s.count < 1 || s.count > 10000)
         return QStringLiteral("次数必须大于0");
     if (!(s.price >= 0) || s.price > 1e9)
         return QStringLiteral("售价不能为负数");
-    if (!money.contains(s.payType))
-        return QStringLiteral("请选择支付方式");
+    const QString paid = partsRefusal(s, parts);
+    if (!paid.isEmpty())
+        return paid;
     if (s.validUntil.isValid() && s.validUntil < todayDate())
         return QStringLiteral("有效期不能早于今天");
     if (s.serviceId != 0) {
@@ -39,47 +72,141 @@ QString saleRefusal(const CardSale &s, QString *serviceName)
     return QString();
 }
 
-} // namespace
-
-BillOutcome sellTimesCard(const CardSale &sale)
+// The card's row, numbered by its module's pattern; its id, 0 when it was not written.
+int insertCard(const CardSale &sale, const QString &service)
 {
-    QString service;
-    const QString refusal = saleRefusal(sale, &service);
-    if (!refusal.isEmpty())
-        return BillOutcome::refused(refusal);
     const ModuleDef *cards = schemaDef().module(QStringLiteral("fx_times_card"));
     const FieldDef *no = cards ? cards->field(QStringLiteral("no")) : nullptr;
+    const QJsonObject v{{QStringLiteral("member"), sale.memberId},
+                        {QStringLiteral("no"), no ? autoCode(cards->json, no->json) : QString()},
+                        {QStringLiteral("name"), sale.name.trimmed()},
+                        {QStringLiteral("total"), sale.count},
+                        {QStringLiteral("until"), sale.validUntil.isValid()
+                                                      ? sale.validUntil.toString(QStringLiteral("yyyy-MM-dd"))
+                                                      : QString()},
+                        {QStringLiteral("service"), service}};
+    if (!execNamed(
+            QStringLiteral("INSERT INTO m_fx_times_card(f_no,f_member,f_card_name,f_total,f_used,f_left,f_start_date,"
+                           "f_end_date,f_status,f_service,f_member_id,sys_ctime,sys_utime,sys_operator) SELECT :no,"
+                           "f_name,:name,:total,0,:total,:today,NULLIF(:until,''),'有效',NULLIF(:service,''),id,:now,"
+                           ":now,:user FROM m_customers WHERE id=:member"),
+            v))
+        return 0;
+    return countSql(QStringLiteral("SELECT MAX(id) FROM m_fx_times_card"));
+}
+
+bool insertIncome(const CardSale &sale, int card, const QPair<QString, double> &part)
+{
+    const QJsonObject v{{QStringLiteral("member"), sale.memberId},
+                        {QStringLiteral("card"), card},
+                        {QStringLiteral("amt"), toCents(part.second)},
+                        {QStringLiteral("pay"), part.first}};
+    return execNamed(QStringLiteral("INSERT INTO m_cashflow(f_date,f_type,f_item,f_amount,f_pay_type,f_related,"
+                                    "f_operator,f_member_id,f_card_id,sys_ctime,sys_utime,sys_operator) SELECT :today,"
+                                    "'收入','售卡',:amt,:pay,f_no,:user,:member,id,:now,:now,:user FROM "
+                                    "m_fx_times_card WHERE id=:card"),
+                     v);
+}
+
+QString partsText(const CardSaleParts &parts)
+{
+    QStringList texts;
+    for (const auto &part : parts)
+        texts << QStringLiteral("%1 ¥%2").arg(part.first, numText(part.second));
+    return texts.join(QStringLiteral("，"));
+}
+
+QString countRefusal(const QString &text, int *count)
+{
+    static const QRegularExpression whole(QStringLiteral("^[0-9]{1,5}$"));
+    const QString t = text.trimmed();
+    if (!whole.match(t).hasMatch() || t.toInt() < 1)
+        return QStringLiteral("次数必须是大于0的整数");
+    *count = t.toInt();
+    return QString();
+}
+
+} // namespace
+
+QStringList cardSalePayTypes()
+{
+    return {QStringLiteral("现金"),    QStringLiteral("微信"), QStringLiteral("支付宝"), QStringLiteral("银行卡"),
+            QStringLiteral("POS刷卡"), QStringLiteral("转账"), QStringLiteral("其他")};
+}
+
+QString cardSalePrecheck(int memberId)
+{
+    const QList<QVariantList> rows =
+        boundRows(QStringLiteral("SELECT COALESCE(f_status,'') FROM m_customers WHERE id=?"), {memberId});
+    if (rows.isEmpty())
+        return QStringLiteral("找不到该会员");
+    // A card frozen, reported lost or given back buys nothing until the desk restores it.
+    if (rows.first().value(0).toString() != QStringLiteral("正常"))
+        return QStringLiteral("该会员卡不是正常状态，不能售卡");
+    return QString();
+}
+
+BillOutcome sellTimesCard(const CardSale &sale, const CardSaleParts &split)
+{
+    QString service;
+    const QString refusal = saleRefusal(sale, split, &service);
+    if (!refusal.isEmpty())
+        return BillOutcome::refused(refusal);
     SqlTransaction txn;
     if (!txn.isActive())
-        return BillOutcome::failed(failureMessage(QStringLiteral("售卡未能保存")));
-    QJsonObject v{{QStringLiteral("member"), sale.memberId},
-                  {QStringLiteral("no"), no ? autoCode(cards->json, no->json) : QString()},
-                  {QStringLiteral("name"), sale.name.trimmed()},
-                  {QStringLiteral("total"), sale.count},
-                  {QStringLiteral("until"),
-                   sale.validUntil.isValid() ? sale.validUntil.toString(QStringLiteral("yyyy-MM-dd")) : QString()},
-                  {QStringLiteral("service"), service},
-                  {QStringLiteral("amt"), toCents(sale.price)},
-                  {QStringLiteral("pay"), sale.payType}};
-    bool ok = execNamed(
-        QStringLiteral("INSERT INTO m_fx_times_card(f_no,f_member,f_card_name,f_total,f_used,f_left,f_start_date,"
-                       "f_end_date,f_status,f_service,f_member_id,sys_ctime,sys_utime,sys_operator) SELECT :no,f_name,"
-                       ":name,:total,0,:total,:today,NULLIF(:until,''),'有效',NULLIF(:service,''),id,:now,:now,:user "
-                       "FROM m_customers WHERE id=:member"),
-        v);
-    const int card = ok ? countSql(QStringLiteral("SELECT MAX(id) FROM m_fx_times_card")) : 0;
-    v.insert(QStringLiteral("card"), card);
-    ok = ok && card > 0 &&
-         (sale.price <= 0 ||
-          execNamed(QStringLiteral("INSERT INTO m_cashflow(f_date,f_type,f_item,f_amount,f_pay_type,f_related,"
-                                   "f_operator,f_member_id,f_card_id,sys_ctime,sys_utime,sys_operator) VALUES(:today,"
-                                   "'收入','售卡',:amt,:pay,:no,:user,:member,:card,:now,:now,:user)"),
-                    v));
+        return BillOutcome::failed(failureMessage(kFailed));
+    // The member's status is read again under the write lock: another desk may have frozen the card meanwhile.
+    if (!cardSalePrecheck(sale.memberId).isEmpty())
+        return BillOutcome::refused(cardSalePrecheck(sale.memberId));
+    const int card = insertCard(sale, service);
+    bool ok = card > 0;
+    const CardSaleParts parts = partsOf(sale, split);
+    for (const auto &part : parts)
+        ok = ok && insertIncome(sale, card, part);
     const QString detail = QStringLiteral("%1 %2 %3 次 ¥%4 %5")
                                .arg(logHead(QStringLiteral("customers"), sale.memberId), sale.name.trimmed())
                                .arg(sale.count)
-                               .arg(numText(sale.price), sale.payType);
-    if (!ok || !logAct(QStringLiteral("售卡"), detail) || !txn.commit())
-        return BillOutcome::failed(failureMessage(QStringLiteral("售卡未能保存")));
+                               .arg(numText(sale.price), partsText(parts));
+    if (!ok || !logAct(QStringLiteral("售卡"), detail.trimmed()) || !txn.commit())
+        return BillOutcome::failed(failureMessage(kFailed));
     return BillOutcome::done(card, QStringLiteral("售卡成功"));
+}
+
+BillOutcome sellTypedCard(const CardSaleText &typed)
+{
+    const QString member = cardSalePrecheck(typed.memberId);
+    if (!member.isEmpty())
+        return BillOutcome::refused(member);
+    CardSale sale;
+    CardSaleParts parts;
+    sale.memberId = typed.memberId;
+    sale.name = typed.name;
+    sale.serviceId = typed.serviceId;
+    sale.validUntil = typed.validUntil;
+    const QString count = countRefusal(typed.count, &sale.count);
+    if (!count.isEmpty())
+        return BillOutcome::refused(count);
+    if (typed.price.trimmed().isEmpty())
+        return BillOutcome::refused(QStringLiteral("请填写售价"));
+    QString amount = typedAmountRefusal(typed.price);
+    if (!amount.isEmpty())
+        return BillOutcome::refused(amount);
+    if (!parseAmountText(typed.price, &sale.price))
+        return BillOutcome::refused(QStringLiteral("请填写售价"));
+    for (const auto &part : typed.parts) {
+        if (part.second.trimmed().isEmpty())
+            continue;
+        amount = typedAmountRefusal(part.second);
+        double value = 0;
+        if (!amount.isEmpty())
+            return BillOutcome::refused(amount);
+        if (!parseAmountText(part.second, &value))
+            return BillOutcome::refused(QStringLiteral("%1的金额必须大于0").arg(part.first));
+        parts << qMakePair(part.first, value);
+    }
+    // A card with a price paid by no part is refused by the sum, never booked as money nobody took.
+    if (parts.isEmpty() && toCents(sale.price) > 0)
+        return BillOutcome::refused(
+            QStringLiteral("各支付方式合计 %1，与售价 %2 不符").arg(yuanText(0), yuanText(sale.price)));
+    return sellTimesCard(sale, parts);
 }

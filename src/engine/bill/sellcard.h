@@ -1,11 +1,13 @@
 #pragma once
-// 售卡: a times card or treatment package sold from the member. The money comes in with its cash-flow line (item 售卡,
-// linked to the card and the member) and the card gets its service, count and validity, in one transaction with the
-// log entry.
+// 售卡: a times card or treatment package sold from the member. The money comes in with its cash-flow lines (item
+// 售卡, linked to the card and the member, one per pay type) and the card gets its service, count and validity, in
+// one transaction with the log entry.
 
 #include "engine/bill/billtypes.h"
 
 #include <QDate>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 struct CardSale
@@ -19,4 +21,27 @@ struct CardSale
     QDate validUntil;  // invalid: no end
 };
 
-BillOutcome sellTimesCard(const CardSale &sale);
+// A split payment: money pay types, each once, together the price.
+using CardSaleParts = QList<QPair<QString, double>>;
+
+// parts empty: the whole price by sale.payType.
+BillOutcome sellTimesCard(const CardSale &sale, const CardSaleParts &parts = CardSaleParts());
+
+// The sale as the desk typed it: the count a whole number, the price and the parts digits with at most two
+// decimals (no thousands separators); a part left blank is no part.
+struct CardSaleText
+{
+    int memberId = 0;
+    QString name;
+    int serviceId = 0;
+    QString count;
+    QString price;
+    QDate validUntil;
+    QList<QPair<QString, QString>> parts; // pay type, amount typed
+};
+
+BillOutcome sellTypedCard(const CardSaleText &typed);
+// Before anything is asked: why this member can be sold no card now, empty when one can.
+QString cardSalePrecheck(int memberId);
+// The pay types a card is paid by: money only.
+QStringList cardSalePayTypes();
