@@ -88,7 +88,7 @@ const ModuleCase kModules[] = {
     {"message", "消息提醒与待办", "sys", 7, "标记已处理"},
     {"print_tpl", "打印模板与小票设置", "sys", 6, ""},
     {"recycle", "作废与回收站", "sys", 8, "恢复单据"},
-    {"customers", "会员/顾客档案", "g1", 10, "会员充值|余额扣款|余额调整|挂失冻结|解冻启用|积分调整"},
+    {"customers", "会员/顾客档案", "g1", 10, "会员主页|会员充值|售卡|余额扣款|余额调整|挂失冻结|解冻启用|积分调整"},
     {"products", "耗材与产品库存", "g3", 19, ""},
     {"services", "项目与套餐价目", "g2", 10, ""},
     {"bookings", "包间与技师预约", "g2", 24, "确认到店|标记爽约|取消预约|已提醒"},
@@ -104,7 +104,7 @@ const ModuleCase kModules[] = {
     {"fx_prepay", "预收定金与押金核销", "fin", 10, "确认已核销|登记退还"},
     {"fx_month_close", "月结与期末结转", "fin", 10, "确认已结账"},
     {"fx_vip_level", "会员等级与权益", "base", 9, ""},
-    {"fx_balance_log", "储值余额变动流水", "base", 13, ""},
+    {"fx_balance_log", "储值余额变动流水", "base", 14, "补打充值小票"},
     {"fx_course_card", "疗程卡/套餐卡管理", "base", 10, "标记已完成"},
     {"fx_times_card", "次卡/计次卡与核销", "base", 12, ""},
     {"fx_member_freeze", "挂失冻结与补卡", "base", 9, "确认已办理"},
@@ -432,11 +432,12 @@ void TestContent::updateActions()
 
 // The shipped actions that run a command of the program instead of statements, as module/command.
 static const QStringList kCommandActions{
-    QStringLiteral("daily_settle/handover"),   QStringLiteral("daily_settle/handover_slip"),
-    QStringLiteral("daily_settle/day_close"),  QStringLiteral("daily_settle/day_reopen"),
-    QStringLiteral("bookings/booking_arrive"), QStringLiteral("bookings/booking_noshow"),
-    QStringLiteral("bookings/booking_cancel"), QStringLiteral("bookings/booking_remind"),
-    QStringLiteral("orders/receipt")};
+    QStringLiteral("daily_settle/handover"),        QStringLiteral("daily_settle/handover_slip"),
+    QStringLiteral("daily_settle/day_close"),       QStringLiteral("daily_settle/day_reopen"),
+    QStringLiteral("customers/member_page"),        QStringLiteral("bookings/booking_arrive"),
+    QStringLiteral("bookings/booking_noshow"),      QStringLiteral("bookings/booking_cancel"),
+    QStringLiteral("bookings/booking_remind"),      QStringLiteral("orders/receipt"),
+    QStringLiteral("fx_balance_log/top_up_receipt")};
 
 void TestContent::parameterActionsAsGiven()
 {
@@ -456,7 +457,7 @@ void TestContent::parameterActionsAsGiven()
         }
     }
     QCOMPARE(commands, kCommandActions);
-    QCOMPARE(total, 67);
+    QCOMPARE(total, 68);
     QCOMPARE(withParameters, 10);
     QCOMPARE(static_cast<int>(std::size(kUpdateActions)), 52);
 

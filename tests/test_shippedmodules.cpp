@@ -78,8 +78,10 @@ private slots:
         for (const QJsonValue &m : modules()) {
             const QJsonObject module = m.toObject();
             for (const QJsonValue &a : module.value(QStringLiteral("actions")).toArray()) {
-                // The program's own commands (receipts, handover, day close) have their own tests.
-                if (a.toObject().contains(QStringLiteral("run")))
+                // The program's own commands (receipts, handover, day close) and the card sale, which asks in a
+                // dialog of its own, have their own tests.
+                if (a.toObject().contains(QStringLiteral("run")) ||
+                    a.toObject().value(QStringLiteral("op")) == QJsonValue(QStringLiteral("member_sell_card")))
                     continue;
                 const QString name = module.value(QStringLiteral("id")).toString() + QLatin1Char('/') +
                                      a.toObject().value(QStringLiteral("n")).toString();

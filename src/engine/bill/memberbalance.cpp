@@ -103,16 +103,17 @@ BillOutcome moveBalance(int memberId, double delta, const QString &kind, const Q
                             "f_member_id,sys_ctime,sys_utime,sys_operator) VALUES(:today,'收入',:item,:amt,:pay,"
                             ":log_no,:user,:member,:now,:now,:user)"),
              v)) &&
-        // The bonus is stored value no one paid for: its own ledger row, no cash-flow line.
+        // The bonus is stored value no one paid for: its own ledger row, no cash-flow line, naming the top-up's row.
         (bonus.amount <= 0 ||
          (execNamed(QStringLiteral("UPDATE m_customers SET f_balance=ROUND(f_balance+:bonus,2), sys_utime=:now WHERE "
                                    "id=:member"),
                     v) &&
           execNamed(
               QStringLiteral("INSERT INTO m_fx_balance_log(f_no,f_date,f_member,f_kind,f_amount,f_balance,"
-                             "f_operator,f_remark,f_member_id,sys_ctime,sys_utime,sys_operator) SELECT "
+                             "f_operator,f_remark,f_member_id,f_top_up_id,sys_ctime,sys_utime,sys_operator) SELECT "
                              ":bonus_no,:today,f_name||' / '||f_card_no,'充值赠送',:bonus,f_balance,:user,:bonus_note,"
-                             "id,:now,:now,:user FROM m_customers WHERE id=:member"),
+                             "id,(SELECT t.id FROM m_fx_balance_log t WHERE t.f_no=:log_no),:now,:now,:user FROM "
+                             "m_customers WHERE id=:member"),
               bonusRow()))) &&
         // Money put on the card is not yet spent: it earns points only when the shop says so.
         (!points || cfg(QStringLiteral("points_on_top_up")) != QStringLiteral("1") ||

@@ -169,7 +169,11 @@ BillOutcome sellTimesCard(const CardSale &sale, const CardSaleParts &split)
                                .arg(numText(sale.price), partsText(parts));
     if (!ok || !logAct(QStringLiteral("售卡"), detail.trimmed()) || !txn.commit())
         return BillOutcome::failed(failureMessage(kFailed));
-    return BillOutcome::done(card, QStringLiteral("售卡成功"));
+    return BillOutcome::done(
+        card,
+        QStringLiteral("售卡成功：%1，%2 %3 次")
+            .arg(scalar(QStringLiteral("SELECT f_no FROM m_fx_times_card WHERE id=%1").arg(card)), sale.name.trimmed())
+            .arg(sale.count));
 }
 
 BillOutcome sellTypedCard(const CardSaleText &typed)
@@ -209,4 +213,16 @@ BillOutcome sellTypedCard(const CardSaleText &typed)
         return BillOutcome::refused(
             QStringLiteral("各支付方式合计 %1，与售价 %2 不符").arg(yuanText(0), yuanText(sale.price)));
     return sellTimesCard(sale, parts);
+}
+
+QList<CardService> cardSaleServices()
+{
+    QList<CardService> services;
+    for (const QVariantList &r : boundRows(QStringLiteral("SELECT id, f_service, COALESCE(f_ctype,''), "
+                                                          "COALESCE(f_price,0) FROM m_services WHERE "
+                                                          "COALESCE(f_service,'')<>'' ORDER BY id"),
+                                           {}))
+        services << CardService{r.value(0).toInt(), r.value(1).toString(), r.value(2).toString(),
+                                r.value(3).toDouble()};
+    return services;
 }

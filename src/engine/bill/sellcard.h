@@ -45,3 +45,12 @@ BillOutcome sellTypedCard(const CardSaleText &typed);
 QString cardSalePrecheck(int memberId);
 // The pay types a card is paid by: money only.
 QStringList cardSalePayTypes();
+
+// The price list's services a card may be sold for, in the list's order.
+struct CardService
+{
+    int id = 0;
+    QString name, category;
+    double price = 0;
+};
+QList<CardService> cardSaleServices();

@@ -172,7 +172,7 @@ QByteArray escposDrawerPulse()
 
 QStringList printedDocuments()
 {
-    return {QStringLiteral("收银小票"), QStringLiteral("交班单"), QStringLiteral("日结单")};
+    return {QStringLiteral("收银小票"), QStringLiteral("交班单"), QStringLiteral("日结单"), QStringLiteral("充值小票")};
 }
 
 bool printsRaw(const QString &docType)

@@ -544,15 +544,20 @@ double cashDue(const QJsonObject &module, int id)
     return cashDueOf(orderTakings(id), number(row, QStringLiteral("amount")));
 }
 
-// The shop's name, address and telephone over the receipt's kind.
-static void addShopHeading(Receipt &r, bool reprint)
+void setShopHeading(Receipt &r, const QString &kind, bool reprint)
 {
     r.title = cfg(QStringLiteral("shop_name"));
     r.heading.append(cfg(QStringLiteral("shop_addr")));
     const QString tel = cfg(QStringLiteral("shop_tel")).trimmed();
     if (!tel.isEmpty())
         r.heading.append(QStringLiteral("电话：") + tel);
-    r.heading.append(reprint ? QStringLiteral("收银小票（补打）") : QStringLiteral("收银小票"));
+    r.heading.append(reprint ? kind + QStringLiteral("（补打）") : kind);
+}
+
+void setReceiptFooter(Receipt &r)
+{
+    r.footer.append(cfg(QStringLiteral("receipt_footer")));
+    r.footer.append(QStringLiteral("打印时间 ") + nowStr());
 }
 
 // The member card an order shows, with its balance as it stood after the order.
@@ -804,7 +809,7 @@ Receipt orderReceipt(const QJsonObject &module, int id, double tendered, bool re
 {
     Receipt r;
     const QJsonObject row = loadRecord(module, id);
-    addShopHeading(r, reprint);
+    setShopHeading(r, QStringLiteral("收银小票"), reprint);
 
     const QString no = cell(row, QStringLiteral("no"));
     r.bizNo = no.isEmpty() ? QStringLiteral("#") + QString::number(id) : no;
@@ -826,8 +831,7 @@ Receipt orderReceipt(const QJsonObject &module, int id, double tendered, bool re
     if (billsEnabled())
         r.totals.append(memberReceiptPairs(id));
 
-    r.footer.append(cfg(QStringLiteral("receipt_footer")));
-    r.footer.append(QStringLiteral("打印时间 ") + nowStr());
+    setReceiptFooter(r);
     return r;
 }
 

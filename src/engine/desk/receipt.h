@@ -57,6 +57,11 @@ void paintReceipt(const QList<ReceiptLine> &lines, int paperMm, QPagedPaintDevic
 // Writes a one-page PDF as long as its content; true when the file was written.
 bool writeReceiptPdf(const QString &path, const QList<ReceiptLine> &lines, int paperMm);
 
+// The shop's name, address and telephone over the document's kind ("收银小票"), marked 补打 for a reprint; the
+// shop's footer and the print time under it. Every roll document of a sale heads and ends so.
+void setShopHeading(Receipt &r, const QString &kind, bool reprint);
+void setReceiptFooter(Receipt &r);
+
 // Paper of the enabled 小票 template of the templates module (58 or 80), else 80.
 int receiptPaperMm();
 // The receipt of one order. tendered is the cash handed over (below 0: not known, no change line);

@@ -5,16 +5,19 @@
 #include "engine/desk/actions.h"
 #include "engine/desk/handover.h"
 #include "engine/desk/receipt.h"
+#include "engine/desk/topupreceipt.h"
 #include "engine/schema/daylock.h"
 #include "engine/schema/schemareader.h"
 #include "ui/modules/actionparamdialog.h"
 #include "ui/modules/settledialogs.h"
 #include "ui/widgets/bookingcommands.h"
 #include "ui/widgets/checkoutdialog.h"
+#include "ui/widgets/memberpagedialog.h"
 #include "ui/widgets/nicedialog.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/receiptprint.h"
 #include "ui/widgets/refunddialog.h"
+#include "ui/widgets/sellcarddialog.h"
 
 #include <QJsonArray>
 #include <QWidget>
@@ -55,6 +58,11 @@ void ModuleActionRunner::run(const QJsonObject &action, int id)
             refund(action, id);
         return;
     }
+    if (readAction(action).op == QStringLiteral("member_sell_card")) {
+        if (passesChecks(action, id))
+            sellCard(id);
+        return;
+    }
     QJsonObject params;
     if (!passesChecks(action, id) || !askFor(action, id, &params))
         return;
@@ -69,8 +77,21 @@ void ModuleActionRunner::run(const QJsonObject &action, int id)
     }
     niceMsg(NiceDialog::Info, result.title, result.text, page);
     emit changed();
-    if (readAction(action).receipt && id > 0)
-        offerReceiptAfterCheckout(id, page);
+    if (readAction(action).receipt && id > 0) {
+        if (readAction(action).op == QStringLiteral("member_top_up"))
+            offerTopUpReceipt(newestTopUpRow(id), page);
+        else
+            offerReceiptAfterCheckout(id, page);
+    }
+}
+
+void ModuleActionRunner::sellCard(int memberId)
+{
+    SellCardDialog dialog(memberId, page);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    niceMsg(NiceDialog::Info, QStringLiteral("操作成功"), dialog.result().text, page);
+    emit changed();
 }
 
 void ModuleActionRunner::checkOut(const QJsonObject &action, int id)
@@ -142,6 +163,16 @@ void ModuleActionRunner::runCommand(const QString &command, int id)
 {
     if (command == QStringLiteral("receipt")) {
         printOrderReceipt(id, page);
+        return;
+    }
+    if (command == QStringLiteral("member_page")) {
+        MemberPageDialog dialog(id, page);
+        connect(&dialog, &MemberPageDialog::changed, this, &ModuleActionRunner::changed);
+        dialog.exec();
+        return;
+    }
+    if (command == QStringLiteral("top_up_receipt")) {
+        printTopUpReceipt(id, page);
         return;
     }
     if (command == QStringLiteral("handover_slip")) {

@@ -34,6 +34,8 @@ private:
     void checkOut(const QJsonObject &action, int id);
     // A bill's refund: the dialog of its lines gives back the chosen ones, then the outcome.
     void refund(const QJsonObject &action, int id);
+    // 售卡: the sale's own dialog asks and sells.
+    void sellCard(int memberId);
 
     QJsonObject module;
     QWidget *page;

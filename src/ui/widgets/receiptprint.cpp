@@ -3,6 +3,7 @@
 #include "engine/base/config.h"
 #include "engine/base/sql.h"
 #include "engine/desk/escpos.h"
+#include "engine/desk/topupreceipt.h"
 #include "engine/schema/modules.h"
 #include "engine/schema/records.h"
 #include "ui/widgets/appstyle.h"
@@ -261,4 +262,32 @@ bool askTendered(double amount, QWidget *parent, double *tendered)
         return false;
     *tendered = qMax(amount, toNum(edit->text()));
     return true;
+}
+
+bool printTopUpReceipt(int ledgerRowId, QWidget *parent)
+{
+    const Receipt probe = topUpReceipt(ledgerRowId);
+    if (probe.bizNo.isEmpty()) {
+        niceMsg(NiceDialog::Warning, QStringLiteral("提示"), QStringLiteral("选中的记录不是充值流水"), parent);
+        return false;
+    }
+    return printReceiptPreview(topUpReceipt(ledgerRowId, printedBefore(probe.docType, probe.bizNo)), parent);
+}
+
+void offerTopUpReceipt(int ledgerRowId, QWidget *parent)
+{
+    const QString mode = receiptMode();
+    if (mode == QStringLiteral("不打印") || topUpReceipt(ledgerRowId).bizNo.isEmpty())
+        return;
+    if (mode == QStringLiteral("直接打印")) {
+        Receipt receipt = topUpReceipt(ledgerRowId);
+        if (printedBefore(receipt.docType, receipt.bizNo))
+            receipt = topUpReceipt(ledgerRowId, true);
+        printReceiptNow(receipt, parent);
+        return;
+    }
+    NiceDialog question(NiceDialog::Question, QStringLiteral("打印小票"),
+                        QStringLiteral("充值完成，是否打印充值小票？"), parent);
+    if (question.exec() == QDialog::Accepted)
+        printTopUpReceipt(ledgerRowId, parent);
 }

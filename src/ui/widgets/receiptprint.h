@@ -20,6 +20,10 @@ bool printOrderReceipt(int orderId, QWidget *parent, double tendered = -1, bool 
 // in cash asks for the cash handed over first (unless tendered is given), for the change on the receipt.
 // A cash payment opens the drawer of the thermal printer (when one is set and the shop has not switched it off).
 void offerReceiptAfterCheckout(int orderId, QWidget *parent, double tendered = -1);
+// The top-up receipt of the stored-value ledger's 充值 row, with preview; a second print is a reprint.
+bool printTopUpReceipt(int ledgerRowId, QWidget *parent);
+// After a top-up: asks, prints at once or does nothing, as the shop's receipt setting says.
+void offerTopUpReceipt(int ledgerRowId, QWidget *parent);
 // The cash handed over for an amount, with the change shown; false when the cashier chose not to print.
 bool askTendered(double amount, QWidget *parent, double *tendered);
 
