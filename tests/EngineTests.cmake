@@ -46,6 +46,7 @@ set(ENGINE_TESTS
     test_server
     test_serviceclock
     test_cardsale
+    test_cardsalerandom
     test_memberview
     test_sellcard
     test_sql

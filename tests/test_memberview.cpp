@@ -91,13 +91,17 @@ private slots:
                       QDate(2026, 9, 9)};
         QVERIFY(sellTimesCard(sale).ok());
         QVERIFY(adjustPoints(memberId(), 20, QStringLiteral("生日礼")).ok());
+        QVERIFY(deductBalance(memberId(), 50.5, QStringLiteral("扣款")).ok());
 
         const MemberRows ledger = memberRows(memberId(), MemberTab::Ledger, 0, 50);
-        QCOMPARE(ledger.total, 2);
-        QCOMPARE(column(ledger, 0, QStringLiteral("变动类型")), QStringLiteral("充值"));
-        QCOMPARE(column(ledger, 0, QStringLiteral("变动金额")), QStringLiteral("¥300.00"));
-        QCOMPARE(column(ledger, 0, QStringLiteral("变动后余额")), QStringLiteral("¥800.00"));
-        QCOMPARE(column(ledger, 1, QStringLiteral("变动类型")), QStringLiteral("期初"));
+        QCOMPARE(ledger.total, 3);
+        QCOMPARE(column(ledger, 0, QStringLiteral("变动类型")), QStringLiteral("消费"));
+        QCOMPARE(column(ledger, 0, QStringLiteral("变动金额")), QStringLiteral("-¥50.50"));
+        QCOMPARE(column(ledger, 0, QStringLiteral("变动后余额")), QStringLiteral("¥749.50"));
+        QCOMPARE(column(ledger, 1, QStringLiteral("变动类型")), QStringLiteral("充值"));
+        QCOMPARE(column(ledger, 1, QStringLiteral("变动金额")), QStringLiteral("¥300.00"));
+        QCOMPARE(column(ledger, 1, QStringLiteral("变动后余额")), QStringLiteral("¥800.00"));
+        QCOMPARE(column(ledger, 2, QStringLiteral("变动类型")), QStringLiteral("期初"));
 
         const MemberRows bills = memberRows(memberId(), MemberTab::Bills, 0, 50);
         QCOMPARE(bills.total, 1);

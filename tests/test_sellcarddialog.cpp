@@ -11,6 +11,7 @@
 #include "engine/desk/actions.h"
 #include "engine/schema/modules.h"
 #include "ui/modules/modulepage.h"
+#include "ui/widgets/checkoutsummary.h"
 #include "ui/widgets/memberpagedialog.h"
 #include "ui/widgets/receiptprint.h"
 #include "ui/widgets/sellcarddialog.h"
@@ -174,6 +175,24 @@ private slots:
                      seen.at(0).contains(QStringLiteral("正常")),
                  qPrintable(seen.at(0)));
         QCOMPARE(seen.mid(1), (texts("50|¥1100.00|11|期初|1|足疗10次卡|10")));
+    }
+
+    void checkoutsMemberPanelOpensThePage()
+    {
+        std::unique_ptr<QWidget> panel(CheckoutSummary::memberPanel(memberStanding(memberId())));
+        testutil::ModalAnswerer answers;
+        QString header;
+        answers.push([&header](QDialog *d) {
+            QVERIFY(qobject_cast<MemberPageDialog *>(d));
+            header = d->findChild<QLabel *>(QStringLiteral("memberHeader"))->text();
+            d->accept();
+        });
+        panel->findChild<QPushButton *>(QStringLiteral("memberPageButton"))->click();
+        QVERIFY(answers.idle());
+        QVERIFY2(header.contains(QStringLiteral("HY001")), qPrintable(header));
+        // A walk-in has no page.
+        std::unique_ptr<QWidget> walkIn(CheckoutSummary::memberPanel(MemberStanding()));
+        QVERIFY(!walkIn->findChild<QPushButton *>(QStringLiteral("memberPageButton")));
     }
 
     void topUpOffersItsReceiptAndTheLedgerReprintsIt()

@@ -163,14 +163,20 @@ int runTopUps(const QString &folder, const std::function<bool(const QString &)> 
     QRandomGenerator random(quint32(QDateTime::currentMSecsSinceEpoch()));
     for (;;) {
         if (random.bounded(3) == 0) {
+            // The card's name carries its price, so the check sees that its money lines add up to it.
+            const int price = 100 + int(random.bounded(900));
             const CardSale sale{member,
-                                QStringLiteral("崩溃次卡"),
+                                QStringLiteral("崩溃次卡/%1").arg(price),
                                 0,
                                 1 + int(random.bounded(20)),
-                                double(100 + random.bounded(900)),
+                                double(price),
                                 QStringLiteral("微信"),
                                 QDate()};
-            say(QStringLiteral("card %1").arg(sellTimesCard(sale).ok()));
+            // Half of them split over two pay types, a line each.
+            const CardSaleParts split = random.bounded(2) ? CardSaleParts{{QStringLiteral("微信"), price - 30.0},
+                                                                          {QStringLiteral("现金"), 30.0}}
+                                                          : CardSaleParts();
+            say(QStringLiteral("card %1").arg(sellTimesCard(sale, split).ok()));
             continue;
         }
         // Half of them reach the bonus rule.
@@ -193,14 +199,28 @@ QStringList topUpFaults(QString *detail)
                                    .arg(member));
     const int topUps = countSql(
         QStringLiteral("SELECT COUNT(*) FROM m_fx_balance_log WHERE f_kind='充值' AND f_member_id=%1").arg(member));
-    // A card sold is whole: its count, nothing used, and its money line.
-    const int cards = countSql(QStringLiteral("SELECT COUNT(*) FROM m_fx_times_card WHERE f_card_name='崩溃次卡'"));
-    const int whole = countSql(QStringLiteral("SELECT COUNT(*) FROM m_fx_times_card t WHERE f_card_name='崩溃次卡' AND "
-                                              "f_total>0 AND f_used=0 AND f_left=f_total AND EXISTS(SELECT 1 FROM "
-                                              "m_cashflow c WHERE c.f_card_id=t.id AND c.f_item='售卡')"));
-    const int cardLines = countSql(QStringLiteral("SELECT COUNT(*) FROM m_cashflow WHERE f_item='售卡'"));
-    if (cards != whole || cardLines != cards)
-        faults << QStringLiteral("%1 cards sold, %2 whole, %3 money lines").arg(cards).arg(whole).arg(cardLines);
+    // A card sold is whole: its count, nothing used, and its money lines adding up to its price.
+    const int cards =
+        countSql(QStringLiteral("SELECT COUNT(*) FROM m_fx_times_card WHERE f_card_name LIKE '崩溃次卡/%'"));
+    const int whole = countSql(
+        QStringLiteral("SELECT COUNT(*) FROM m_fx_times_card t WHERE f_card_name LIKE '崩溃次卡/%' AND f_total>0 AND "
+                       "f_used=0 AND f_left=f_total AND ABS(COALESCE((SELECT SUM(c.f_amount) FROM m_cashflow c WHERE "
+                       "c.f_card_id=t.id AND c.f_item='售卡'),0)-CAST(substr(t.f_card_name,6) AS REAL))<0.005"));
+    const int strayLines = countSql(QStringLiteral("SELECT COUNT(*) FROM m_cashflow WHERE f_item='售卡' AND "
+                                                   "f_card_id NOT IN (SELECT id FROM m_fx_times_card)"));
+    const int cardLogs = countSql(QStringLiteral("SELECT COUNT(*) FROM sys_logs WHERE f_action='售卡'"));
+    if (cards != whole || strayLines != 0 || cardLogs != cards)
+        faults << QStringLiteral("%1 cards sold, %2 whole, %3 lines without a card, %4 logged")
+                      .arg(cards)
+                      .arg(whole)
+                      .arg(strayLines)
+                      .arg(cardLogs);
+    // Each bonus names its member's top-up row.
+    const int unlinked = countSql(QStringLiteral("SELECT COUNT(*) FROM m_fx_balance_log b WHERE f_kind='充值赠送' AND "
+                                                 "NOT EXISTS(SELECT 1 FROM m_fx_balance_log t WHERE t.id=b.f_top_up_id "
+                                                 "AND t.f_kind='充值' AND t.f_member_id=b.f_member_id)"));
+    if (unlinked != 0)
+        faults << QStringLiteral("%1 bonuses naming no top-up").arg(unlinked);
     if (reaching != bonuses)
         faults << QStringLiteral("%1 top-ups reached the rule, %2 bonuses").arg(reaching).arg(bonuses);
     if (lines != topUps)

@@ -54,8 +54,9 @@ QString cellText(MemberTab tab, int column, const QVariant &value)
         (tab == MemberTab::Ledger && (column == 3 || column == 4)) || (tab == MemberTab::Bills && column == 3);
     const bool count = (tab == MemberTab::Cards && column >= 3 && column <= 5) ||
                        (tab == MemberTab::Points && (column == 2 || column == 3));
+    // A signed amount reads "-¥50.00", as the receipts show money given back.
     if (money)
-        return yuanText(value.toDouble());
+        return value.toDouble() < 0 ? QStringLiteral("-") + yuanText(-value.toDouble()) : yuanText(value.toDouble());
     if (count)
         return numText(value.toDouble());
     return value.toString().trimmed();

@@ -1,9 +1,11 @@
 #include "ui/widgets/checkoutsummary.h"
 
 #include "engine/base/sql.h"
+#include "ui/widgets/memberpagedialog.h"
 
 #include <QFormLayout>
 #include <QLabel>
+#include <QPushButton>
 
 namespace {
 
@@ -93,6 +95,16 @@ void CheckoutSummary::addMember(QWidget *owner, const MemberStanding &member)
         cards << cardLine(card);
     form->addRow(QStringLiteral("次卡"), named(cards.isEmpty() ? QStringLiteral("无") : cards.join(QLatin1Char('\n')),
                                                QStringLiteral("timesCards"), owner));
+    // The member's ledger, visits and points, read only, without leaving the checkout.
+    auto *page = new QPushButton(QStringLiteral("会员主页"), owner);
+    page->setObjectName(QStringLiteral("memberPageButton"));
+    page->setAutoDefault(false);
+    const int memberId = member.memberId;
+    QObject::connect(page, &QPushButton::clicked, owner, [owner, memberId] {
+        MemberPageDialog dialog(memberId, owner->window());
+        dialog.exec();
+    });
+    form->addRow(QString(), page);
 }
 
 double CheckoutSummary::owed() const

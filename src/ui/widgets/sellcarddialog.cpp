@@ -174,12 +174,16 @@ void SellCardDialog::refresh()
     double sum = 0;
     for (const Row &row : std::as_const(rows))
         sum += typedAmount(row.amount);
-    QString text = QStringLiteral("<b>售价 %1</b>　收款合计 %2").arg(yuanText(typedAmount(price)), yuanText(sum));
-    if (toCents(sum) + 0.005 < toCents(typedAmount(price)))
+    // A price that is no amount shows as none, so nobody reads it as 0.
+    const bool priced = parseAmountText(price->text(), nullptr);
+    QString text = QStringLiteral("<b>售价 %1</b>　收款合计 %2")
+                       .arg(priced ? yuanText(typedAmount(price)) : QStringLiteral("—"), yuanText(sum));
+    if (priced && toCents(sum) + 0.005 < toCents(typedAmount(price)))
         text += QStringLiteral("　还差 <b>%1</b>").arg(yuanText(toCents(typedAmount(price) - sum)));
     figures->setText(text);
     refusal->clear();
-    confirmButton->setText(QStringLiteral("确认售卡 %1").arg(yuanText(typedAmount(price))));
+    confirmButton->setText(priced ? QStringLiteral("确认售卡 %1").arg(yuanText(typedAmount(price)))
+                                  : QStringLiteral("确认售卡"));
 }
 
 void SellCardDialog::accept()
