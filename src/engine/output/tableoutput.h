@@ -3,33 +3,12 @@
 
 #include "engine/base/outcome.h"
 #include "engine/base/progress.h"
+#include "engine/output/tablesource.h"
 
 #include <QString>
 #include <QStringList>
 #include <functional>
 
-class QPagedPaintDevice;
-
-using TableRows = QList<QStringList>;
-
-// Rows handed out from the first, a piece at a time, as often as asked: output that reads through a source
-// never holds a whole large table.
-struct TableSource
-{
-    qint64 rows = 0;
-    // Starts again at the first row.
-    std::function<void()> rewind;
-    // The next rows, at most `count`; fewer at the end.
-    std::function<TableRows(int count)> next;
-};
-// A source over rows already in memory.
-TableSource tableSource(const TableRows &rows);
-
-// Paints the table as its HTML document looks (title, shop line, the header row on every page, shaded
-// rows, the record count) straight onto the device, page by page, in time linear in the rows; every page
-// carries "第 n / m 页". `progress` is told the pages done; false stops. Returns the pages, -1 when stopped.
-int paintTable(QPagedPaintDevice *device, const QStringList &headers, const TableSource &source, const QString &title,
-               const WorkProgress &progress = {});
 bool writePdfFileFrom(const QString &path, const QStringList &headers, const TableSource &source, const QString &title,
                       const WorkProgress &progress = {});
 // Writes under a working name and takes `path` only when complete; a stopped `progress` leaves no file.

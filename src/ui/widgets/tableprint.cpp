@@ -1,5 +1,6 @@
 #include "ui/widgets/tableprint.h"
 
+#include "engine/output/tablepages.h"
 #include "ui/widgets/prompts.h"
 
 #include <QPrintPreviewDialog>
