@@ -29,6 +29,7 @@ set(ENGINE_TESTS
     test_keptoverview
     test_modulequery
     test_monthstatement
+    test_tablepieces
     test_money
     test_outcomes
     test_overview

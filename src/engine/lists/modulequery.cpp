@@ -368,6 +368,80 @@ QList<QJsonObject> ModuleQuery::allRows() const
     return queryRows(allRowsStatement());
 }
 
+namespace {
+
+// The ids at the edges of the pieces read so far by place: a piece next to one already read is found by its
+// neighbour's id through the primary key instead of by counting past every row before it.
+struct PieceEdges
+{
+    QHash<qint64, qint64> lastBefore; // place -> id of the row just before it
+    QHash<qint64, qint64> firstAt;    // place -> id of the row there
+
+    void note(qint64 offset, qint64 firstId, qint64 lastId, qint64 rows)
+    {
+        if (lastBefore.size() > 20000) {
+            lastBefore.clear();
+            firstAt.clear();
+        }
+        firstAt.insert(offset, firstId);
+        lastBefore.insert(offset + rows, lastId);
+    }
+};
+
+// The cells of a statement's rows as output shows them; the statement's last column, after them, is the id.
+TableRows readRows(SqliteStatement &statement, int n, const QList<FieldDef> &listed,
+                   const std::function<QString(int column, const QString &text)> &shown, QList<qint64> *ids)
+{
+    TableRows rows;
+    while (rows.size() < n && statement.nextRow()) {
+        QStringList cells;
+        cells.reserve(listed.size());
+        for (int i = 0; i < listed.size(); ++i) {
+            // A stored text is its own text: only numbers and empty cells need the field's reading.
+            cells.append(shown(i, statement.columnIsText(i) ? statement.columnText(i)
+                                                            : fieldValueText(statement.columnValue(i), listed.at(i))));
+        }
+        if (ids)
+            ids->append(qint64(statement.columnValue(int(listed.size())).toDouble()));
+        rows.append(cells);
+    }
+    return rows;
+}
+
+} // namespace
+
+QString ModuleQuery::pieceStatement(const QString &columns, qint64 offset, int count, qint64 total,
+                                    const QHash<qint64, qint64> &lastBefore, const QHash<qint64, qint64> &firstAt,
+                                    bool *reversed) const
+{
+    *reversed = false;
+    const QString where = conditions(true);
+    const QString select = QStringLiteral("SELECT %1 FROM %2").arg(columns, table);
+    if (sortCol == QStringLiteral("id")) {
+        const bool descending = sortDir == QStringLiteral("DESC");
+        auto keyed = [&](bool before, qint64 id) {
+            *reversed = before;
+            const QString test =
+                QStringLiteral("id%1%2").arg(descending != before ? QLatin1Char('<') : QLatin1Char('>')).arg(id);
+            return select +
+                   (where.isEmpty() ? QStringLiteral(" WHERE ") + test : where + QStringLiteral(" AND ") + test) +
+                   orderBy(before) + QStringLiteral(" LIMIT %1").arg(count);
+        };
+        if (lastBefore.contains(offset))
+            return keyed(false, lastBefore.value(offset));
+        if (firstAt.contains(offset + count))
+            return keyed(true, firstAt.value(offset + count));
+    }
+    // Skipping rows costs as many steps as are skipped; from the other end the far half is near.
+    const qint64 end = std::min<qint64>(total, offset + count);
+    if (offset > total / 2 && isPlainColumn(sortCol) && end > offset) {
+        *reversed = true;
+        return select + where + orderBy(true) +
+               QStringLiteral(" LIMIT %1 OFFSET %2").arg(end - offset).arg(total - end);
+    }
+    return select + where + orderBy(false) + QStringLiteral(" LIMIT %1 OFFSET %2").arg(count).arg(offset);
+}
+
 TableSource ModuleQuery::listRowsSource(const std::function<QString(int column, const QString &text)> &shown) const
 {
     QStringList columns;
@@ -376,27 +450,40 @@ TableSource ModuleQuery::listRowsSource(const std::function<QString(int column, 
         listed.append(readField(value.toObject()));
         columns.append(listed.last().column());
     }
+    const QString columnText = columns.isEmpty() ? QStringLiteral("id") : columns.join(QLatin1Char(','));
     // Read past the driver: wrapping every cell of millions of rows costs far more than reading it.
     auto statement = std::make_shared<SqliteStatement>(
-        QStringLiteral("SELECT %1 FROM %2%3%4")
-            .arg(columns.isEmpty() ? QStringLiteral("id") : columns.join(QLatin1Char(',')), table, conditions(true),
-                 orderBy(false)));
+        QStringLiteral("SELECT %1 FROM %2%3%4").arg(columnText, table, conditions(true), orderBy(false)));
     TableSource source;
     source.rows = count();
-    source.rewind = [statement] { statement->rewind(); };
-    source.next = [statement, listed, shown](int n) {
-        TableRows rows;
-        while (rows.size() < n && statement->nextRow()) {
-            QStringList cells;
-            cells.reserve(listed.size());
-            for (int i = 0; i < listed.size(); ++i) {
-                // A stored text is its own text: only numbers and empty cells need the field's reading.
-                cells.append(shown(i, statement->columnIsText(i)
-                                          ? statement->columnText(i)
-                                          : fieldValueText(statement->columnValue(i), listed.at(i))));
-            }
-            rows.append(cells);
+    // SQLite starts a statement stepped past its end again from its first row: past the end stays there.
+    auto ended = std::make_shared<bool>(false);
+    source.rewind = [statement, ended] {
+        statement->rewind();
+        *ended = false;
+    };
+    source.next = [statement, ended, listed, shown](int n) {
+        if (*ended)
+            return TableRows();
+        TableRows rows = readRows(*statement, n, listed, shown, nullptr);
+        *ended = rows.size() < n;
+        return rows;
+    };
+    auto edges = std::make_shared<PieceEdges>();
+    const ModuleQuery self = *this;
+    const qint64 total = source.rows;
+    source.at = [self, edges, total, columnText, listed, shown](qint64 offset, int n) {
+        bool reversed = false;
+        SqliteStatement piece(self.pieceStatement(columnText + QStringLiteral(",id"), offset, n, total,
+                                                  edges->lastBefore, edges->firstAt, &reversed));
+        QList<qint64> ids;
+        TableRows rows = readRows(piece, n, listed, shown, &ids);
+        if (reversed) {
+            std::reverse(rows.begin(), rows.end());
+            std::reverse(ids.begin(), ids.end());
         }
+        if (!ids.isEmpty())
+            edges->note(offset, ids.first(), ids.last(), rows.size());
         return rows;
     };
     return source;

@@ -3,6 +3,7 @@
 // paging, turned into the count, page, sum and all-rows statements. The page sets what the user chose and
 // renders what comes back; nothing here knows of windows.
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -78,6 +79,12 @@ public:
     QString sumsText() const;
     // The same text from the sums as read elsewhere, in sumStatements() order.
     QString sumsTextOf(const QStringList &sums) const;
+    // The statement reading `count` rows from place `offset` of `total` with `columns`: after or before an id
+    // already read at that edge when sorted by id, else counting from the nearer end; *reversed tells that
+    // its rows come in the opposite order.
+    QString pieceStatement(const QString &columns, qint64 offset, int count, qint64 total,
+                           const QHash<qint64, qint64> &lastBefore, const QHash<qint64, qint64> &firstAt,
+                           bool *reversed) const;
     // True when a keyword is searched in a table over `rows` rows: even through the trigram index a keyword
     // that many rows hold takes long, so a page reads its rows, count and sums off the window's thread.
     bool searchTakesLong(qint64 rows = 20000) const;

@@ -2,6 +2,7 @@
 
 #include "engine/output/tablepages.h"
 #include "ui/widgets/prompts.h"
+#include "ui/widgets/tablepreview.h"
 
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -15,6 +16,11 @@ bool printTableFrom(const QStringList &headers, const TableSource &source, const
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(QPageLayout::Landscape);
+    if (source.rows > kMeasuredTableRows) {
+        // Qt's preview lays out every page before it shows one: a long table gets ours, painting as it scrolls.
+        TablePreviewDialog pages(&printer, headers, source, title, parent);
+        return pages.exec() == QDialog::Accepted;
+    }
     QPrintPreviewDialog preview(&printer, parent);
     preview.setWindowTitle(QStringLiteral("打印预览 - ") + title);
     preview.resize(1000, 720);
