@@ -1,12 +1,17 @@
 #include "engine/output/xlsxoutput.h"
 
+#include "engine/base/background.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QUuid>
+#include <QWaitCondition>
+#include <memory>
 #include <xlsxwriter.h>
 
 #ifdef Q_OS_WIN
@@ -162,36 +167,91 @@ int writeHead(lxw_worksheet *sheet, const QStringList &headers, const SheetLayou
     return row + 1;
 }
 
-bool writeRows(lxw_worksheet *sheet, int firstRow, const QStringList &headers, const TableSource &source,
-               const SheetLayout &layout, const Formats &f, const WorkProgress &progress)
+// The rows on their way from the thread reading them to the one writing the workbook: a few pieces at most
+// in between, so that memory stays flat and the reading thread (the window's) waits only briefly.
+struct SheetHandOver
 {
-    QList<bool> codes;
-    for (const QString &header : headers)
-        codes.append(isCodeColumn(header));
-    if (source.rewind)
-        source.rewind();
+    static constexpr int kWaiting = 4;
+    QMutex lock;
+    QWaitCondition changed;
+    QList<TableRows> pieces;
+    bool allRead = false;
+    bool stop = false;
+    bool failed = false;
+    bool finished = false;
+    bool closed = false;
+};
+
+// On the writing thread: the rows as they come, then the workbook closed (its parts zipped, which takes long).
+void writeHandedRows(lxw_workbook *book, lxw_worksheet *sheet, int firstRow, const QList<bool> &codes,
+                     const SheetLayout &layout, const Formats &f, qint64 total, SheetHandOver &hand)
+{
     qint64 done = 0;
     int row = firstRow;
-    while (true) {
-        if (progress && !progress(done, source.rows))
-            return false;
-        const TableRows rows = source.next(kChunk);
-        for (const QStringList &line : rows) {
-            const bool total = layout.lastRowIsTotals && done == source.rows - 1;
-            for (int c = 0; c < line.size(); ++c) {
+    bool ok = true;
+    while (ok) {
+        TableRows rows;
+        {
+            QMutexLocker locked(&hand.lock);
+            while (hand.pieces.isEmpty() && !hand.allRead && !hand.stop)
+                hand.changed.wait(&hand.lock);
+            if (hand.stop || hand.pieces.isEmpty())
+                break;
+            rows = hand.pieces.takeFirst();
+            hand.changed.wakeAll();
+        }
+        for (const QStringList &line : std::as_const(rows)) {
+            const bool totals = layout.lastRowIsTotals && done == total - 1;
+            for (int c = 0; c < line.size() && ok; ++c) {
                 const SheetCellKind kind = c < layout.kinds.size() ? layout.kinds.at(c) : SheetCellKind::Guess;
-                if (!writeCell(sheet, row, c, line.at(c), kind, c < codes.size() && codes.at(c), f, total))
-                    return false;
+                ok = writeCell(sheet, row, c, line.at(c), kind, c < codes.size() && codes.at(c), f, totals);
             }
             ++row;
             ++done;
         }
-        if (rows.size() < kChunk)
-            break;
     }
-    if (progress)
-        progress(done, done);
-    return true;
+    const bool closed = workbook_close(book) == LXW_NO_ERROR;
+    QMutexLocker locked(&hand.lock);
+    hand.failed = !ok;
+    hand.closed = closed;
+    hand.finished = true;
+    hand.changed.wakeAll();
+}
+
+// On the calling thread: reads the rows a piece at a time and hands them over, telling `progress` between
+// pieces and while the workbook is closed; false when it stopped the work or the writing failed.
+bool feedRows(const TableSource &source, const WorkProgress &progress, SheetHandOver &hand)
+{
+    if (source.rewind)
+        source.rewind();
+    qint64 done = 0;
+    bool stopped = false;
+    bool more = true;
+    while (true) {
+        if (!stopped && progress && !progress(done, source.rows)) {
+            stopped = true;
+            QMutexLocker locked(&hand.lock);
+            hand.stop = true;
+            hand.changed.wakeAll();
+        }
+        QMutexLocker locked(&hand.lock);
+        if (hand.finished)
+            return !stopped && !hand.failed && hand.closed;
+        if (stopped || hand.failed || !more || hand.pieces.size() >= SheetHandOver::kWaiting) {
+            // Waits a little for the writer, then goes round to let the window answer.
+            hand.changed.wait(&hand.lock, 15);
+            continue;
+        }
+        locked.unlock();
+        const TableRows rows = source.next(kChunk);
+        done += rows.size();
+        more = rows.size() == kChunk;
+        locked.relock();
+        if (!rows.isEmpty())
+            hand.pieces.append(rows);
+        hand.allRead = !more;
+        hand.changed.wakeAll();
+    }
 }
 
 } // namespace
@@ -249,11 +309,25 @@ bool writeXlsxFileFrom(const QString &path, const QStringList &headers, const Ta
         return false;
     const Formats formats = makeFormats(book);
     lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
-    bool written = sheet != nullptr;
-    if (written)
-        written =
-            writeRows(sheet, writeHead(sheet, headers, layout, formats), headers, source, layout, formats, progress);
-    written = workbook_close(book) == LXW_NO_ERROR && written;
+    if (!sheet) {
+        workbook_close(book);
+        QFile::remove(partial);
+        return false;
+    }
+    const int firstRow = writeHead(sheet, headers, layout, formats);
+    QList<bool> codes;
+    for (const QString &header : headers)
+        codes.append(isCodeColumn(header));
+    // The rows are read here and written, and the workbook zipped, on a thread of its own: this one goes on
+    // telling `progress`, so that a window showing it keeps answering.
+    auto hand = std::make_shared<SheetHandOver>();
+    const qint64 total = source.rows;
+    runOnWorkerThread([book, sheet, firstRow, codes, layout, formats, total, hand] {
+        writeHandedRows(book, sheet, firstRow, codes, layout, formats, total, *hand);
+    });
+    bool written = feedRows(source, progress, *hand);
+    if (written && progress)
+        progress(total, total);
     if (written) {
         QFile::remove(path);
         written = QFile::rename(partial, path);
