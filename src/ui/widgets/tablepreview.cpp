@@ -90,8 +90,8 @@ void TablePreview::fitPage()
 void TablePreview::applyZoom(qreal factor)
 {
     factor = std::clamp(factor, 0.1, 5.0);
-    // The same page stays in view at the new size.
-    const int page = currentPage();
+    // The same place stays at the top of the view at the new size.
+    const double place = double(verticalScrollBar()->value()) / slotHeight();
     const bool changed = !qFuzzyCompare(factor, scale);
     scale = factor;
     if (changed) {
@@ -99,7 +99,8 @@ void TablePreview::applyZoom(qreal factor)
         keptOrder.clear();
     }
     updateBars();
-    showPage(page);
+    verticalScrollBar()->setValue(int(place * slotHeight()));
+    viewport()->update();
     if (changed)
         emit zoomChanged(scale);
 }

@@ -77,6 +77,7 @@ public:
     ~TablePreviewDialog() override;
 
     TablePreview *preview() const { return view; }
+    const TablePages &tablePages() const { return pages; }
     QPrinter *printer() const { return target; }
 
 private:
