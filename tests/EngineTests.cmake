@@ -16,6 +16,7 @@ set(ENGINE_TESTS
     test_clockalert
     test_commission
     test_content
+    test_csvbounds
     test_database
     test_dayendsheet
     test_democoherence

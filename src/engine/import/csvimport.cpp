@@ -28,6 +28,7 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <climits>
+#include <memory>
 
 namespace {
 
@@ -147,15 +148,21 @@ public:
     explicit CsvReader(const QString &text) : text(text) {}
 
     // With more text to come (`last` false), a quote still open at the end stops the reading at its record,
-    // whose place is then in `restAt` and its line in `restLine`.
-    QList<QStringList> lines(QList<int> *numbers, bool last = true)
+    // whose place is then in `restAt` and its line in `restLine`. At most `most` records are read in one call;
+    // `finished()` tells when the text is done. A record longer than `longest` characters (when set) stops the
+    // reading too, its line in `tooLongLine`.
+    QList<QStringList> lines(QList<int> *numbers, bool last = true, qsizetype most = -1)
     {
         QList<QStringList> result;
-        while (pos < text.size()) {
+        while (pos < text.size() && (most < 0 || result.size() < most)) {
             const qsizetype start = pos;
             const int line = lineAt(start);
             bool unclosed = false;
             QStringList cells = readLine(&unclosed);
+            if (longest > 0 && (unclosed ? text.size() : pos) - start > longest) {
+                tooLongLine = line;
+                return result;
+            }
             if (unclosed && !last) {
                 restAt = start;
                 restLine = line;
@@ -169,11 +176,14 @@ public:
                 numbers->append(line);
             result.append(cells);
         }
-        restLine = lineAt(text.size());
+        restLine = lineAt(std::min(pos, text.size()));
         return result;
     }
+    bool finished() const { return pos >= text.size() || restAt >= 0 || tooLongLine > 0; }
     qsizetype restAt = -1;
     int restLine = 1;
+    qsizetype longest = 0;
+    int tooLongLine = 0;
 
 private:
     int lineAt(qsizetype at)
@@ -520,8 +530,10 @@ QList<int> linesFrom(const QString &text, const QList<qsizetype> &places, int fi
 class CsvPieces
 {
 public:
-    Status open(const QString &path)
+    // Told how far the reading has got (bytes read, of an unknown total) while the file is read through first.
+    Status open(const QString &path, const WorkProgress &reading = {})
     {
+        progress = reading;
         file.setFileName(path);
         if (!file.open(QIODevice::ReadOnly))
             return Status::Unreadable;
@@ -539,6 +551,7 @@ public:
         if (!rewind())
             return Status::Unreadable;
         const Status checked = checkText();
+        progress = {};
         return checked == Status::Done && !rewind() ? Status::Unreadable : checked;
     }
     // The next piece's text with its line ends as LF; false at the end of the file.
@@ -552,7 +565,10 @@ public:
     }
     bool atEnd() const { return pending.isEmpty() && file.atEnd(); }
     bool failed() const { return readFailed; }
+    bool cancelled() const { return stopped; }
 
+    // The line of a line with no end within a whole piece: reading stops there.
+    int tooLongLine = 0;
     QList<int> undecodable;
     QList<int> loneSurrogates;
     QString encoding;
@@ -587,8 +603,8 @@ private:
                 undecodable.append(at + line - 1);
             line += int(piece.count('\n') + piece.count('\r') - piece.count("\r\n"));
         }
-        if (readFailed)
-            return false;
+        if (readFailed || stopped)
+            return !readFailed;
         if (!marked && invalid > 0 && valid < invalid && gb18030Available()) {
             kind = Kind::Gb18030;
             encoding = QStringLiteral("GB18030");
@@ -617,6 +633,12 @@ private:
         }
         if (readFailed)
             return Status::Unreadable;
+        if (stopped)
+            return Status::Cancelled;
+        if (tooLong) {
+            tooLongLine = line;
+            return Status::Failed;
+        }
         lineCount = line - 1;
         return controls * 20 <= chars ? Status::Done : Status::NotText;
     }
@@ -660,8 +682,14 @@ private:
         const char *p = pending.constData();
         if (kind == Kind::Utf16Le || kind == Kind::Utf16Be) {
             const int low = kind == Kind::Utf16Le ? 0 : 1;
+            auto unitAt = [&](qsizetype i, char c) { return p[i + low] == c && p[i + 1 - low] == 0; };
             for (qsizetype i = (n & ~qsizetype(1)) - 2; i >= 0; i -= 2) {
-                if (p[i + low] == '\n' && p[i + 1 - low] == 0)
+                if (unitAt(i, '\n'))
+                    return i + 2;
+            }
+            // Lone CRs, with the unit after the last one already read.
+            for (qsizetype i = (n & ~qsizetype(1)) - 4; i >= 0; i -= 2) {
+                if (unitAt(i, '\r'))
                     return i + 2;
             }
             return 0;
@@ -683,6 +711,13 @@ private:
                     pending.remove(0, cut);
                     return true;
                 }
+                tooLong = true;
+                return false;
+            }
+            // A file of one piece is read at once; a larger one keeps its progress told between pieces.
+            if (progress && file.pos() > bodyStart && !progress(file.pos(), 0)) {
+                stopped = true;
+                return false;
             }
             const QByteArray more = file.read(kPiece);
             if (more.isEmpty()) {
@@ -703,6 +738,9 @@ private:
     Kind kind = Kind::Utf8;
     qint64 bodyStart = 0;
     bool readFailed = false;
+    bool tooLong = false;
+    bool stopped = false;
+    WorkProgress progress;
 };
 
 // Column index -> field; the leftmost column naming a field supplies it. Named fields the file may not supply
@@ -1106,33 +1144,36 @@ bool recordOutcome(const QJsonObject &module, const LineImport &lines, CsvImport
                                                   QString::number(result->imported) + QStringLiteral("条"));
 }
 
-// The file's records a piece at a time, with the file line each starts on. A record whose quote is still open at
-// the end of a piece is read again with the next one; only at the end of the file is it taken without quoting.
+// The file's records a few thousand at a time, with the file line each starts on. A record whose quote is still
+// open at the end of a piece is read again with the next one; only at the end of the file is it taken without
+// quoting. A record over 1 MB stops the reading (`tooLongLine`): held whole, it would take memory without bound.
 struct CsvBatches
 {
+    static constexpr qsizetype kLongestRecord = 1 << 20;
+    static constexpr qsizetype kRecords = 5000;
+
     explicit CsvBatches(CsvPieces &csv) : csv(csv) {}
     // False when the file could not be read further.
     bool next()
     {
-        QString text;
-        if (!csv.next(&text)) {
-            if (csv.failed())
-                return false;
-            // The rest of the file was one record with an open quote.
-            last = true;
-            text.clear();
-        }
-        QString whole = rest.isEmpty() ? text : rest + text;
-        last = last || csv.atEnd();
-        CsvReader reader(whole);
+        if ((!reader || reader->finished()) && !nextPiece())
+            return false;
         numbers.clear();
-        lines = reader.lines(&numbers, last);
+        lines = reader->lines(&numbers, pieceLast, kRecords);
         for (int &line : numbers)
-            line += firstLine - 1;
-        rest = reader.restAt >= 0 ? whole.mid(reader.restAt) : QString();
-        const int after = firstLine + reader.restLine - 1;
-        nextLine = last ? INT_MAX : after;
-        firstLine = after;
+            line += pieceLine - 1;
+        if (reader->tooLongLine > 0) {
+            tooLongLine = reader->tooLongLine + pieceLine - 1;
+            return false;
+        }
+        if (!reader->finished()) {
+            nextLine = reader->restLine + pieceLine - 1;
+            return true;
+        }
+        rest = reader->restAt >= 0 ? whole.mid(reader->restAt) : QString();
+        nextPieceLine = pieceLine + reader->restLine - 1;
+        last = pieceLast;
+        nextLine = last ? INT_MAX : nextPieceLine;
         return true;
     }
     CsvPieces &csv;
@@ -1140,9 +1181,40 @@ struct CsvBatches
     QList<int> numbers;
     int nextLine = INT_MAX; // the line the record after this batch starts on
     bool last = false;
+    int tooLongLine = 0;
+
+private:
+    bool nextPiece()
+    {
+        QString text;
+        if (!csv.next(&text)) {
+            if (csv.failed())
+                return false;
+            // The rest of the file was one record with an open quote.
+            pieceLast = true;
+            text.clear();
+        }
+        reader.reset();
+        whole = rest.isEmpty() ? text : rest + text;
+        rest.clear();
+        pieceLast = pieceLast || csv.atEnd();
+        pieceLine = nextPieceLine;
+        reader = std::make_unique<CsvReader>(whole);
+        reader->longest = kLongestRecord;
+        return true;
+    }
+    QString whole;
+    std::unique_ptr<CsvReader> reader;
+    bool pieceLast = false;
     QString rest;
-    int firstLine = 1;
+    int pieceLine = 1;
+    int nextPieceLine = 1;
 };
+
+QString tooLongText(int line)
+{
+    return QStringLiteral("第 %1 行起的一条记录超过 1 MB（引号未闭合或缺少换行），").arg(line) + kUndone;
+}
 
 // The file's outcome when it gave no data line: unreadable when reading it failed.
 CsvImportResult fileFailure(const CsvPieces &csv, CsvImportResult *result, Status otherwise)
@@ -1162,13 +1234,20 @@ CsvImportResult importCsvFile(const QJsonObject &module, const QString &path, co
         return result;
     }
     CsvPieces csv;
-    result.status = csv.open(path);
+    result.status = csv.open(path, progress);
+    if (csv.tooLongLine > 0)
+        result.error = tooLongText(csv.tooLongLine);
     if (result.status != Status::Done)
         return result;
     CsvBatches batches(csv);
     bool read = batches.next();
     while (read && batches.lines.isEmpty() && !batches.last)
         read = batches.next();
+    if (batches.tooLongLine > 0) {
+        result.status = Status::Failed;
+        result.error = tooLongText(batches.tooLongLine);
+        return result;
+    }
     if (!read || batches.lines.isEmpty())
         return fileFailure(csv, &result, Status::NoDataLines);
     const QList<QPair<int, QJsonObject>> columnMap = mapHeader(module, batches.lines.first(), &result.ignored);
@@ -1207,8 +1286,10 @@ CsvImportResult importCsvFile(const QJsonObject &module, const QString &path, co
         }
         if (batches.last)
             break;
-        if (!batches.next())
-            return abandon(Status::Unreadable, QString());
+        if (!batches.next()) {
+            return batches.tooLongLine > 0 ? abandon(Status::Failed, tooLongText(batches.tooLongLine))
+                                           : abandon(Status::Unreadable, QString());
+        }
     }
     if (csv.failed())
         return abandon(Status::Unreadable, QString());
