@@ -2,6 +2,7 @@
 // For every step it prints the program's time (through its own classes), the time of the plain statements
 // on raw SQLite over a database as the set-up alone builds it (no extra access structures), their ratio,
 // and whether counts, sums and the rows shown are the same. Run by hand: bench_scale [orders ...]
+#include "engine/accounts/accounts.h"
 #include "engine/base/background.h"
 #include "engine/base/config.h"
 #include "engine/base/globals.h"
@@ -41,9 +42,11 @@
 #include <QTextStream>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <sqlite3.h>
+#include <thread>
 
 namespace {
 
@@ -546,6 +549,40 @@ void exportWholeList(const QJsonObject &module, const Raw &plain, const QTempora
                .arg((peak - before) / 1024));
 }
 
+// The login as its dialog runs it (the password check at its real cost on a worker thread), then the main
+// window until the overview's cards have all arrived.
+void loginToSettledOverview()
+{
+    QElapsedTimer clock;
+    watchWindow();
+    clock.start();
+    const QString password = initialAdminPassword();
+    const LoginStart started = beginLogin(QStringLiteral("admin"));
+    std::atomic<bool> matched{false};
+    std::atomic<bool> checked{false};
+    std::thread check([&] {
+        matched = checkLoginPassword(password, started.stored);
+        checked = true;
+    });
+    while (!checked)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    check.join();
+    const LoginResult result = finishLogin(QStringLiteral("admin"), password, started, matched);
+    const double checkMs = double(clock.nsecsElapsed()) / 1e6;
+    MainWindow window;
+    window.show();
+    QCoreApplication::processEvents();
+    auto *dash = window.findChild<Dashboard *>();
+    while (dash && clock.elapsed() < 60000 && dash->property("busy").toBool())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double settledMs = double(clock.nsecsElapsed()) / 1e6;
+    windowWatched();
+    report(QStringLiteral("login -> overview settled"), settledMs, -1,
+           QStringLiteral("%1, password check %2 ms (worker)")
+               .arg(result.outcome == LoginResult::Success ? QStringLiteral("logged in") : QStringLiteral("FAILED"))
+               .arg(checkMs, 0, 'f', 0));
+}
+
 // ---- one size -----------------------------------------------------------------------------------------
 
 void runSize(int orders, int members)
@@ -652,6 +689,7 @@ void runSize(int orders, int members)
         windowWatched();
     }
     report(QStringLiteral("start-up to the overview"), startMs, -1);
+    loginToSettledOverview();
 
     // ---- module page ----
     const QJsonObject module = findModule(QStringLiteral("orders"));
@@ -1097,7 +1135,14 @@ void runSize(int orders, int members)
             out << "import starts\n";
             out.flush();
         }
-        const CsvImportResult imported = importCsvFile(module, csv);
+        // The page's progress window paints at each call: the window waits at most the time between two.
+        const ImportProgress painting = [](qint64, qint64) {
+            QCoreApplication::processEvents();
+            return true;
+        };
+        watchWindow();
+        const CsvImportResult imported = importCsvFile(module, csv, painting);
+        windowWatched();
         importPage->refresh();
         const double ms = double(t.nsecsElapsed()) / 1e6;
         const int added = countSql(QStringLiteral("SELECT COUNT(*) FROM m_orders")) - before;
@@ -1187,7 +1232,9 @@ void runSize(int orders, int members)
         const int beforeSpread = countSql(QStringLiteral("SELECT COUNT(*) FROM m_orders"));
         QElapsedTimer spread;
         spread.start();
-        const CsvImportResult spreadResult = importCsvFile(module, csv);
+        watchWindow();
+        const CsvImportResult spreadResult = importCsvFile(module, csv, painting);
+        windowWatched();
         importPage->refresh();
         const double spreadMs = double(spread.nsecsElapsed()) / 1e6;
         const int spreadAdded = countSql(QStringLiteral("SELECT COUNT(*) FROM m_orders")) - beforeSpread;

@@ -1,6 +1,8 @@
 #include "engine/datafile/database.h"
 
+#include "engine/base/background.h"
 #include "engine/base/commandline.h"
+#include "engine/base/dialect.h"
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
 #include "engine/datafile/datafolder.h"
@@ -14,6 +16,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSet>
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSysInfo>
@@ -296,4 +299,23 @@ void protectDatabaseFiles()
         if (QFile::exists(file) && (mode & others))
             QFile::setPermissions(file, mode & mine);
     }
+}
+
+void foldLargeLogBeside()
+{
+    const QString path = DB().databaseName();
+    if (onServer() || QFileInfo(path + QStringLiteral("-wal")).size() < 64 * 1024 * 1024)
+        return;
+    runOnWorkerThread([path] {
+        const QString name = QStringLiteral("log_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(path);
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
+            if (db.open())
+                QSqlQuery(db).exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    });
 }

@@ -50,3 +50,8 @@ FolderLockResult lockDataFolder(QString *problem = nullptr);
 void unlockDataFolder();
 // Takes the rights of other users away from the database files; never gives a right.
 void protectDatabaseFiles();
+
+// A large log (-wal) left by a long write (a start that built a large table's structures, a large import) is
+// folded into the file by a connection of its own on a worker, after the commit: it takes seconds in which
+// nothing can be told. The long write sets SQLite's own folding aside (wal_autocheckpoint=0) until then.
+void foldLargeLogBeside();

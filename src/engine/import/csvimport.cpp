@@ -13,6 +13,7 @@
 #include "engine/base/textcodecs.h"
 #include "engine/base/transaction.h"
 #include "engine/base/valuetext.h"
+#include "engine/datafile/database.h"
 #include "engine/schema/autocode.h"
 #include "engine/schema/daylock.h"
 #include "engine/schema/modules.h"
@@ -787,13 +788,17 @@ public:
         // row can be undone alone; kept in a file, that journal is written for every row. In memory it costs
         // only one row's pages. The page cache also grows for the run (128 MB at most), since the rows land all
         // over the indexes and a smaller cache spills every index page to the log many times over.
+        // SQLite's own folding of the log into the file waits too: after the commit it would take seconds
+        // in which the window cannot be told; a worker does it instead.
         cacheBefore = scalar(QStringLiteral("PRAGMA cache_size"));
         tempBefore = scalar(QStringLiteral("PRAGMA temp_store"));
-        if (bigFile) {
+        foldBefore = scalar(QStringLiteral("PRAGMA wal_autocheckpoint"));
+        restoreSettings = bigFile && !cacheBefore.isEmpty() && !tempBefore.isEmpty() && !foldBefore.isEmpty();
+        if (restoreSettings) {
             execSql(QStringLiteral("PRAGMA cache_size=-131072"));
             execSql(QStringLiteral("PRAGMA temp_store=MEMORY"));
+            execSql(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
         }
-        restoreSettings = bigFile && !cacheBefore.isEmpty() && !tempBefore.isEmpty();
     }
     ~BulkInsertGuard()
     {
@@ -801,6 +806,8 @@ public:
             return;
         execSql(QStringLiteral("PRAGMA cache_size=") + cacheBefore);
         execSql(QStringLiteral("PRAGMA temp_store=") + tempBefore);
+        foldLargeLogBeside();
+        execSql(QStringLiteral("PRAGMA wal_autocheckpoint=") + foldBefore);
     }
     BulkInsertGuard(const BulkInsertGuard &) = delete;
     BulkInsertGuard &operator=(const BulkInsertGuard &) = delete;
@@ -824,6 +831,11 @@ public:
     // False when the day lock could not be put back.
     bool restoreTriggers()
     {
+        // The catch-up reads the new rows once and writes the index pieces in order: the large cache is not
+        // needed any more, and pages it lets go are written out now, while the progress window is told,
+        // instead of all at once in the commit.
+        if (restoreSettings)
+            execSql(QStringLiteral("PRAGMA cache_size=-16384"));
         if (bulk)
             resumeSearchIndex(module, lastIdBefore);
         bool counted = true;
@@ -839,6 +851,7 @@ private:
     QList<KeptFigures> figures;
     QString cacheBefore;
     QString tempBefore;
+    QString foldBefore;
     bool restoreSettings = false;
     qint64 lastIdBefore = 0;
     QString dayLock;

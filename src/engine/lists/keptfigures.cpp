@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr qint64 kResumeSlice = 100000;
+
 QString joined(const QStringList &parts, const QString &separator = QStringLiteral(","))
 {
     return parts.join(separator);
@@ -160,6 +162,11 @@ void KeptFigures::suspend() const
 bool KeptFigures::resume(qint64 lastIdBefore) const
 {
     const QList<QPair<QString, QString>> wanted = definitions();
-    return execSql(addRows(QStringLiteral(" WHERE id>") + QString::number(lastIdBefore))) &&
-           execSql(wanted.at(1).second) && execSql(wanted.at(2).second);
+    // A slice of ids at a time: grouping all the new rows at once would sort them in memory, however many.
+    const qint64 last = scalar(QStringLiteral("SELECT COALESCE(MAX(id),0) FROM ") + table).toLongLong();
+    bool added = true;
+    for (qint64 from = lastIdBefore; added && from < last; from += kResumeSlice) {
+        added = execSql(addRows(QStringLiteral(" WHERE id>%1 AND id<=%2").arg(from).arg(from + kResumeSlice)));
+    }
+    return added && execSql(wanted.at(1).second) && execSql(wanted.at(2).second);
 }

@@ -259,27 +259,6 @@ static void createTables(const ProgressDisplay &progress)
     installQueueLedger();
 }
 
-// A start that built the structures of a large table leaves a large log, whose folding into the file takes
-// seconds in which nothing can be told: a connection of its own does it on a worker, after the commit.
-static void foldLargeLogBeside()
-{
-    const QString path = DB().databaseName();
-    if (onServer() || QFileInfo(path + QStringLiteral("-wal")).size() < 64 * 1024 * 1024)
-        return;
-    runOnWorkerThread([path] {
-        const QString name = QStringLiteral("log_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(path);
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
-            if (db.open())
-                QSqlQuery(db).exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-    });
-}
-
 // The server functions the translated statements use, and the check that no newer version wrote the
 // database (a file keeps that stamp in its header). Empty when it may go on, else the reason.
 static QString setUpServer()
