@@ -786,16 +786,16 @@ public:
         const bool bigFile = bulk && !SqlTransaction::inProgress();
         // Each insert of a long transaction keeps the pages it changes in a statement journal, so that a refused
         // row can be undone alone; kept in a file, that journal is written for every row. In memory it costs
-        // only one row's pages. The page cache also grows for the run (128 MB at most), since the rows land all
-        // over the indexes and a smaller cache spills every index page to the log many times over.
-        // SQLite's own folding of the log into the file waits too: after the commit it would take seconds
-        // in which the window cannot be told; a worker does it instead.
+        // only one row's pages. The page cache grows for the run (96 MB, which keeps the whole import under
+        // 200 MB), since the rows land all over the indexes and a smaller cache spills every index page to the
+        // log many times over. SQLite's own folding of the log into the file waits too: after the commit it
+        // would take seconds in which the window cannot be told; a worker does it instead.
         cacheBefore = scalar(QStringLiteral("PRAGMA cache_size"));
         tempBefore = scalar(QStringLiteral("PRAGMA temp_store"));
         foldBefore = scalar(QStringLiteral("PRAGMA wal_autocheckpoint"));
         restoreSettings = bigFile && !cacheBefore.isEmpty() && !tempBefore.isEmpty() && !foldBefore.isEmpty();
         if (restoreSettings) {
-            execSql(QStringLiteral("PRAGMA cache_size=-131072"));
+            execSql(QStringLiteral("PRAGMA cache_size=-98304"));
             execSql(QStringLiteral("PRAGMA temp_store=MEMORY"));
             execSql(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
         }
