@@ -52,6 +52,7 @@ set(ENGINE_TESTS
     test_memberview
     test_sellcard
     test_sql
+    test_terminals
     test_startupend
     test_startupprogress
     test_statementvars
@@ -80,4 +81,5 @@ set(SERVER_TESTS
     test_records
     test_server
     test_statementvars
-    test_statuscolor)
+    test_statuscolor
+    test_terminals)

@@ -89,7 +89,7 @@ void TestServer::statementsForTheServer_data()
     QTest::newRow("added column") << "ALTER TABLE m_x ADD COLUMN f_price REAL DEFAULT 0"
                                   << "ALTER TABLE m_x ADD COLUMN f_price DOUBLE PRECISION DEFAULT 0";
     QTest::newRow("write lock") << "BEGIN IMMEDIATE"
-                                << "BEGIN";
+                                << "BEGIN; SET LOCAL lock_timeout = '5s'; SELECT pg_advisory_xact_lock(7202)";
     QTest::newRow("columns of a table") << "PRAGMA table_info(m_x)"
                                         << "SELECT name FROM pragma_table_info('m_x')";
     QTest::newRow("file settings do nothing") << "PRAGMA synchronous=NORMAL"

@@ -290,8 +290,10 @@ QString serverSql(const QString &statement)
     // SQLite's plan has no counterpart: the server plans for itself.
     if (sql.startsWith(QLatin1String("EXPLAIN QUERY PLAN")))
         return QString();
+    // SQLite's write lock, shop-wide: a writer re-reads what it checks after every other terminal's write
+    // landed, and one held too long is told as busy, as the file's is.
     if (sql.compare(QLatin1String("BEGIN IMMEDIATE"), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("BEGIN");
+        return QStringLiteral("BEGIN; SET LOCAL lock_timeout = '5s'; SELECT pg_advisory_xact_lock(7202)");
     // The full-text tables are SQLite's own; on the server a search reads the table itself.
     if (sql.contains(QLatin1String("ap_fts_")) && !sql.contains(QLatin1String("sqlite_master")))
         return QString();
