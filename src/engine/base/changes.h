@@ -2,6 +2,7 @@
 // Tells whoever shows data that it changed, so views follow without being revisited.
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 class DataEvents : public QObject
@@ -17,6 +18,8 @@ signals:
     void configChanged(const QString &key);
     // Another terminal (or this one) committed a change on the shop's server.
     void serverChanged();
+    // Another terminal committed a change to `table` on the shop's server.
+    void serverTableChanged(const QString &table);
 };
 
 // Signals `logChanged` once after a burst of log entries, at the next turn of the event loop. Whoever follows
@@ -29,4 +32,19 @@ public:
 
 signals:
     void logChanged();
+};
+
+// Signals `changed` once after a burst of other terminals' changes on the server (a quarter of a second after the
+// first), with the tables they wrote, so a view re-reads once however many rows arrived.
+class ServerFollower : public QObject
+{
+    Q_OBJECT
+public:
+    ServerFollower();
+
+signals:
+    void changed(const QSet<QString> &tables);
+
+private:
+    QSet<QString> pending;
 };

@@ -426,4 +426,10 @@ void listenForServerChanges()
     driver->subscribeToNotification(QStringLiteral("velmar_changes"));
     QObject::connect(driver, &QSqlDriver::notification, DataEvents::instance(), &DataEvents::serverChanged,
                      Qt::UniqueConnection);
+    QObject::connect(driver, &QSqlDriver::notification, DataEvents::instance(),
+                     [](const QString &, QSqlDriver::NotificationSource source, const QVariant &table) {
+                         // This terminal's own writes are shown by whoever made them.
+                         if (source != QSqlDriver::SelfSource)
+                             emit DataEvents::instance()->serverTableChanged(table.toString());
+                     });
 }

@@ -1,6 +1,7 @@
 #include "ui/modules/modulepage.h"
 
 #include "engine/accounts/accounts.h"
+#include "engine/base/changes.h"
 #include "engine/base/config.h"
 #include "engine/base/datastamp.h"
 #include "engine/base/globals.h"
@@ -61,6 +62,13 @@ ModulePage::ModulePage(const QJsonObject &module, QWidget *parent)
     // Filling the filters must not start a refresh per added item.
     filterBar->fill(query);
     refresh();
+    // Another terminal's change to this list shows here within a second.
+    auto *follower = new ServerFollower;
+    follower->setParent(this);
+    connect(follower, &ServerFollower::changed, this, [this](const QSet<QString> &tables) {
+        if (isVisible() && tables.contains(tableName(this->module)))
+            refresh();
+    });
 }
 
 ModulePage::~ModulePage() = default;

@@ -116,6 +116,13 @@ Dashboard::Dashboard(QWidget *parent) : QWidget(parent)
     auto *follower = new LogFollower;
     follower->setParent(this);
     connect(follower, &LogFollower::logChanged, this, [this] { loadRecent(); });
+    // Other terminals' work shows in the figures within a second.
+    auto *serverFollower = new ServerFollower;
+    serverFollower->setParent(this);
+    connect(serverFollower, &ServerFollower::changed, this, [this] {
+        if (isVisible())
+            reload();
+    });
     connect(DataEvents::instance(), &DataEvents::configChanged, this, [this](const QString &key) {
         if (key == QStringLiteral("shop_name"))
             headerDesc->setText(headerText());
