@@ -37,6 +37,7 @@ set(ENGINE_TESTS
     test_passwordhash
     test_points
     test_queueledger
+    test_reconnect
     test_records
     test_ruleimport
     test_redteam
@@ -78,6 +79,7 @@ set(SERVER_TESTS
     test_escpos
     test_modulequery
     test_passwordhash
+    test_reconnect
     test_records
     test_server
     test_statementvars

@@ -1,9 +1,13 @@
-// On a shop server, a module list that is shown re-reads when another terminal writes its table, without F5.
+// On a shop server: a module list that is shown re-reads when another terminal writes its table, without F5, and
+// the main window says in one banner while the link to the server is down.
 #include "tests/modulefixture.h"
 
 #include "engine/base/dialect.h"
 #include "engine/datafile/database.h"
+#include "ui/shell/mainwindow.h"
 
+#include <QApplication>
+#include <QLabel>
 #include <QSqlQuery>
 #include <QTableView>
 
@@ -35,6 +39,34 @@ private slots:
             other.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("terminal2"));
+        testutil::closeDatabase();
+    }
+
+    // The server away: one banner says so above every page, no dialog; it goes once the link is back by itself.
+    void bannerWhileTheServerIsAway()
+    {
+        if (testutil::testServer().isEmpty())
+            QSKIP("needs a test server (VELMAR_TEST_SERVER)");
+        QTemporaryDir dir;
+        testutil::useSchema(fixture::schemaJson());
+        QVERIFY(testutil::openDatabase(dir).outcome.ok());
+        testutil::loginAs(1, QStringLiteral("admin"), QStringLiteral("系统管理员"), QStringLiteral("管理员"));
+        {
+            MainWindow w;
+            w.show();
+            auto *banner = w.findChild<QLabel *>(QStringLiteral("serverLinkBanner"));
+            QVERIFY(banner);
+            QVERIFY(!banner->isVisible());
+            const QString name = testutil::serverDatabaseName();
+            QVERIFY(testutil::onTestServer(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS false").arg(name)));
+            QVERIFY(testutil::onTestServer(
+                QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname='%1'").arg(name)));
+            QTRY_VERIFY_WITH_TIMEOUT(banner->isVisible(), 6000);
+            QVERIFY(!QApplication::activeModalWidget());
+            QVERIFY(testutil::onTestServer(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS true").arg(name)));
+            QTRY_VERIFY_WITH_TIMEOUT(!banner->isVisible(), 6000);
+            QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_users WHERE f_user='admin'")), 1);
+        }
         testutil::closeDatabase();
     }
 };

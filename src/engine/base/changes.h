@@ -18,8 +18,10 @@ signals:
     void configChanged(const QString &key);
     // Another terminal (or this one) committed a change on the shop's server.
     void serverChanged();
-    // Another terminal committed a change to `table` on the shop's server.
+    // Another terminal committed a change to `table` on the shop's server (empty: to any table, unknown which).
     void serverTableChanged(const QString &table);
+    // A statement found the link to the server broken.
+    void serverLinkLost();
 };
 
 // Signals `logChanged` once after a burst of log entries, at the next turn of the event loop. Whoever follows

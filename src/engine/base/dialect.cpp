@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QSqlQuery>
+#include <QTimeZone>
 
 bool isServerDriver(const QString &driverName)
 {
@@ -426,10 +428,36 @@ void listenForServerChanges()
     driver->subscribeToNotification(QStringLiteral("velmar_changes"));
     QObject::connect(driver, &QSqlDriver::notification, DataEvents::instance(), &DataEvents::serverChanged,
                      Qt::UniqueConnection);
+    // A connection opened again keeps its driver, which must not tell each change twice.
+    if (driver->property("velmarListening").toBool())
+        return;
+    driver->setProperty("velmarListening", true);
     QObject::connect(driver, &QSqlDriver::notification, DataEvents::instance(),
                      [](const QString &, QSqlDriver::NotificationSource source, const QVariant &table) {
                          // This terminal's own writes are shown by whoever made them.
                          if (source != QSqlDriver::SelfSource)
                              emit DataEvents::instance()->serverTableChanged(table.toString());
                      });
+}
+
+void prepareServerSession()
+{
+    // 'localtime' is the terminal's zone, as SQLite takes it, whatever zone the server runs in.
+    QSqlQuery session(DB());
+    session.exec(QStringLiteral("SET client_min_messages TO warning"));
+    session.prepare(QStringLiteral("SELECT set_config('TimeZone', ?, false)"));
+    session.addBindValue(QString::fromLatin1(QTimeZone::systemTimeZoneId()));
+    session.exec();
+}
+
+bool reconnectServer()
+{
+    if (!onServer())
+        return true;
+    DB().close();
+    if (!DB().open())
+        return false;
+    prepareServerSession();
+    listenForServerChanges();
+    return true;
 }

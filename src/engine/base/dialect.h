@@ -35,3 +35,9 @@ QSqlDatabase addReaderDatabase(const QString &name, const QString &path, const Q
 QString serverNotifySql();
 // Listens on DB() for the changes those triggers tell of, passing them on as DataEvents::serverChanged.
 void listenForServerChanges();
+
+// What every server connection runs once open: the terminal's time zone for 'localtime' and quiet notices.
+void prepareServerSession();
+// After the link to the server broke: DB() opened again with the same address and password, the session prepared
+// and the change notices listened to again. False while the server cannot be reached; true on the local file.
+bool reconnectServer();

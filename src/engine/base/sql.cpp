@@ -1,5 +1,6 @@
 #include "engine/base/sql.h"
 
+#include "engine/base/changes.h"
 #include "engine/base/clock.h"
 #include "engine/base/dialect.h"
 #include "engine/base/globals.h"
@@ -332,6 +333,8 @@ QSqlError lastSqlError()
 void noteSqlError(const QSqlError &error)
 {
     lastError() = error;
+    if (classifySqlError(error) == SqlFailure::Lost)
+        emit DataEvents::instance()->serverLinkLost();
 }
 
 // PostgreSQL's SQLSTATE: its class (the first two characters) and the condition.
@@ -426,6 +429,17 @@ QString lostServerMessage()
     return QStringLiteral("与数据库服务器的连接已断开，本次操作未保存。恢复连接后请重新查看再操作");
 }
 
+QString lostCommitMessage()
+{
+    return QStringLiteral("与数据库服务器的连接在保存时断开，无法确定本次操作是否已保存。恢复连接后请先重新查看，"
+                          "确认未保存再重做");
+}
+
+bool commitOutcomeUnknown()
+{
+    return lastError().nativeErrorCode() == QLatin1String("08007");
+}
+
 QString dayClosedMessage()
 {
     return QStringLiteral("该日已日结，不能修改");
@@ -453,6 +467,6 @@ QString failureMessage(const QString &otherwise)
     if (isDiskFullError(lastError()))
         return diskFullMessage();
     if (classifySqlError(lastError()) == SqlFailure::Lost)
-        return lostServerMessage();
+        return commitOutcomeUnknown() ? lostCommitMessage() : lostServerMessage();
     return isBusyError(lastError()) ? busyMessage() : otherwise;
 }

@@ -85,6 +85,10 @@ bool isDiskFullError(const QSqlError &error);
 QString diskFullMessage();
 // "与数据库服务器的连接已断开……": the server or the network went away during a statement.
 QString lostServerMessage();
+// "与数据库服务器的连接在保存时断开……": the COMMIT got no answer, so the change may or may not have landed.
+QString lostCommitMessage();
+// True when the last failure was a COMMIT whose answer the broken link lost (SQLSTATE 08007).
+bool commitOutcomeUnknown();
 // "该日已日结，不能修改": the refusal of a closed day's lock, raised by the day-close triggers, which a
 // failed statement reports as it stands.
 QString dayClosedMessage();

@@ -48,6 +48,10 @@ SqlTransaction::SqlTransaction()
     if (!savepoint) {
         noteSqlError(QSqlError());
         active = run(QStringLiteral("BEGIN IMMEDIATE"), &error);
+        // Nothing of the operation reached the server yet: a link that broke while the terminal waited is
+        // opened again and the operation goes on.
+        if (!active && classifySqlError(lastSqlError()) == SqlFailure::Lost && reconnectServer())
+            active = run(QStringLiteral("BEGIN IMMEDIATE"), &error);
     }
     if (savepoint)
         active = run(QStringLiteral("SAVEPOINT %1").arg(savepointName(level)), &error);
@@ -69,6 +73,11 @@ bool SqlTransaction::commit()
     const bool done = savepoint ? run(QStringLiteral("RELEASE %1").arg(savepointName(level)), &error)
                                 : run(QStringLiteral("COMMIT"), &error);
     if (!done) {
+        // The link broke with the COMMIT sent: whether it landed only the server knows, once it is back.
+        if (classifySqlError(lastSqlError()) == SqlFailure::Lost) {
+            error = lostCommitMessage();
+            noteSqlError(QSqlError(QString(), error, QSqlError::ConnectionError, QStringLiteral("08007")));
+        }
         rollback();
         return false;
     }

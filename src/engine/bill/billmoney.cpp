@@ -2,6 +2,8 @@
 
 #include "engine/base/clock.h"
 #include "engine/base/config.h"
+#include "engine/base/dialect.h"
+#include "engine/base/globals.h"
 #include "engine/base/sql.h"
 #include "engine/base/transaction.h"
 #include "engine/bill/billstore.h"
@@ -362,6 +364,16 @@ bool writePayment(const PayPlan &plan, const PayInput &input, PayResult *result)
 
 } // namespace
 
+// A checkout whose COMMIT got no answer, read again once the link is back: its cash lines are there, or (a
+// payment without money in) the bill left the state it was paid in.
+static bool paymentLanded(const PayPlan &plan, const PayResult &written)
+{
+    if (!written.cashIds.isEmpty())
+        return countSql(QStringLiteral("SELECT COUNT(*) FROM m_cashflow WHERE id=%1").arg(written.cashIds.first())) ==
+               1;
+    return loadBill(plan.bill.header.id).header.status != plan.bill.header.status;
+}
+
 PayResult payBill(const PayInput &input)
 {
     PayResult result;
@@ -383,9 +395,13 @@ PayResult payBill(const PayInput &input)
                 QStringLiteral("%1 收银单 %2 %3")
                     .arg(logHead(QStringLiteral("orders"), input.billId), plan.bill.header.no, partsText(plan))) ||
         !txn.commit()) {
-        result = PayResult();
-        result.outcome = BillOutcome::failed(failureMessage(kPayFailed));
-        return result;
+        if (!commitOutcomeUnknown() || !reconnectServer() || !paymentLanded(plan, result)) {
+            const QString why =
+                commitOutcomeUnknown() && DB().isOpen() ? lostServerMessage() : failureMessage(kPayFailed);
+            result = PayResult();
+            result.outcome = BillOutcome::failed(why);
+            return result;
+        }
     }
     result.taken = plan.money;
     result.change = input.cashTendered > plan.cash && plan.cash > 0 ? toCents(input.cashTendered - plan.cash) : 0;

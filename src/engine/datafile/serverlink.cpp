@@ -1,10 +1,15 @@
 #include "engine/datafile/serverlink.h"
 
+#include "engine/base/changes.h"
+#include "engine/base/dialect.h"
 #include "engine/base/globals.h"
+#include "engine/base/sql.h"
 
 #include <QSettings>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QStringList>
+#include <QTimer>
 
 namespace {
 
@@ -144,4 +149,40 @@ void setActiveServerAddress(const ServerAddress &address)
     activeServer() = address;
     // What was typed is for the connection only; nothing keeps it after.
     activeServer().password.clear();
+}
+
+ServerWatch::ServerWatch()
+{
+    auto *timer = new QTimer(this);
+    timer->setInterval(2000);
+    connect(timer, &QTimer::timeout, this, &ServerWatch::check);
+    timer->start();
+    connect(DataEvents::instance(), &DataEvents::serverLinkLost, this, [this] {
+        if (!down) {
+            down = true;
+            emit linkLost();
+        }
+        // Tried again at once when the window is free, not only at the next tick.
+        QTimer::singleShot(0, this, &ServerWatch::check);
+    });
+}
+
+void ServerWatch::check()
+{
+    if (!onServer())
+        return;
+    if (!down) {
+        QSqlQuery probe(DB());
+        if (probe.exec(QStringLiteral("SELECT 1")))
+            return;
+        down = true;
+        emit linkLost();
+    }
+    if (!reconnectServer())
+        return;
+    down = false;
+    emit linkRestored();
+    // What other terminals did meanwhile was told to nobody: every view reads again.
+    emit DataEvents::instance()->serverChanged();
+    emit DataEvents::instance()->serverTableChanged(QString());
 }

@@ -3,6 +3,7 @@
 // kept in config.ini without the password, and the connection to it. The password comes from the
 // user's ~/.pgpass (read by the client library) or is typed at start; it is never stored by the program.
 
+#include <QObject>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -38,3 +39,23 @@ bool openServerConnection(QSqlDatabase &db, const ServerAddress &address, QStrin
 // The server DB() was opened on by the last start; empty when the shop is the local file.
 ServerAddress activeServerAddress();
 void setActiveServerAddress(const ServerAddress &address);
+
+// Watches DB()'s link to the server: a failed statement that lost it, or a probe every two seconds, tells
+// `linkLost` once; while it is down it tries again every two seconds and tells `linkRestored` once it is back.
+// Its owner sets its parent. Does nothing on the local file.
+class ServerWatch : public QObject
+{
+    Q_OBJECT
+public:
+    ServerWatch();
+    bool linkDown() const { return down; }
+    // One probe or reconnection now, as the timer does.
+    void check();
+
+signals:
+    void linkLost();
+    void linkRestored();
+
+private:
+    bool down = false;
+};

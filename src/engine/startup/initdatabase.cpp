@@ -390,10 +390,7 @@ DatabaseStart initServerDatabase(const ServerAddress &address, const DatabaseSta
         return {startFailure(QStringLiteral("无法连接数据库服务器 ") + serverAddressLabel(address) +
                              QStringLiteral("：\n") + problem),
                 false};
-    // 'localtime' is the terminal's zone, as SQLite takes it, whatever zone the server runs in.
-    execSql(QStringLiteral("SET client_min_messages TO warning"));
-    execBound(QStringLiteral("SELECT set_config('TimeZone', ?, false)"),
-              {QString::fromLatin1(QTimeZone::systemTimeZoneId())});
+    prepareServerSession();
     const Outcome setUp = setUpDatabase(options);
     if (setUp.ok()) {
         setActiveServerAddress(address);

@@ -93,6 +93,12 @@ QPointer<MainWindow> &sessionWindow()
     return window;
 }
 
+QString lostLinkBannerText()
+{
+    return QStringLiteral("与数据库服务器的连接已断开，正在自动重新连接……已保存的数据不受影响；"
+                          "连接恢复后本提示消失，请重新查看断开时正在办理的业务再继续。");
+}
+
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
@@ -109,6 +115,21 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
         alertBar = new ClockAlertBar(central);
         column->addWidget(alertBar);
         connect(alertBar, &ClockAlertBar::openDeskRequested, this, [this] { openDesk(); });
+    }
+
+    // On a shop server: one line says the link is down while it is, and goes when the link is back by itself.
+    if (onServer()) {
+        auto *linkBanner = new QLabel(lostLinkBannerText(), central);
+        linkBanner->setObjectName(QStringLiteral("serverLinkBanner"));
+        linkBanner->setWordWrap(true);
+        linkBanner->setStyleSheet(QStringLiteral("QLabel{background:#FDECEC;color:#B42318;border-bottom:1px solid "
+                                                 "#F5C2C0;padding:8px 16px;font-weight:600;}"));
+        linkBanner->hide();
+        column->addWidget(linkBanner);
+        auto *watch = new ServerWatch;
+        watch->setParent(this);
+        connect(watch, &ServerWatch::linkLost, linkBanner, &QLabel::show);
+        connect(watch, &ServerWatch::linkRestored, linkBanner, &QLabel::hide);
     }
 
     auto *body = new QWidget(central);
