@@ -7,6 +7,7 @@ set(ENGINE_TESTS
     test_accounts
     test_autobackup
     test_autocode
+    test_balancelock
     test_bill
     test_billmigration
     test_billmoney

@@ -149,6 +149,10 @@ BillOutcome topUpBalance(int memberId, double amount, const QString &payType, co
 
 BillOutcome deductBalance(int memberId, double amount, const QString &remark)
 {
+    // The balance is read under the write lock: another terminal's deduction lands before it or after this one.
+    SqlTransaction txn;
+    if (!txn.isActive())
+        return BillOutcome::failed(failureMessage(kFailed));
     const MemberRow m = memberRow(memberId);
     if (!m.found)
         return BillOutcome::refused(QStringLiteral("找不到该会员"));
@@ -161,6 +165,8 @@ BillOutcome deductBalance(int memberId, double amount, const QString &remark)
     const QString note = remark.trimmed().isEmpty() ? QStringLiteral("余额扣款") : remark.trimmed();
     BillOutcome o = moveBalance(memberId, -amount, QStringLiteral("消费"), QStringLiteral("会员卡余额"),
                                 QStringLiteral("余额扣款"), note, QStringLiteral("余额扣款"), false);
+    if (o.ok() && !txn.commit())
+        return BillOutcome::failed(failureMessage(kFailed));
     if (o.ok())
         o.text = QStringLiteral("扣款成功");
     return o;
@@ -170,6 +176,9 @@ BillOutcome adjustBalance(int memberId, double signedAmount, const QString &reas
 {
     if (!isEnabledAdminNow())
         return BillOutcome::refused(QStringLiteral("仅管理员可执行【余额调整】"));
+    SqlTransaction txn;
+    if (!txn.isActive())
+        return BillOutcome::failed(failureMessage(kFailed));
     const MemberRow m = memberRow(memberId);
     if (!m.found)
         return BillOutcome::refused(QStringLiteral("找不到该会员"));
@@ -181,6 +190,8 @@ BillOutcome adjustBalance(int memberId, double signedAmount, const QString &reas
         return BillOutcome::refused(QStringLiteral("调整后余额不能为负数"));
     BillOutcome o = moveBalance(memberId, signedAmount, QStringLiteral("调整"), QString(), QString(), reason.trimmed(),
                                 QStringLiteral("余额调整"), false);
+    if (o.ok() && !txn.commit())
+        return BillOutcome::failed(failureMessage(kFailed));
     if (o.ok())
         o.text = QStringLiteral("余额已调整，已记入储值余额变动流水");
     return o;
