@@ -9,6 +9,7 @@ set(ENGINE_TESTS
     test_autocode
     test_balancelock
     test_bill
+    test_billdraft
     test_billmigration
     test_billmoney
     test_billrandom

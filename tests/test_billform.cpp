@@ -1,6 +1,6 @@
 // The order form's lines: a product and a fee added from the add row, a quantity changed in place, typed text
 // that is no number refused, a line removed, the bill discount under the shop's limit, the totals live, and
-// the header saved with the lines' figures.
+// the header saved with the lines' figures (the lines written with it).
 #include "engine/base/config.h"
 #include "engine/bill/bill.h"
 #include "engine/schema/modules.h"
@@ -77,21 +77,23 @@ private slots:
                                                      "待收 ¥264.00"));
         // The header's amount editor follows, so saving the form keeps the lines' total.
         QCOMPARE(form.findChild<QLineEdit *>(QStringLiteral("edit_amount"))->text(), QStringLiteral("264.00"));
-        // The quantity in place.
+        // The quantity in place; the bill itself changes only with 保存.
         lines->table()->item(1, 4)->setText(QStringLiteral("3"));
-        QCOMPARE(bills(), QStringLiteral("332/0"));
+        QCOMPARE(bills(), QStringLiteral("128/0"));
+        QVERIFY(lines->totalsText().startsWith(QStringLiteral("明细合计 ¥332.00")));
         // A fee.
         lines->findChild<QComboBox *>(QStringLiteral("lineKind"))->setCurrentText(QStringLiteral("费用"));
         lines->findChild<QLineEdit *>(QStringLiteral("lineFee"))->setText(QStringLiteral("包间费"));
         lines->findChild<QLineEdit *>(QStringLiteral("linePrice"))->setText(QStringLiteral("20"));
         lines->findChild<QPushButton *>(QStringLiteral("addLine"))->click();
-        QCOMPARE(bills(), QStringLiteral("352/0"));
+        QVERIFY(lines->totalsText().startsWith(QStringLiteral("明细合计 ¥352.00")));
         // Removed, asked first.
         ModalAnswerer answers;
         answers.accept();
         lines->table()->setCurrentCell(2, 0);
         QVERIFY(lines->removeSelected());
-        QCOMPARE(bills(), QStringLiteral("332/0"));
+        QVERIFY(lines->totalsText().startsWith(QStringLiteral("明细合计 ¥332.00")));
+        QCOMPARE(bills(), QStringLiteral("128/0"));
         form.doSave();
         QVERIFY2(answers.idle(), qPrintable(answers.seen.value(1).text));
         QCOMPARE(bills(), QStringLiteral("332/0"));

@@ -1,7 +1,6 @@
 #include "ui/modules/billlinesgrid.h"
 
 #include "engine/base/sql.h"
-#include "engine/bill/bill.h"
 #include "engine/bill/billstore.h"
 #include "engine/schema/modules.h"
 #include "ui/widgets/lookupedit.h"
@@ -92,6 +91,7 @@ BillLinesGrid::BillLinesGrid(int id, QWidget *parent) : QWidget(parent), billId(
     box->addLayout(actions);
     connect(remove, &QPushButton::clicked, this, [this] { removeSelected(); });
     connect(wholeOff, &QPushButton::clicked, this, [this] { askBillDiscount(); });
+    seenAtOpen = billSeen(billId);
     reload();
 }
 
@@ -171,7 +171,13 @@ void BillLinesGrid::kindChosen()
 
 void BillLinesGrid::reload()
 {
-    bill = loadBill(billId);
+    showView(tryBillEdits(billId, draft));
+}
+
+void BillLinesGrid::showView(const DraftView &view)
+{
+    bill = view.bill;
+    added = view.added;
     filling = true;
     grid->setRowCount(int(bill.lines.size()));
     for (int i = 0; i < bill.lines.size(); ++i) {
@@ -205,10 +211,32 @@ bool BillLinesGrid::report(const BillOutcome &outcome)
 {
     if (!outcome.ok())
         showMessage(MessageKind::Warning, QStringLiteral("明细未保存"), outcome.text, this);
-    reload();
-    if (outcome.ok())
-        emit billChanged(bill.header);
     return outcome.ok();
+}
+
+bool BillLinesGrid::tryDraft(const QList<BillEdit> &edits)
+{
+    const DraftView view = tryBillEdits(billId, edits);
+    if (!report(view.outcome))
+        return false;
+    draft = edits;
+    showView(view);
+    emit billChanged(view.row);
+    return true;
+}
+
+int BillLinesGrid::addedEditOf(int row) const
+{
+    const int lineId = row >= 0 && row < bill.lines.size() ? bill.lines.at(row).id : 0;
+    const int at = lineId > 0 ? int(added.indexOf(lineId)) : -1;
+    if (at < 0)
+        return -1;
+    int adds = -1;
+    for (int i = 0; i < draft.size(); ++i) {
+        if (draft.at(i).kind == BillEdit::Add && ++adds == at)
+            return i;
+    }
+    return -1;
 }
 
 bool BillLinesGrid::addFromRow()
@@ -236,7 +264,11 @@ bool BillLinesGrid::addFromRow()
         in.discount = value;
         in.discountReason = reason->text().trimmed();
     }
-    if (!report(addLine(billId, in)))
+    BillEdit add;
+    add.line = in;
+    QList<BillEdit> edits = draft;
+    edits << add;
+    if (!tryDraft(edits))
         return false;
     for (QLineEdit *edit : {static_cast<QLineEdit *>(serviceItem), static_cast<QLineEdit *>(productItem), feeItem,
                             price, discount, reason})
@@ -255,7 +287,17 @@ bool BillLinesGrid::removeSelected()
     if (!showMessage(MessageKind::Question, QStringLiteral("删除明细"),
                      QStringLiteral("删除「%1 × %2 ¥%3」？").arg(l.item, numText(l.qty), numText(l.amount)), this))
         return false;
-    return report(removeLine(l.id));
+    QList<BillEdit> edits = draft;
+    const int made = addedEditOf(row);
+    if (made >= 0) {
+        edits.removeAt(made);
+    } else {
+        BillEdit remove;
+        remove.kind = BillEdit::Remove;
+        remove.lineId = l.id;
+        edits << remove;
+    }
+    return tryDraft(edits);
 }
 
 bool BillLinesGrid::changeQty(int row, const QString &typed)
@@ -263,9 +305,26 @@ bool BillLinesGrid::changeQty(int row, const QString &typed)
     if (row < 0 || row >= bill.lines.size())
         return false;
     double value = 0;
-    if (!parseAmountText(typed.trimmed(), &value))
-        return report(BillOutcome::refused(QStringLiteral("数量请填写数字（例如 1 或 2.5），不要用逗号")));
-    return report(changeLineQty(bill.lines.at(row).id, value));
+    if (!parseAmountText(typed.trimmed(), &value)) {
+        report(BillOutcome::refused(QStringLiteral("数量请填写数字（例如 1 或 2.5），不要用逗号")));
+        reload();
+        return false;
+    }
+    QList<BillEdit> edits = draft;
+    const int made = addedEditOf(row);
+    if (made >= 0) {
+        edits[made].line.qty = value;
+    } else {
+        BillEdit qtyEdit;
+        qtyEdit.kind = BillEdit::Quantity;
+        qtyEdit.lineId = bill.lines.at(row).id;
+        qtyEdit.value = value;
+        edits << qtyEdit;
+    }
+    if (tryDraft(edits))
+        return true;
+    reload();
+    return false;
 }
 
 void BillLinesGrid::askBillDiscount()
@@ -287,5 +346,11 @@ void BillLinesGrid::askBillDiscount()
         if (!ok)
             return;
     }
-    report(setBillDiscount(billId, value, why));
+    BillEdit off;
+    off.kind = BillEdit::Discount;
+    off.value = value;
+    off.reason = why;
+    QList<BillEdit> edits = draft;
+    edits << off;
+    tryDraft(edits);
 }

@@ -4,6 +4,7 @@
 #include "engine/base/config.h"
 #include "engine/base/sql.h"
 #include "engine/base/valuetext.h"
+#include "engine/bill/billdraft.h"
 #include "engine/bill/billstore.h"
 #include "engine/schema/autocode.h"
 #include "engine/schema/calc.h"
@@ -176,8 +177,7 @@ QWidget *FormDialog::buildBillLines()
     }
     lines = new BillLinesGrid(recordId, band);
     box->addWidget(lines);
-    connect(lines, &BillLinesGrid::billChanged, this, [this] {
-        const QJsonObject fresh = loadRecord(module, recordId);
+    connect(lines, &BillLinesGrid::billChanged, this, [this](const QJsonObject &fresh) {
         for (const char *key : {"amount", "service", "tech", "price", "qty", "hours", "duration", "discount"}) {
             const QString k = QLatin1String(key);
             if (!editors.contains(k))
@@ -551,6 +551,15 @@ void FormDialog::recompute(const FieldDef &field)
     computing = false;
 }
 
+namespace {
+
+QString outcomeError(const BillOutcome &outcome)
+{
+    return outcome.ok() ? QString() : outcome.text;
+}
+
+} // namespace
+
 void FormDialog::doSave()
 {
     if (!saveRefusal.isEmpty()) {
@@ -598,9 +607,12 @@ void FormDialog::doSave()
         return;
     }
     const QString firstValue = record.isEmpty() ? QString() : record.begin().value().toString();
-    const QString error = saveRecordLogged(
-        module, record, recordId, recordId > 0 ? QStringLiteral("编辑记录") : QStringLiteral("新增记录"),
-        def.name + QStringLiteral(" #") + QString::number(recordId) + QLatin1Char(' ') + firstValue);
+    const QString detail = def.name + QStringLiteral(" #") + QString::number(recordId) + QLatin1Char(' ') + firstValue;
+    // A bill's lines and its header are written together, or neither.
+    const QString error =
+        lines ? outcomeError(saveBillForm(recordId, lines->edits(), lines->seen(), module, record, detail))
+              : saveRecordLogged(module, record, recordId,
+                                 recordId > 0 ? QStringLiteral("编辑记录") : QStringLiteral("新增记录"), detail);
     if (!error.isEmpty()) {
         niceMsg(NiceDialog::Warning, QStringLiteral("保存失败"), error, this);
         return;
@@ -611,6 +623,16 @@ void FormDialog::doSave()
         return;
     }
     accept();
+}
+
+void FormDialog::reject()
+{
+    // Lines changed and not saved are dropped only when the cashier says so.
+    if (lines && !lines->edits().isEmpty() &&
+        !showMessage(MessageKind::Question, QStringLiteral("放弃修改"),
+                     QStringLiteral("收银单明细的修改尚未保存，关闭后将不会保存。确定放弃？"), this))
+        return;
+    QDialog::reject();
 }
 
 void FormDialog::resetForNext()

@@ -23,6 +23,8 @@ public:
 
     QWidget *makeEditor(const FieldDef &field, const QJsonObject &record, QWidget *parent);
     void doSave();
+    // 取消 and Escape: unsaved line changes are dropped only after asking.
+    void reject() override;
 
     // Puts text into the editor of key as if typed there (fills and computed fields use it); a link field
     // a picker fills keeps the text as its value.
