@@ -4,7 +4,7 @@
 //
 //   killdriver prepare DIR         fresh data folder with demo data, two backups and the counts to expect
 //   killdriver seed|import|bulk|members|actions|orders|money|backup|autobackup|restore|settle|export|bills|
-//              migration|month|topups|bookings|desk DIR
+//              migration|month|topups|bookings|desk|linerefunds|formsave DIR
 //   killdriver check KIND DIR      prints "OK ..." or "FAIL ...", exit code 0 or 1
 #include "deskkill.h"
 #include "engine/base/clock.h"
@@ -31,6 +31,7 @@
 #include "engine/startup/initdatabase.h"
 #include "killtest/billkill.h"
 #include "killtest/killbookings.h"
+#include "killtest/linekill.h"
 #include "killtest/monthkinds.h"
 
 #include <QCoreApplication>
@@ -876,6 +877,8 @@ int check(const QString &kind, const QString &folder)
             faults << QStringLiteral("money without its log entry: ") + detail;
     } else if (kind == QStringLiteral("desk")) {
         faults << deskLinesFaults(&detail);
+    } else if (kind == QStringLiteral("linerefunds") || kind == QStringLiteral("formsave")) {
+        faults << lineKillFaults(kind == QStringLiteral("formsave"), &detail);
     } else if (kind == QStringLiteral("orders")) {
         // What each order's lines took agrees with its status, the card with its ledger, each reversal with
         // its log entry.
@@ -1070,9 +1073,10 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 3) {
-        std::fprintf(stderr, "usage: killdriver "
-                             "prepare|seed|import|bulk|members|actions|orders|money|backup|autobackup|restore|settle|"
-                             "export|bills|migration|month|topups|bookings DIR | check KIND DIR\n");
+        std::fprintf(stderr,
+                     "usage: killdriver "
+                     "prepare|seed|import|bulk|members|actions|orders|money|backup|autobackup|restore|settle|"
+                     "export|bills|migration|month|topups|bookings|desk|linerefunds|formsave DIR | check KIND DIR\n");
         return 2;
     }
     const QString mode = args.at(1);
@@ -1119,5 +1123,9 @@ int main(int argc, char *argv[])
         return runBookings([&folder] { return startUp(folder); }, say);
     if (mode == QStringLiteral("desk"))
         return startUp(folder) ? runDeskLines() : 1;
+    if (mode == QStringLiteral("linerefunds"))
+        return startUp(folder) ? runLineRefunds() : 1;
+    if (mode == QStringLiteral("formsave"))
+        return startUp(folder) ? runFormSaves() : 1;
     return 2;
 }
