@@ -43,6 +43,7 @@ set(ENGINE_TESTS
     test_records
     test_ruleimport
     test_redteam
+    test_refundbend
     test_redteam2_numbers
     test_redteam2_onaccount
     test_redteam2_random
