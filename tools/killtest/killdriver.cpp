@@ -355,7 +355,12 @@ int runMoney(const QString &folder)
     QStringList payTypes = {QStringLiteral("现金"), QStringLiteral("微信"), QStringLiteral("会员卡余额"),
                             QStringLiteral("次卡")};
     const QString mine = QStringLiteral("f_member IN (%1,%2)").arg(q(moneyCards.at(0)), q(moneyCards.at(1)));
-    for (int round = count(QStringLiteral("SELECT COUNT(*) FROM m_orders WHERE ") + mine);; ++round) {
+    // Rounds go on from the last numbered order: a round that made no order (a refused clock) must not make the
+    // next run reuse its number, which would pay the older order again.
+    const int first = count(QStringLiteral("SELECT COALESCE(MAX(CAST(substr(f_no,3) AS INTEGER)),-1)+1 FROM m_orders "
+                                           "WHERE f_no LIKE 'KP%' AND ") +
+                            mine);
+    for (int round = std::max(first, count(QStringLiteral("SELECT COUNT(*) FROM m_orders WHERE ") + mine));; ++round) {
         const QString account = moneyAccounts.at((round / roundsPerShift) % 2);
         logIn(account);
         const int which = round % 2;
