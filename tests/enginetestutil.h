@@ -154,6 +154,51 @@ inline void enrolScheduledTechs()
                            "WHERE f.f_name=s.f_name)"));
 }
 
+// A small desk for the board, booking and queue tests; each test adds what else it needs. Rooms free (of a
+// type when one is given), services on the price list, and technicians on the day's schedule who are on the
+// staff file as 技师 with the job numbers YG1, YG2, … in the order given.
+struct ServiceSeed
+{
+    QString name;
+    double price = 0;
+    int minutes = 60;
+};
+
+struct TechSeed
+{
+    QString name;
+    QString staffStatus = QStringLiteral("在职");
+    QString start = QStringLiteral("10:00");
+};
+
+inline void seedRooms(const QStringList &rooms, const QString &type = QString(),
+                      const QString &status = QStringLiteral("空闲"))
+{
+    for (const QString &room : rooms)
+        execBound(QStringLiteral("INSERT INTO m_rooms(f_room,f_room_type,f_room_status) VALUES(?,?,?)"),
+                  {room, type.isEmpty() ? QVariant() : QVariant(type), status});
+}
+
+inline void seedServices(const QList<ServiceSeed> &services)
+{
+    for (const ServiceSeed &s : services)
+        execBound(QStringLiteral("INSERT INTO m_services(f_service,f_price,f_duration) VALUES(?,?,?)"),
+                  {s.name, s.price, s.minutes});
+}
+
+inline void seedTechs(const QDate &day, const QList<TechSeed> &techs)
+{
+    int n = 0;
+    for (const TechSeed &t : techs) {
+        const QString job = QStringLiteral("YG%1").arg(++n);
+        execBound(QStringLiteral("INSERT INTO m_staff(f_job_no,f_name,f_role,f_status) VALUES(?,?,'技师',?)"),
+                  {job, t.name, t.staffStatus});
+        execBound(QStringLiteral("INSERT INTO m_tech_sched(f_date,f_name,f_shift,f_start_time,f_status,f_job_no) "
+                                 "VALUES(?,?,'全天',?,'正常',?)"),
+                  {day.toString(QStringLiteral("yyyy-MM-dd")), t.name, t.start, job});
+    }
+}
+
 inline int logCount(const QString &action)
 {
     return countSql(QStringLiteral("SELECT COUNT(*) FROM sys_logs WHERE f_action=%1").arg(q(action)));

@@ -26,24 +26,13 @@ QDateTime at(const QString &hhmm, int days = 0)
 
 void seedFixture()
 {
-    for (const char *room : {"101", "102"})
-        execSql(QStringLiteral("INSERT INTO m_rooms(f_room,f_room_type,f_room_status) VALUES('%1','双人间','空闲')")
-                    .arg(QLatin1String(room)));
-    execSql(QStringLiteral("INSERT INTO m_rooms(f_room,f_room_status) VALUES('103','维修')"));
-    execSql(QStringLiteral("INSERT INTO m_services(f_service,f_price,f_duration) VALUES('全身推拿',128,60)"));
-    const QString day = kDay.toString(QStringLiteral("yyyy-MM-dd"));
-    const char *const techs[][2] = {{"T1", "在职"}, {"T2", "在职"}, {"T3", "在职"}, {"T8", "已离职"}};
-    int n = 0;
-    for (const auto &t : techs) {
-        ++n;
-        execSql(QStringLiteral("INSERT INTO m_staff(f_job_no,f_name,f_role,f_status) VALUES('YG%1','%2','技师','%3')")
-                    .arg(n)
-                    .arg(QLatin1String(t[0]), QString::fromUtf8(t[1])));
-        execSql(QStringLiteral("INSERT INTO m_tech_sched(f_date,f_name,f_shift,f_start_time,f_status,f_job_no) "
-                               "VALUES('%1','%2','全天','10:00','正常','YG%3')")
-                    .arg(day, QLatin1String(t[0]))
-                    .arg(n));
-    }
+    testutil::seedRooms({QStringLiteral("101"), QStringLiteral("102")}, QStringLiteral("双人间"));
+    testutil::seedRooms({QStringLiteral("103")}, QString(), QStringLiteral("维修"));
+    testutil::seedServices({{QStringLiteral("全身推拿"), 128, 60}});
+    testutil::seedTechs(kDay, {{QStringLiteral("T1")},
+                               {QStringLiteral("T2")},
+                               {QStringLiteral("T3")},
+                               {QStringLiteral("T8"), QStringLiteral("已离职")}});
     execSql(QStringLiteral("UPDATE m_tech_sched SET f_status='请假' WHERE f_name='T3'"));
     execSql(QStringLiteral("INSERT INTO m_customers(f_card_no,f_name,f_phone,f_balance,f_status) VALUES"
                            "('HY1','张美玲','13800001111',500,'正常'),('HY2','李冻结','13800002222',500,'冻结')"));

@@ -28,18 +28,12 @@ const QDateTime kNoon(QDate(2026, 3, 6), QTime(12, 0));
 
 void seed()
 {
-    for (const char *room : {"101", "102", "103"})
-        execSql(QStringLiteral("INSERT INTO m_rooms(f_room,f_room_type,f_room_status) VALUES('%1','双人间','空闲')")
-                    .arg(QLatin1String(room)));
-    execSql(
-        QStringLiteral("INSERT INTO m_services(f_service,f_price,f_duration) VALUES('足疗',128,60),('推拿',198,90)"));
+    testutil::seedRooms({QStringLiteral("101"), QStringLiteral("102"), QStringLiteral("103")},
+                        QStringLiteral("双人间"));
+    testutil::seedServices({{QStringLiteral("足疗"), 128, 60}, {QStringLiteral("推拿"), 198, 90}});
     execSql(QStringLiteral("INSERT INTO m_products(f_code,f_name,f_price,f_stock,f_status) VALUES"
                            "('SP1','精油',68,50,'在售')"));
-    for (const char *tech : {"T1", "T2", "T3"})
-        execSql(QStringLiteral("INSERT INTO m_tech_sched(f_date,f_name,f_shift,f_start_time,f_status) "
-                               "VALUES('2026-03-06','%1','全天','10:00','正常')")
-                    .arg(QLatin1String(tech)));
-    testutil::enrolScheduledTechs();
+    testutil::seedTechs(kNoon.date(), {{QStringLiteral("T1")}, {QStringLiteral("T2")}, {QStringLiteral("T3")}});
 }
 
 QString start(const QString &room, const QString &tech)

@@ -24,20 +24,14 @@ QDateTime at(const QString &hhmm)
 
 void seedFixture()
 {
-    for (const char *room : {"101", "102", "103", "104"})
-        execSql(
-            QStringLiteral("INSERT INTO m_rooms(f_room,f_room_status) VALUES('%1','空闲')").arg(QLatin1String(room)));
-    const QString day = kDay.toString(QStringLiteral("yyyy-MM-dd"));
-    for (int n = 1; n <= 4; ++n) {
-        execSql(
-            QStringLiteral("INSERT INTO m_staff(f_job_no,f_name,f_role,f_status) VALUES('YG%1','T%1','技师','在职')")
-                .arg(n));
-        execSql(QStringLiteral("INSERT INTO m_tech_sched(f_date,f_name,f_shift,f_start_time,f_status,f_job_no) "
-                               "VALUES('%1','T%2','全天','10:0%2','正常','YG%2')")
-                    .arg(day)
-                    .arg(n));
-    }
-    execSql(QStringLiteral("INSERT INTO m_services(f_service,f_price,f_duration) VALUES('全身推拿',128,60)"));
+    testutil::seedRooms({QStringLiteral("101"), QStringLiteral("102"), QStringLiteral("103"), QStringLiteral("104")});
+    // Each came in a minute after the one before: the queue's first order.
+    QList<testutil::TechSeed> techs;
+    for (int n = 1; n <= 4; ++n)
+        techs << testutil::TechSeed{QStringLiteral("T%1").arg(n), QStringLiteral("在职"),
+                                    QStringLiteral("10:0%1").arg(n)};
+    testutil::seedTechs(kDay, techs);
+    testutil::seedServices({{QStringLiteral("全身推拿"), 128, 60}});
     execSql(QStringLiteral("INSERT INTO m_commission_rule(f_name,f_ctype,f_rate,f_fixed,f_status) VALUES"
                            "('轮钟','轮钟提成',10,0,'启用'),('点钟','点钟提成',20,0,'启用')"));
 }
