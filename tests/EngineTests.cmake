@@ -65,7 +65,8 @@ set(ENGINE_TESTS
     test_topupbonus
     test_valuetext
     test_windows
-    test_xlsxexport)
+    test_xlsxexport
+    test_xlsxfolders)
 # Engine tests that check committed resources against their generating code in tools/ (which links the
 # engine alone) and so may include tools/ headers too.
 set(GENERATOR_TESTS

@@ -272,15 +272,24 @@ SheetCellKind sheetKindOf(FieldType type)
 }
 
 #ifdef Q_OS_WIN
-// The name the library opens: on Windows its zip writer goes through the code page, so the folder is given
-// in its short (8.3) form, which is ASCII, and the file has an ASCII name.
+// The library opens its files through the ANSI code page. A file whose path that page holds is named as it
+// is; another through its folder's short (8.3) name, but only when that name is seen to reach this very
+// file: a volume may keep no short names, and Wine makes them from a hash that two folders can share.
 static QByteArray libraryFileName(const QString &file)
 {
+    const QString native = QDir::toNativeSeparators(file);
     const QString folder = QDir::toNativeSeparators(QFileInfo(file).absolutePath());
+    QStringList names{native};
     wchar_t shortName[MAX_PATH];
     const DWORD length = GetShortPathNameW(reinterpret_cast<const wchar_t *>(folder.utf16()), shortName, MAX_PATH);
-    const QString base = length > 0 && length < MAX_PATH ? QString::fromWCharArray(shortName, int(length)) : folder;
-    return (base + QLatin1Char('\\') + QFileInfo(file).fileName()).toUtf8();
+    if (length > 0 && length < MAX_PATH)
+        names.append(QString::fromWCharArray(shortName, int(length)) + QLatin1Char('\\') + QFileInfo(file).fileName());
+    for (const QString &name : names) {
+        const QByteArray local = name.toLocal8Bit();
+        if (QString::fromLocal8Bit(local) == name && GetFileAttributesA(local.constData()) != INVALID_FILE_ATTRIBUTES)
+            return local;
+    }
+    return {};
 }
 #else
 static QByteArray libraryFileName(const QString &file)
@@ -289,24 +298,47 @@ static QByteArray libraryFileName(const QString &file)
 }
 #endif
 
+// Makes the working file, under a fresh ASCII name (the library's zip writer cannot open every Chinese file
+// name on Windows), in the workbook's folder or, when the library cannot name a file there, the temporary
+// folder; returns its path, and the name the library opens it by.
+static QString makePartial(const QString &path, QByteArray *libraryName)
+{
+    const QString name = QStringLiteral("velmar-") + QUuid::createUuid().toString(QUuid::WithoutBraces) +
+                         QStringLiteral(".xlsx.partial");
+    for (const QString &folder : {QFileInfo(path).absolutePath(), QDir::tempPath()}) {
+        const QString partial = folder + QLatin1Char('/') + name;
+        QFile made(partial);
+        // A folder that takes no file takes no workbook either.
+        if (!made.open(QIODevice::NewOnly))
+            return {};
+        made.close();
+        *libraryName = libraryFileName(partial);
+        if (!libraryName->isEmpty())
+            return partial;
+        QFile::remove(partial);
+    }
+    return {};
+}
+
 bool writeXlsxFileFrom(const QString &path, const QStringList &headers, const TableSource &source,
                        const SheetLayout &layout, const WorkProgress &progress)
 {
-#ifdef Q_OS_WIN
-    // An ASCII name: the library's zip writer cannot open every Chinese file name there (libraryFileName).
-    const QString partial = QFileInfo(path).absolutePath() + QStringLiteral("/velmar-") +
-                            QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".xlsx.partial");
-#else
-    const QString partial = path + QStringLiteral(".partial");
-#endif
-    // Rows go straight to a scratch file beside the workbook: a large table costs no more memory than a small one.
-    QByteArray scratch = QFile::encodeName(QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
+    if (!QFileInfo(QFileInfo(path).absolutePath()).isDir())
+        return false;
+    QByteArray name;
+    const QString partial = makePartial(path, &name);
+    if (partial.isEmpty())
+        return false;
+    // Rows go straight to scratch files beside it: a large table costs no more memory than a small one.
+    QByteArray scratch = name.left(qMax(name.lastIndexOf('/'), name.lastIndexOf('\\')));
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = scratch.data();
-    lxw_workbook *book = workbook_new_opt(libraryFileName(partial).constData(), &options);
-    if (!book)
+    lxw_workbook *book = workbook_new_opt(name.constData(), &options);
+    if (!book) {
+        QFile::remove(partial);
         return false;
+    }
     const Formats formats = makeFormats(book);
     lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
     if (!sheet) {
@@ -329,6 +361,7 @@ bool writeXlsxFileFrom(const QString &path, const QStringList &headers, const Ta
     if (written && progress)
         progress(total, total);
     if (written) {
+        // Renamed within one folder; copied when the temporary folder is on another volume.
         QFile::remove(path);
         written = QFile::rename(partial, path);
     }
