@@ -3,6 +3,7 @@
 #include "tests/modulefixture.h"
 
 #include "engine/base/sqlitestatement.h"
+#include "engine/base/textcodecs.h"
 #include "engine/import/csvimport.h"
 
 #include <QFile>
@@ -20,10 +21,12 @@ QByteArray encoded(const QString &text, const QByteArray &encoding)
     if (encoding == "UTF-8")
         return text.toUtf8().replace("\xC3\xBF", "\xFF");
     if (encoding == "GB18030") {
-        QStringEncoder encoder("GB18030");
-        QByteArray bytes = encoder(text);
-        const QByteArray marker = encoder(QStringLiteral("\u00FF"));
-        return bytes.replace(marker, QByteArray("\x80"));
+        // Through the program's own codec: Qt on Windows has none for GB18030 and would write nothing.
+        const QStringList parts = text.split(QChar(0xFF));
+        QByteArray bytes = encodeGb18030(parts.first());
+        for (qsizetype i = 1; i < parts.size(); ++i)
+            bytes += QByteArray("\x81\x20") + encodeGb18030(parts.at(i));
+        return bytes;
     }
     QStringEncoder encoder(QStringConverter::Utf16LE);
     QByteArray bytes = encoder(text);
