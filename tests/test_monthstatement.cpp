@@ -7,6 +7,8 @@
 #include "engine/base/transaction.h"
 #include "engine/bill/billmoney.h"
 #include "engine/bill/billreversal.h"
+#include "engine/bill/monthpay.h"
+#include "engine/datafile/moneylinks.h"
 #include "engine/lists/keptfigures.h"
 #include "engine/lists/modulequery.h"
 #include "engine/lists/reporttable.h"
@@ -266,6 +268,50 @@ private slots:
         const QString title = reportPrintTitle(statementReport(), QStringLiteral("技师月度业绩与提成"),
                                                QDate(2026, 1, 1), QDate(2026, 1, 31), QStringLiteral("王芳"));
         QVERIFY2(title.endsWith(QStringLiteral("（2026-01-01 至 2026-01-31） · 技师：王芳")), qPrintable(title));
+    }
+
+    // Two staff named 王芳 and commission rows written before rows named their staff: a row whose line names its
+    // technician goes to that one, a row of a name only one member of staff holds to that one, and the rest stays
+    // under the name, told in the log; the statement and the month's pay keep the two apart.
+    void twoStaffOfOneNameStayApart()
+    {
+        setNowForTests(QDateTime(QDate(2026, 1, 12), QTime(15, 0)));
+        QVERIFY(execSql(QStringLiteral("INSERT INTO m_staff(f_job_no,f_name,f_role,f_status,f_base_pay) "
+                                       "VALUES('YG3','王芳','技师','在职',3000)")));
+        const int first = idOf(QStringLiteral("SELECT MIN(id) FROM m_staff WHERE f_name='王芳'"));
+        const int second = idOf(QStringLiteral("SELECT MAX(id) FROM m_staff WHERE f_name='王芳'"));
+        LineInput a = service(QStringLiteral("足疗"), QStringLiteral("王芳"));
+        a.techId = first;
+        LineInput b = service(QStringLiteral("推拿"), QStringLiteral("王芳"), 2);
+        b.techId = second;
+        payCash(openBill(visit({a, b, service(QStringLiteral("足疗"), QStringLiteral("李静"))})).id);
+        // 足疗 128 × 10 % + 5 = 17.80 for the first, 推拿 2 × 198 × 10 % + 2 × 5 = 49.60 for the second.
+        QVERIFY(execSql(QStringLiteral("INSERT INTO m_tech_comm(f_date,f_name,f_item,f_commission) "
+                                       "VALUES('2026-01-13','王芳','补录',6)")));
+        QVERIFY(execSql(QStringLiteral("UPDATE m_tech_comm SET f_staff_id=NULL")));
+        QVERIFY(linkCommissionStaff());
+        QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_tech_comm WHERE f_staff_id IS NULL")), 1);
+        QVERIFY(scalar(QStringLiteral("SELECT f_detail FROM sys_logs WHERE f_action='提成关联员工' ORDER BY id DESC "
+                                      "LIMIT 1"))
+                    .contains(QStringLiteral("王芳")));
+        const QMap<QString, QString> all = statementFigures(QStringLiteral("2026-01-01"), QStringLiteral("2026-01-31"));
+        QCOMPARE(all.keys(), (QStringList{QStringLiteral("李静"), QStringLiteral("王芳（YG1）"),
+                                          QStringLiteral("王芳（YG3）"), QStringLiteral("王芳（同名未分）")}));
+        QCOMPARE(all.value(QStringLiteral("王芳（YG1）")), QStringLiteral("1|0|0|60|1|128|17.80"));
+        QCOMPARE(all.value(QStringLiteral("王芳（YG3）")), QStringLiteral("2|0|0|180|1|396|49.60"));
+        QCOMPARE(all.value(QStringLiteral("王芳（同名未分）")).section(QLatin1Char('|'), -1), QStringLiteral("6"));
+        QCOMPARE(statementFigures(QStringLiteral("2026-01-01"), QStringLiteral("2026-01-31"), second).keys(),
+                 QStringList{QStringLiteral("王芳（YG3）")});
+        // The month's pay: each 王芳 their own rows, the rows of the name alone a row of their own.
+        QVERIFY(preparePayroll(QStringLiteral("2026-01")).ok());
+        const auto pay = [](const QString &who) {
+            return scalar(QStringLiteral("SELECT group_concat(f_commission) FROM m_payroll WHERE f_month='2026-01' AND "
+                                         "%1")
+                              .arg(who));
+        };
+        QCOMPARE(pay(QStringLiteral("f_staff_id=%1").arg(first)), QStringLiteral("17.8"));
+        QCOMPARE(pay(QStringLiteral("f_staff_id=%1").arg(second)), QStringLiteral("49.6"));
+        QCOMPARE(pay(QStringLiteral("f_staff_id IS NULL AND f_name='王芳'")), QStringLiteral("6.0"));
     }
 };
 

@@ -34,8 +34,8 @@ QList<Earner> earners(const QString &month)
         out << Earner{r.value(0).toInt(), r.value(1).toString(), r.value(2).toDouble()};
     for (const QVariantList &r :
          boundRows(QStringLiteral("SELECT DISTINCT f_name FROM m_tech_comm WHERE f_date LIKE ? AND f_staff_id IS NULL "
-                                  "AND COALESCE(f_name,'')<>'' AND f_name NOT IN (SELECT f_name FROM m_staff) ORDER BY "
-                                  "f_name"),
+                                  "AND COALESCE(f_name,'')<>'' AND (SELECT COUNT(*) FROM m_staff s WHERE "
+                                  "s.f_name=m_tech_comm.f_name)<>1 ORDER BY f_name"),
                    {month + QStringLiteral("-%")}))
         out << Earner{0, r.value(0).toString(), 0};
     return out;
@@ -108,8 +108,13 @@ QString monthText(const QString &typed)
 
 double monthCommission(const QString &month, int staffId, const QString &name)
 {
-    const QString who = staffId > 0 ? QStringLiteral("(f_staff_id=? OR (f_staff_id IS NULL AND f_name=?))")
-                                    : QStringLiteral("(f_staff_id IS NULL AND ?=0 AND f_name=?)");
+    // A row without a staff id is the member of staff's only when nobody else has the name; else it is the name's.
+    const QString who =
+        staffId > 0
+            ? QStringLiteral("(f_staff_id=? OR (f_staff_id IS NULL AND f_name=? AND (SELECT COUNT(*) FROM m_staff s "
+                             "WHERE s.f_name=m_tech_comm.f_name)=1))")
+            : QStringLiteral("(f_staff_id IS NULL AND ?=0 AND f_name=? AND (SELECT COUNT(*) FROM m_staff s WHERE "
+                             "s.f_name=m_tech_comm.f_name)<>1)");
     const QList<QVariantList> rows =
         boundRows(QStringLiteral("SELECT ROUND(COALESCE(SUM(f_commission),0),2) FROM m_tech_comm WHERE f_date>=? AND "
                                  "f_date<=? AND %1")

@@ -9,7 +9,8 @@
 
 // "yyyy-MM" for a month that exists, else empty.
 QString monthText(const QString &typed);
-// The month's commission of a member of staff: their rows by id, and rows without the id by their name.
+// The month's commission of a member of staff: their rows by id, and rows without the id by their name when no one
+// else has it; with staffId 0, the rows of a name held by two or more members of staff, or by none.
 double monthCommission(const QString &month, int staffId, const QString &name);
 // The rows of the month's technicians (staff 在职 whose role names 技师, and whoever earned commission in it) made
 // or brought up to date: base pay, commission and 实发 = base + commission − deductions; a row's deductions stay.

@@ -193,3 +193,53 @@ bool linkMoneyRowsOnce()
     setCfg(key, QStringLiteral("1"));
     return true;
 }
+
+bool linkCommissionStaff()
+{
+    if (!hasColumns(QStringLiteral("tech_comm"), {QStringLiteral("name"), QStringLiteral("staff_id"),
+                                                  QStringLiteral("line_id"), QStringLiteral("date")}) ||
+        !hasColumns(QStringLiteral("order_lines"), {QStringLiteral("tech"), QStringLiteral("tech_id")}) ||
+        !hasColumns(QStringLiteral("staff"), {QStringLiteral("name")}))
+        return true;
+    // A confirmed month's rows are held by their triggers (sys_month_lock, made before this runs): they stay as
+    // they were paid.
+    const QString open = QStringLiteral("f_staff_id IS NULL AND COALESCE(f_name,'')<>'' AND NOT EXISTS(SELECT 1 FROM "
+                                        "sys_month_lock k WHERE k.f_month=substr(m_tech_comm.f_date,1,7))");
+    const QString byLine = QStringLiteral(
+        "(SELECT l.f_tech_id FROM m_order_lines l WHERE l.id=m_tech_comm.f_line_id AND l.f_tech=m_tech_comm.f_name "
+        "AND l.f_tech_id IN (SELECT s.id FROM m_staff s WHERE s.f_name=m_tech_comm.f_name))");
+    const QString byName = QStringLiteral("(SELECT CASE WHEN COUNT(*)=1 THEN MAX(s.id) END FROM m_staff s WHERE "
+                                          "s.f_name=m_tech_comm.f_name)");
+    if (!execSql(QStringLiteral("UPDATE m_tech_comm SET f_staff_id=COALESCE(%1,%2) WHERE %3 AND COALESCE(%1,%2) IS "
+                                "NOT NULL")
+                     .arg(byLine, byName, open)))
+        return false;
+    const QList<QJsonObject> left =
+        queryRows(QStringLiteral("SELECT f_name AS name, COUNT(*) AS n FROM m_tech_comm WHERE f_staff_id IS NULL AND "
+                                 "COALESCE(f_name,'')<>'' GROUP BY f_name ORDER BY f_name"));
+    if (left.isEmpty())
+        return true;
+    QStringList names;
+    int rows = 0;
+    for (const QJsonObject &r : left) {
+        const int n = static_cast<int>(numberValue(r.value(QStringLiteral("n"))));
+        names << QStringLiteral("%1（%2 条）").arg(S(r.value(QStringLiteral("name")))).arg(n);
+        rows += n;
+    }
+    return logAct(
+        QStringLiteral("提成关联员工"),
+        QStringLiteral("%1 条提成记录未能对应到唯一的员工（同名、已删除的员工或已确认的月份），仍按姓名列出：%2")
+            .arg(rows)
+            .arg(names.join(QStringLiteral("、"))));
+}
+
+bool linkCommissionStaffOnce()
+{
+    const QString key = QStringLiteral("commission_staff_v1");
+    if (!cfg(key, QString()).isEmpty())
+        return true;
+    if (!linkCommissionStaff())
+        return false;
+    setCfg(key, QStringLiteral("1"));
+    return true;
+}

@@ -11,3 +11,11 @@ bool linkMoneyRows();
 
 // linkMoneyRows() once per database: remembered in sys_config, so a later start costs one read.
 bool linkMoneyRowsOnce();
+
+// Commission rows without their member of staff get one: the staff id of the line they were earned on when that
+// line names its technician by the row's name, else the one member of staff of the row's name. Rows of a name two
+// or more hold, or none, stay under the name and are told in a log entry "提成关联员工"; rows of a confirmed month
+// stay as they are. Run it inside a transaction; false when a statement failed.
+bool linkCommissionStaff();
+// linkCommissionStaff() once per database.
+bool linkCommissionStaffOnce();
