@@ -38,6 +38,7 @@ set(ENGINE_TESTS
     test_overview
     test_passwordhash
     test_points
+    test_pointsexpiry
     test_queueledger
     test_reconnect
     test_records

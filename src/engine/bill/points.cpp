@@ -1,11 +1,13 @@
 #include "engine/bill/points.h"
 
 #include "engine/accounts/accounts.h"
+#include "engine/base/clock.h"
 #include "engine/base/config.h"
 #include "engine/base/sql.h"
 #include "engine/base/transaction.h"
 #include "engine/bill/billstore.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -207,6 +209,54 @@ BillOutcome redeemPoints(int redemptionId)
         !txn.commit())
         return BillOutcome::failed(failureMessage(kFailed));
     return BillOutcome::done(redemptionId, QStringLiteral("已兑换，积分已扣减"));
+}
+
+int pointsValidMonths()
+{
+    const int months = cfg(QStringLiteral("points_valid_months"), QStringLiteral("0")).trimmed().toInt();
+    return months > 0 && months <= 1200 ? months : 0;
+}
+
+BillOutcome expirePoints()
+{
+    const int months = pointsValidMonths();
+    if (months <= 0)
+        return BillOutcome::done(0, QString());
+    const QString cutoff = todayDate().addMonths(-months).toString(QStringLiteral("yyyy-MM-dd"));
+    // After a run up to one day, nobody holds points earned before it: only those earned since can fall due.
+    const QString last = cfg(QStringLiteral("points_expired_before"), QString());
+    if (!last.isEmpty() && last >= cutoff)
+        return BillOutcome::done(0, QString());
+    SqlTransaction txn;
+    if (!txn.isActive())
+        return BillOutcome::failed(failureMessage(kFailed));
+    const QList<QVariantList> due = boundRows(
+        QStringLiteral("SELECT m.id, (SELECT COALESCE(SUM(CASE WHEN l.f_points>0 AND l.f_date<? THEN l.f_points ELSE 0 "
+                       "END),0) + COALESCE(SUM(CASE WHEN l.f_points<0 THEN l.f_points ELSE 0 END),0) FROM m_points_log "
+                       "l WHERE l.f_member_id=m.id) FROM m_customers m WHERE m.id IN (SELECT f_member_id FROM "
+                       "m_points_log WHERE f_points>0 AND f_date<? AND f_date>=COALESCE(?,'')) ORDER BY m.id"),
+        {cutoff, cutoff, last});
+    const QString remark = QStringLiteral("积分有效期 %1 个月：%2 前获得且未使用的积分").arg(months).arg(cutoff);
+    int members = 0;
+    qint64 points = 0;
+    for (const QVariantList &r : due) {
+        const int member = r.value(0).toInt();
+        const int expired = std::min(int(std::floor(r.value(1).toDouble() + 1e-6)), memberPoints(member));
+        if (expired <= 0)
+            continue;
+        if (!movePoints(member, -expired, QStringLiteral("过期"), QString(), 0, 0, remark))
+            return BillOutcome::failed(failureMessage(kFailed));
+        ++members;
+        points += expired;
+    }
+    if (!setCfg(QStringLiteral("points_expired_before"), cutoff) ||
+        (members > 0 &&
+         !logAct(QStringLiteral("积分过期"),
+                 QStringLiteral("%1 位会员共 %2 积分过期（%3）").arg(members).arg(points).arg(remark))) ||
+        !txn.commit())
+        return BillOutcome::failed(failureMessage(kFailed));
+    return BillOutcome::done(members, members > 0 ? QStringLiteral("%1 位会员共 %2 积分已过期").arg(members).arg(points)
+                                                  : QString());
 }
 
 QStringList pointsMismatches()

@@ -44,5 +44,14 @@ BillOutcome redeemPoints(int redemptionId);
 // it earned with the member's total after them; empty for a walk-in.
 QList<QPair<QString, QString>> memberReceiptPairs(int billId);
 
+// The shop setting "points_valid_months": how many months a point stays valid; 0 (the default): for ever.
+int pointsValidMonths();
+// Points earned before today less the months they stay valid and not spent since expire: spending takes the oldest
+// points first, so what a member still holds of them is what they earned before that day less every point that
+// left them since (spent, expired, taken back), never below 0. One 过期 row per member, the 累计积分 with it, and
+// a log entry "积分过期", in one transaction; run again, it finds nothing more. Done with an empty text when nothing
+// expired or the setting is off. Run at day close and at start-up.
+BillOutcome expirePoints();
+
 // Members whose 累计积分 differ from the sum of their rows, one text each.
 QStringList pointsMismatches();

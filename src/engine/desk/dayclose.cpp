@@ -1,4 +1,5 @@
 #include "engine/desk/dayclose.h"
+
 #include "engine/schema/daylock.h"
 
 #include "engine/accounts/accounts.h"
@@ -7,6 +8,7 @@
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
 #include "engine/base/transaction.h"
+#include "engine/bill/points.h"
 #include "engine/desk/dayreport.h"
 #include "engine/desk/handover.h"
 #include "engine/schema/modules.h"
@@ -179,6 +181,8 @@ bool closeDay(const QDate &day, QString *error)
             ok = saveRecord(settle, record, existing).isEmpty();
         }
     }
+    // Points past their validity go with the close, in its transaction.
+    ok = ok && expirePoints().ok();
     ok = ok && execSql(QStringLiteral("INSERT INTO sys_dayclose(f_day,f_closed,f_time,f_user,f_reason) "
                                       "VALUES(%1,1,%2,%3,'') ON CONFLICT(f_day) DO UPDATE SET f_closed=1, "
                                       "f_time=excluded.f_time, f_user=excluded.f_user")

@@ -10,6 +10,7 @@
 #include "engine/base/sqlitestatement.h"
 #include "engine/base/transaction.h"
 #include "engine/bill/commission.h"
+#include "engine/bill/points.h"
 #include "engine/bookings/bookings.h"
 #include "engine/datafile/database.h"
 #include "engine/datafile/datafolder.h"
@@ -310,6 +311,9 @@ static Outcome setUpDatabase(const DatabaseStartOptions &options)
         setup.rollback();
         return startFailure(QStringLiteral("数据库无法写入：\n") + why);
     }
+
+    // Points past their validity expire at the start as at the day close; a failure here leaves them for the close.
+    expirePoints();
 
     // Bookings from before real times: their 时段 text read into times; then the overlap guard over them.
     if (!migrateBookingSlots()) {

@@ -3,6 +3,7 @@
 #include "engine/base/config.h"
 #include "engine/base/sql.h"
 #include "engine/bill/discountrule.h"
+#include "engine/bill/points.h"
 #include "engine/bookings/bookings.h"
 #include "engine/desk/clockalert.h"
 #include "engine/desk/escpos.h"
@@ -109,6 +110,15 @@ ShopTab::ShopTab(QWidget *parent) : QWidget(parent)
         discountLimitBox->setMinimumHeight(34);
         discountLimitBox->setValue(static_cast<int>(discountAdminLimit()));
         deskForm->addRow(QStringLiteral("收银员手工优惠上限"), discountLimitBox);
+        // Points past it expire at the day close and at the start, the oldest first.
+        pointsValidBox = new QSpinBox(desk);
+        pointsValidBox->setObjectName(QStringLiteral("points_valid_months"));
+        pointsValidBox->setRange(0, 120);
+        pointsValidBox->setSuffix(QStringLiteral(" 个月"));
+        pointsValidBox->setSpecialValueText(QStringLiteral("永久有效"));
+        pointsValidBox->setMinimumHeight(34);
+        pointsValidBox->setValue(pointsValidMonths());
+        deskForm->addRow(QStringLiteral("会员积分有效期"), pointsValidBox);
         box->addWidget(desk);
     }
 
@@ -195,6 +205,7 @@ void ShopTab::saveShop()
                        pointToEndBox->isChecked() ? QStringLiteral("1") : QStringLiteral("0")});
         values.append({QStringLiteral("open_hours"), QString::number(openHoursBox->value())});
         values.append({QStringLiteral("discount_admin_limit"), QString::number(discountLimitBox->value())});
+        values.append({QStringLiteral("points_valid_months"), QString::number(pointsValidBox->value())});
         values.append({QStringLiteral("clock_alert_sound"),
                        alertSoundBox->isChecked() ? QStringLiteral("1") : QStringLiteral("0")});
     }

@@ -39,4 +39,5 @@ private:
     BookingRulesBox *bookingRulesBox = nullptr; // with bookings that carry times
     QCheckBox *alertSoundBox = nullptr;
     QSpinBox *discountLimitBox = nullptr;
+    QSpinBox *pointsValidBox = nullptr;
 };
