@@ -391,6 +391,72 @@ QSizeF receiptPageSizeMm(int lineCount, int paperMm)
     return QSizeF(paperMm, kTopMm + qMax(1, lineCount) * lineMm + kBottomMm);
 }
 
+namespace {
+
+// A monospaced face for Latin text, sized so that a '0' fills one cell; Chinese falls back to the printing font.
+QFont gridFont(double cell, QPaintDevice *device)
+{
+    QFont base;
+    base.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Consolas"), QStringLiteral("NSimSun"),
+                      QStringLiteral("Microsoft YaHei")});
+    base.setPixelSize(100);
+    const double advance = QFontMetricsF(base, device).horizontalAdvance(QLatin1Char('0'));
+    base.setPixelSize(qMax(1, int(std::floor(100.0 * cell / (advance > 0 ? advance : 60.0)))));
+    return base;
+}
+
+// One line on the column grid: its top at `top`, its first column at `left`, cells `cell` wide.
+void paintGridLine(QPainter &painter, const ReceiptLine &line, const QFont &base, double left, double top, double cell,
+                   double lineHeight)
+{
+    QFont font = base;
+    font.setBold(line.bold);
+    const QFontMetricsF metrics(font, painter.device());
+    const double baseline = top + (lineHeight + metrics.ascent() - metrics.descent()) / 2;
+    const QList<char32_t> points = cleanPoints(line.text);
+    int column = 0;
+    qsizetype k = 0;
+    while (k < points.size()) {
+        const int cls = points.at(k) == U' ' ? 0 : charColumns(points.at(k));
+        QList<char32_t> run;
+        int runColumns = 0;
+        while (k < points.size()) {
+            const char32_t c = points.at(k);
+            const int w = charColumns(c);
+            const int ccls = c == U' ' ? 0 : w;
+            if (w != 0 && ccls != cls)
+                break;
+            run.append(c);
+            runColumns += w;
+            ++k;
+        }
+        if (cls != 0 && !run.isEmpty()) {
+            const QString text = fromPoints(run);
+            const double allotted = runColumns * cell;
+            const double natural = metrics.horizontalAdvance(text);
+            const double x = left + column * cell;
+            // Each run fills exactly its columns, so the next one starts on the grid: Latin in the
+            // monospaced face needs no change, Chinese is widened a little, as on a thermal head.
+            const double factor = natural > 0 ? allotted / natural : 1.0;
+            painter.save();
+            painter.setFont(font);
+            if (factor <= 1.3) {
+                painter.translate(x, baseline);
+                painter.scale(factor, 1.0);
+                painter.drawText(QPointF(0, 0), text);
+            } else {
+                painter.drawText(QPointF(x + (allotted - natural) / 2, baseline), text);
+            }
+            painter.restore();
+        }
+        column += runColumns;
+    }
+}
+
+const double kSheetMarginMm = 15.0;
+
+} // namespace
+
 void paintReceipt(const QList<ReceiptLine> &lines, int paperMm, QPagedPaintDevice *device)
 {
     QPainter painter(device);
@@ -401,60 +467,55 @@ void paintReceipt(const QList<ReceiptLine> &lines, int paperMm, QPagedPaintDevic
     const double cell = cellMm(paperMm) * dpmm;
     const double left = (paperMm - printableMm(paperMm)) / 2.0 * dpmm;
     const double lineHeight = kLineCells * cellMm(paperMm) * dpmm;
+    const QFont base = gridFont(cell, device);
+    for (int i = 0; i < lines.size(); ++i)
+        paintGridLine(painter, lines.at(i), base, left, kTopMm * dpmm + i * lineHeight, cell, lineHeight);
+}
 
-    // A monospaced face for Latin text; Chinese falls back to the printing font.
-    QFont base;
-    base.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Consolas"), QStringLiteral("NSimSun"),
-                      QStringLiteral("Microsoft YaHei")});
-    base.setPixelSize(100);
-    const double advance = QFontMetricsF(base, device).horizontalAdvance(QLatin1Char('0'));
-    base.setPixelSize(qMax(1, int(std::floor(100.0 * cell / (advance > 0 ? advance : 60.0)))));
+int sheetA4Columns()
+{
+    return 96;
+}
 
+void paintSheetA4(const QList<ReceiptLine> &lines, QPagedPaintDevice *device)
+{
+    QPainter painter(device);
+    if (!painter.isActive())
+        return;
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const double dpmm = device->logicalDpiX() / 25.4;
+    const QSizeF page = device->pageLayout().fullRectPoints().size() * (25.4 / 72.0);
+    const double cellMmA4 = (page.width() - 2 * kSheetMarginMm) / sheetA4Columns();
+    const double cell = cellMmA4 * dpmm;
+    const double lineHeight = kLineCells * cellMmA4 * dpmm;
+    const int perPage = qMax(1, int(std::floor((page.height() - 2 * kSheetMarginMm) / (kLineCells * cellMmA4))));
+    const QFont base = gridFont(cell, device);
+    // The full page is the painter's: the margins are drawn, not the printer's.
+    const QPointF origin = device->pageLayout().paintRectPixels(device->logicalDpiX()).topLeft();
     for (int i = 0; i < lines.size(); ++i) {
-        QFont font = base;
-        font.setBold(lines.at(i).bold);
-        const QFontMetricsF metrics(font, device);
-        const double baseline =
-            kTopMm * dpmm + i * lineHeight + (lineHeight + metrics.ascent() - metrics.descent()) / 2;
-        const QList<char32_t> points = cleanPoints(lines.at(i).text);
-        int column = 0;
-        qsizetype k = 0;
-        while (k < points.size()) {
-            const int cls = points.at(k) == U' ' ? 0 : charColumns(points.at(k));
-            QList<char32_t> run;
-            int runColumns = 0;
-            while (k < points.size()) {
-                const char32_t c = points.at(k);
-                const int w = charColumns(c);
-                const int ccls = c == U' ' ? 0 : w;
-                if (w != 0 && ccls != cls)
-                    break;
-                run.append(c);
-                runColumns += w;
-                ++k;
-            }
-            if (cls != 0 && !run.isEmpty()) {
-                const QString text = fromPoints(run);
-                const double allotted = runColumns * cell;
-                const double natural = metrics.horizontalAdvance(text);
-                const double x = left + column * cell;
-                // Each run fills exactly its columns, so the next one starts on the grid: Latin in the
-                // monospaced face needs no change, Chinese is widened a little, as on a thermal head.
-                const double factor = natural > 0 ? allotted / natural : 1.0;
-                painter.save();
-                painter.setFont(font);
-                if (factor <= 1.3) {
-                    painter.translate(x, baseline);
-                    painter.scale(factor, 1.0);
-                    painter.drawText(QPointF(0, 0), text);
-                } else {
-                    painter.drawText(QPointF(x + (allotted - natural) / 2, baseline), text);
-                }
-                painter.restore();
-            }
-            column += runColumns;
-        }
+        if (i > 0 && i % perPage == 0)
+            device->newPage();
+        const double top = kSheetMarginMm * dpmm + (i % perPage) * lineHeight - origin.y();
+        paintGridLine(painter, lines.at(i), base, kSheetMarginMm * dpmm - origin.x(), top, cell, lineHeight);
     }
+}
+
+bool writeSheetA4Pdf(const QString &path, const QList<ReceiptLine> &lines)
+{
+    {
+        QFile probe(path);
+        if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+    }
+    {
+        QPdfWriter writer(path);
+        writer.setResolution(600);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+        writer.setCreator(QStringLiteral("velmar"));
+        paintSheetA4(lines, &writer);
+    }
+    return QFileInfo(path).size() > 0;
 }
 
 bool writeReceiptPdf(const QString &path, const QList<ReceiptLine> &lines, int paperMm)

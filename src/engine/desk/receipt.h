@@ -62,6 +62,12 @@ bool writeReceiptPdf(const QString &path, const QList<ReceiptLine> &lines, int p
 void setShopHeading(Receipt &r, const QString &kind, bool reprint);
 void setReceiptFooter(Receipt &r);
 
+// The same lines on A4 sheets (the day-end sheet printed on the office printer): sheetA4Columns() columns between
+// margins of 15 mm, as many lines a page as fit, then the next page.
+int sheetA4Columns();
+void paintSheetA4(const QList<ReceiptLine> &lines, QPagedPaintDevice *device);
+bool writeSheetA4Pdf(const QString &path, const QList<ReceiptLine> &lines);
+
 // Paper of the enabled 小票 template of the templates module (58 or 80), else 80.
 int receiptPaperMm();
 // The receipt of one order. tendered is the cash handed over (below 0: not known, no change line);

@@ -271,11 +271,21 @@ DayCloseDialog::DayCloseDialog(bool reopen, QWidget *parent) : QDialog(parent), 
     QHBoxLayout *buttons = buttonRow(this, reopen ? QStringLiteral("确认反日结") : QStringLiteral("确认日结"), &ok);
     auto *sheet = new QPushButton(QStringLiteral("打印日结单"), this);
     sheet->setObjectName(QStringLiteral("daySheet"));
+    // The roll printer's slip, or the same sheet on A4 for the office printer.
+    auto *paper = new QComboBox(this);
+    paper->setObjectName(QStringLiteral("daySheetPaper"));
+    paper->addItem(QStringLiteral("小票纸"), false);
+    paper->addItem(QStringLiteral("A4 纸"), true);
     buttons->insertWidget(0, sheet);
+    buttons->insertWidget(0, paper);
     box->addLayout(buttons);
-    connect(sheet, &QPushButton::clicked, this, [this] {
+    connect(sheet, &QPushButton::clicked, this, [this, paper] {
         const Receipt probe = dayEndSheet(dayEdit->date());
-        printReceiptPreview(dayEndSheet(dayEdit->date(), printedBefore(probe.docType, probe.bizNo)), this);
+        const Receipt receipt = dayEndSheet(dayEdit->date(), printedBefore(probe.docType, probe.bizNo));
+        if (paper->currentData().toBool())
+            printSheetA4Preview(receipt, this);
+        else
+            printReceiptPreview(receipt, this);
     });
     connect(dayEdit, &QDateEdit::dateChanged, this, [this] { updateSummary(); });
     connect(ok, &QPushButton::clicked, this, [this] { confirm(); });

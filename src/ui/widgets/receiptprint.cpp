@@ -138,6 +138,36 @@ bool printReceiptPreview(const Receipt &receipt, QWidget *parent, double tendere
     return finishPrint(receipt, name, paper, tendered, parent);
 }
 
+bool printSheetA4Preview(const Receipt &receipt, QWidget *parent)
+{
+    const QList<ReceiptLine> lines = layoutReceipt(receipt, sheetA4Columns());
+    const int a4 = 210;
+    if (!testOutputFile().isEmpty()) {
+        if (!writeSheetA4Pdf(testOutputFile(), lines))
+            return false;
+        return finishPrint(receipt, QStringLiteral("PDF"), a4, -1, parent);
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    const auto setUp = [](QPrinter *target) {
+        target->setFullPage(true);
+        target->setPageSize(QPageSize(QPageSize::A4));
+        target->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+        target->setDocName(QStringLiteral("日结单"));
+    };
+    setUp(&printer);
+    QPrintPreviewDialog preview(&printer, parent);
+    preview.setWindowTitle(QStringLiteral("打印预览 - ") + receipt.docType + QLatin1Char(' ') + receipt.bizNo);
+    preview.resize(1000, 720);
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [lines, setUp](QPrinter *target) {
+        setUp(target);
+        paintSheetA4(lines, target);
+    });
+    if (preview.exec() != QDialog::Accepted)
+        return false;
+    const QString name = printer.outputFormat() == QPrinter::PdfFormat ? QStringLiteral("PDF") : printer.printerName();
+    return finishPrint(receipt, name, a4, -1, parent);
+}
+
 bool printReceiptNow(const Receipt &receipt, QWidget *parent, double tendered, bool openDrawer)
 {
     if (printsRaw(receipt.docType))

@@ -11,6 +11,8 @@ class QWidget;
 // A document the shop sends to the thermal printer goes there without a preview (ESC/POS, with the drawer's
 // pulse when asked).
 bool printReceiptPreview(const Receipt &receipt, QWidget *parent, double tendered = -1, bool openDrawer = false);
+// The same document on A4 sheets through the desktop printer, with preview (the day-end sheet on office paper).
+bool printSheetA4Preview(const Receipt &receipt, QWidget *parent);
 // Prints straight to the receipt printer (the shop setting, else the default printer); falls back to
 // the preview when no printer is installed.
 bool printReceiptNow(const Receipt &receipt, QWidget *parent, double tendered = -1, bool openDrawer = false);
