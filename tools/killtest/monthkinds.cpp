@@ -1,6 +1,7 @@
 #include "killtest/monthkinds.h"
 
 #include "engine/base/clock.h"
+#include "engine/base/config.h"
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
 #include "engine/bill/bill.h"
@@ -10,6 +11,7 @@
 #include "engine/bill/ledgercheck.h"
 #include "engine/bill/memberbalance.h"
 #include "engine/bill/monthpay.h"
+#include "engine/bill/points.h"
 #include "engine/bill/sellcard.h"
 #include "engine/bill/stock.h"
 
@@ -45,7 +47,9 @@ bool setUp()
                 QStringLiteral("'月末规则','项目服务提成',10,5,'启用'")) &&
            once(QStringLiteral("m_commission_rule"), QStringLiteral("f_name='月末产品规则'"),
                 QStringLiteral("f_name,f_ctype,f_rate,f_status"),
-                QStringLiteral("'月末产品规则','产品销售提成',5,'启用'"));
+                QStringLiteral("'月末产品规则','产品销售提成',5,'启用'")) &&
+           // Points stay valid a month, so that the campaign's months expire some.
+           setCfg(QStringLiteral("points_valid_months"), QStringLiteral("1"));
 }
 
 // The campaign's month: the first one from 2031-01 that is not confirmed, so each start goes on where it was.
@@ -115,6 +119,9 @@ int runMonth(const QString &folder, const std::function<bool(const QString &)> &
                        200 + random.bounded(100)});
             say(QStringLiteral("count %1")
                     .arg(applyStockCount(idOf(QStringLiteral("SELECT MAX(id) FROM m_stock_check"))).ok()));
+        } else if (pick < 9 && round % 2 == 1) {
+            const BillOutcome o = expirePoints();
+            say(QStringLiteral("expire %1 %2").arg(o.ok()).arg(o.id));
         } else if (round > 12) {
             const QString m = month.toString(QStringLiteral("yyyy-MM"));
             const bool done = preparePayroll(m).ok() && confirmMonth(m).ok();
@@ -130,6 +137,11 @@ int runMonth(const QString &folder, const std::function<bool(const QString &)> &
 QStringList monthFaults(QString *detail)
 {
     QStringList faults = ledgerProblems();
+    // The start ran the expiry up to today: another run finds nothing more.
+    const int expired = countSql(QStringLiteral("SELECT COUNT(*) FROM m_points_log WHERE f_kind='过期'"));
+    if (!expirePoints().ok() ||
+        countSql(QStringLiteral("SELECT COUNT(*) FROM m_points_log WHERE f_kind='过期'")) != expired)
+        faults << QStringLiteral("points expired twice");
     // A confirmed month's pay rows hold what its commission rows come to, whatever happened after.
     for (const QJsonObject &m : queryRows(QStringLiteral("SELECT f_month FROM sys_month_lock ORDER BY f_month"))) {
         const QString month = m.value(QStringLiteral("f_month")).toString();
@@ -142,13 +154,15 @@ QStringList monthFaults(QString *detail)
         if (std::abs(paid - rows) > 0.005)
             faults << QStringLiteral("month %1 paid %2, rows %3").arg(month).arg(paid).arg(rows);
     }
-    *detail = QStringLiteral("%1 bills, %2 stock rows, %3 points rows, %4 commission rows, %5 months confirmed")
+    *detail = QStringLiteral("%1 bills, %2 stock rows, %3 points rows (%6 expiries), %4 commission rows, %5 months "
+                             "confirmed")
                   .arg(countSql(QStringLiteral("SELECT COUNT(*) FROM m_orders WHERE f_member_id=(SELECT id FROM "
                                                "m_customers WHERE f_card_no='KM-1')")))
                   .arg(countSql(QStringLiteral("SELECT COUNT(*) FROM m_stock_ledger")))
                   .arg(countSql(QStringLiteral("SELECT COUNT(*) FROM m_points_log")))
                   .arg(countSql(QStringLiteral("SELECT COUNT(*) FROM m_tech_comm")))
-                  .arg(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_month_lock")));
+                  .arg(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_month_lock")))
+                  .arg(expired);
     return faults;
 }
 

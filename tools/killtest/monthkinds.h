@@ -1,7 +1,7 @@
 #pragma once
 // The crash campaign's kind "month": bills with service and product lines paid, voided and refunded, stock received
-// and counted, months prepared and confirmed, and its check that stock, points and commission equal their ledgers
-// and a confirmed month keeps what it paid.
+// and counted, months prepared and confirmed, points expired (valid a month), and its check that stock, points and
+// commission equal their ledgers, a confirmed month keeps what it paid and a second expiry finds nothing.
 
 #include <QString>
 #include <QStringList>
