@@ -214,16 +214,17 @@ bool linkCommissionStaff()
                                 "NOT NULL")
                      .arg(byLine, byName, open)))
         return false;
-    const QList<QJsonObject> left =
-        queryRows(QStringLiteral("SELECT f_name AS name, COUNT(*) AS n FROM m_tech_comm WHERE f_staff_id IS NULL AND "
-                                 "COALESCE(f_name,'')<>'' GROUP BY f_name ORDER BY f_name"));
+    const QList<QJsonArray> left =
+        queryTable(QStringLiteral("SELECT f_name, COUNT(*) FROM m_tech_comm WHERE f_staff_id IS NULL AND "
+                                  "COALESCE(f_name,'')<>'' GROUP BY f_name ORDER BY f_name"))
+            .rows;
     if (left.isEmpty())
         return true;
     QStringList names;
     int rows = 0;
-    for (const QJsonObject &r : left) {
-        const int n = static_cast<int>(numberValue(r.value(QStringLiteral("n"))));
-        names << QStringLiteral("%1（%2 条）").arg(S(r.value(QStringLiteral("name")))).arg(n);
+    for (const QJsonArray &r : left) {
+        const int n = static_cast<int>(numberValue(r.at(1)));
+        names << QStringLiteral("%1（%2 条）").arg(r.at(0).toString()).arg(n);
         rows += n;
     }
     return logAct(
@@ -237,6 +238,11 @@ bool linkCommissionStaffOnce()
 {
     const QString key = QStringLiteral("commission_staff_v1");
     if (!cfg(key, QString()).isEmpty())
+        return true;
+    // A database with no such row (a new shop) has nothing to link yet and keeps no mark of it.
+    if (!hasColumns(QStringLiteral("tech_comm"), {QStringLiteral("name"), QStringLiteral("staff_id")}) ||
+        countSql(QStringLiteral(
+            "SELECT COUNT(*) FROM m_tech_comm WHERE f_staff_id IS NULL AND COALESCE(f_name,'')<>''")) == 0)
         return true;
     if (!linkCommissionStaff())
         return false;

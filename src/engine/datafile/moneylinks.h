@@ -17,5 +17,5 @@ bool linkMoneyRowsOnce();
 // or more hold, or none, stay under the name and are told in a log entry "提成关联员工"; rows of a confirmed month
 // stay as they are. Run it inside a transaction; false when a statement failed.
 bool linkCommissionStaff();
-// linkCommissionStaff() once per database.
+// linkCommissionStaff() once per database, at the first start that finds such rows (remembered in sys_config).
 bool linkCommissionStaffOnce();
