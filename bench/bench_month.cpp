@@ -200,6 +200,7 @@ int main(int argc, char *argv[])
     const double filled = benchutil::timed([&] { fillMonth(bills); });
     out << bills << " bills of one month with their lines and commission written in " << qRound(filled) << " ms\n";
     execSql(QStringLiteral("ANALYZE"));
+    execSql(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
 
     QJsonObject report;
     for (const ReportDef &r : schemaDef().reports) {
@@ -223,6 +224,8 @@ int main(int argc, char *argv[])
 
     const double ledgersFilled = benchutil::timed([&] { fillLedgers(ledger); });
     out << ledger << " stock rows and " << ledger << " points rows written in " << qRound(ledgersFilled) << " ms\n";
+    // The fill's log folded into the file first, so that the checkout timed does not pay for the fill's checkpoint.
+    execSql(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     // A member's bill of a service and two products, paid in cash: commission, stock and points move with it.
     LineInput foot;
     foot.serviceId = 0;
