@@ -241,13 +241,19 @@ int main(int argc, char *argv[])
     in.member = QStringLiteral("会员7");
     in.memberId = 7;
     in.lines = {foot, oil};
-    const int bill = openBill(in).id;
-    PayInput pay;
-    pay.billId = bill;
-    pay.payments = {Payment{QStringLiteral("现金"), loadBill(bill).header.due(), 0}};
+    // The first checkout after the fill reads its pages from the disk; the second, timed, finds them as a shop
+    // that is open finds them.
     QString text;
-    const double checkout = benchutil::timed([&] { text = payBill(pay).outcome.text; });
-    out << "checkout: " << text << "\n";
+    double first = 0;
+    double checkout = 0;
+    for (double *timed : {&first, &checkout}) {
+        const int bill = openBill(in).id;
+        PayInput pay;
+        pay.billId = bill;
+        pay.payments = {Payment{QStringLiteral("现金"), loadBill(bill).header.due(), 0}};
+        *timed = benchutil::timed([&] { text = payBill(pay).outcome.text; });
+    }
+    out << "checkout: " << text << "; the first after the fill " << QString::number(first, 'f', 1) << " ms\n";
     SqliteStatement cash(QStringLiteral("INSERT INTO m_cashflow(f_date,f_type,f_item,f_amount,f_pay_type,f_order_id) "
                                         "VALUES('2031-01-20','收入','营业收款',"
                                         "264,'现金',1)"));

@@ -56,6 +56,7 @@ set(ENGINE_TESTS
     test_cardsalerandom
     test_memberview
     test_sellcard
+    test_shopsettings
     test_sql
     test_terminals
     test_startupend

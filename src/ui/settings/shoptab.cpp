@@ -8,6 +8,7 @@
 #include "engine/desk/clockalert.h"
 #include "engine/desk/escpos.h"
 #include "engine/desk/serviceclock.h"
+#include "engine/desk/shopsettings.h"
 #include "ui/settings/bookingrulesbox.h"
 #include "ui/settings/settingshelpers.h"
 #include "ui/widgets/nicedialog.h"
@@ -211,11 +212,5 @@ void ShopTab::saveShop()
     }
     if (bookingRulesBox)
         values.append(bookingRulesBox->values());
-    if (!setCfgLogged(values, QStringLiteral("修改门店设置"), QString())) {
-        niceMsg(NiceDialog::Warning, QStringLiteral("保存失败"),
-                failureMessage(QStringLiteral("数据库写入失败，设置未做改动")), this);
-        return;
-    }
-    niceMsg(NiceDialog::Info, QStringLiteral("已保存"), QStringLiteral("门店信息已保存，打印与小票将使用新信息。"),
-            this);
+    showOutcome(saveShopSettings(values), this);
 }
