@@ -1,6 +1,7 @@
 // Long output on a large database: the print preview of the whole orders list (its first page, a late page,
 // scrolling), and the orders list exported as a workbook; each with the window's longest wait.
-// Run by hand: bench_preview DATABASE [workbook-rows]. The database (a started bench database, e.g.
+// Run by hand: bench_preview DATABASE [preview] [xlsx] [login] (BENCH_PASSWORD: admin's, temp4729 unless
+// set). The database (a started bench database, e.g.
 // /work/perfdb/started-3M.db) is copied first and never written.
 #include "bench/windowprobe.h"
 #include "engine/base/background.h"
@@ -11,7 +12,10 @@
 #include "engine/datafile/database.h"
 #include "engine/schema/modules.h"
 #include "engine/startup/initdatabase.h"
+#include "ui/accounts/logindialog.h"
 #include "ui/modules/modulepage.h"
+#include "ui/shell/dashboard.h"
+#include "ui/shell/mainwindow.h"
 #include "ui/widgets/prompts.h"
 #include "ui/widgets/tablepreview.h"
 
@@ -21,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
@@ -139,6 +144,61 @@ void workbookSteps(ModulePage &page, const QString &path)
     setFileDialogHook({});
 }
 
+// The login with the password `password`: from the click to the check passed, then to the main window's
+// overview settled (every figure arrived).
+void loginSteps(const QString &password)
+{
+    // A warning on the way (the clock behind) is answered and named.
+    QTimer answers;
+    answers.setInterval(5);
+    QObject::connect(&answers, &QTimer::timeout, [] {
+        auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (modal && !qobject_cast<LoginDialog *>(modal)) {
+            out << "  answered: " << modal->windowTitle() << "\n";
+            modal->accept();
+        }
+    });
+    answers.start();
+    for (int run = 0; run < 3; ++run) {
+        LoginDialog login;
+        login.show();
+        login.findChild<QLineEdit *>(QStringLiteral("loginUser"))->setText(QStringLiteral("admin"));
+        login.findChild<QLineEdit *>(QStringLiteral("loginPassword"))->setText(password);
+        QCoreApplication::processEvents();
+        QElapsedTimer clock;
+        double checked = -1;
+        double checkWait = -1;
+        QObject::connect(&login, &QDialog::accepted, [&] {
+            checked = msSince(clock);
+            checkWait = probe->take();
+        });
+        probe->take();
+        clock.start();
+        login.doLogin();
+        if (checked < 0) {
+            out << "login refused\n";
+            return;
+        }
+        login.hide();
+        QElapsedTimer after;
+        after.start();
+        {
+            MainWindow window;
+            window.resize(1366, 768);
+            window.show();
+            QCoreApplication::processEvents();
+            const double shown = msSince(after);
+            auto *dash = window.findChild<Dashboard *>();
+            while (dash && dash->property("busy").toBool())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            out << "login: check passed after " << checked << " ms (window's longest wait " << checkWait
+                << " ms); main window shown " << shown << " ms later, overview settled " << msSince(after)
+                << " ms after the check (window's longest wait " << probe->take() << " ms)\n";
+        }
+        endSession();
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -146,7 +206,7 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
     QApplication app(argc, argv);
     if (argc < 2) {
-        out << "bench_preview DATABASE [workbook rows]\n";
+        out << "bench_preview DATABASE [preview] [xlsx] [login]\n";
         return 1;
     }
     SCHEMA() = QJsonDocument::fromJson(schemaText()).object();
@@ -162,7 +222,7 @@ int main(int argc, char *argv[])
     QElapsedTimer copy;
     copy.start();
     QFile::copy(QString::fromLocal8Bit(argv[1]), path);
-    out << "copied in " << copy.elapsed() << " ms\n";
+    out << "copied in " << copy.elapsed() << " ms" << Qt::endl;
     initDatabase();
     CUR_USER() = QJsonObject{{QStringLiteral("id"), 1},
                              {QStringLiteral("user"), QStringLiteral("admin")},
@@ -176,10 +236,20 @@ int main(int argc, char *argv[])
     page.show();
     QCoreApplication::processEvents();
     out << countSql(QStringLiteral("SELECT COUNT(*) FROM m_orders")) << " orders\n";
-    for (int run = 0; run < 3; ++run)
-        previewSteps(page);
-    if (argc > 2)
+    QStringList steps;
+    for (int i = 2; i < argc; ++i)
+        steps.append(QString::fromLocal8Bit(argv[i]));
+    if (steps.isEmpty())
+        steps.append(QStringLiteral("preview"));
+    if (steps.contains(QStringLiteral("preview"))) {
+        for (int run = 0; run < 3; ++run)
+            previewSteps(page);
+    }
+    if (steps.contains(QStringLiteral("xlsx")))
         workbookSteps(page, dir.filePath(QStringLiteral("orders.xlsx")));
+    if (steps.contains(QStringLiteral("login")))
+        loginSteps(qEnvironmentVariable("BENCH_PASSWORD", QStringLiteral("temp4729")));
+    out.flush();
     DB().close();
     waitForBackgroundWork();
     return 0;

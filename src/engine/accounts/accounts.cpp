@@ -57,6 +57,12 @@ std::function<void()> &passwordCheckHook()
     return hook;
 }
 
+std::function<void()> &passwordHashHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 bool sodiumReady()
 {
     static const bool ready = sodium_init() >= 0;
@@ -243,6 +249,8 @@ void setCheapPasswordHashingForTests(bool cheap)
 
 QString hashPassword(const QString &password)
 {
+    if (passwordHashHook())
+        passwordHashHook()();
     if (!sodiumReady())
         return QString();
     const QByteArray utf8 = password.toUtf8();
@@ -355,6 +363,11 @@ void setPasswordCheckHookForTests(std::function<void()> hook)
     passwordCheckHook() = std::move(hook);
 }
 
+void setPasswordHashHookForTests(std::function<void()> hook)
+{
+    passwordHashHook() = std::move(hook);
+}
+
 bool checkLoginPassword(const QString &password, const QString &stored)
 {
     if (passwordCheckHook())
@@ -362,7 +375,13 @@ bool checkLoginPassword(const QString &password, const QString &stored)
     return verifyPassword(password, stored);
 }
 
-LoginResult finishLogin(const QString &loginName, const QString &password, const LoginStart &start, bool matched)
+QString upgradedPassword(const QString &password, const QString &stored)
+{
+    return passwordNeedsUpgrade(stored) ? hashPassword(password) : QString();
+}
+
+LoginResult finishLogin(const QString &loginName, const QString &password, const LoginStart &start, bool matched,
+                        const QString &upgradedText)
 {
     if (start.decided)
         return start.result;
@@ -384,7 +403,7 @@ LoginResult finishLogin(const QString &loginName, const QString &password, const
     const int id = start.accountId;
     // Only the text that was checked is replaced, so a password changed meanwhile is kept.
     if (passwordNeedsUpgrade(start.stored)) {
-        const QString upgraded = hashPassword(password);
+        const QString upgraded = upgradedText.isEmpty() ? hashPassword(password) : upgradedText;
         if (!upgraded.isEmpty())
             execBound(QStringLiteral("UPDATE sys_users SET f_pwd=? WHERE id=? AND f_pwd=?"),
                       {upgraded, id, start.stored});

@@ -73,9 +73,16 @@ struct LoginStart
 };
 LoginStart beginLogin(const QString &loginName);
 bool checkLoginPassword(const QString &password, const QString &stored);
-LoginResult finishLogin(const QString &loginName, const QString &password, const LoginStart &start, bool matched);
+// After a match: the stored text that replaces an older form, hashed where the check ran (it costs as much
+// as the check); empty when none is needed.
+QString upgradedPassword(const QString &password, const QString &stored);
+// `upgraded` (from upgradedPassword) replaces an older stored form; without it the form is hashed here.
+LoginResult finishLogin(const QString &loginName, const QString &password, const LoginStart &start, bool matched,
+                        const QString &upgraded = QString());
 // Runs before each `checkLoginPassword` (tests hold the check there); empty to remove.
 void setPasswordCheckHookForTests(std::function<void()> hook);
+// Runs at the start of each `hashPassword` (tests see where hashing runs); empty to remove.
+void setPasswordHashHookForTests(std::function<void()> hook);
 // Failures in a row for the login name, and the seconds still to wait before it is answered again.
 int loginFailures(const QString &loginName);
 int loginWaitSeconds(const QString &loginName);

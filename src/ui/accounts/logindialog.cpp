@@ -197,19 +197,25 @@ LoginResult LoginDialog::checkWhileAnswering(const QString &user, const QString 
     if (start.decided)
         return start.result;
     // The check takes about a quarter of a second: it runs on a thread of its own while the window goes on
-    // painting and counting, its fields held still.
+    // painting and counting, its fields held still. A password stored in an older form is hashed anew there
+    // too, which costs as much again.
     QEventLoop loop;
     bool matched = false;
+    QString upgraded;
     setChecking(true);
-    BackgroundTask *task =
-        runInBackground([password, stored = start.stored] { return QVariant(checkLoginPassword(password, stored)); });
-    connect(task, &BackgroundTask::finished, &loop, [&loop, &matched](const QVariant &result) {
-        matched = result.toBool();
+    BackgroundTask *task = runInBackground([password, stored = start.stored] {
+        const bool match = checkLoginPassword(password, stored);
+        return QVariant(QVariantList{match, match ? upgradedPassword(password, stored) : QString()});
+    });
+    connect(task, &BackgroundTask::finished, &loop, [&loop, &matched, &upgraded](const QVariant &result) {
+        const QVariantList answer = result.toList();
+        matched = answer.value(0).toBool();
+        upgraded = answer.value(1).toString();
         loop.quit();
     });
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     setChecking(false);
-    return finishLogin(user, password, start, matched);
+    return finishLogin(user, password, start, matched, upgraded);
 }
 
 void LoginDialog::setChecking(bool checking)
