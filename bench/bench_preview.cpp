@@ -1,6 +1,6 @@
 // Long output on a large database: the print preview of the whole orders list (its first page, a late page,
 // scrolling), and the orders list exported as a workbook; each with the window's longest wait.
-// Run by hand: bench_preview DATABASE [preview] [xlsx] [login] (BENCH_PASSWORD: admin's, temp4729 unless
+// Run by hand: bench_preview DATABASE [preview] [xlsx] [dialogs] [login] (BENCH_PASSWORD: admin's, temp4729 unless
 // set). The database (a started bench database, e.g.
 // /work/perfdb/started-3M.db) is copied first and never written.
 #include "bench/windowprobe.h"
@@ -144,6 +144,72 @@ void workbookSteps(ModulePage &page, const QString &path)
     setFileDialogHook({});
 }
 
+// How soon each long piece of work shows its dialog: the time from the command to the dialog and the window's
+// longest wait until then; each is stopped from its dialog at once.
+void dialogSteps(ModulePage &page, const QString &folder)
+{
+    const QString csv = folder + QStringLiteral("/orders-in.csv");
+    {
+        QFile f(csv);
+        f.open(QIODevice::WriteOnly);
+        QByteArray bytes("\xEF\xBB\xBF单号,单据日期,客户/会员,联系电话,金额,支付方式,状态\n");
+        for (int i = 0; i < 100000; ++i)
+            bytes += QStringLiteral("IN%1,2026-01-02,客户%2,138%3,%4,现金,已结账\n")
+                         .arg(i, 8, 10, QLatin1Char('0'))
+                         .arg(i % 977)
+                         .arg(i, 8, 10, QLatin1Char('0'))
+                         .arg(100 + i % 700)
+                         .toUtf8();
+        f.write(bytes);
+    }
+    QElapsedTimer clock;
+    double shown = -1;
+    double wait = -1;
+    QString seen;
+    QTimer answer;
+    answer.setInterval(1);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        if (shown < 0) {
+            shown = msSince(clock);
+            wait = probe->take();
+            seen = modal->windowTitle();
+        }
+        if (auto *progress = qobject_cast<QProgressDialog *>(modal))
+            progress->cancel();
+        else if (auto *preview = qobject_cast<TablePreviewDialog *>(modal))
+            preview->reject();
+        else if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->accept();
+    });
+    answer.start();
+    struct Step
+    {
+        QString name;
+        QString file;
+        std::function<void()> run;
+    };
+    const QList<Step> steps{
+        {QStringLiteral("CSV export"), folder + QStringLiteral("/o.csv"), [&page] { page.exportData(); }},
+        {QStringLiteral("workbook export"), folder + QStringLiteral("/o.xlsx"), [&page] { page.exportData(); }},
+        {QStringLiteral("print preview"), QString(), [&page] { page.printData(); }},
+        {QStringLiteral("CSV import of 100,000"), csv, [&page] { page.importCsv(); }},
+    };
+    for (const Step &step : steps) {
+        const QString file = step.file;
+        setFileDialogHook([file](FileDialogKind, const QString &, const QString &, const QString &) { return file; });
+        shown = -1;
+        probe->take();
+        clock.start();
+        step.run();
+        out << step.name << ": " << seen << " shown after " << shown << " ms, window's longest wait before it " << wait
+            << " ms\n";
+    }
+    setFileDialogHook({});
+}
+
 // The login with the password `password`: from the click to the check passed, then to the main window's
 // overview settled (every figure arrived).
 void loginSteps(const QString &password)
@@ -206,7 +272,7 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
     QApplication app(argc, argv);
     if (argc < 2) {
-        out << "bench_preview DATABASE [preview] [xlsx] [login]\n";
+        out << "bench_preview DATABASE [preview] [xlsx] [dialogs] [login]\n";
         return 1;
     }
     SCHEMA() = QJsonDocument::fromJson(schemaText()).object();
@@ -247,6 +313,8 @@ int main(int argc, char *argv[])
     }
     if (steps.contains(QStringLiteral("xlsx")))
         workbookSteps(page, dir.filePath(QStringLiteral("orders.xlsx")));
+    if (steps.contains(QStringLiteral("dialogs")))
+        dialogSteps(page, dir.path());
     if (steps.contains(QStringLiteral("login")))
         loginSteps(qEnvironmentVariable("BENCH_PASSWORD", QStringLiteral("temp4729")));
     out.flush();
