@@ -10,6 +10,8 @@
 #include "engine/base/resources.h"
 #include "engine/base/sql.h"
 #include "engine/datafile/database.h"
+#include "engine/lists/modulequery.h"
+#include "engine/output/xlsxoutput.h"
 #include "engine/schema/modules.h"
 #include "engine/startup/initdatabase.h"
 #include "ui/accounts/logindialog.h"
@@ -142,6 +144,21 @@ void workbookSteps(ModulePage &page, const QString &path)
         << " ms); written in " << finished << " ms, " << QFileInfo(path).size() / 1048576
         << " MB; window's longest wait " << wait << " ms\n";
     setFileDialogHook({});
+    // The same rows straight through the engine: how long the closing zip takes, which the window used to
+    // wait through in one piece.
+    ModuleQuery query(findModule(QStringLiteral("orders")));
+    const TableSource source = query.listRowsSource([](int, const QString &text) { return text; });
+    QElapsedTimer whole;
+    double allRead = -1;
+    whole.start();
+    writeXlsxFileFrom(path, QStringList(8, QStringLiteral("列")), source, SheetLayout(),
+                      [&](qint64 done, qint64 total) {
+                          if (allRead < 0 && done >= total)
+                              allRead = msSince(whole);
+                          return true;
+                      });
+    out << "  engine alone: rows read and written by " << allRead << " ms, workbook closed (zipped) by "
+        << msSince(whole) << " ms\n";
 }
 
 // How soon each long piece of work shows its dialog: the time from the command to the dialog and the window's
