@@ -33,6 +33,7 @@ set(ENGINE_TESTS
     test_modulequery
     test_monthstatement
     test_tablepieces
+    test_sheetlimit
     test_money
     test_outcomes
     test_overview

@@ -21,6 +21,8 @@
 namespace {
 
 constexpr int kChunk = 2000;
+// The rows one worksheet holds.
+constexpr qint64 kSheetRows = 1048576;
 // What one cell of a workbook holds at most.
 constexpr int kMaxCellChars = 32767;
 
@@ -375,6 +377,16 @@ Outcome exportTableTo(const QString &path, const QStringList &headers, const Tab
 {
     if (!path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
         return exportCsvTo(path, headers, source, progress, logged);
+    // A sheet holds 1,048,576 rows: a longer table would fail only once a million rows were written.
+    qint64 above = 1;
+    for (const QString &line : layout.titleLines)
+        above += line.isEmpty() ? 0 : 1;
+    if (source.rows + above > kSheetRows)
+        return Outcome::refused(
+            QStringLiteral("导出失败"),
+            QStringLiteral("Excel 工作簿最多容纳 %1 条记录，本次共 %2 条。请先筛选，或导出为 CSV 文件。")
+                .arg(kSheetRows - above)
+                .arg(source.rows));
     return exportOutcome(
         [&](const WorkProgress &watched) { return writeXlsxFileFrom(path, headers, source, layout, watched); },
         progress, logged, exportedRowsText(source.rows, path));
