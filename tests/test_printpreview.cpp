@@ -9,9 +9,11 @@
 #include "ui/widgets/tablepreview.h"
 #include "ui/widgets/tableprint.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -159,6 +161,45 @@ private slots:
         QTRY_VERIFY(answers.idle());
         QCOMPARE(answers.seen.value(0).title, QStringLiteral("打印预览 - 服务收银单"));
         QCOMPARE(testutil::logCount(QStringLiteral("打印数据")), 0);
+    }
+
+    // What is typed in the zoom box: a percentage with or without its sign, anything else leaves the zoom.
+    void typedZoom_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("percent");
+        QTest::newRow("with sign") << QStringLiteral("150%") << 150;
+        QTest::newRow("without") << QStringLiteral(" 75 ") << 75;
+        QTest::newRow("letters") << QStringLiteral("abc") << -1;
+        QTest::newRow("zero") << QStringLiteral("0") << -1;
+        QTest::newRow("negative") << QStringLiteral("-50%") << -1;
+        QTest::newRow("huge, held to 500%") << QStringLiteral("100000") << 500;
+    }
+    void typedZoom()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, percent);
+        TableRows rows;
+        for (int n = 0; n < 6000; ++n)
+            rows.append({orderNo(n)});
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPageOrientation(QPageLayout::Landscape);
+        TablePreviewDialog dialog(&printer, {QStringLiteral("单号")}, tableSource(rows), QStringLiteral("表"), nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const qreal before = dialog.preview()->zoom();
+        auto *box = dialog.findChild<QComboBox *>(QStringLiteral("zoomBox"));
+        box->setEditText(typed);
+        emit box->lineEdit()->editingFinished();
+        const qreal expected = percent < 0 ? before : percent / 100.0;
+        QCOMPARE(qRound(dialog.preview()->zoom() * 100), qRound(expected * 100));
+        QCOMPARE(box->currentText(), QStringLiteral("%1%").arg(qRound(expected * 100)));
+        // A landscape sheet in this window: the whole page is held by its height, narrower than its width.
+        button(&dialog, QStringLiteral("适合宽度"))->click();
+        const qreal width = dialog.preview()->zoom();
+        button(&dialog, QStringLiteral("适合页面"))->click();
+        QVERIFY(dialog.preview()->zoom() < width);
+        QCOMPARE(box->currentText(), QStringLiteral("%1%").arg(qRound(dialog.preview()->zoom() * 100)));
     }
 
     // 打印 in the preview prints what Qt's preview printed for the same rows, page for page.
