@@ -242,27 +242,24 @@ private slots:
             QSKIP("needs pdftotext");
         insertOrders(6000);
         ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
+        const TableSource source = page.outputSource();
         const QString printed = dir->filePath(QStringLiteral("printed.pdf"));
         chosenPath = dir->filePath(QStringLiteral("exported.pdf"));
-        int pages = 0;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPageOrientation(QPageLayout::Landscape);
+        printer.setOutputFileName(printed);
+        TablePreviewDialog dialog(&printer, page.headers(), source, QStringLiteral("服务收银单"), nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const int pages = dialog.preview()->pageCount();
         testutil::ModalAnswerer answers;
-        answers.push([&](QDialog *d) {
-            auto *dialog = qobject_cast<TablePreviewDialog *>(d);
-            QVERIFY(dialog);
-            pages = dialog->preview()->pageCount();
-            dialog->printer()->setOutputFileName(printed);
-            // From the preview's own event loop, where the dialogs these open are answered.
-            QTimer::singleShot(0, dialog, [dialog] {
-                button(dialog, QStringLiteral("导出PDF"))->click();
-                button(dialog, QStringLiteral("打印"))->click();
-            });
-        });
         answers.accept(); // 导出成功
+        button(&dialog, QStringLiteral("导出PDF"))->click();
+        QCOMPARE(answers.seen.value(0).title, QStringLiteral("导出成功"));
         answers.accept(); // the print dialog
-        button(&page, QStringLiteral("打印"))->click();
-        QTRY_VERIFY(answers.idle());
-        QCOMPARE(answers.seen.value(1).title, QStringLiteral("导出成功"));
-        QCOMPARE(testutil::logCount(QStringLiteral("打印数据")), 1);
+        button(&dialog, QStringLiteral("打印"))->click();
+        QVERIFY(answers.idle());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
         const QString text = pdfText(printed);
         QVERIFY(text.contains(QStringLiteral("第 %1 / %1 页").arg(pages)));
         QVERIFY(!text.contains(QStringLiteral("第 %1 / ").arg(pages + 1)));
@@ -275,6 +272,32 @@ private slots:
         const QString exported = pdfText(chosenPath);
         QVERIFY(exported.contains(orderNo(1)) && exported.contains(orderNo(6000)));
         QVERIFY(exported.contains(QStringLiteral("共 6000 条记录")));
+    }
+
+    // Printing stopped half way from its progress dialog: no half document, the preview still open and not
+    // closed as printed (which is what the print is logged by).
+    void printStoppedHalfWay()
+    {
+        TableRows rows;
+        for (int n = 6000; n >= 1; --n)
+            rows.append({orderNo(n), QStringLiteral("客户%1").arg(n)});
+        const QString printed = dir->filePath(QStringLiteral("printed.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPageOrientation(QPageLayout::Landscape);
+        printer.setOutputFileName(printed);
+        TablePreviewDialog dialog(&printer, {QStringLiteral("单号"), QStringLiteral("客户")}, tableSource(rows),
+                                  QStringLiteral("表"), nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        testutil::ModalAnswerer answers;
+        answers.accept(); // the print dialog
+        HalfWayStopper stopper;
+        button(&dialog, QStringLiteral("打印"))->click();
+        QVERIFY(answers.idle());
+        QVERIFY(stopper.stoppedAt >= 500);
+        QVERIFY(dialog.isVisible());
+        QVERIFY(dialog.result() != QDialog::Accepted);
+        QVERIFY(!QFileInfo::exists(printed));
     }
 
     // Cancelled half way, a workbook export leaves no file behind; a finished one reads back whole.
