@@ -224,10 +224,12 @@ private slots:
             printer.setOutputFileName(ours);
             TablePreviewDialog dialog(&printer, headers, tableSource(rows), QStringLiteral("服务收银单数据报表"),
                                       nullptr);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
             testutil::ModalAnswerer answers;
             answers.accept(); // the print dialog, its printer already writing to the file
-            QTimer::singleShot(0, &dialog, [&dialog] { button(&dialog, QStringLiteral("打印"))->click(); });
-            QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+            button(&dialog, QStringLiteral("打印"))->click();
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
         }
         const QString expected = pdfText(old);
         QVERIFY(expected.contains(QStringLiteral("共 900 条记录")));
