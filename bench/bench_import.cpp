@@ -138,6 +138,9 @@ int run(const QString &folder, const QString &path)
             out << "  at line " << done << ": heap " << mallinfo2().uordblks / 1048576 << " MB in use, page cache "
                 << used / 1048576 << " MB, resident " << memoryKb("VmRSS:") / 1024 << " MB\n";
         const qint64 now = clock.nsecsElapsed();
+        if (!qEnvironmentVariableIsEmpty("BENCH_TRACE_WAITS") && now - last > 50000000)
+            out << "  wait of " << (now - last) / 1000000 << " ms before the call at " << done << " of " << total
+                << "\n";
         if (now - last > longest) {
             longest = now - last;
             longestAt = lastDone;
