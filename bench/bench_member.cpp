@@ -92,7 +92,7 @@ void fill(int members, int bills, int heavy)
     execSql(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<%1) INSERT INTO "
                            "m_fx_times_card(f_no,f_member,f_card_name,f_total,f_used,f_left,f_start_date,f_end_date,"
                            "f_status,f_service,f_member_id) SELECT 'CK'||i,'会员','足疗10次卡',10,2,8,'2031-01-01',"
-                           "'2031-12-31','有效','足疗',1+(i-1)%%%2 FROM n")
+                           "'2031-12-31','有效','足疗',1+(i-1)%%2 FROM n")
                 .arg(members * 2)
                 .arg(members));
     execSql(QStringLiteral("COMMIT"));

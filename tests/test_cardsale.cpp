@@ -93,6 +93,9 @@ private slots:
         QTest::newRow("count in words") << "count"
                                         << "十"
                                         << "次数必须是大于0的整数";
+        QTest::newRow("count past any card") << "count"
+                                             << "20000"
+                                             << "次数不能超过10000";
         QTest::newRow("part with a comma") << "part"
                                            << "1,000"
                                            << "金额「1,000」不是有效的数字（不能带千位分隔符，最多两位小数）";
@@ -157,15 +160,23 @@ private slots:
         QCOMPARE(testutil::logCount(QStringLiteral("售卡")), 1);
     }
 
-    void giftCardTakesNoMoney()
+    // A card for nothing is the shop's gift: an administrator gives it, a cashier cannot.
+    void giftCardIsTheAdministratorsToGive()
     {
         Shop shop;
         CardSaleText t = typedSale();
         t.price = QStringLiteral("0");
         t.parts.clear();
+        const QString before = snapshot();
+        const BillOutcome refused = sellTypedCard(t);
+        QCOMPARE(refused.kind, BillOutcome::Refused);
+        QCOMPARE(refused.text, QStringLiteral("售价为0的赠送次卡需由管理员办理"));
+        QCOMPARE(snapshot(), before);
+        testutil::loginAs(1, QStringLiteral("admin"), QStringLiteral("系统管理员"), QStringLiteral("管理员"));
         const BillOutcome o = sellTypedCard(t);
         QVERIFY2(o.ok(), qPrintable(o.text));
         QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_cashflow")), 0);
+        QCOMPARE(testutil::logCount(QStringLiteral("售卡")), 1);
     }
 
     void namedCommandSellsFromTheMember()

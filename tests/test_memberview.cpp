@@ -163,7 +163,7 @@ private slots:
                       QStringLiteral("推拿五次卡"),
                       serviceId(QStringLiteral("推拿")),
                       5,
-                      0,
+                      500,
                       QStringLiteral("现金"),
                       QDate(2026, 3, 20)};
         QVERIFY(sellTimesCard(sale).ok());

@@ -229,10 +229,12 @@ QStringList topUpFaults(QString *detail)
                       .arg(whole)
                       .arg(strayLines)
                       .arg(cardLogs);
-    // Each bonus names its member's top-up row.
-    const int unlinked = countSql(QStringLiteral("SELECT COUNT(*) FROM m_fx_balance_log b WHERE f_kind='充值赠送' AND "
-                                                 "NOT EXISTS(SELECT 1 FROM m_fx_balance_log t WHERE t.id=b.f_top_up_id "
-                                                 "AND t.f_kind='充值' AND t.f_member_id=b.f_member_id)"));
+    // Each bonus of the campaign's member names that member's top-up row.
+    const int unlinked =
+        countSql(QStringLiteral("SELECT COUNT(*) FROM m_fx_balance_log b WHERE f_kind='充值赠送' AND "
+                                "f_member_id=%1 AND NOT EXISTS(SELECT 1 FROM m_fx_balance_log t WHERE "
+                                "t.id=b.f_top_up_id AND t.f_kind='充值' AND t.f_member_id=b.f_member_id)")
+                     .arg(member));
     if (unlinked != 0)
         faults << QStringLiteral("%1 bonuses naming no top-up").arg(unlinked);
     if (reaching != bonuses)

@@ -1,5 +1,6 @@
 #include "engine/bill/sellcard.h"
 
+#include "engine/accounts/accounts.h"
 #include "engine/base/clock.h"
 #include "engine/base/config.h"
 #include "engine/base/sql.h"
@@ -53,10 +54,15 @@ QString saleRefusal(const CardSale &s, const CardSaleParts &parts, QString *serv
         return member;
     if (s.name.trimmed().isEmpty())
         return QStringLiteral("请填写卡项名称");
-    if (s.count < 1 || s.count > 10000)
+    if (s.count < 1)
         return QStringLiteral("次数必须大于0");
+    if (s.count > 10000)
+        return QStringLiteral("次数不能超过10000");
     if (!(s.price >= 0) || s.price > 1e9)
         return QStringLiteral("售价不能为负数");
+    // A card for nothing is value given away: the shop's decision, not the desk's.
+    if (toCents(s.price) <= 0 && !isEnabledAdminNow())
+        return QStringLiteral("售价为0的赠送次卡需由管理员办理");
     const QString paid = partsRefusal(s, parts);
     if (!paid.isEmpty())
         return paid;

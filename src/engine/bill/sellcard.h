@@ -16,7 +16,7 @@ struct CardSale
     QString name;      // 卡项名称
     int serviceId = 0; // the service it pays; 0: any
     int count = 0;     // times
-    double price = 0;  // what the member pays (0 allowed: a gift card)
+    double price = 0;  // what the member pays (0: a gift card, administrators only)
     QString payType;   // a money pay type
     QDate validUntil;  // invalid: no end
 };
