@@ -3,12 +3,15 @@
 // member's page shows its tabs a page at a time and sells from there; a top-up offers its receipt, printed and
 // reprinted from the ledger.
 #include "tests/billfixture.h"
+#include "tests/escposdecode.h"
 #include "tests/gridutil.h"
 #include "tests/testutil.h"
 
 #include "engine/base/config.h"
 #include "engine/bill/memberbalance.h"
 #include "engine/desk/actions.h"
+#include "engine/desk/escpos.h"
+#include "engine/desk/topupreceipt.h"
 #include "engine/schema/modules.h"
 #include "ui/modules/modulepage.h"
 #include "ui/widgets/checkoutsummary.h"
@@ -17,6 +20,7 @@
 #include "ui/widgets/sellcarddialog.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -175,6 +179,32 @@ private slots:
                      seen.at(0).contains(QStringLiteral("正常")),
                  qPrintable(seen.at(0)));
         QCOMPARE(seen.mid(1), (texts("50|¥1100.00|11|期初|1|足疗10次卡|10")));
+    }
+
+    // The shop sends top-up receipts to the thermal printer: the receipt goes there as ESC/POS, no preview, and
+    // the shop tab offers the document its printer choice.
+    void topUpReceiptGoesToTheThermalPrinter()
+    {
+        QVERIFY(printedDocuments().contains(QStringLiteral("充值小票")));
+        const QString device = dir->filePath(QStringLiteral("lp0"));
+        {
+            QFile plugged(device);
+            QVERIFY(plugged.open(QIODevice::WriteOnly));
+        }
+        setCfg(QStringLiteral("raw_printer"), device);
+        setCfg(QStringLiteral("raw_print_docs"), QStringLiteral("收银小票,充值小票"));
+        QVERIFY(topUpBalance(memberId(), 260, QStringLiteral("现金")).ok());
+        QVERIFY(printTopUpReceipt(newestTopUpRow(memberId()), nullptr));
+        QFile printed(device);
+        QVERIFY(printed.open(QIODevice::ReadOnly));
+        QStringList lines;
+        for (const escpos::Line &line : escpos::decode(printed.readAll()).lines)
+            lines << line.text;
+        const QString text = lines.join(QLatin1Char('\n'));
+        QVERIFY2(text.contains(QStringLiteral("充值小票")) && text.contains(QStringLiteral("¥260.00")) &&
+                     text.contains(QStringLiteral("¥760.00")),
+                 qPrintable(text));
+        QCOMPARE(scalar(QStringLiteral("SELECT f_doc_type FROM m_fx_print_job")), QStringLiteral("充值小票"));
     }
 
     void checkoutsMemberPanelOpensThePage()
