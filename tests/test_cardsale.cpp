@@ -105,9 +105,9 @@ private slots:
         QTest::newRow("parts above the price") << "part"
                                                << "1000.01"
                                                << "各支付方式合计 ¥1000.01，与售价 ¥1000.00 不符";
-        QTest::newRow("balance is no money") << "paytype"
-                                             << "会员卡余额"
-                                             << "请选择支付方式";
+        QTest::newRow("on account is no payment") << "paytype"
+                                                  << "挂账"
+                                                  << "请选择支付方式";
         QTest::newRow("one pay type twice") << "twice"
                                             << "500"
                                             << "每种支付方式只能填写一次";
@@ -158,6 +158,59 @@ private slots:
             380.5);
         QCOMPARE(countSql(QStringLiteral("SELECT f_total FROM m_fx_times_card WHERE id=%1").arg(o.id)), 10);
         QCOMPARE(testutil::logCount(QStringLiteral("售卡")), 1);
+    }
+
+    // The member's stored value pays a card, in part or whole: the balance goes down with its ledger row, and the
+    // part is its own income line; more than the balance is refused.
+    void balancePaysACard_data()
+    {
+        QTest::addColumn<QString>("fromBalance");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("part of the balance") << "200"
+                                             << "";
+        QTest::newRow("the whole balance") << "500"
+                                           << "";
+        QTest::newRow("above the balance") << "500.01"
+                                           << "会员卡余额不足，不能使用会员卡余额支付";
+    }
+    void balancePaysACard()
+    {
+        QFETCH(QString, fromBalance);
+        QFETCH(QString, refusal);
+        Shop shop;
+        CardSaleText t = typedSale();
+        t.parts = {{QStringLiteral("会员卡余额"), fromBalance},
+                   {QStringLiteral("微信"), QString::number(1000 - toNum(fromBalance), 'f', 2)}};
+        const QString before = snapshot();
+        const BillOutcome o = sellTypedCard(t);
+        if (!refusal.isEmpty()) {
+            QCOMPARE(o.text, refusal);
+            QCOMPARE(snapshot(), before);
+            return;
+        }
+        QVERIFY2(o.ok(), qPrintable(o.text));
+        const double left = 500 - toNum(fromBalance);
+        QCOMPARE(toNum(scalar(QStringLiteral("SELECT f_balance FROM m_customers WHERE id=%1").arg(memberId()))), left);
+        const QJsonObject row =
+            queryRows(QStringLiteral("SELECT f_kind, f_amount, f_balance, f_remark, f_pay_type FROM "
+                                     "m_fx_balance_log WHERE f_member_id=%1 ORDER BY id DESC LIMIT 1")
+                          .arg(memberId()))
+                .value(0);
+        QCOMPARE(S(row.value(QStringLiteral("f_kind"))), QStringLiteral("消费"));
+        QCOMPARE(row.value(QStringLiteral("f_amount")).toDouble(), -toNum(fromBalance));
+        QCOMPARE(row.value(QStringLiteral("f_balance")).toDouble(), left);
+        QCOMPARE(S(row.value(QStringLiteral("f_pay_type"))), QStringLiteral("会员卡余额"));
+        QCOMPARE(S(row.value(QStringLiteral("f_remark"))),
+                 QStringLiteral("售卡 ") +
+                     scalar(QStringLiteral("SELECT f_no FROM m_fx_times_card WHERE id=%1").arg(o.id)));
+        QCOMPARE(
+            toNum(scalar(
+                QStringLiteral("SELECT SUM(f_amount) FROM m_fx_balance_log WHERE f_member_id=%1").arg(memberId()))),
+            left);
+        QCOMPARE(toNum(scalar(QStringLiteral("SELECT f_amount FROM m_cashflow WHERE f_card_id=%1 AND "
+                                             "f_pay_type='会员卡余额'")
+                                  .arg(o.id))),
+                 toNum(fromBalance));
     }
 
     // A card for nothing is the shop's gift: an administrator gives it, a cashier cannot.

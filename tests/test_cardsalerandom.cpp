@@ -1,4 +1,5 @@
-// Random work from the member: cards sold (some split over pay types, some refused as typed wrong), top-ups
+// Random work from the member: cards sold (some split over pay types, some from the balance, some refused as typed
+// wrong), top-ups
 // reaching a bonus rule or not, checkouts paid by the sold cards, the balance and money, voids and refunds.
 // Afterwards every balance, times card and points figure equals its ledger, and the money of the sales is
 // exactly their income lines.
@@ -47,6 +48,9 @@ public:
                        {QStringLiteral("现金"), QStringLiteral("40")}};
         else if (how == 3)
             t.parts = {{QStringLiteral("支付宝"), QString::number(price + 1)}};
+        else if (how == 4)
+            t.parts = {{QStringLiteral("会员卡余额"), QString::number(price - 50)},
+                       {QStringLiteral("微信"), QStringLiteral("50")}};
         else
             t.parts = {{QStringLiteral("现金"), QString::number(price)}};
         const BillOutcome o = sellTypedCard(t);
@@ -161,6 +165,7 @@ private slots:
         QVERIFY(desk.refused > 5);
         QVERIFY(countSql(QStringLiteral("SELECT COUNT(*) FROM m_cashflow WHERE f_pay_type='次卡'")) > 0);
         QVERIFY(countSql(QStringLiteral("SELECT COUNT(*) FROM m_fx_balance_log WHERE f_kind='充值赠送'")) > 0);
+        QVERIFY(countSql(QStringLiteral("SELECT COUNT(*) FROM m_fx_balance_log WHERE f_remark LIKE '售卡 %'")) > 0);
         const QStringList faults = billFaults() + ledgerProblems();
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
         QCOMPARE(toNum(scalar(QStringLiteral("SELECT COALESCE(SUM(f_amount),0) FROM m_cashflow WHERE f_item='售卡'"))),

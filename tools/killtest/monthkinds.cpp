@@ -186,10 +186,12 @@ int runTopUps(const QString &folder, const std::function<bool(const QString &)> 
                                 double(price),
                                 QStringLiteral("微信"),
                                 QDate()};
-            // Half of them split over two pay types, a line each.
-            const CardSaleParts split = random.bounded(2) ? CardSaleParts{{QStringLiteral("微信"), price - 30.0},
-                                                                          {QStringLiteral("现金"), 30.0}}
-                                                          : CardSaleParts();
+            // A third split over two pay types, a line each, a third partly paid from the balance.
+            const int how = int(random.bounded(3));
+            const CardSaleParts split =
+                how == 0 ? CardSaleParts{{QStringLiteral("微信"), price - 30.0}, {QStringLiteral("现金"), 30.0}}
+                : how == 1 ? CardSaleParts{{QStringLiteral("会员卡余额"), 30.0}, {QStringLiteral("微信"), price - 30.0}}
+                           : CardSaleParts();
             say(QStringLiteral("card %1").arg(sellTimesCard(sale, split).ok()));
             continue;
         }
@@ -229,6 +231,12 @@ QStringList topUpFaults(QString *detail)
                       .arg(whole)
                       .arg(strayLines)
                       .arg(cardLogs);
+    // The member's balance is its ledger, whatever paid for the cards.
+    const double balance = toNum(scalar(QStringLiteral("SELECT f_balance FROM m_customers WHERE id=%1").arg(member)));
+    const double ledger = toNum(scalar(
+        QStringLiteral("SELECT COALESCE(SUM(f_amount),0) FROM m_fx_balance_log WHERE f_member_id=%1").arg(member)));
+    if (std::abs(balance - ledger) > 0.005)
+        faults << QStringLiteral("balance %1, ledger %2").arg(balance).arg(ledger);
     // Each bonus of the campaign's member names that member's top-up row.
     const int unlinked =
         countSql(QStringLiteral("SELECT COUNT(*) FROM m_fx_balance_log b WHERE f_kind='充值赠送' AND "

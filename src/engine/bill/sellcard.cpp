@@ -17,6 +17,7 @@
 namespace {
 
 const QString kFailed = QStringLiteral("售卡未能保存");
+const QString kBalance = QStringLiteral("会员卡余额");
 
 // The parts the card is paid by: the split payment, else the whole price by one pay type; none for a gift.
 CardSaleParts partsOf(const CardSale &s, const CardSaleParts &parts)
@@ -47,6 +48,48 @@ QString partsRefusal(const CardSale &s, const CardSaleParts &parts)
     return QString();
 }
 
+// The part the member's stored value pays, 0 for none.
+double balancePart(const CardSaleParts &parts)
+{
+    for (const auto &part : parts) {
+        if (part.first == kBalance)
+            return toCents(part.second);
+    }
+    return 0;
+}
+
+QString balanceRefusal(int memberId, const CardSaleParts &parts)
+{
+    const double part = balancePart(parts);
+    if (part <= 0)
+        return QString();
+    const QList<QVariantList> rows =
+        boundRows(QStringLiteral("SELECT ROUND(COALESCE(f_balance,0),2) FROM m_customers WHERE id=?"), {memberId});
+    if (rows.isEmpty() || rows.first().value(0).toDouble() + 0.005 < part)
+        return QStringLiteral("会员卡余额不足，不能使用会员卡余额支付");
+    return QString();
+}
+
+// The stored value's part: the balance lowered with its 消费 row naming the card, in the sale's transaction.
+bool takeFromBalance(int memberId, int card, double amount)
+{
+    const QJsonObject v{{QStringLiteral("member"), memberId},
+                        {QStringLiteral("card"), card},
+                        {QStringLiteral("amt"), toCents(amount)},
+                        {QStringLiteral("neg"), -toCents(amount)},
+                        {QStringLiteral("log_no"), ledgerNumber()}};
+    return execNamed(QStringLiteral("UPDATE m_customers SET f_balance=ROUND(f_balance-:amt,2), sys_utime=:now WHERE "
+                                    "id=:member"),
+                     v) &&
+           execNamed(
+               QStringLiteral("INSERT INTO m_fx_balance_log(f_no,f_date,f_member,f_kind,f_amount,f_balance,"
+                              "f_pay_type,f_operator,f_remark,f_member_id,sys_ctime,sys_utime,sys_operator) SELECT "
+                              ":log_no,:today,c.f_name||' / '||c.f_card_no,'消费',:neg,c.f_balance,'会员卡余额',"
+                              ":user,'售卡 '||t.f_no,c.id,:now,:now,:user FROM m_customers c, m_fx_times_card t "
+                              "WHERE c.id=:member AND t.id=:card"),
+               v);
+}
+
 QString saleRefusal(const CardSale &s, const CardSaleParts &parts, QString *serviceName)
 {
     const QString member = cardSalePrecheck(s.memberId);
@@ -66,6 +109,9 @@ QString saleRefusal(const CardSale &s, const CardSaleParts &parts, QString *serv
     const QString paid = partsRefusal(s, parts);
     if (!paid.isEmpty())
         return paid;
+    const QString balance = balanceRefusal(s.memberId, partsOf(s, parts));
+    if (!balance.isEmpty())
+        return balance;
     if (s.validUntil.isValid() && s.validUntil < todayDate())
         return QStringLiteral("有效期不能早于今天");
     if (s.serviceId != 0) {
@@ -137,7 +183,7 @@ QString countRefusal(const QString &text, int *count)
 QStringList cardSalePayTypes()
 {
     return {QStringLiteral("现金"),    QStringLiteral("微信"), QStringLiteral("支付宝"), QStringLiteral("银行卡"),
-            QStringLiteral("POS刷卡"), QStringLiteral("转账"), QStringLiteral("其他")};
+            QStringLiteral("POS刷卡"), QStringLiteral("转账"), QStringLiteral("其他"),   kBalance};
 }
 
 QString cardSalePrecheck(int memberId)
@@ -161,12 +207,14 @@ BillOutcome sellTimesCard(const CardSale &sale, const CardSaleParts &split)
     SqlTransaction txn;
     if (!txn.isActive())
         return BillOutcome::failed(failureMessage(kFailed));
-    // The member's status is read again under the write lock: another desk may have frozen the card meanwhile.
-    if (!cardSalePrecheck(sale.memberId).isEmpty())
-        return BillOutcome::refused(cardSalePrecheck(sale.memberId));
-    const int card = insertCard(sale, service);
-    bool ok = card > 0;
     const CardSaleParts parts = partsOf(sale, split);
+    // The member's status and balance are read again under the write lock: another desk may have frozen the card
+    // or spent the balance meanwhile.
+    const QString meanwhile = cardSalePrecheck(sale.memberId) + balanceRefusal(sale.memberId, parts);
+    if (!meanwhile.isEmpty())
+        return BillOutcome::refused(meanwhile);
+    const int card = insertCard(sale, service);
+    bool ok = card > 0 && (balancePart(parts) <= 0 || takeFromBalance(sale.memberId, card, balancePart(parts)));
     for (const auto &part : parts)
         ok = ok && insertIncome(sale, card, part);
     const QString detail = QStringLiteral("%1 %2 %3 次 ¥%4 %5")
