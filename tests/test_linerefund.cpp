@@ -199,6 +199,31 @@ private slots:
         QCOMPARE(snapshot(), before);
     }
 
+    // An order from before the lines (none stored) shows as its one line, and ticked it goes back whole.
+    void orderWithoutStoredLinesGoesBackWhole()
+    {
+        execSql(QStringLiteral("INSERT INTO m_orders(f_no,f_date,f_member,f_amount,f_status,f_service,f_price,f_qty,"
+                               "f_pay_type) VALUES('OLD1','2026-03-01','散客',88,'已结账','足疗',88,1,'现金')"));
+        const int order = countSql(QStringLiteral("SELECT id FROM m_orders WHERE f_no='OLD1'"));
+        execBound(
+            QStringLiteral("INSERT INTO m_cashflow(f_date,f_type,f_item,f_amount,f_pay_type,f_related,f_order_id) "
+                           "VALUES('2026-03-01','收入','营业收款',88,'现金','OLD1',?)"),
+            {order});
+        BillRefundDialog dialog(order);
+        dialog.show();
+        QCOMPARE(dialog.findChild<QTableWidget *>(QStringLiteral("refundLines"))->rowCount(), 1);
+        QVERIFY(text(&dialog, "refundTotal").contains(QStringLiteral("¥88.00")));
+        dialog.setReason(QStringLiteral("重复收款"));
+        confirm(&dialog)->click();
+        QVERIFY2(dialog.result().ok(), qPrintable(dialog.result().text));
+        QCOMPARE(scalar(QStringLiteral("SELECT f_status FROM m_orders WHERE id=%1").arg(order)),
+                 QStringLiteral("已退款"));
+        QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_cashflow WHERE f_order_id=%1 AND f_type='支出' AND "
+                                         "f_amount=88 AND f_pay_type='现金'")
+                              .arg(order)),
+                 1);
+    }
+
     // The receipt printed after a refund of lines marks the lines given back and names each give-back.
     void receiptNamesTheRefund()
     {
