@@ -2,13 +2,16 @@
 // lines), migrated at start-up to one line each, then given 1.5 more lines a bill on average (2.5 a bill). Each step
 // prints the program's time (its own classes), the same work as plain statements on raw SQLite, and their ratio:
 // the migration (orders a second), opening the orders page, a search, a checkout of a 6-line bill by 3 pay types,
-// and the room board's reload. Run by hand: bench_bills [orders]
+// the order form's draft of five edits tried, a refund of two chosen lines, and the room board's reload. Run by
+// hand: bench_bills [orders]
 #include "bench/benchutil.h"
 
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
 #include "engine/bill/bill.h"
+#include "engine/bill/billdraft.h"
 #include "engine/bill/billmoney.h"
+#include "engine/bill/billreversal.h"
 #include "engine/datafile/billmigration.h"
 #include "engine/datafile/database.h"
 #include "engine/desk/serviceclock.h"
@@ -302,6 +305,87 @@ int main(int argc, char *argv[])
         raw.exec(QStringLiteral("ROLLBACK"));
     });
     report(QStringLiteral("checkout of a 6-line bill, 3 payments"), payTimes.at(2), payPlain);
+
+    // The order form's draft: five edits on a 6-line bill tried (and rolled back) as the fifth is made.
+    {
+        const int bill = sixLineBill();
+        const QList<BillLine> lines = loadBill(bill).lines;
+        QList<BillEdit> edits;
+        for (int i = 0; i < 2; ++i) {
+            BillEdit add;
+            add.line.kind = LineKind::Product;
+            add.line.productId = 1 + i;
+            edits << add;
+        }
+        for (int i = 0; i < 2; ++i) {
+            BillEdit qty;
+            qty.kind = BillEdit::Quantity;
+            qty.lineId = lines.at(1 + 2 * i).id;
+            qty.value = 3;
+            edits << qty;
+        }
+        BillEdit off;
+        off.kind = BillEdit::Discount;
+        off.value = 10;
+        off.reason = QStringLiteral("熟客");
+        edits << off;
+        bool tried = false;
+        const double draftMs = ms([&] { tried = tryBillEdits(bill, edits).outcome.ok(); });
+        const double draftPlain = ms([&] {
+            raw.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            for (int i = 0; i < 2; ++i)
+                raw.exec(QStringLiteral("INSERT INTO m_order_lines(f_order_id,f_kind,f_item,f_qty,f_price,f_amount,"
+                                        "f_state) VALUES(%1,'产品','精油',1,68,68,'有效')")
+                             .arg(bill));
+            for (int i = 0; i < 2; ++i)
+                raw.exec(QStringLiteral("UPDATE m_order_lines SET f_qty=3, f_amount=3*f_price WHERE id=%1")
+                             .arg(lines.at(1 + 2 * i).id));
+            raw.exec(QStringLiteral("UPDATE m_orders SET f_discount=10, f_amount=(SELECT SUM(f_amount) FROM "
+                                    "m_order_lines WHERE f_order_id=%1)-10 WHERE id=%1")
+                         .arg(bill));
+            raw.rows(QStringLiteral("SELECT * FROM m_order_lines WHERE f_order_id=%1").arg(bill));
+            raw.exec(QStringLiteral("ROLLBACK"));
+        });
+        report(QStringLiteral("order form draft tried, 5 edits"), draftMs, draftPlain,
+               tried ? QStringLiteral("rolled back") : QStringLiteral("REFUSED"));
+    }
+
+    // A refund of two chosen lines of a paid 6-line bill, a fresh bill each time.
+    {
+        QList<double> refundTimes;
+        QString note = QStringLiteral("given back");
+        int bill = 0;
+        QList<BillLine> lines;
+        for (int i = 0; i < 5; ++i) {
+            bill = sixLineBill();
+            payBill(PayInput{bill, {Payment{QStringLiteral("微信"), loadBill(bill).header.due(), 0}}, 0, false});
+            lines = loadBill(bill).lines;
+            QElapsedTimer c;
+            c.start();
+            const BillOutcome back = refundBill(bill, QStringLiteral("退"), {lines.at(1).id, lines.at(3).id});
+            refundTimes << c.nsecsElapsed() / 1e6;
+            if (!back.ok())
+                note = back.text;
+        }
+        std::sort(refundTimes.begin(), refundTimes.end());
+        const double refundPlain = ms([&] {
+            raw.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            raw.rows(QStringLiteral("SELECT * FROM m_order_lines WHERE f_order_id=%1").arg(bill));
+            raw.rows(QStringLiteral("SELECT f_pay_type, SUM(f_amount) FROM m_cashflow WHERE f_order_id=%1 GROUP BY 1")
+                         .arg(bill));
+            for (int at : {1, 3})
+                raw.exec(QStringLiteral("INSERT INTO m_cashflow(f_type,f_amount,f_pay_type,f_order_id,f_line_id) "
+                                        "VALUES('支出',1,'微信',%1,%2)")
+                             .arg(bill)
+                             .arg(lines.at(at).id));
+            raw.exec(QStringLiteral("UPDATE m_order_lines SET f_state='已退款' WHERE id IN (%1,%2)")
+                         .arg(lines.at(1).id)
+                         .arg(lines.at(3).id));
+            raw.exec(QStringLiteral("UPDATE m_orders SET f_amount=f_amount-1 WHERE id=%1").arg(bill));
+            raw.exec(QStringLiteral("ROLLBACK"));
+        });
+        report(QStringLiteral("refund of 2 chosen lines"), refundTimes.at(2), refundPlain, note);
+    }
 
     // The board: rooms, each room's latest bill and its running clocks.
     int tiles = 0;
