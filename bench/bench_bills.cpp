@@ -358,7 +358,10 @@ int main(int argc, char *argv[])
         QList<BillLine> lines;
         for (int i = 0; i < 5; ++i) {
             bill = sixLineBill();
-            payBill(PayInput{bill, {Payment{QStringLiteral("微信"), loadBill(bill).header.due(), 0}}, 0, false});
+            const PayResult paid =
+                payBill(PayInput{bill, {Payment{QStringLiteral("微信"), loadBill(bill).header.due(), 0}}, 0, false});
+            if (!paid.outcome.ok())
+                out << "checkout before the refund refused: " << paid.outcome.text << "\n";
             lines = loadBill(bill).lines;
             QElapsedTimer c;
             c.start();
