@@ -13,6 +13,7 @@ set(ENGINE_TESTS
     test_billmigration
     test_billmoney
     test_billrandom
+    test_billscale
     test_bookings
     test_clock
     test_clockalert

@@ -76,8 +76,11 @@ private slots:
                                        << "f='O''Neil'";
         QTest::newRow("number") << QJsonObject{{QStringLiteral("p_n"), 2.5}} << ":p_n"
                                 << "2.5";
+        // Every digit: an id or amount cut to six figures would name another row or another sum.
         QTest::newRow("big number") << QJsonObject{{QStringLiteral("p_n"), 7654321}} << ":p_n"
-                                    << "7.65432e+06";
+                                    << "7654321";
+        QTest::newRow("amount with cents") << QJsonObject{{QStringLiteral("p_n"), 12345.67}} << ":p_n"
+                                           << "12345.67";
         QTest::newRow("bool and null") << QJsonObject{{QStringLiteral("p_b"), true},
                                                       {QStringLiteral("p_z"), QJsonValue()}}
                                        << ":p_b :p_z"

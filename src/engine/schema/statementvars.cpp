@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QJsonValue>
+#include <QLocale>
 #include <algorithm>
 #include <cmath>
 
@@ -47,7 +48,8 @@ static QString contextValueText(const QJsonValue &value)
     if (value.isString())
         return q(value.toString());
     const double number = value.isDouble() ? value.toDouble() : 0.0;
-    return QString::number(number, 'g', 6);
+    // Every digit the value holds: an id past a million or an amount past ten thousand stays what it is.
+    return QString::number(number, 'g', QLocale::FloatingPointShortest);
 }
 
 QString bindVars(QString sql, const QJsonObject &context)
