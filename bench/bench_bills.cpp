@@ -361,7 +361,9 @@ int main(int argc, char *argv[])
             const PayResult paid =
                 payBill(PayInput{bill, {Payment{QStringLiteral("微信"), loadBill(bill).header.due(), 0}}, 0, false});
             if (!paid.outcome.ok())
-                out << "checkout before the refund refused: " << paid.outcome.text << "\n";
+                out << "checkout before the refund refused: " << paid.outcome.text << " (bill #" << bill << ", "
+                    << countSql(QStringLiteral("SELECT COUNT(*) FROM m_cashflow WHERE f_order_id=%1").arg(bill))
+                    << " cash lines)\n";
             lines = loadBill(bill).lines;
             QElapsedTimer c;
             c.start();
