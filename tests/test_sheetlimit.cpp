@@ -1,5 +1,6 @@
-// A table longer than a worksheet holds is refused as a workbook before anything is written, instead of
-// failing once a million rows were.
+// Workbooks at their limits: a table longer than a worksheet holds is refused before anything is written,
+// instead of failing once a million rows were; while the last rows are written and the workbook is zipped
+// the progress says it does not know how long that takes.
 #include "engine/output/xlsxoutput.h"
 #include "tests/enginetestutil.h"
 
@@ -51,6 +52,28 @@ private slots:
             QVERIFY(outcome.text.contains(QString::number(rows)));
             QVERIFY(outcome.text.contains(QStringLiteral("CSV")));
         }
+    }
+
+    void zippingShowsAsWorkOfUnknownLength()
+    {
+        TableRows rows;
+        for (int n = 0; n < 9000; ++n)
+            rows.append({QString::number(n)});
+        QList<QPair<qint64, qint64>> told;
+        const QString path = dir.filePath(QStringLiteral("told.xlsx"));
+        QVERIFY(writeXlsxFileFrom(path, {QStringLiteral("号")}, tableSource(rows), SheetLayout(),
+                                  [&told](qint64 done, qint64 total) {
+                                      told.append({done, total});
+                                      return true;
+                                  }));
+        QVERIFY(QFileInfo::exists(path));
+        // Counted while rows are read, of unknown length once all are, whole at the end.
+        QCOMPARE(told.first(), qMakePair(qint64(0), qint64(9000)));
+        QCOMPARE(told.last(), qMakePair(qint64(9000), qint64(9000)));
+        const QPair<qint64, qint64> unknown(9000, 0);
+        QVERIFY(told.contains(unknown));
+        for (qsizetype i = told.indexOf(unknown); i + 1 < told.size(); ++i)
+            QCOMPARE(told.at(i), unknown);
     }
 };
 

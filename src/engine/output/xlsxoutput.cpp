@@ -230,7 +230,8 @@ bool feedRows(const TableSource &source, const WorkProgress &progress, SheetHand
     bool stopped = false;
     bool more = true;
     while (true) {
-        if (!stopped && progress && !progress(done, source.rows)) {
+        // Once every row is read, what is left (the last rows, the zip) has no count: told as of unknown length.
+        if (!stopped && progress && !progress(done, more ? source.rows : 0)) {
             stopped = true;
             QMutexLocker locked(&hand.lock);
             hand.stop = true;
