@@ -58,6 +58,7 @@ set(ENGINE_TESTS
     test_cardsalerandom
     test_memberview
     test_sellcard
+    test_shopcopy
     test_shopsettings
     test_sql
     test_terminals
@@ -90,6 +91,7 @@ set(SERVER_TESTS
     test_reconnect
     test_records
     test_server
+    test_shopcopy
     test_statementvars
     test_statuscolor
     test_terminals)

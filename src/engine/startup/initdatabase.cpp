@@ -353,6 +353,11 @@ static Outcome setUpDatabase(const DatabaseStartOptions &options)
     return Outcome::done();
 }
 
+Outcome setUpShop(const DatabaseStartOptions &options)
+{
+    return setUpDatabase(options);
+}
+
 DatabaseStart initDatabase(const QString &dataDir, const DatabaseStartOptions &options)
 {
     // Before SQLite's first use in the process: it need not keep memory statistics, whose lock every

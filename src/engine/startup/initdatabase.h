@@ -35,3 +35,7 @@ DatabaseStart initDatabase(const QString &dataDir = QString(), const DatabaseSta
 // account, default and the demo data in one transaction; one set up before is extended as a file is.
 // Failed with the reason when the server cannot be reached or refuses the user; DB() is closed then.
 DatabaseStart initServerDatabase(const ServerAddress &address, const DatabaseStartOptions &options = {});
+
+// Sets up DB() as a start does (tables, indexes, triggers, accounts, defaults, the mark), in one transaction, or a
+// savepoint inside the caller's; for a copy of a shop into a new database.
+Outcome setUpShop(const DatabaseStartOptions &options = {});
