@@ -38,6 +38,9 @@ int main(int argc, char *argv[])
     const CommandLine line = parseCommandLine(QCoreApplication::arguments().mid(1));
     if (line.action != CommandLine::Run)
         return answerWithoutWindow(line, program);
+    if (!line.copyTo.isEmpty())
+        return copyShopCommand(schemaText(), QDir::fromNativeSeparators(QCoreApplication::applicationDirPath()),
+                               line.dataDir, line.copyTo);
     return runApplication(app, schemaText(), QDir::fromNativeSeparators(QCoreApplication::applicationDirPath()),
                           line.dataDir, line.server);
 }

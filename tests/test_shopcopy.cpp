@@ -7,6 +7,7 @@
 #include "engine/bill/billaudit.h"
 #include "engine/bill/ledgercheck.h"
 #include "engine/datafile/demodata.h"
+#include "engine/datafile/maintenance.h"
 #include "engine/lists/modulequery.h"
 #include "engine/schema/modules.h"
 #include "engine/startup/shopcopy.h"
@@ -33,6 +34,14 @@ class TestShopCopy : public QObject
     {
         figures.erase(std::remove_if(figures.begin(), figures.end(),
                                      [](const TableFigures &f) { return f.table == QStringLiteral("sys_config"); }),
+                      figures.end());
+        return figures;
+    }
+
+    static QList<TableFigures> withoutLog(QList<TableFigures> figures)
+    {
+        figures.erase(std::remove_if(figures.begin(), figures.end(),
+                                     [](const TableFigures &f) { return f.table == QStringLiteral("sys_logs"); }),
                       figures.end());
         return figures;
     }
@@ -134,6 +143,29 @@ private slots:
             other.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        testutil::closeDatabase();
+    }
+
+    // The data tab's tools on a server shop: a backup is a database file the program restores, a restore from a
+    // file is refused with nothing changed, and optimising runs the server's own.
+    void backupRestoreAndOptimiseOnTheServer()
+    {
+        QTemporaryDir dir;
+        QVERIFY(testutil::openDatabase(dir).outcome.ok());
+        QVERIFY(onServer());
+        testutil::loginAs(1, QStringLiteral("admin"), QStringLiteral("系统管理员"), QStringLiteral("管理员"));
+        seedDemoData();
+        const QList<TableFigures> before = shopFigures(DB());
+        setServerBackup([](const QString &target) { return copyServerToFile(target).outcome.ok(); });
+        const QString path = dir.path() + QStringLiteral("/backup.db");
+        QVERIFY(backupDatabase(path));
+        QVERIFY(isUsableDatabase(path));
+        QCOMPARE(restoreDatabaseFrom(path), RestoreResult::OnServer);
+        QCOMPARE(optimizeDatabase(), true);
+        // The backup wrote its log entry on the server; nothing else changed.
+        QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM sys_logs WHERE f_action='数据备份'")), 1);
+        QCOMPARE(withoutLog(shopFigures(DB())), withoutLog(before));
+        setServerBackup({});
         testutil::closeDatabase();
     }
 };

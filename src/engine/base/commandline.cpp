@@ -46,6 +46,9 @@ CommandLine parseCommandLine(const QStringList &args)
         } else if (optionValue(args, &i, QStringLiteral("--server"), &value, &missing)) {
             target = &line.server;
             lacking = QStringLiteral("选项 --server 缺少服务器地址（如 \"host=… dbname=… user=…\"）");
+        } else if (optionValue(args, &i, QStringLiteral("--copy-to-server"), &value, &missing)) {
+            target = &line.copyTo;
+            lacking = QStringLiteral("选项 --copy-to-server 缺少服务器地址（如 \"host=… dbname=… user=…\"）");
         } else {
             line.action = CommandLine::Error;
             line.error = QStringLiteral("未知选项：") + arg;
@@ -69,7 +72,8 @@ bool asksForHelpOrVersion(int argc, char *argv[])
                 return true;
         }
         // What follows --data or --server is a value, whatever it looks like.
-        if (std::strcmp(argv[i], "--data") == 0 || std::strcmp(argv[i], "--server") == 0)
+        if (std::strcmp(argv[i], "--data") == 0 || std::strcmp(argv[i], "--server") == 0 ||
+            std::strcmp(argv[i], "--copy-to-server") == 0)
             ++i;
     }
     return false;
@@ -85,6 +89,9 @@ QString helpText(const QString &program)
                           "  --server \"host=… dbname=… user=…\"\n"
                           "                  门店数据放在 PostgreSQL 服务器上（多台终端共用一家门店）；\n"
                           "                  密码取自 ~/.pgpass，没有时启动时输入。地址记入 config.ini（不含密码）\n"
+                          "  --copy-to-server \"host=… dbname=… user=…\"\n"
+                          "                  把本机门店（数据目录中的数据库文件）复制到一个空的 PostgreSQL 数据库，\n"
+                          "                  列出两边每个表的行数与金额合计后退出；目标数据库不是空的则不复制\n"
                           "  -h, --help      显示本帮助并退出\n"
                           "  -v, --version   显示版本并退出\n"
                           "\n"

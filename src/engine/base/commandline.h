@@ -16,6 +16,7 @@ struct CommandLine
     Action action = Run;
     QString dataDir; // "--data DIR"
     QString server;  // "--server CONNINFO": the shop's PostgreSQL server
+    QString copyTo;  // "--copy-to-server CONNINFO": the shop's file copied into that empty server database
     QString error;   // for Error: what was wrong, to print before the usage hint
 };
 

@@ -4,6 +4,7 @@
 #include "engine/base/background.h"
 #include "engine/base/config.h"
 #include "engine/base/datastamp.h"
+#include "engine/base/dialect.h"
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
 #include "engine/base/transaction.h"
@@ -230,9 +231,21 @@ bool copyDatabaseTo(const QString &target, const WorkProgress &progress)
 
 } // namespace
 
+static std::function<bool(const QString &)> &serverBackup()
+{
+    static std::function<bool(const QString &)> write;
+    return write;
+}
+
+void setServerBackup(std::function<bool(const QString &target)> write)
+{
+    serverBackup() = std::move(write);
+}
+
 bool backupDatabase(const QString &target, const WorkProgress &progress)
 {
-    if (!copyDatabaseTo(target, progress))
+    const bool copied = onServer() ? serverBackup() && serverBackup()(target) : copyDatabaseTo(target, progress);
+    if (!copied)
         return false;
     // The copy is made; an entry that cannot be written does not undo it.
     logAct(QStringLiteral("数据备份"), target);
@@ -346,6 +359,8 @@ RestoreResult restoreDatabaseFrom(const QString &source, const WorkProgress &pro
     // The rights count at the moment of the change, whatever the window asked before.
     if (!isEnabledAdminNow())
         return RestoreResult::NotAllowed;
+    if (onServer())
+        return RestoreResult::OnServer;
     const QString live = databasePath();
     // Written beside the database so that the final move is a rename within one folder.
     const QString incoming = live + QStringLiteral(".restore");
@@ -552,7 +567,8 @@ bool vacuumDatabase(const WorkProgress &progress)
 
 bool optimizeDatabase(const WorkProgress &progress)
 {
-    if (!vacuumDatabase(progress))
+    // On a server its own VACUUM ANALYZE, which other terminals work beside.
+    if (!(onServer() ? execSql(QStringLiteral("VACUUM ANALYZE")) : vacuumDatabase(progress)))
         return false;
     logAct(QStringLiteral("优化数据库"), QString());
     return true;

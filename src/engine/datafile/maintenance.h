@@ -19,6 +19,9 @@ QString backupFilePath(const QDateTime &when);
 // `progress` follows the copy; when it returns false the copy stops and no file is left.
 // A backup made writes the "数据备份" entry naming the file.
 bool backupDatabase(const QString &target, const WorkProgress &progress = {});
+// How a shop on a server is backed up into a database file of the program's format (engine/startup/shopcopy.h
+// writes it; start-up sets it); without it a backup on a server fails.
+void setServerBackup(std::function<bool(const QString &target)> write);
 
 // True when `path` is an SQLite database that passes quick_check and holds the sys_users table.
 // The check runs on its own connection and never touches DB().
@@ -37,7 +40,9 @@ enum class RestoreResult
     // The user stopped it before the copy took the database's place; nothing was changed.
     Cancelled,
     // The account is not an enabled administrator now; nothing was changed.
-    NotAllowed
+    NotAllowed,
+    // The shop is on a server, which a file never replaces here; nothing was changed.
+    OnServer
 };
 
 // Only an enabled administrator restores (NotAllowed otherwise).

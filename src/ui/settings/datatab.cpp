@@ -260,6 +260,14 @@ QHBoxLayout *DataTab::buildServerRow(QWidget *group)
     return row;
 }
 
+QString DataTab::serverRestoreText()
+{
+    return QStringLiteral(
+        "门店数据在数据库服务器上，其他终端正在使用，不能用备份文件直接覆盖，数据未做任何改动。\n"
+        "回到一台电脑：在该电脑上不带 --server 启动，再恢复「立即备份」写下的文件；\n"
+        "把备份放回服务器：用 velmar --copy-to-server \"host=… dbname=… user=…\" 复制到一个新的空数据库。");
+}
+
 void DataTab::refreshDatabaseInfo()
 {
     if (onServer()) {
@@ -317,6 +325,11 @@ void DataTab::restoreBackup()
 {
     if (!requireAdmin(QStringLiteral("仅管理员可恢复数据"), this))
         return;
+    // Other terminals work on the server's shop: a file never replaces it from here.
+    if (onServer()) {
+        niceMsg(NiceDialog::Warning, QStringLiteral("不能在此恢复"), serverRestoreText(), this);
+        return;
+    }
     const QString source =
         chooseOpenFile(this, QStringLiteral("选择备份文件"), backupFolder(), QStringLiteral("数据库 (*.db)"));
     if (!source.isEmpty())
@@ -355,6 +368,9 @@ void DataTab::restoreFrom(const QString &source)
     case RestoreResult::NotAllowed:
         // Told as the question before it would have told it, ending the session of an account gone meanwhile.
         requireAdmin(QStringLiteral("仅管理员可恢复数据"), this);
+        return;
+    case RestoreResult::OnServer:
+        niceMsg(NiceDialog::Warning, QStringLiteral("不能在此恢复"), serverRestoreText(), this);
         return;
     }
 }

@@ -19,6 +19,7 @@ public:
     explicit DataTab(QWidget *parent = nullptr);
 
     void refreshDatabaseInfo();
+    static QString serverRestoreText();
 
 private:
     void backupNow();

@@ -1,5 +1,6 @@
 #include "ui/shell/startup.h"
 
+#include "engine/base/commandline.h"
 #include "engine/base/dialect.h"
 #include "engine/base/fonts.h"
 #include "engine/base/globals.h"
@@ -9,9 +10,11 @@
 #include "engine/datafile/billmigration.h"
 #include "engine/datafile/datafolder.h"
 #include "engine/datafile/demodata.h"
+#include "engine/datafile/maintenance.h"
 #include "engine/datafile/serverlink.h"
 #include "engine/schema/schemareader.h"
 #include "engine/startup/initdatabase.h"
+#include "engine/startup/shopcopy.h"
 #include "ui/accounts/logindialog.h"
 #include "ui/shell/mainwindow.h"
 #include "ui/widgets/appstyle.h"
@@ -116,6 +119,8 @@ static bool openServerShop(const QString &text, const QString &dataDir)
     }
     if (!start.outcome.ok())
         showMessage(MessageKind::Error, start.outcome.title, start.outcome.text);
+    // A backup of the server's shop is a database file of the program's own, which a restore takes anywhere.
+    setServerBackup([](const QString &target) { return copyServerToFile(target).outcome.ok(); });
     return start.outcome.ok() && DB().isOpen();
 }
 
@@ -190,4 +195,25 @@ int runApplication(QApplication &app, const QByteArray &schemaJson, const QStrin
     for (const QPointer<MainWindow> &m : std::as_const(windows))
         delete m.data();
     return code;
+}
+
+int copyShopCommand(const QByteArray &schemaJson, const QString &exeDir, const QString &dataDir, const QString &address)
+{
+    const QString schemaFailure = loadSchema(schemaJson);
+    ServerAddress target;
+    QString problem;
+    if (!schemaFailure.isEmpty() || !parseServerAddress(address, &target, &problem)) {
+        printText(schemaFailure.isEmpty() ? problem + QLatin1Char('\n') : schemaFailure + QLatin1Char('\n'), true);
+        return 1;
+    }
+    APP_ID() = schemaDef().app.id;
+    EXE_DIR() = exeDir;
+    const DataFolder folder = chooseDataFolder(exeDir, dataDir, userDataHome());
+    const QString path = folder.dataDir + QLatin1Char('/') + APP_ID() + QStringLiteral(".db");
+    printText(QStringLiteral("复制 %1 到 %2 ……\n").arg(path, serverAddressLabel(target)));
+    const ShopCopy copy = copyShopToServer(path, target);
+    if (!copy.from.isEmpty())
+        printText(copy.reportText() + QLatin1Char('\n'));
+    printText(copy.outcome.text + QLatin1Char('\n'), !copy.outcome.ok());
+    return copy.outcome.ok() ? 0 : 1;
 }

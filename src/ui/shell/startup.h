@@ -13,3 +13,8 @@ int runApplication(QApplication &app, const QByteArray &schemaJson, const QStrin
 // Chinese for the toolkit: the default locale zh_CN (calendars, numbers) and Qt's own translation of its
 // dialogs (file chooser, print, colour and font dialogs), from the system's Qt translations.
 void installChineseToolkit(QApplication &app);
+
+// "--copy-to-server": the shop file of the data folder copied into the empty server database at `address`, each
+// table's rows and money sums of both sides printed; 0 when the copy landed with them equal, 1 otherwise.
+int copyShopCommand(const QByteArray &schemaJson, const QString &exeDir, const QString &dataDir,
+                    const QString &address);
