@@ -58,12 +58,13 @@ bool busy(const QString &text)
     return text == busyMessage();
 }
 
-// The work of one terminal, as a user repeats an action the database was too busy for.
+// The work of one terminal, as a user repeats an action the database was too busy for, or one told as not saved
+// while the server was away, once it is back (one whose saving is unknown is read again by the next try's checks).
 template <typename Act> auto retried(Act act)
 {
     auto result = act();
-    for (int i = 0; i < 40 && busy(result.text); ++i) {
-        QThread::msleep(20);
+    for (int i = 0; i < 200 && (busy(result.text) || result.text == lostServerMessage()); ++i) {
+        QThread::msleep(busy(result.text) ? 20 : 100);
         result = act();
     }
     return result;
@@ -141,8 +142,9 @@ private:
     QRandomGenerator random;
 };
 
-// This program as a terminal of its own on the shop at `target` (a database file or a server's address): it opens
-// bills, pays every open bill, starts the rooms or works at random, and writes a line per result.
+// This program as a terminal of its own on the shop at `target` (a database file or a server's address): it sets
+// up the small shop, opens bills, pays every open bill, starts the rooms, works at random or checks that every bill
+// is whole, and writes a line per result. tools/terminalfaults.sh runs it too.
 int runTerminal(const QStringList &args)
 {
     const QString target = args.value(2);
@@ -164,7 +166,20 @@ int runTerminal(const QStringList &args)
             return 3;
     }
     testutil::loginAs(2, QStringLiteral("user"), QStringLiteral("许梦瑶"), QStringLiteral("收银员"));
-    if (work == QStringLiteral("bills")) {
+    if (work == QStringLiteral("shop")) {
+        seedShop();
+        // Stock for a long campaign; its opening row comes with the floor.
+        execSql(QStringLiteral("UPDATE m_products SET f_stock=100000"));
+        seedFloor();
+    } else if (work == QStringLiteral("check")) {
+        // What tools/terminalfaults.sh asks after its faults: every bill and ledger whole, no number twice.
+        QStringList faults = billFaults() + ledgerProblems();
+        for (const QJsonObject &row : queryRows(QStringLiteral("SELECT f_no FROM m_orders GROUP BY f_no HAVING "
+                                                               "COUNT(*)>1")))
+            faults << QStringLiteral("单号重复：") + S(row.value(QStringLiteral("f_no")));
+        for (const QString &fault : std::as_const(faults))
+            out << "fault " << fault << '\n';
+    } else if (work == QStringLiteral("bills")) {
         for (int i = 0; i < count; ++i) {
             const BillOutcome o = retried([] { return openBill(visit({product(QStringLiteral("花茶"))}, false)); });
             out << (o.ok() ? QStringLiteral("opened ") + o.text : QStringLiteral("failed ") + o.text) << '\n';
@@ -175,7 +190,7 @@ int runTerminal(const QStringList &args)
             const BillOutcome o = retried([&] { return payBill(cashFor(bill)).outcome; });
             out << (o.ok() ? QStringLiteral("paid %1").arg(bill)
                            : QStringLiteral("refused %1 %2").arg(bill).arg(o.text))
-                << '\n';
+                << Qt::endl;
         }
     } else if (work == QStringLiteral("rooms")) {
         // The second terminal asks each room for the next terminal's technician: rooms and technicians collide.

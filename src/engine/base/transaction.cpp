@@ -38,8 +38,13 @@ bool run(const QString &sql, QString *error)
 
 SqlTransaction::SqlTransaction()
 {
+    // A server link that could not be opened again the last time is tried once more before anything is written.
+    if (!DB().isOpen() && onServer())
+        reconnectServer();
     if (!DB().isOpen()) {
-        error = QStringLiteral("数据库未打开");
+        error = onServer() ? lostServerMessage() : QStringLiteral("数据库未打开");
+        if (onServer())
+            noteSqlError(QSqlError(QString(), error, QSqlError::ConnectionError, QStringLiteral("08006")));
         return;
     }
     level = depth() + 1;
