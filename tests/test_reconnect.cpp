@@ -111,6 +111,22 @@ private slots:
         QCOMPARE(billFaults(), QStringList());
     }
 
+    // Without a watch (a terminal working on its own): a link that could not be opened again while the server was
+    // away is opened by the next write once the server is back.
+    void theNextWriteOpensTheLinkAgain()
+    {
+        const int bill = openBill(visit({product(QStringLiteral("精油"))}, false)).id;
+        const PayInput pay = cash(bill);
+        QVERIFY(allowConnections(false));
+        cutLinks();
+        QCOMPARE(payBill(pay).outcome.text, lostServerMessage());
+        QCOMPARE(payBill(pay).outcome.text, lostServerMessage());
+        QVERIFY(allowConnections(true));
+        const PayResult paid = payBill(pay);
+        QVERIFY2(paid.outcome.ok(), qPrintable(paid.outcome.text));
+        QCOMPARE(countSql(QStringLiteral("SELECT COUNT(*) FROM m_cashflow")), 1);
+    }
+
     // The link breaks at the COMMIT of a checkout: the terminal reads the bill again once the server is back and
     // tells the truth, and a second checkout pays the bill once.
     void aCheckoutWhoseCommitWasCutIsReadAgain()
