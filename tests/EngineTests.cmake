@@ -53,6 +53,7 @@ set(ENGINE_TESTS
     test_reportresult
     test_schemareader
     test_server
+    test_serverdialect
     test_serviceclock
     test_cardsale
     test_cardsalerandom

@@ -94,17 +94,23 @@ void TestServer::statementsForTheServer_data()
                                         << "SELECT name FROM pragma_table_info('m_x')";
     QTest::newRow("file settings do nothing") << "PRAGMA synchronous=NORMAL"
                                               << "";
-    QTest::newRow("full-text table") << "CREATE VIRTUAL TABLE ap_fts_m_x USING fts5(f_a, content='m_x')"
-                                     << "";
+    QTest::newRow("full-text table")
+        << "CREATE VIRTUAL TABLE ap_fts_m_x USING fts5(f_a, content='m_x')"
+        << "CREATE EXTENSION IF NOT EXISTS pg_trgm; CREATE INDEX IF NOT EXISTS ap_fts_m_x_f_a ON m_x USING gin "
+           "((CAST(f_a AS TEXT)) gin_trgm_ops); DELETE FROM sl_objects WHERE name = 'ap_fts_m_x'; INSERT INTO "
+           "sl_objects(type, name, tbl_name, sql) VALUES('table', 'ap_fts_m_x', 'ap_fts_m_x', 'CREATE VIRTUAL TABLE "
+           "ap_fts_m_x USING fts5(f_a, content=''m_x'')')";
     QTest::newRow("full-text trigger")
         << "CREATE TRIGGER ap_fts_m_x_ai AFTER INSERT ON m_x BEGIN INSERT INTO ap_fts_m_x(rowid) VALUES(new.id); END"
-        << "";
+        << "DELETE FROM sl_objects WHERE name = 'ap_fts_m_x_ai'; INSERT INTO sl_objects(type, name, tbl_name, sql) "
+           "VALUES('trigger', 'ap_fts_m_x_ai', 'm_x', 'CREATE TRIGGER ap_fts_m_x_ai AFTER INSERT ON m_x BEGIN INSERT "
+           "INTO ap_fts_m_x(rowid) VALUES(new.id); END')";
     QTest::newRow("subquery named")
         << "SELECT MAX(t) FROM (SELECT MAX(a) AS t FROM (SELECT a FROM x) UNION ALL SELECT 1) WHERE 1"
         << "SELECT MAX(t) FROM (SELECT MAX(a) AS t FROM (SELECT a FROM x) AS sl_sub2 UNION ALL SELECT 1) AS sl_sub1 "
-           "WHERE 1";
+           "WHERE TRUE";
     QTest::newRow("subquery already named") << "SELECT n FROM (SELECT 1 AS n) s JOIN (SELECT 2) AS b ON 1"
-                                            << "SELECT n FROM (SELECT 1 AS n) s JOIN (SELECT 2) AS b ON 1";
+                                            << "SELECT n FROM (SELECT 1 AS n) s JOIN (SELECT 2) AS b ON TRUE";
     QTest::newRow("upsert names the kept row")
         << "INSERT INTO ap_x(k,n,v) SELECT k,1,2 FROM t ON CONFLICT(k) DO UPDATE SET n=n+excluded.n,v=MAX(v,excluded.v)"
         << "INSERT INTO ap_x(k,n,v) SELECT k,1,2 FROM t ON CONFLICT(k) DO UPDATE SET n=ap_x.n+excluded.n,"

@@ -14,9 +14,17 @@ bool isServerDriver(const QString &driverName);
 
 // The statement as PostgreSQL runs it: IFNULL, LIKE, two-argument MIN/MAX, date(), last_insert_rowid(),
 // AUTOINCREMENT and REAL columns, BEGIN IMMEDIATE, PRAGMA table_info and the day and month lock triggers
-// translated; statements with no server counterpart (other PRAGMAs, the full-text tables and their
-// triggers) become empty, which the SQL layer takes as done without running anything.
+// translated; statements with nothing to do there (other PRAGMAs, the full-text table's upkeep) become
+// empty, which the SQL layer takes as done without running anything. One it cannot translate becomes a
+// statement that fails with its text.
 QString serverSql(const QString &sql);
+
+// `sql` split into its statements: the server's driver tells only the first one's failure of several.
+QStringList serverStatements(const QString &sql);
+
+// The statements serverSql() had no translation for since the last call (each then fails where it runs);
+// the set-up refuses to start with any.
+QStringList takeUntranslatedStatements();
 
 // The statements creating the functions and views the translated statements rely on, idempotent.
 QStringList serverFunctionsSql();

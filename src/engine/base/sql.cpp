@@ -99,7 +99,15 @@ private:
 bool runQuery(QSqlQuery &query, const QSqlDatabase &db, const QString &sql)
 {
     StatementGuard guard(db);
-    const bool ok = query.exec(sql);
+    bool ok = true;
+    if (isServerDriver(db.driverName())) {
+        // Several statements in one text run one by one, so that a failing later one is seen.
+        const QStringList parts = serverStatements(sql);
+        for (int i = 0; ok && i < parts.size(); ++i)
+            ok = query.exec(parts.at(i));
+    } else {
+        ok = query.exec(sql);
+    }
     guard.finish(ok);
     return ok;
 }

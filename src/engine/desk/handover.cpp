@@ -348,7 +348,7 @@ Covering coveringHandover(const QString &cashier)
     Covering c;
     const QList<QJsonObject> rows = queryRows(
         QStringLiteral("SELECT id, f_to, f_line_to FROM sys_handover WHERE f_line_to IS NULL OR EXISTS(SELECT 1 FROM "
-                       "json_each(CASE WHEN json_valid(f_cashiers) THEN f_cashiers ELSE '[]' END) WHERE value=%1) "
+                       "json_each(CASE WHEN json_valid(f_cashiers)=1 THEN f_cashiers ELSE '[]' END) WHERE value=%1) "
                        "ORDER BY id DESC LIMIT 1")
             .arg(q(cashier)));
     if (rows.isEmpty())

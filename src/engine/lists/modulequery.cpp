@@ -116,8 +116,16 @@ QString ModuleQuery::keywordCondition(bool indexed) const
     // What is typed is found as typed: % and _ are letters here, not wildcards.
     const QString pattern = q(likeContains(keyword));
     QStringList tests;
-    for (const QJsonValue &key : searchFields(module))
-        tests.append(QStringLiteral("%1 LIKE %2 ESCAPE '\\'").arg(QStringLiteral("f_") + S(key), pattern));
+    const QList<FieldDef> fields = moduleDefOf(module).fields;
+    for (const QJsonValue &key : searchFields(module)) {
+        QString column = QStringLiteral("f_") + S(key);
+        // A number is found by its text, which the server compares only when told.
+        for (const FieldDef &f : fields) {
+            if (f.key == S(key) && f.isNumber())
+                column = QStringLiteral("CAST(%1 AS TEXT)").arg(column);
+        }
+        tests.append(QStringLiteral("%1 LIKE %2 ESCAPE '\\'").arg(column, pattern));
+    }
     if (tests.isEmpty())
         return QString();
     const QString like = QLatin1Char('(') + tests.join(QStringLiteral(" OR ")) + QLatin1Char(')');

@@ -1,5 +1,6 @@
 #include "engine/lists/searchindex.h"
 
+#include "engine/base/dialect.h"
 #include "engine/base/sql.h"
 #include "engine/schema/modules.h"
 
@@ -30,7 +31,8 @@ bool hasSearchIndex(const QJsonObject &module)
 {
     const QString ftsTable = searchIndexTable(module);
     const QStringList columns = searchColumns(module);
-    if (columns.isEmpty())
+    // The server's trigram indexes serve the LIKE tests themselves: there is no table to narrow by.
+    if (columns.isEmpty() || onServer())
         return false;
     return scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name=%1").arg(q(ftsTable))) ==
            ftsStatement(ftsTable, tableName(module), columns);

@@ -266,6 +266,7 @@ static QString setUpServer()
 {
     // Terminals starting together on an empty database set it up one after the other.
     execSql(QStringLiteral("SELECT pg_advisory_xact_lock(7201)"));
+    takeUntranslatedStatements();
     for (const QString &statement : serverFunctionsSql()) {
         if (!execSql(statement))
             return QStringLiteral("数据库无法写入：\n") + sqlFailureText(lastSqlError());
@@ -340,6 +341,13 @@ static Outcome setUpDatabase(const DatabaseStartOptions &options)
     if (onServer()) {
         setCfg(QStringLiteral("db_version"), QString::number(databaseVersion()));
         execSql(serverNotifySql());
+        // A structure the server could not be given (a guard, a kept figure) would leave the shop unguarded.
+        const QStringList untranslated = takeUntranslatedStatements();
+        if (!untranslated.isEmpty()) {
+            setup.rollback();
+            return startFailure(QStringLiteral("数据库服务器无法执行程序的这条语句，未启动：\n") +
+                                untranslated.first().left(300));
+        }
     }
     if (!execSql(QStringLiteral("PRAGMA application_id=%1").arg(databaseMark())) ||
         !execSql(QStringLiteral("PRAGMA user_version=%1").arg(databaseVersion())) || !setup.commit()) {
