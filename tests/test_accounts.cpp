@@ -139,6 +139,8 @@ private slots:
 
     void oldDigestsLogInOnceAndAreReplaced()
     {
+        if (!testutil::testServer().isEmpty())
+            QSKIP("the file's permissions: a server shop has no file");
         // A database as older versions left it: plain SHA-256 digests, readable by everyone.
         testutil::closeDatabase();
         QTemporaryDir old;
@@ -197,6 +199,8 @@ private slots:
 
     void newFilesAreOwnerOnly()
     {
+        if (!testutil::testServer().isEmpty())
+            QSKIP("the file's permissions: a server shop has no file");
 #ifdef Q_OS_WIN
         QSKIP("Windows files have no group and other modes; the data folder takes its rights from the user's profile");
 #endif
@@ -214,6 +218,8 @@ private slots:
 
     void restoredFileIsOwnerOnlyToo()
     {
+        if (!testutil::testServer().isEmpty())
+            QSKIP("restores a backup file: a server shop has no file");
 #ifdef Q_OS_WIN
         QSKIP("Windows files have no group and other modes; the data folder takes its rights from the user's profile");
 #endif

@@ -39,6 +39,8 @@ class TestAutoBackup : public QObject
 private slots:
     void init()
     {
+        if (!testutil::testServer().isEmpty())
+            QSKIP("backups copy the database file; a server shop has none");
         setNowForTests(noon);
         dir.reset(new QTemporaryDir);
         testutil::useSchema(fixture);

@@ -65,6 +65,8 @@ private slots:
     // A report still running on its worker holds the log open; a backup waits for it instead of failing.
     void backupWaitsForAReportStillRunning()
     {
+        if (!testutil::testServer().isEmpty())
+            QSKIP("backs up the database file: a server shop has none");
         QVERIFY(execSql(QStringLiteral("INSERT INTO m_t(f_d,f_n) VALUES('2025-04-01',1)")));
         // Counting some 300 million row pairs takes a few seconds: longer than the wait for a busy database.
         const QJsonObject slow{{QStringLiteral("sql"),

@@ -55,9 +55,10 @@ bool writeRow(const QString &month, const Earner &e, const QString &status)
                                         "?,?,?)"),
                          {month, e.name, e.staffId > 0 ? QVariant(e.staffId) : QVariant(), toCents(e.base), commission,
                           toCents(e.base + commission), status, nowStr(), nowStr(), currentUserName()});
-    return execBound(QStringLiteral("UPDATE m_payroll SET f_base=?, f_commission=?, f_actual=ROUND(?+?-COALESCE("
+    // Base and commission bound as one figure: two bound values added have no type the server can pick.
+    return execBound(QStringLiteral("UPDATE m_payroll SET f_base=?, f_commission=?, f_actual=ROUND(?-COALESCE("
                                     "f_deduct,0),2), f_status=?, sys_utime=? WHERE id=?"),
-                     {toCents(e.base), commission, toCents(e.base), commission, status, nowStr(), id});
+                     {toCents(e.base), commission, toCents(e.base + commission), status, nowStr(), id});
 }
 
 BillOutcome writeMonth(const QString &typed, const QString &status, const QString &action)

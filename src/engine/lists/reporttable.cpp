@@ -2,6 +2,7 @@
 
 #include "engine/base/background.h"
 #include "engine/base/config.h"
+#include "engine/base/dialect.h"
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
 #include "engine/schema/schemareader.h"
@@ -12,6 +13,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -190,14 +192,18 @@ bool probeNames(const QSqlDatabase &db, const QString &body, QStringList *names)
 }
 
 // Stores the statement's rows in ap_report of `db`, numbered in the order the statement gives them.
-bool storeRows(const QSqlDatabase &db, const QString &statement, QStringList *names)
+bool storeRows(const QSqlDatabase &db, const QString &statement, QStringList *names, const QSqlDatabase &source)
 {
     QString body = statement.trimmed();
     while (body.endsWith(QLatin1Char(';')))
         body.chop(1);
-    const bool direct = probeNames(db, body, names);
+    // From a server the rows are read there and written here one by one.
+    const bool direct = !source.isValid() && probeNames(db, body, names);
     QueryTable ran;
-    if (!direct) {
+    if (source.isValid()) {
+        ran = queryTableOn(source, statement);
+        *names = ran.columns;
+    } else if (!direct) {
         // Not a plain query (or a failing one, which queryTableOn reports): run as it is.
         ran = queryTableOn(db, statement);
         *names = ran.columns;
@@ -286,6 +292,7 @@ struct ReportJob
     QStringList cols;
     QString database;
     QString file;
+    QString server; // the server connection to read from, when the shop is on one
 };
 
 ReportJob reportJob(const QJsonObject &report, const QDate &from, const QDate &to, int picked)
@@ -295,6 +302,8 @@ ReportJob reportJob(const QJsonObject &report, const QDate &from, const QDate &t
     job.statement = reportStatement(def, from, to, picked);
     job.cols = def.cols;
     job.database = DB().databaseName();
+    if (onServer())
+        job.server = DB().connectionName();
     // Beside the database, whose folder this program holds alone; named with the process, so that a later
     // start knows what a killed one left.
     job.file = QDir(DATA_DIR())
@@ -312,6 +321,8 @@ ReportFill fillReport(const ReportJob &job)
     ReportFill fill;
     const QString name = QStringLiteral("report_fill_%1").arg(nextResultNumber());
     {
+        // On a server the data folder holds only what is local to the terminal, and may not be there yet.
+        QDir().mkpath(QFileInfo(job.file).path());
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(job.file);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
@@ -322,11 +333,17 @@ ReportFill fillReport(const ReportJob &job)
         for (const QString &statement :
              {QStringLiteral("PRAGMA journal_mode=OFF"), QStringLiteral("PRAGMA synchronous=OFF"),
               QStringLiteral("PRAGMA cache_size=-16384"),
-              QStringLiteral("ATTACH DATABASE %1 AS shop").arg(q(job.database))})
+              job.server.isEmpty() ? QStringLiteral("ATTACH DATABASE %1 AS shop").arg(q(job.database))
+                                   : QStringLiteral("SELECT 1")})
             ok = ok && setup.exec(statement);
         setup.finish();
+        QSqlDatabase source;
+        if (!job.server.isEmpty()) {
+            source = QSqlDatabase::cloneDatabase(job.server, name + QStringLiteral("_server"));
+            ok = ok && source.open();
+        }
         QStringList names;
-        if (ok && storeRows(db, job.statement, &names)) {
+        if (ok && storeRows(db, job.statement, &names, source)) {
             fill.count =
                 scalarOf(queryRowsOn(db, QStringLiteral("SELECT COUNT(*) FROM ap_report")), QStringLiteral("0"))
                     .toLongLong();
@@ -338,8 +355,12 @@ ReportFill fillReport(const ReportJob &job)
             fill.sums = totalsOf(db, fill.names, fill.heads, fill.count);
         }
         db.close();
+        if (source.isValid())
+            source.close();
     }
     QSqlDatabase::removeDatabase(name);
+    if (!job.server.isEmpty())
+        QSqlDatabase::removeDatabase(name + QStringLiteral("_server"));
     if (fill.file.isEmpty())
         removeFill(job.file);
     return fill;
