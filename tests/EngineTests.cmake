@@ -14,6 +14,7 @@ set(ENGINE_TESTS
     test_billmoney
     test_billrandom
     test_billscale
+    test_bothdatabases
     test_bookings
     test_clock
     test_clockalert

@@ -14,6 +14,7 @@
 #include "engine/schema/statementvars.h"
 
 #include <QDebug>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <cmath>
@@ -591,12 +592,15 @@ RecordInserter::RecordInserter(const QJsonObject &module)
     }
     const QString &lock = def.moneyLock.sql;
     if (!lock.isEmpty()) {
-        // Prepared once with the record's id as a parameter; every other value is substituted as for any statement.
+        // Prepared once with the record's id as a parameter at each place it is named (plain ?, which both
+        // databases number); every other value is substituted as for any statement.
         QList<QPair<QString, QString>> values = statementValues(lock);
         for (auto &entry : values) {
             if (entry.first == QStringLiteral(":id"))
-                entry.second = QStringLiteral("?1");
+                entry.second = QStringLiteral("?");
         }
+        static const QRegularExpression idName(QStringLiteral(":id\\b"));
+        lockIdMarks = int(lock.count(idName));
         lockStatement = std::make_unique<SqliteStatement>(substituteNames(lock, values));
     }
     const QStringList heldUnique = uniqueIndexedColumns(def.table());
@@ -712,7 +716,8 @@ QString RecordInserter::insert(const QStringList &values)
     }
     if (lockStatement) {
         const qint64 newId = insert.lastInsertId();
-        lockStatement->bindInteger(0, newId);
+        for (int i = 0; i < lockIdMarks; ++i)
+            lockStatement->bindInteger(i, newId);
         double held = 0;
         if (!lockStatement->runForNumber(&held))
             return failure(lockStatement->error(), insertSql);

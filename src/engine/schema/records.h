@@ -119,6 +119,7 @@ private:
     QSqlError failed;
     // The money lock's count of a new row (":id" bound), when the module has one.
     std::unique_ptr<SqliteStatement> lockStatement;
+    int lockIdMarks = 0;
     // Ledgered fields (their place in a record) and the opening statement each runs for a non-zero amount.
     QList<QPair<int, QString>> openings;
     // Read-only computed fields (their place in a record): a new record computes them from its own values.
