@@ -97,7 +97,7 @@ void TestServer::statementsForTheServer_data()
     QTest::newRow("full-text table")
         << "CREATE VIRTUAL TABLE ap_fts_m_x USING fts5(f_a, content='m_x')"
         << "CREATE EXTENSION IF NOT EXISTS pg_trgm; CREATE INDEX IF NOT EXISTS ap_fts_m_x_f_a ON m_x USING gin "
-           "((CAST(f_a AS TEXT)) gin_trgm_ops); DELETE FROM sl_objects WHERE name = 'ap_fts_m_x'; INSERT INTO "
+           "(sl_text(f_a) gin_trgm_ops); DELETE FROM sl_objects WHERE name = 'ap_fts_m_x'; INSERT INTO "
            "sl_objects(type, name, tbl_name, sql) VALUES('table', 'ap_fts_m_x', 'ap_fts_m_x', 'CREATE VIRTUAL TABLE "
            "ap_fts_m_x USING fts5(f_a, content=''m_x'')')";
     QTest::newRow("full-text trigger")

@@ -52,6 +52,8 @@ private slots:
                                                      << "SELECT 1 FROM t WHERE TRUE AND a=1 OR FALSE ORDER BY 1";
         QTest::newRow("numbers in conditions stay") << "SELECT 1 FROM t WHERE a=1 AND 1=b AND c IN (1) LIMIT 1"
                                                     << "SELECT 1 FROM t WHERE a=1 AND 1=b AND c IN (1) LIMIT 1";
+        QTest::newRow("a range's ends stay") << "SELECT 1 FROM t WHERE id BETWEEN 1 AND 1 AND NOT x ORDER BY id"
+                                             << "SELECT 1 FROM t WHERE id BETWEEN 1 AND 1 AND NOT x ORDER BY id";
         QTest::newRow("unary plus") << "SELECT a+b FROM m_orders o WHERE +o.f_status='x' AND +f_b=1 ORDER BY +o.id"
                                     << "SELECT a+b FROM m_orders o WHERE o.f_status='x' AND f_b=1 ORDER BY o.id";
         QTest::newRow("insert or ignore") << "INSERT OR IGNORE INTO t(a,b) VALUES(1,IFNULL(x,2))"

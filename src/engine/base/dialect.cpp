@@ -119,6 +119,25 @@ QString serverWord(const QString &word, const QString &sql, int end, const QStri
     return word;
 }
 
+// The index of the ")" closing the "(" at `open`.
+int closingParen(const QString &sql, int open)
+{
+    int depth = 0;
+    for (int i = open; i < sql.size();) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            i = skipQuoted(sql, i);
+            continue;
+        }
+        if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')') && --depth == 0)
+            return i;
+        ++i;
+    }
+    return -1;
+}
+
 // SQLite's GLOB pattern as a PostgreSQL regular expression matching the whole text.
 QString globRegex(const QString &glob)
 {
@@ -200,8 +219,26 @@ QString translateWords(const QString &sql)
                     continue;
                 }
             }
+            // CAST(x AS TEXT) writes a number as SQLite does (88.0, not 88).
+            if (word.toUpper() == QStringLiteral("CAST") && end < sql.size() && sql.at(end) == QLatin1Char('(')) {
+                const int close = closingParen(sql, end);
+                static const QRegularExpression asText(QStringLiteral("\\s+AS\\s+TEXT\\s*$"),
+                                                       QRegularExpression::CaseInsensitiveOption);
+                const QString inner = close > end ? sql.mid(end + 1, close - end - 1) : QString();
+                const QRegularExpressionMatch m = asText.match(inner);
+                if (m.hasMatch()) {
+                    out +=
+                        QStringLiteral("sl_text(") + translateWords(inner.left(m.capturedStart())) + QLatin1Char(')');
+                    previous.clear();
+                    before = QLatin1Char(')');
+                    i = close + 1;
+                    continue;
+                }
+            }
+            static const QRegularExpression between(QStringLiteral("\\bBETWEEN\\s+(?:(?!\\bAND\\b).)+\\bAND\\s*$"),
+                                                    QRegularExpression::CaseInsensitiveOption);
             if ((word == QStringLiteral("1") || word == QStringLiteral("0")) && conditionWord(previous) &&
-                wholeCondition(sql, end))
+                wholeCondition(sql, end) && !(previous == QStringLiteral("AND") && between.match(out).hasMatch()))
                 out += word == QStringLiteral("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
             else
                 out += serverWord(word, sql, end, previous, before);
@@ -226,25 +263,6 @@ QString translateWords(const QString &sql)
         ++i;
     }
     return out;
-}
-
-// The index of the ")" closing the "(" at `open`.
-int closingParen(const QString &sql, int open)
-{
-    int depth = 0;
-    for (int i = open; i < sql.size();) {
-        const QChar c = sql.at(i);
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            i = skipQuoted(sql, i);
-            continue;
-        }
-        if (c == QLatin1Char('('))
-            ++depth;
-        else if (c == QLatin1Char(')') && --depth == 0)
-            return i;
-        ++i;
-    }
-    return -1;
 }
 
 // PostgreSQL wants a name for every subquery in FROM; SQLite does not. Ones without get "sl_sub<n>".
@@ -362,7 +380,8 @@ QString noteObject(const QString &type, const QString &name, const QString &tabl
 // One statement of a trigger's body in PL/pgSQL; empty when it has none.
 QString triggerStep(const QString &statement)
 {
-    static const QRegularExpression raise(QStringLiteral("^SELECT RAISE\\(ABORT, ?('(?:[^']|'')*')\\)$"));
+    // ABORT and FAIL both end the statement with the words; on the server a savepoint takes its changes back.
+    static const QRegularExpression raise(QStringLiteral("^SELECT RAISE\\((?:ABORT|FAIL), ?('(?:[^']|'')*')\\)$"));
     const QRegularExpressionMatch m = raise.match(statement);
     if (m.hasMatch())
         return QStringLiteral("RAISE EXCEPTION USING MESSAGE = %1, ERRCODE = 'P0001';").arg(m.captured(1));
@@ -425,9 +444,8 @@ QString serverSearchIndex(const QString &sql)
         return refused(sql);
     QStringList statements{QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm")};
     for (const QString &column : m.captured(2).split(QLatin1Char(','), Qt::SkipEmptyParts))
-        statements.append(
-            QStringLiteral("CREATE INDEX IF NOT EXISTS %1_%2 ON %3 USING gin ((CAST(%2 AS TEXT)) gin_trgm_ops)")
-                .arg(m.captured(1), column.trimmed(), m.captured(3)));
+        statements.append(QStringLiteral("CREATE INDEX IF NOT EXISTS %1_%2 ON %3 USING gin (sl_text(%2) gin_trgm_ops)")
+                              .arg(m.captured(1), column.trimmed(), m.captured(3)));
     statements.append(noteObject(QStringLiteral("table"), m.captured(1), m.captured(1), sql));
     return statements.join(QStringLiteral("; "));
 }
@@ -604,6 +622,24 @@ QStringList catalogueSql()
             "PERFORM setval(pg_get_serial_sequence(quote_ident(OLD.name), 'id'), 1, false); RETURN OLD; END $f$"),
         QStringLiteral("CREATE OR REPLACE TRIGGER sl_forget INSTEAD OF DELETE ON sqlite_sequence FOR EACH ROW "
                        "EXECUTE FUNCTION sl_forget_sequence()"),
+        // A number as SQLite writes it as text: a whole real keeps its ".0", at most 15 digits.
+        QStringLiteral("CREATE OR REPLACE FUNCTION sl_text(v double precision) RETURNS text LANGUAGE sql IMMUTABLE "
+                       "STRICT SET extra_float_digits = 0 AS $f$ SELECT CASE WHEN v = trunc(v) AND abs(v) < 1e15 "
+                       "THEN trunc(v)::bigint::text || '.0' ELSE v::text END $f$"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION sl_text(v bigint) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS "
+                       "$f$ SELECT v::text $f$"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION sl_text(v integer) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS "
+                       "$f$ SELECT v::text $f$"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION sl_text(v text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS "
+                       "$f$ SELECT v $f$"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION sl_concat(a double precision, b text) RETURNS text LANGUAGE sql "
+                       "IMMUTABLE STRICT AS $f$ SELECT sl_text(a) || b $f$"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION sl_concat(a text, b double precision) RETURNS text LANGUAGE sql "
+                       "IMMUTABLE STRICT AS $f$ SELECT a || sl_text(b) $f$"),
+        QStringLiteral("DO $d$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_operator WHERE oprname = '||' AND oprleft = "
+                       "'double precision'::regtype AND oprright = 'text'::regtype) THEN CREATE OPERATOR || (LEFTARG "
+                       "= double precision, RIGHTARG = text, FUNCTION = sl_concat); CREATE OPERATOR || (LEFTARG = "
+                       "text, RIGHTARG = double precision, FUNCTION = sl_concat); END IF; END $d$"),
         // SQLite counts a condition as 1 or 0: SUM(f_type='收入') is the rows that hold.
         QStringLiteral("CREATE OR REPLACE FUNCTION sl_count_true(s bigint, v boolean) RETURNS bigint LANGUAGE sql "
                        "IMMUTABLE AS $f$ SELECT CASE WHEN v IS NULL THEN s ELSE COALESCE(s, 0) + v::int END $f$"),

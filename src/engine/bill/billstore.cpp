@@ -1,6 +1,7 @@
 #include "engine/bill/billstore.h"
 
 #include "engine/base/config.h"
+#include "engine/base/dialect.h"
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
 #include "engine/schema/autocode.h"
@@ -113,7 +114,7 @@ QList<QVariantList> boundRows(const QString &sql, const QVariantList &values)
 {
     QList<QVariantList> rows;
     QSqlQuery query(DB());
-    if (!query.prepare(sql)) {
+    if (!query.prepare(onServer() ? serverSql(sql) : sql)) {
         noteSqlError(query.lastError());
         return rows;
     }

@@ -2,6 +2,7 @@
 
 #include "engine/accounts/accounts.h"
 #include "engine/base/config.h"
+#include "engine/base/dialect.h"
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
 #include "engine/base/transaction.h"
@@ -61,7 +62,7 @@ QList<QPair<QString, QString>> actionInfo(const QJsonObject &action, int id)
         return lines;
     QSqlQuery query(DB());
     const QString sql = bindVars(info, QJsonObject{{QStringLiteral("id"), id}});
-    if (!query.exec(sql)) {
+    if (!query.exec(onServer() ? serverSql(sql) : sql)) {
         qWarning().noquote() << "[SQL ERROR]" << query.lastError().text() << sql.left(300);
         return lines;
     }

@@ -1,5 +1,6 @@
 #include "engine/schema/lookup.h"
 
+#include "engine/base/dialect.h"
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
 #include "engine/schema/modules.h"
@@ -76,7 +77,7 @@ QList<QJsonObject> lookupMatches(const LookupRef &ref, const QString &typed, int
 
     QSqlQuery query(DB());
     query.setForwardOnly(true);
-    if (!query.prepare(sql)) {
+    if (!query.prepare(onServer() ? serverSql(sql) : sql)) {
         qWarning().noquote() << "[SQL ERROR]" << query.lastError().text() << sql.left(300);
         return rows;
     }

@@ -4,6 +4,7 @@
 
 #include "engine/accounts/accounts.h"
 #include "engine/base/config.h"
+#include "engine/base/dialect.h"
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
 #include "engine/base/transaction.h"
@@ -406,7 +407,7 @@ QString saveRecord(const QJsonObject &module, const QJsonObject &record, int id)
         sql = QStringLiteral("UPDATE %1 SET %2 WHERE id=?").arg(def.table(), assignments.join(QStringLiteral(", ")));
     }
     QSqlQuery query(DB());
-    if (!query.prepare(sql)) {
+    if (!query.prepare(onServer() ? serverSql(sql) : sql)) {
         noteSqlError(query.lastError());
         const QString error = query.lastError().text();
         qWarning().noquote() << "[SQL ERROR]" << error + QStringLiteral("\nSQL: ") + sql.left(300);
