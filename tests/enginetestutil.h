@@ -77,7 +77,15 @@ inline bool onTestServer(const QString &sql)
     return ok;
 }
 
-inline void closeDatabase()
+// The folder whose test the server database belongs to: opening that folder again opens the same database,
+// as it opens the same file.
+inline QString &serverDatabaseFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+inline void closeDatabase(bool keepServerDatabase = false)
 {
     if (DB().isValid()) {
         DB().close();
@@ -86,9 +94,10 @@ inline void closeDatabase()
     if (QSqlDatabase::contains(QStringLiteral("main")))
         QSqlDatabase::removeDatabase(QStringLiteral("main"));
     unlockDataFolder();
-    if (!serverDatabaseName().isEmpty()) {
+    if (!serverDatabaseName().isEmpty() && !keepServerDatabase) {
         onTestServer(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(serverDatabaseName()));
         serverDatabaseName().clear();
+        serverDatabaseFolder().clear();
     }
 }
 
@@ -123,7 +132,8 @@ inline void useShippedSchema()
 // Points EXE_DIR() at `dir` and opens a freshly initialised database there; what the start did.
 inline DatabaseStart openDatabase(const QTemporaryDir &dir)
 {
-    closeDatabase();
+    const bool again = !serverDatabaseName().isEmpty() && serverDatabaseFolder() == dir.path();
+    closeDatabase(again);
     CUR_USER() = QJsonObject();
     EXE_DIR() = dir.path();
     CONFIG_FILE().clear();
@@ -132,8 +142,12 @@ inline DatabaseStart openDatabase(const QTemporaryDir &dir)
     // The data folder still holds what is local to a terminal: its settings and backups.
     DATA_DIR() = dir.path() + QStringLiteral("/data");
     ServerAddress address;
-    if (!makeServerDatabase(&address))
+    QString problem;
+    if (again
+            ? !parseServerAddress(testServer() + QStringLiteral(" dbname=") + serverDatabaseName(), &address, &problem)
+            : !makeServerDatabase(&address))
         return {Outcome::failed(QStringLiteral("测试服务器"), QStringLiteral("无法建立测试数据库")), false};
+    serverDatabaseFolder() = dir.path();
     return initServerDatabase(address);
 }
 

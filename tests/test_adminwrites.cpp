@@ -22,10 +22,8 @@ int items()
 
 QString detailOf(const QString &action)
 {
-    QSqlQuery query(DB());
-    query.prepare(QStringLiteral("SELECT GROUP_CONCAT(f_detail,'|') FROM sys_logs WHERE f_action=?"));
-    query.addBindValue(action);
-    return query.exec() && query.next() ? query.value(0).toString() : QStringLiteral("?");
+    // Through the SQL layer, which gives the server the statement as it runs it.
+    return scalar(QStringLiteral("SELECT GROUP_CONCAT(f_detail,'|') FROM sys_logs WHERE f_action=%1").arg(q(action)));
 }
 
 int logs()
@@ -85,6 +83,8 @@ private slots:
 
     void othersAreRefusedAndNothingChanges()
     {
+        if (!testutil::testServer().isEmpty())
+            QSKIP("backs up and restores the database file: a server shop has none");
         QFETCH(QString, role);
         QFETCH(QString, status);
         QFETCH(QString, loginRole);
@@ -153,6 +153,8 @@ private slots:
 
     void backupAndOptimizeWriteTheirEntries()
     {
+        if (!testutil::testServer().isEmpty())
+            QSKIP("backs up and compacts the database file: a server shop has none");
         const QString target = dir->path() + QStringLiteral("/copy.db");
         QVERIFY(backupDatabase(target));
         QCOMPARE(detailOf(QStringLiteral("数据备份")), target);

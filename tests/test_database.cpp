@@ -54,8 +54,12 @@ static QString dumpAll()
                                 QStringLiteral("sqlite_master")};
     for (const QString &t : tables) {
         const QList<QJsonObject> rows = queryRows(QStringLiteral("SELECT * FROM %1").arg(t));
+        // Unordered on either database: rows written again may come back elsewhere.
+        QStringList texts;
         for (const QJsonObject &row : rows)
-            out.append(QString::fromUtf8(QJsonDocument(row).toJson(QJsonDocument::Compact)));
+            texts.append(QString::fromUtf8(QJsonDocument(row).toJson(QJsonDocument::Compact)));
+        texts.sort();
+        out += texts;
     }
     return out.join(QLatin1Char('\n'));
 }
@@ -70,6 +74,8 @@ private slots:
 
     void firstStart()
     {
+        if (!testutil::testServer().isEmpty())
+            QSKIP("the database file and its name: a server shop has no file");
         QTemporaryDir dir;
         testutil::openDatabase(dir);
         QVERIFY(DB().isOpen());
@@ -163,6 +169,8 @@ private slots:
 
     void columnMigration()
     {
+        if (!testutil::testServer().isEmpty())
+            QSKIP("reads SQLite's own column types (REAL); the server's are its own");
         QTemporaryDir dir;
         testutil::openDatabase(dir);
         execSql(QStringLiteral("DROP TABLE m_orders"));
@@ -216,6 +224,8 @@ private slots:
 
     void defaultsWithoutAppObject()
     {
+        if (!testutil::testServer().isEmpty())
+            QSKIP("the database file's name: a server shop has no file");
         testutil::useSchema(R"({"modules":[]})");
         QTemporaryDir dir;
         testutil::openDatabase(dir);
@@ -226,6 +236,8 @@ private slots:
 
     void malformedModulesDoNotCrash()
     {
+        if (!testutil::testServer().isEmpty())
+            QSKIP("reads SQLite's own column types (REAL); the server's are its own");
         testutil::useSchema(
             R"({"modules":[5, {"id":"a","fields":"no"}, {"id":"b","fields":[7]}, {"id":"c","fields":[{"t":"money"}]}]})");
         QTemporaryDir dir;
@@ -244,6 +256,8 @@ private slots:
     }
     void unopenableFiles()
     {
+        if (!testutil::testServer().isEmpty())
+            QSKIP("files that are not databases: a server shop has no file");
         QFETCH(bool, garbageFile);
         QTemporaryDir dir;
         QDir().mkpath(dir.path() + QStringLiteral("/data"));

@@ -156,6 +156,8 @@ private slots:
 
     void rowsAreTyped()
     {
+        if (!testutil::testServer().isEmpty())
+            QSKIP("SQLite's own value types (blobs, untyped results)");
         const QList<QJsonObject> rows = queryRows(QStringLiteral(
             "SELECT 1 AS i, 2.5 AS d, '42' AS t, NULL AS n, x'4142' AS b UNION ALL SELECT 3, 4, 'x', 5, 6"));
         QCOMPARE(rows.size(), 2);
@@ -172,6 +174,8 @@ private slots:
 
     void failuresAreReported()
     {
+        if (!testutil::testServer().isEmpty())
+            QSKIP("untyped SQLite columns and SQLite's error texts");
         testutil::WarningCatcher catcher;
         QVERIFY(!execSql(QStringLiteral("INSERT INTO nowhere VALUES(1)")));
         QVERIFY(queryRows(QStringLiteral("SELEC 1")).isEmpty());
@@ -217,6 +221,8 @@ private slots:
     }
     void directStatementFailures()
     {
+        if (!testutil::testServer().isEmpty())
+            QSKIP("SQLite's own error texts");
         QVERIFY(execSql(QStringLiteral("CREATE TABLE IF NOT EXISTS once(k TEXT UNIQUE)")));
         SqliteStatement insert(QStringLiteral("INSERT INTO once(k) VALUES(?)"));
         const QString first = QStringLiteral("A");
@@ -272,6 +278,8 @@ private slots:
     }
     void failuresToldByTheirCode()
     {
+        if (!testutil::testServer().isEmpty())
+            QSKIP("SQLite's result codes and rowid; the server's are sorted by SQLSTATE");
         QFETCH(QString, setup);
         QFETCH(QString, statement);
         QVERIFY(execSql(QStringLiteral("CREATE TABLE IF NOT EXISTS coded(k TEXT UNIQUE, note TEXT NOT NULL)")));
@@ -298,6 +306,8 @@ private slots:
     }
     void theClosedDayIsATriggersAbort()
     {
+        if (!testutil::testServer().isEmpty())
+            QSKIP("SQLite's result codes; the server's are sorted by SQLSTATE");
         QFETCH(QString, code);
         QFETCH(bool, closed);
         const QSqlError error(QStringLiteral("Unable to fetch row"), dayClosedMessage(), QSqlError::StatementError,
