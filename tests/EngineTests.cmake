@@ -13,7 +13,6 @@ set(ENGINE_TESTS
     test_billmigration
     test_billmoney
     test_billrandom
-    test_billscale
     test_bothdatabases
     test_bookings
     test_clock
@@ -60,7 +59,6 @@ set(ENGINE_TESTS
     test_cardsalerandom
     test_memberview
     test_sellcard
-    test_shopcopy
     test_shopsettings
     test_sql
     test_terminals
@@ -81,19 +79,7 @@ set(GENERATOR_TESTS
     test_demodata
     test_icon)
 
-# The engine tests that run once more on a PostgreSQL server when one is given (tests/CMakeLists.txt); the
-# others still hold statements the server reads differently.
-set(SERVER_TESTS
-    test_autocode
-    test_bill
-    test_clock
-    test_escpos
-    test_modulequery
-    test_passwordhash
-    test_reconnect
-    test_records
-    test_server
-    test_shopcopy
-    test_statementvars
-    test_statuscolor
-    test_terminals)
+# Every engine test that touches a database runs once more on a PostgreSQL server when one is given
+# (tests/CMakeLists.txt); a check that holds for the file alone skips there, saying why.
+set(SERVER_TESTS ${ENGINE_TESTS})
+list(REMOVE_ITEM SERVER_TESTS test_icon test_install test_valuetext)

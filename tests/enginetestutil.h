@@ -85,7 +85,19 @@ inline QString &serverDatabaseFolder()
     return folder;
 }
 
-inline void closeDatabase(bool keepServerDatabase = false)
+// Drops the test server's database this test made, if any.
+inline void dropServerDatabase()
+{
+    if (serverDatabaseName().isEmpty())
+        return;
+    onTestServer(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(serverDatabaseName()));
+    serverDatabaseName().clear();
+    serverDatabaseFolder().clear();
+}
+
+// Closes the database; a server's stays until another folder is opened (or the test ends), as a file stays
+// in its folder.
+inline void closeDatabase()
 {
     if (DB().isValid()) {
         DB().close();
@@ -94,11 +106,6 @@ inline void closeDatabase(bool keepServerDatabase = false)
     if (QSqlDatabase::contains(QStringLiteral("main")))
         QSqlDatabase::removeDatabase(QStringLiteral("main"));
     unlockDataFolder();
-    if (!serverDatabaseName().isEmpty() && !keepServerDatabase) {
-        onTestServer(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(serverDatabaseName()));
-        serverDatabaseName().clear();
-        serverDatabaseFolder().clear();
-    }
 }
 
 // A new, empty database on the test server, its address in `address`.
@@ -111,6 +118,11 @@ inline bool makeServerDatabase(ServerAddress *address)
         !parseServerAddress(testServer() + QStringLiteral(" dbname=") + name, address, &problem))
         return false;
     serverDatabaseName() = name;
+    static const bool dropAtEnd = [] {
+        qAddPostRoutine(dropServerDatabase);
+        return true;
+    }();
+    Q_UNUSED(dropAtEnd);
     return true;
 }
 
@@ -133,7 +145,9 @@ inline void useShippedSchema()
 inline DatabaseStart openDatabase(const QTemporaryDir &dir)
 {
     const bool again = !serverDatabaseName().isEmpty() && serverDatabaseFolder() == dir.path();
-    closeDatabase(again);
+    closeDatabase();
+    if (!again)
+        dropServerDatabase();
     CUR_USER() = QJsonObject();
     EXE_DIR() = dir.path();
     CONFIG_FILE().clear();

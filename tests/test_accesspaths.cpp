@@ -90,6 +90,8 @@ private slots:
         testutil::useSchema(schemaWith(kSearch, kList));
         QVERIFY(dir.isValid());
         QFile::remove(dir.filePath(QStringLiteral("data/ap.db")));
+        // A new shop: on a server, a new database.
+        testutil::dropServerDatabase();
         testutil::openDatabase(dir);
     }
     void cleanup() { testutil::closeDatabase(); }
@@ -107,17 +109,19 @@ private slots:
                               QStringLiteral("ap_fig_m_orders_ai"), QStringLiteral("ap_fig_m_orders_au"),
                               QStringLiteral("ap_fts_m_orders_ad"), QStringLiteral("ap_fts_m_orders_ai"),
                               QStringLiteral("ap_fts_m_orders_au")}));
-        QVERIFY(hasSearchIndex(orders()));
+        // On a server the trigram indexes serve the LIKE tests: there is no full-text table to narrow by.
+        QCOMPARE(hasSearchIndex(orders()), testutil::testServer().isEmpty());
         // Three characters or more go through the index, % and _ among them (they are letters); shorter
         // texts test every row.
         ModuleQuery query(orders());
         query.setKeyword(QStringLiteral("王小明"));
-        QVERIFY(query.countStatement().contains(QStringLiteral("MATCH")));
+        const bool narrowed = testutil::testServer().isEmpty();
+        QCOMPARE(query.countStatement().contains(QStringLiteral("MATCH")), narrowed);
         QVERIFY(!query.whereClause().contains(QStringLiteral("MATCH")));
         query.setKeyword(QStringLiteral("小明"));
         QVERIFY(!query.countStatement().contains(QStringLiteral("MATCH")));
         query.setKeyword(QStringLiteral("DJ%25"));
-        QVERIFY(query.countStatement().contains(QStringLiteral("MATCH")));
+        QCOMPARE(query.countStatement().contains(QStringLiteral("MATCH")), narrowed);
     }
 
     void searchGivesThePlainRows_data()
@@ -154,6 +158,8 @@ private slots:
 
     void writesKeepTheIndexInStep()
     {
+        if (!testutil::testServer().isEmpty())
+            QSKIP("reads SQLite's full-text table; the server's trigram indexes keep themselves");
         insertOrder(QStringLiteral("A1"), QStringLiteral("张三丰"), QStringLiteral("13500000001"), 10);
         QCOMPARE(queryIds(QStringLiteral("张三丰")).size(), 1);
         execSql(QStringLiteral("UPDATE m_orders SET f_member='赵四海' WHERE f_no='A1'"));
@@ -182,7 +188,8 @@ private slots:
         testutil::openDatabase(dir);
         QCOMPARE(objectsOf(QStringLiteral("index")).size(), 5);
         QCOMPARE(objectsOf(QStringLiteral("trigger")).size(), 9);
-        QVERIFY(hasSearchIndex(orders()));
+        // On a server the trigram indexes serve the LIKE tests: there is no full-text table to narrow by.
+        QCOMPARE(hasSearchIndex(orders()), testutil::testServer().isEmpty());
         QCOMPARE(queryIds(QStringLiteral("钱多多")).size(), 1);
     }
 
@@ -195,7 +202,8 @@ private slots:
                                        QStringLiteral(R"(["no", "date", "amount", "pay", "state"])")));
         testutil::openDatabase(dir);
         QVERIFY(!objectsOf(QStringLiteral("index")).contains(QStringLiteral("ap_m_orders_member")));
-        QVERIFY(hasSearchIndex(orders()));
+        // On a server the trigram indexes serve the LIKE tests: there is no full-text table to narrow by.
+        QCOMPARE(hasSearchIndex(orders()), testutil::testServer().isEmpty());
         QCOMPARE(queryIds(QStringLiteral("孙悟空")).size(), 0);
         QCOMPARE(queryIds(QStringLiteral("13700000001")).size(), 1);
         // A second start with the same schema changes nothing.

@@ -274,6 +274,8 @@ private slots:
 
     void twoConnectionsBookingOneSlotOneWins()
     {
+        if (!testutil::testServer().isEmpty())
+            QSKIP("opens the file a second time; the server's terminals have their own tests");
         // The second desk: its own connection to the same file.
         const QString path = DB().databaseName();
         QSqlDatabase desk = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("desk2"));

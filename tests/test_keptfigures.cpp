@@ -150,6 +150,8 @@ private slots:
         testutil::useSchema(kSchema);
         QVERIFY(dir.isValid());
         QFile::remove(dir.filePath(QStringLiteral("data/kf.db")));
+        // A new shop: on a server, a new database.
+        testutil::dropServerDatabase();
         testutil::openDatabase(dir);
         testutil::loginAs(1, QStringLiteral("admin"), QStringLiteral("系统管理员"), QStringLiteral("管理员"));
     }

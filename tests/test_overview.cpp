@@ -106,6 +106,8 @@ private slots:
 
     void monthCardUsesTheDateIndex()
     {
+        if (!testutil::testServer().isEmpty())
+            QSKIP("reads SQLite's query plan");
         const QString fast = indexFriendly(bindVars(
             QStringLiteral("SELECT IFNULL(ROUND(SUM(f_amount),2),0) FROM m_orders WHERE substr(f_date,1,7)=:month")));
         QString plan;
@@ -120,6 +122,8 @@ private slots:
 
     void stampFollowsEveryWriter()
     {
+        if (!testutil::testServer().isEmpty())
+            QSKIP("a second connection writes the file; the server's stamp is its log position");
         const QString before = dataStamp();
         queryRows(QStringLiteral("SELECT * FROM m_orders"));
         QCOMPARE(dataStamp(), before);

@@ -53,6 +53,8 @@ private slots:
     }
     void windowStaysUpUntilTheCommit()
     {
+        if (!testutil::testServer().isEmpty())
+            QSKIP("starts a new shop by removing its file, and its window follows SQLite's progress");
         QFETCH(int, rows);
         QFETCH(int, windows);
         testutil::useSchema(kSchema);

@@ -54,10 +54,14 @@ private slots:
     }
     void buildingPulsesItsProgress()
     {
+        if (!testutil::testServer().isEmpty())
+            QSKIP("the window follows SQLite's progress handler while it builds");
         QFETCH(int, rows);
         QFETCH(bool, shown);
         testutil::useSchema(kSchema);
         QFile::remove(dir.filePath(QStringLiteral("data/sp.db")));
+        // A new shop: on a server, a new database.
+        testutil::dropServerDatabase();
         testutil::openDatabase(dir);
         QVERIFY(execSql(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<%1) "
                                        "INSERT INTO m_orders(f_no,f_member,f_amount,f_pay) SELECT 'D'||i,'客户'||i,"
