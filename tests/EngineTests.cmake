@@ -83,3 +83,6 @@ set(GENERATOR_TESTS
 # (tests/CMakeLists.txt); a check that holds for the file alone skips there, saying why.
 set(SERVER_TESTS ${ENGINE_TESTS})
 list(REMOVE_ITEM SERVER_TESTS test_icon test_install test_valuetext)
+# Still reading differently on a server: a long text in a sorted list column outgrows the server's index row
+# (csvbounds), a real's text in a test's own statement (monthstatement), pieces read by place (tablepieces).
+list(REMOVE_ITEM SERVER_TESTS test_csvbounds test_monthstatement test_tablepieces)

@@ -15,6 +15,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QJsonDocument>
 #include <QList>
 #include <QSqlDatabase>
@@ -77,22 +79,44 @@ inline bool onTestServer(const QString &sql)
     return ok;
 }
 
-// The folder whose test the server database belongs to: opening that folder again opens the same database,
-// as it opens the same file.
-inline QString &serverDatabaseFolder()
+// Each folder's database on the test server: opening a folder again opens its database, as it opens its file.
+inline QHash<QString, QString> &serverDatabases()
 {
-    static QString folder;
-    return folder;
+    static QHash<QString, QString> databases;
+    return databases;
 }
 
-// Drops the test server's database this test made, if any.
+inline void dropServerDatabaseNamed(const QString &name)
+{
+    onTestServer(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+}
+
+// Drops the database of the folder last opened (a new shop there, as removing its file gives one).
 inline void dropServerDatabase()
 {
     if (serverDatabaseName().isEmpty())
         return;
-    onTestServer(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(serverDatabaseName()));
+    dropServerDatabaseNamed(serverDatabaseName());
+    for (auto it = serverDatabases().begin(); it != serverDatabases().end();) {
+        if (it.value() == serverDatabaseName())
+            it = serverDatabases().erase(it);
+        else
+            ++it;
+    }
     serverDatabaseName().clear();
-    serverDatabaseFolder().clear();
+}
+
+// At the end, and for folders that are gone, their databases go too.
+inline void dropServerDatabases(bool all)
+{
+    for (auto it = serverDatabases().begin(); it != serverDatabases().end();) {
+        if (all || !QFileInfo::exists(it.key())) {
+            dropServerDatabaseNamed(it.value());
+            it = serverDatabases().erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 // Closes the database; a server's stays until another folder is opened (or the test ends), as a file stays
@@ -119,7 +143,7 @@ inline bool makeServerDatabase(ServerAddress *address)
         return false;
     serverDatabaseName() = name;
     static const bool dropAtEnd = [] {
-        qAddPostRoutine(dropServerDatabase);
+        qAddPostRoutine([] { dropServerDatabases(true); });
         return true;
     }();
     Q_UNUSED(dropAtEnd);
@@ -144,10 +168,7 @@ inline void useShippedSchema()
 // Points EXE_DIR() at `dir` and opens a freshly initialised database there; what the start did.
 inline DatabaseStart openDatabase(const QTemporaryDir &dir)
 {
-    const bool again = !serverDatabaseName().isEmpty() && serverDatabaseFolder() == dir.path();
     closeDatabase();
-    if (!again)
-        dropServerDatabase();
     CUR_USER() = QJsonObject();
     EXE_DIR() = dir.path();
     CONFIG_FILE().clear();
@@ -155,13 +176,19 @@ inline DatabaseStart openDatabase(const QTemporaryDir &dir)
         return initDatabase();
     // The data folder still holds what is local to a terminal: its settings and backups.
     DATA_DIR() = dir.path() + QStringLiteral("/data");
+    dropServerDatabases(false);
     ServerAddress address;
     QString problem;
-    if (again
-            ? !parseServerAddress(testServer() + QStringLiteral(" dbname=") + serverDatabaseName(), &address, &problem)
-            : !makeServerDatabase(&address))
-        return {Outcome::failed(QStringLiteral("测试服务器"), QStringLiteral("无法建立测试数据库")), false};
-    serverDatabaseFolder() = dir.path();
+    const QString kept = serverDatabases().value(dir.path());
+    if (!kept.isEmpty()) {
+        serverDatabaseName() = kept;
+        if (!parseServerAddress(testServer() + QStringLiteral(" dbname=") + kept, &address, &problem))
+            return {Outcome::failed(QStringLiteral("测试服务器"), problem), false};
+    } else {
+        if (!makeServerDatabase(&address))
+            return {Outcome::failed(QStringLiteral("测试服务器"), QStringLiteral("无法建立测试数据库")), false};
+        serverDatabases().insert(dir.path(), serverDatabaseName());
+    }
     return initServerDatabase(address);
 }
 

@@ -65,9 +65,13 @@ QString resultText(const QString &sql, bool named = true)
            rows.join(QLatin1Char('\n'));
 }
 
-QString bound(const QString &sql, const QDate &from, const QDate &to)
+QString bound(const QJsonObject &report, const QDate &from, const QDate &to)
 {
-    QString text = bindVars(sql, QJsonObject());
+    QString text = bindVars(S(report.value(QStringLiteral("sql"))), QJsonObject());
+    // A report that picks one of several (a technician) shows them all at 0.
+    const QString pick = S(report.value(QStringLiteral("pick")).toObject().value(QStringLiteral("k")));
+    if (!pick.isEmpty())
+        text.replace(QLatin1Char(':') + pick, QStringLiteral("0"));
     text.replace(QStringLiteral(":from"), q(from.toString(QStringLiteral("yyyy-MM-dd"))));
     text.replace(QStringLiteral(":to"), q(to.toString(QStringLiteral("yyyy-MM-dd"))));
     return text;
@@ -144,7 +148,7 @@ private:
         for (const QJsonValue &r : reports()) {
             const QJsonObject report = r.toObject();
             results.insert(QStringLiteral("report ") + S(report.value(QStringLiteral("n"))),
-                           resultText(bound(S(report.value(QStringLiteral("sql"))), today.addDays(-179), today)));
+                           resultText(bound(report, today.addDays(-179), today)));
         }
         for (const char *kind : {"cards", "charts", "todos"}) {
             for (const QJsonValue &v : schema.value(QLatin1String(kind)).toArray()) {

@@ -640,10 +640,20 @@ QStringList catalogueSql()
                        "IMMUTABLE STRICT AS $f$ SELECT sl_text(a) || b $f$"),
         QStringLiteral("CREATE OR REPLACE FUNCTION sl_concat(a text, b double precision) RETURNS text LANGUAGE sql "
                        "IMMUTABLE STRICT AS $f$ SELECT a || sl_text(b) $f$"),
-        QStringLiteral("DO $d$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_operator WHERE oprname = '||' AND oprleft = "
-                       "'double precision'::regtype AND oprright = 'text'::regtype) THEN CREATE OPERATOR || (LEFTARG "
-                       "= double precision, RIGHTARG = text, FUNCTION = sl_concat); CREATE OPERATOR || (LEFTARG = "
-                       "text, RIGHTARG = double precision, FUNCTION = sl_concat); END IF; END $d$"),
+        // Whole numbers keep their own operators, or they would take the real one's ".0".
+        QStringLiteral("CREATE OR REPLACE FUNCTION sl_concat(a bigint, b text) RETURNS text LANGUAGE sql IMMUTABLE "
+                       "STRICT AS $f$ SELECT a::text || b $f$"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION sl_concat(a text, b bigint) RETURNS text LANGUAGE sql IMMUTABLE "
+                       "STRICT AS $f$ SELECT a || b::text $f$"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION sl_concat(a integer, b text) RETURNS text LANGUAGE sql IMMUTABLE "
+                       "STRICT AS $f$ SELECT a::text || b $f$"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION sl_concat(a text, b integer) RETURNS text LANGUAGE sql IMMUTABLE "
+                       "STRICT AS $f$ SELECT a || b::text $f$"),
+        QStringLiteral("DO $d$ DECLARE t text; BEGIN FOREACH t IN ARRAY ARRAY['double precision', 'bigint', 'integer'] "
+                       "LOOP IF NOT EXISTS (SELECT 1 FROM pg_operator WHERE oprname = '||' AND oprleft = t::regtype "
+                       "AND oprright = 'text'::regtype) THEN EXECUTE format('CREATE OPERATOR || (LEFTARG = %1$s, "
+                       "RIGHTARG = text, FUNCTION = sl_concat); CREATE OPERATOR || (LEFTARG = text, RIGHTARG = %1$s, "
+                       "FUNCTION = sl_concat)', t); END IF; END LOOP; END $d$"),
         // SQLite counts a condition as 1 or 0: SUM(f_type='收入') is the rows that hold.
         QStringLiteral("CREATE OR REPLACE FUNCTION sl_count_true(s bigint, v boolean) RETURNS bigint LANGUAGE sql "
                        "IMMUTABLE AS $f$ SELECT CASE WHEN v IS NULL THEN s ELSE COALESCE(s, 0) + v::int END $f$"),

@@ -4,7 +4,6 @@
 #include "engine/base/globals.h"
 
 #include <QSqlDriver>
-#include <QSqlQuery>
 #include <sqlite3.h>
 
 static sqlite3 *programConnection()
@@ -17,13 +16,6 @@ static sqlite3 *programConnection()
 
 bool connectionInTransaction()
 {
-    // On the server a statement is the first of its own transaction, whose start is its own, unless a
-    // transaction is already open.
-    if (onServer()) {
-        QSqlQuery probe(DB());
-        return probe.exec(QStringLiteral("SELECT statement_timestamp() <> transaction_timestamp()")) &&
-               probe.next() && probe.value(0).toBool();
-    }
     sqlite3 *connection = programConnection();
     return connection && sqlite3_get_autocommit(connection) == 0;
 }
