@@ -13,6 +13,7 @@ set(ENGINE_TESTS
     test_billmigration
     test_billmoney
     test_billrandom
+    test_billscale
     test_bothdatabases
     test_bookings
     test_clock
@@ -59,6 +60,7 @@ set(ENGINE_TESTS
     test_cardsalerandom
     test_memberview
     test_sellcard
+    test_shopcopy
     test_shopsettings
     test_sql
     test_terminals
