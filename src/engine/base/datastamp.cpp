@@ -27,8 +27,8 @@ int databaseOpenings()
 
 QString cachedScalar(const QString &sql, const QString &def, const QString &stamp)
 {
-    static QString valuesStamp;
-    static QHash<QString, QString> values;
+    static thread_local QString valuesStamp;
+    static thread_local QHash<QString, QString> values;
     if (stamp != valuesStamp) {
         values.clear();
         valuesStamp = stamp;

@@ -21,7 +21,7 @@ bool onServer()
 
 static bool &openTransaction()
 {
-    static bool open = false;
+    static thread_local bool open = false;
     return open;
 }
 

@@ -6,10 +6,19 @@ QJsonObject &SCHEMA()
     return schema;
 }
 
+static thread_local QSqlDatabase *threadDb = nullptr;
+
 QSqlDatabase &DB()
 {
+    if (threadDb)
+        return *threadDb;
     static QSqlDatabase db;
     return db;
+}
+
+void setThreadDatabase(QSqlDatabase *db)
+{
+    threadDb = db;
 }
 
 QJsonObject &CUR_USER()

@@ -7,6 +7,9 @@
 
 QJsonObject &SCHEMA();
 QSqlDatabase &DB();
+// A worker thread's own connection, returned by DB() on that thread only (nullptr: the shared one again). Its
+// transactions, last error and cached answers are that thread's own too.
+void setThreadDatabase(QSqlDatabase *db);
 QJsonObject &CUR_USER();
 QString &APP_ID();
 QString &APP_NAME();

@@ -329,7 +329,7 @@ QString sha256(const QString &text)
 
 static QSqlError &lastError()
 {
-    static QSqlError error;
+    static thread_local QSqlError error;
     return error;
 }
 

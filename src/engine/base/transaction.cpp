@@ -13,7 +13,7 @@ namespace {
 
 int &depth()
 {
-    static int open = 0;
+    static thread_local int open = 0;
     return open;
 }
 

@@ -128,7 +128,7 @@ bool KeptFigures::ready() const
 
 bool KeptFigures::present() const
 {
-    static QHash<QString, bool> found;
+    static thread_local QHash<QString, bool> found;
     const QString key = QStringLiteral("%1/%2/%3").arg(DB().databaseName()).arg(databaseOpenings()).arg(figures);
     auto it = found.find(key);
     if (it == found.end())

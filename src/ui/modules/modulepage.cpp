@@ -7,6 +7,7 @@
 #include "engine/base/globals.h"
 #include "engine/base/sql.h"
 #include "engine/import/csvimport.h"
+#include "engine/import/importrun.h"
 #include "engine/lists/modulequery.h"
 #include "engine/lists/overview.h"
 #include "engine/output/tableoutput.h"
@@ -28,6 +29,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -36,6 +38,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -167,8 +170,7 @@ QWidget *ModulePage::buildOutputGroup(QWidget *card)
         toolbarButton(QStringLiteral("导出"), QString(), QStringLiteral("导出为 CSV（Ctrl+E）"), group);
     QPushButton *printButton =
         toolbarButton(QStringLiteral("打印"), QString(), QStringLiteral("打印预览（Ctrl+P）"), group);
-    QPushButton *importButton =
-        toolbarButton(QStringLiteral("导入"), QString(), QStringLiteral("从 CSV 文件导入"), group);
+    importButton = toolbarButton(QStringLiteral("导入"), QString(), QStringLiteral("从 CSV 文件导入"), group);
     for (QPushButton *b : {exportButton, printButton, importButton})
         box->addWidget(b);
     bindKey(QKeySequence(Qt::CTRL | Qt::Key_E), exportButton);
@@ -609,13 +611,7 @@ void ModulePage::importCsv()
                                         QStringLiteral("CSV 文件 (*.csv);;所有文件 (*.*)"));
     if (path.isEmpty())
         return;
-    // Large files take a while: the shared progress display, which can cancel the whole run.
-    CsvImportResult result;
-    {
-        const WorkProgress progress =
-            startProgress(QStringLiteral("导入CSV数据"), QStringLiteral("正在导入数据..."), true, this, true);
-        result = importCsvFile(module, path, progress);
-    }
+    const CsvImportResult result = runImport(path);
     using Status = CsvImportResult::Status;
     switch (result.status) {
     case Status::Unreadable:
@@ -638,6 +634,34 @@ void ModulePage::importCsv()
     }
     niceMsg(NiceDialog::Info, QStringLiteral("导入完成"), importSummary(result), this);
     refresh();
+}
+
+CsvImportResult ModulePage::runImport(const QString &path)
+{
+    // Large files take a while: the shared progress display, which can cancel the whole run.
+    const WorkProgress progress =
+        startProgress(QStringLiteral("导入CSV数据"), QStringLiteral("正在导入数据..."), true, this, true);
+    if (!csvImportRunsOnWorker())
+        return importCsvFile(module, path, progress);
+    // The worker writes and commits; the window keeps answering and only shows how far it got. The dialog is
+    // modal and the import button off, so nothing here writes meanwhile.
+    const std::shared_ptr<CsvImportRun> run = startCsvImport(module, path);
+    importButton->setEnabled(false);
+    QEventLoop waiting;
+    QTimer tick;
+    tick.setInterval(20);
+    connect(&tick, &QTimer::timeout, &waiting, [&] {
+        if (run->finished) {
+            waiting.quit();
+            return;
+        }
+        if (!progress(run->done, run->total))
+            run->cancel = true;
+    });
+    tick.start();
+    waiting.exec();
+    importButton->setEnabled(true);
+    return run->result;
 }
 
 TableSource ModulePage::outputSource()

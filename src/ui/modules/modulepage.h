@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/import/csvimport.h"
 #include "engine/schema/definitions.h"
 
 #include <QJsonArray>
@@ -53,6 +54,8 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    // The file's import behind its progress dialog, on a worker where the database allows.
+    CsvImportResult runImport(const QString &path);
     void buildHeader(QLayout *pageBox);
     void buildToolbar(QLayout *pageBox);
     QWidget *buildRecordGroup(QWidget *card);
@@ -78,6 +81,7 @@ private:
     ModuleFilterBar *filterBar = nullptr;
     ModuleActionRunner *actions = nullptr;
     QLabel *countBadge = nullptr;
+    QPushButton *importButton = nullptr;
     QLabel *sumLabel = nullptr;
     QLabel *pageLabel = nullptr;
     int pageIndex = 0;

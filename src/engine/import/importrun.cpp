@@ -1,0 +1,58 @@
+#include "engine/import/importrun.h"
+
+#include "engine/base/background.h"
+#include "engine/base/dialect.h"
+#include "engine/base/globals.h"
+#include "engine/base/sql.h"
+#include "engine/datafile/database.h"
+
+#include <QSqlError>
+#include <QUuid>
+
+bool csvImportRunsOnWorker()
+{
+    return !onServer();
+}
+
+namespace {
+
+CsvImportResult importOn(QSqlDatabase &db, const QJsonObject &module, const QString &path,
+                         const std::shared_ptr<CsvImportRun> &run)
+{
+    if (!db.open()) {
+        CsvImportResult failed;
+        failed.status = CsvImportResult::Status::Failed;
+        failed.error = QStringLiteral("无法打开数据库：") + db.lastError().text();
+        return failed;
+    }
+    setThreadDatabase(&db);
+    // What the window's connection runs once open.
+    execSql(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    execSql(QStringLiteral("PRAGMA foreign_keys=ON"));
+    CsvImportResult result = importCsvFile(module, path, [run](qint64 done, qint64 total) {
+        run->done = done;
+        run->total = total;
+        return !run->cancel;
+    });
+    setThreadDatabase(nullptr);
+    db.close();
+    return result;
+}
+
+} // namespace
+
+std::shared_ptr<CsvImportRun> startCsvImport(const QJsonObject &module, const QString &path)
+{
+    auto run = std::make_shared<CsvImportRun>();
+    const QString file = DB().databaseName();
+    runOnWorkerThread([run, module, path, file] {
+        const QString name = QStringLiteral("import_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        {
+            QSqlDatabase db = addReaderDatabase(name, file, databaseConnectOptions());
+            run->result = importOn(db, module, path, run);
+        }
+        QSqlDatabase::removeDatabase(name);
+        run->finished = true;
+    });
+    return run;
+}

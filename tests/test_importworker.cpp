@@ -1,0 +1,132 @@
+// The page's CSV import runs on a worker of its own: the window answers meanwhile, sees nothing of it until the
+// commit, cannot write under it, and a cancel leaves nothing.
+#include "tests/modulefixture.h"
+
+#include "engine/base/transaction.h"
+#include "engine/import/importrun.h"
+
+#include <QFile>
+
+using namespace fixture;
+
+namespace {
+
+int orderCount()
+{
+    return countSql(QStringLiteral("SELECT COUNT(*) FROM m_orders"));
+}
+
+QProgressDialog *workProgress()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *dialog = qobject_cast<QProgressDialog *>(w);
+        if (dialog && dialog->objectName() == QStringLiteral("workProgress") && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestImportWorker : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir *dir = nullptr;
+    QString chosenPath;
+
+    void writeOrders(int count)
+    {
+        QByteArray csv = QStringLiteral("单号,客户/会员,金额\n").toUtf8();
+        for (int n = 1; n <= count; ++n)
+            csv += QStringLiteral("W%1,客户%1,%2\n").arg(n).arg(n % 97).toUtf8();
+        chosenPath = dir->filePath(QStringLiteral("orders.csv"));
+        QFile file(chosenPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(csv);
+    }
+
+private slots:
+    void init()
+    {
+        dir = new QTemporaryDir();
+        setUp(*dir);
+        setProgressDelay(0);
+        setFileDialogHook(
+            [this](FileDialogKind, const QString &, const QString &, const QString &) { return chosenPath; });
+    }
+    void cleanup()
+    {
+        setFileDialogHook(nullptr);
+        testutil::closeDatabase();
+        delete dir;
+    }
+
+    // While the worker writes, a timer of the window fires, reads the committed rows only (none of the
+    // import's), and a write of its own is refused as busy instead of landing inside the import.
+    void windowAnswersAndCannotWriteUnder()
+    {
+        QVERIFY(csvImportRunsOnWorker());
+        writeOrders(60000);
+        ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
+        int ticksDuring = 0;
+        int rowsSeenDuring = -1;
+        QString refusal;
+        QTimer tick;
+        tick.setInterval(5);
+        connect(&tick, &QTimer::timeout, this, [&] {
+            if (!workProgress())
+                return;
+            ++ticksDuring;
+            rowsSeenDuring = std::max(rowsSeenDuring, orderCount());
+            if (ticksDuring == 3) {
+                SqlTransaction txn;
+                refusal = txn.isActive() ? QStringLiteral("began") : txn.errorText();
+            }
+        });
+        tick.start();
+        testutil::ModalAnswerer answerer;
+        answerer.accept();
+        page.importCsv();
+        tick.stop();
+        QVERIFY(ticksDuring >= 3);
+        QCOMPARE(rowsSeenDuring, 0);
+        QVERIFY2(refusal != QStringLiteral("began") && !refusal.isEmpty(), qPrintable(refusal));
+        QCOMPARE(answerer.seen.size(), 1);
+        QCOMPARE(answerer.seen.first().text, QStringLiteral("成功导入 60000 条，跳过/失败 0 条"));
+        QCOMPARE(orderCount(), 60000);
+        QCOMPARE(logCount(QStringLiteral("导入数据"), QStringLiteral("服务收银单 成功60000条")), 1);
+        QVERIFY(!SqlTransaction::inProgress());
+        // The window's connection writes again once the worker is done.
+        SqlTransaction after;
+        QVERIFY(after.isActive());
+    }
+
+    // The dialog's cancel stops the worker at its next piece: no row, no log entry, the user told so.
+    void cancelLeavesNothing()
+    {
+        writeOrders(60000);
+        ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
+        QTimer tick;
+        tick.setInterval(5);
+        connect(&tick, &QTimer::timeout, this, [&] {
+            if (QProgressDialog *dialog = workProgress(); dialog && dialog->value() > 0)
+                dialog->cancel();
+        });
+        tick.start();
+        testutil::ModalAnswerer answerer;
+        answerer.accept();
+        page.importCsv();
+        tick.stop();
+        QCOMPARE(answerer.seen.size(), 1);
+        QCOMPARE(answerer.seen.first().title, QStringLiteral("导入已取消"));
+        QCOMPARE(orderCount(), 0);
+        QCOMPARE(testutil::logCount(QStringLiteral("导入数据")), 0);
+        SqlTransaction after;
+        QVERIFY(after.isActive());
+    }
+};
+
+QTEST_MAIN(TestImportWorker)
+#include "test_importworker.moc"
