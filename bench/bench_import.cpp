@@ -6,12 +6,16 @@
 //                                       per second, the peak resident memory of the import alone (VmHWM after
 //                                       the peak is reset) and the longest time between two progress calls
 //                                       (the window's longest wait: the page paints at each call)
+//   bench_import worker DATA_FOLDER FILE the same import as the page runs it now, on a worker with its own
+//                                       connection, and the window's longest wait (a 1 ms timer's longest gap)
 //   bench_import check DATA_FOLDER      the database whole, its kept figures equal to a recount, the import's
 //                                       triggers back, and the orders as one import left them (for kill -9)
+#include "bench/windowprobe.h"
 #include "engine/base/globals.h"
 #include "engine/base/resources.h"
 #include "engine/base/sql.h"
 #include "engine/import/csvimport.h"
+#include "engine/import/importrun.h"
 #include "engine/lists/modulequery.h"
 #include "engine/schema/modules.h"
 #include "engine/startup/initdatabase.h"
@@ -19,6 +23,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -172,6 +177,36 @@ int run(const QString &folder, const QString &path)
     return result.status == CsvImportResult::Status::Done ? 0 : 1;
 }
 
+int runOnWorker(const QString &folder, const QString &path)
+{
+    if (!startOn(folder)) {
+        out << "start-up refused the database\n";
+        return 1;
+    }
+    const QJsonObject module = findModule(QStringLiteral("orders"));
+    const qint64 before = countSql(QStringLiteral("SELECT COUNT(*) FROM m_orders"));
+    QElapsedTimer clock;
+    clock.start();
+    WindowProbe probe;
+    const std::shared_ptr<CsvImportRun> run = startCsvImport(module, path);
+    QEventLoop waiting;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, &waiting, [&] {
+        if (run->finished)
+            waiting.quit();
+    });
+    poll.start();
+    waiting.exec();
+    const double longest = probe.take();
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    const qint64 added = countSql(QStringLiteral("SELECT COUNT(*) FROM m_orders")) - before;
+    out << "worker imported " << run->result.imported << " (" << added << " added, status " << int(run->result.status)
+        << ") in " << QString::number(seconds, 'f', 1) << " s: " << qRound(added / seconds)
+        << " rows/s; window's longest wait " << QString::number(longest, 'f', 1) << " ms\n";
+    return run->result.status == CsvImportResult::Status::Done ? 0 : 1;
+}
+
 // Every kept figure against a recount of its rows, group by group.
 QStringList keptFiguresFaults(const QJsonObject &module)
 {
@@ -240,8 +275,10 @@ int main(int argc, char *argv[])
         return writeFile(args.at(2), args.at(3).toInt());
     if (args.size() == 4 && args.at(1) == QStringLiteral("run"))
         return run(args.at(2), args.at(3));
+    if (args.size() == 4 && args.at(1) == QStringLiteral("worker"))
+        return runOnWorker(args.at(2), args.at(3));
     if (args.size() == 3 && args.at(1) == QStringLiteral("check"))
         return check(args.at(2));
-    out << "bench_import write FILE ROWS | run DATA_FOLDER FILE | check DATA_FOLDER\n";
+    out << "bench_import write FILE ROWS | run DATA_FOLDER FILE | worker DATA_FOLDER FILE | check DATA_FOLDER\n";
     return 2;
 }

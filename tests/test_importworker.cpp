@@ -63,23 +63,27 @@ private slots:
         delete dir;
     }
 
-    // While the worker writes, a timer of the window fires, reads the committed rows only (none of the
-    // import's), and a write of its own is refused as busy instead of landing inside the import.
+    // While the worker writes, a timer of the window fires and reads committed rows only (none of the import's
+    // until all of them), and a write of its own is refused as busy instead of landing inside the import.
     void windowAnswersAndCannotWriteUnder()
     {
         QVERIFY(csvImportRunsOnWorker());
         writeOrders(60000);
         ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
         int ticksDuring = 0;
-        int rowsSeenDuring = -1;
+        QSet<QString> seen;
         QString refusal;
         QTimer tick;
         tick.setInterval(5);
         connect(&tick, &QTimer::timeout, this, [&] {
             if (!workProgress())
                 return;
+            const int rows = orderCount();
+            seen.insert(
+                QStringLiteral("%1 rows, %2 entries").arg(rows).arg(testutil::logCount(QStringLiteral("导入数据"))));
+            if (rows > 0)
+                return;
             ++ticksDuring;
-            rowsSeenDuring = std::max(rowsSeenDuring, orderCount());
             if (ticksDuring == 3) {
                 SqlTransaction txn;
                 refusal = txn.isActive() ? QStringLiteral("began") : txn.errorText();
@@ -91,7 +95,9 @@ private slots:
         page.importCsv();
         tick.stop();
         QVERIFY(ticksDuring >= 3);
-        QCOMPARE(rowsSeenDuring, 0);
+        // Only the committed states: nothing of the import, or all of it with its entry.
+        seen.remove(QStringLiteral("60000 rows, 1 entries"));
+        QCOMPARE(seen, QSet<QString>({QStringLiteral("0 rows, 0 entries")}));
         QVERIFY2(refusal != QStringLiteral("began") && !refusal.isEmpty(), qPrintable(refusal));
         QCOMPARE(answerer.seen.size(), 1);
         QCOMPARE(answerer.seen.first().text, QStringLiteral("成功导入 60000 条，跳过/失败 0 条"));

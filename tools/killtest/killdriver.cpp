@@ -23,6 +23,7 @@
 #include "engine/desk/handover.h"
 #include "engine/desk/serviceclock.h"
 #include "engine/import/csvimport.h"
+#include "engine/import/importrun.h"
 #include "engine/lists/modulequery.h"
 #include "engine/output/tableoutput.h"
 #include "engine/schema/daylock.h"
@@ -41,6 +42,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlDatabase>
+#include <QThread>
 #include <cstdio>
 #include <functional>
 
@@ -140,7 +142,11 @@ int importInRounds(const QString &folder, const QString &moduleId, const QString
             return 1;
         file.write(fileText(QStringLiteral("%1_%2").arg(QCoreApplication::applicationPid()).arg(round)));
         file.close();
-        const CsvImportResult result = importCsvFile(module, csv);
+        // As the page imports: on a worker with a connection of its own.
+        const std::shared_ptr<CsvImportRun> run = startCsvImport(module, csv);
+        while (!run->finished)
+            QThread::msleep(5);
+        const CsvImportResult &result = run->result;
         say(QStringLiteral("%1 %2 %3").arg(label).arg(round).arg(result.imported));
     }
 }
