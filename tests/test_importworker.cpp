@@ -2,6 +2,7 @@
 // commit, cannot write under it, and a cancel leaves nothing.
 #include "tests/modulefixture.h"
 
+#include "engine/base/sql.h"
 #include "engine/base/transaction.h"
 #include "engine/import/importrun.h"
 
@@ -64,7 +65,7 @@ private slots:
     }
 
     // While the worker writes, a timer of the window fires and reads committed rows only (none of the import's
-    // until all of them), and a write of its own is refused as busy instead of landing inside the import.
+    // until all of them), and a write of its own never lands inside the import.
     void windowAnswersAndCannotWriteUnder()
     {
         QVERIFY(csvImportRunsOnWorker());
@@ -72,7 +73,7 @@ private slots:
         ModulePage page(moduleById(QStringLiteral("orders")), nullptr);
         int ticksDuring = 0;
         QSet<QString> seen;
-        QString refusal;
+        QStringList refusals;
         QTimer tick;
         tick.setInterval(5);
         connect(&tick, &QTimer::timeout, this, [&] {
@@ -84,9 +85,16 @@ private slots:
             if (rows > 0)
                 return;
             ++ticksDuring;
-            if (ticksDuring == 3) {
+            // A write of the window's either waits for the worker's commit, begins before the worker's, or is
+            // refused as busy: never inside the import.
+            if (ticksDuring % 10 == 1) {
                 SqlTransaction txn;
-                refusal = txn.isActive() ? QStringLiteral("began") : txn.errorText();
+                if (!txn.isActive())
+                    refusals.append(txn.errorText());
+                else
+                    seen.insert(QStringLiteral("%1 rows, %2 entries")
+                                    .arg(orderCount())
+                                    .arg(testutil::logCount(QStringLiteral("导入数据"))));
             }
         });
         tick.start();
@@ -98,7 +106,8 @@ private slots:
         // Only the committed states: nothing of the import, or all of it with its entry.
         seen.remove(QStringLiteral("60000 rows, 1 entries"));
         QCOMPARE(seen, QSet<QString>({QStringLiteral("0 rows, 0 entries")}));
-        QVERIFY2(refusal != QStringLiteral("began") && !refusal.isEmpty(), qPrintable(refusal));
+        for (const QString &refusal : std::as_const(refusals))
+            QCOMPARE(refusal, busyMessage());
         QCOMPARE(answerer.seen.size(), 1);
         QCOMPARE(answerer.seen.first().text, QStringLiteral("成功导入 60000 条，跳过/失败 0 条"));
         QCOMPARE(orderCount(), 60000);

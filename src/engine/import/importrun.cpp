@@ -16,7 +16,7 @@ bool csvImportRunsOnWorker()
 
 namespace {
 
-CsvImportResult importOn(QSqlDatabase &db, const QJsonObject &module, const QString &path,
+CsvImportResult importOn(QSqlDatabase &db, const QJsonObject &module, const QString &path, const QString &pageLimit,
                          const std::shared_ptr<CsvImportRun> &run)
 {
     if (!db.open()) {
@@ -29,6 +29,9 @@ CsvImportResult importOn(QSqlDatabase &db, const QJsonObject &module, const QStr
     // What the window's connection runs once open.
     execSql(QStringLiteral("PRAGMA synchronous=NORMAL"));
     execSql(QStringLiteral("PRAGMA foreign_keys=ON"));
+    // The same limit on the file's size as the window's connection has.
+    if (!pageLimit.isEmpty())
+        execSql(QStringLiteral("PRAGMA max_page_count=%1").arg(pageLimit.toLongLong()));
     CsvImportResult result = importCsvFile(module, path, [run](qint64 done, qint64 total) {
         run->done = done;
         run->total = total;
@@ -45,11 +48,12 @@ std::shared_ptr<CsvImportRun> startCsvImport(const QJsonObject &module, const QS
 {
     auto run = std::make_shared<CsvImportRun>();
     const QString file = DB().databaseName();
-    runOnWorkerThread([run, module, path, file] {
+    const QString pageLimit = scalar(QStringLiteral("PRAGMA max_page_count"));
+    runOnWorkerThread([run, module, path, file, pageLimit] {
         const QString name = QStringLiteral("import_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
         {
             QSqlDatabase db = addReaderDatabase(name, file, databaseConnectOptions());
-            run->result = importOn(db, module, path, run);
+            run->result = importOn(db, module, path, pageLimit, run);
         }
         QSqlDatabase::removeDatabase(name);
         run->finished = true;
