@@ -56,6 +56,7 @@ set(ENGINE_TESTS
     test_server
     test_serverdialect
     test_serviceclock
+    test_cardlink
     test_cardsale
     test_cardsalerandom
     test_memberview

@@ -11,6 +11,7 @@
 #include "engine/bill/points.h"
 #include "engine/bill/stock.h"
 #include "engine/datafile/billmigration.h"
+#include "engine/schema/schemareader.h"
 
 #include <QSet>
 
@@ -66,19 +67,40 @@ struct TimesCard
     int id = 0;
     QString no, service;
     int left = 0;
+    int serviceId = 0;       // the service it pays; 0: an old card not linked
+    bool sharedName = false; // its service's name is held by two or more services
 };
+
+bool cardsLinkServices()
+{
+    const ModuleDef *cards = schemaDef().module(QStringLiteral("fx_times_card"));
+    return cards && cards->hasField(QStringLiteral("service_id"));
+}
+
+// A linked card pays the lines of its service; a card not linked yet, a line of its service's name when no other
+// service bears that name (which one it was sold for is then unknown: the card pays nothing by itself).
+bool cardPays(const TimesCard &card, const BillLine &line)
+{
+    if (card.serviceId > 0 && line.serviceId > 0)
+        return card.serviceId == line.serviceId;
+    return !card.service.isEmpty() && card.service == line.item && (card.serviceId > 0 || !card.sharedName);
+}
 
 // The member's cards that can pay now, the one expiring first first (a card without an end last but one that is
 // empty, as the shipped checkout orders them).
 QList<TimesCard> usableCards(int member)
 {
     QList<TimesCard> cards;
-    for (const QVariantList &r :
-         boundRows(QStringLiteral("SELECT id, f_no, COALESCE(f_service,''), f_left FROM m_fx_times_card WHERE "
-                                  "f_member_id=? AND f_status='有效' AND f_left>0 AND (COALESCE(f_end_date,'')='' OR "
-                                  "f_end_date>=?) ORDER BY f_end_date, id"),
-                   {member, dayStr()})) {
-        cards << TimesCard{r.value(0).toInt(), r.value(1).toString(), r.value(2).toString(), r.value(3).toInt()};
+    const QString link = cardsLinkServices() ? QStringLiteral("COALESCE(t.f_service_id,0)") : QStringLiteral("0");
+    for (const QVariantList &r : boundRows(
+             QStringLiteral("SELECT t.id, t.f_no, COALESCE(t.f_service,''), t.f_left, %1, (SELECT COUNT(*) FROM "
+                            "m_services s WHERE s.f_service=t.f_service) FROM m_fx_times_card t WHERE "
+                            "t.f_member_id=? AND t.f_status='有效' AND t.f_left>0 AND (COALESCE(t.f_end_date,'')='' "
+                            "OR t.f_end_date>=?) ORDER BY t.f_end_date, t.id")
+                 .arg(link),
+             {member, dayStr()})) {
+        cards << TimesCard{r.value(0).toInt(), r.value(1).toString(), r.value(2).toString(),
+                           r.value(3).toInt(), r.value(4).toInt(),    r.value(5).toInt() > 1};
     }
     return cards;
 }
@@ -109,7 +131,7 @@ QString timesCardRefusal(const PayPlan &plan)
     return QString();
 }
 
-// One time of a card for each service line a card covers by its service: the chosen card only, else the one
+// One time of a card for each service line a card covers (cardPays): the chosen card only, else the one
 // expiring first that still has a time left.
 QList<CardUse> cardUses(const Bill &bill, int member, int chosenCard)
 {
@@ -119,7 +141,7 @@ QList<CardUse> cardUses(const Bill &bill, int member, int chosenCard)
         if (!line.inForce() || line.kind != LineKind::Service)
             continue;
         for (TimesCard &c : cards) {
-            if ((chosenCard > 0 && c.id != chosenCard) || c.left <= 0 || c.service != line.item)
+            if ((chosenCard > 0 && c.id != chosenCard) || c.left <= 0 || !cardPays(c, line))
                 continue;
             --c.left;
             uses << CardUse{line.id, c.id, c.no, line.amount};

@@ -136,12 +136,17 @@ int insertCard(const CardSale &sale, const QString &service)
                         {QStringLiteral("until"), sale.validUntil.isValid()
                                                       ? sale.validUntil.toString(QStringLiteral("yyyy-MM-dd"))
                                                       : QString()},
-                        {QStringLiteral("service"), service}};
+                        {QStringLiteral("service"), service},
+                        {QStringLiteral("service_id"), sale.serviceId}};
+    // The card pays its service by id, whatever the service is called later.
+    const bool link = cards && cards->hasField(QStringLiteral("service_id"));
     if (!execNamed(
             QStringLiteral("INSERT INTO m_fx_times_card(f_no,f_member,f_card_name,f_total,f_used,f_left,f_start_date,"
-                           "f_end_date,f_status,f_service,f_member_id,sys_ctime,sys_utime,sys_operator) SELECT :no,"
-                           "f_name,:name,:total,0,:total,:today,NULLIF(:until,''),'有效',NULLIF(:service,''),id,:now,"
-                           ":now,:user FROM m_customers WHERE id=:member"),
+                           "f_end_date,f_status,f_service,f_member_id,%1sys_ctime,sys_utime,sys_operator) SELECT :no,"
+                           "f_name,:name,:total,0,:total,:today,NULLIF(:until,''),'有效',NULLIF(:service,''),id,%2:now,"
+                           ":now,:user FROM m_customers WHERE id=:member")
+                .arg(link ? QStringLiteral("f_service_id,") : QString(),
+                     link ? QStringLiteral("NULLIF(:service_id,0),") : QString()),
             v))
         return 0;
     return countSql(QStringLiteral("SELECT MAX(id) FROM m_fx_times_card"));

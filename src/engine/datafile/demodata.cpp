@@ -51,6 +51,7 @@ void seedDemoData()
     }
     // The script names orders, members and cards by text, as older data did.
     linkMoneyRows();
+    linkTimesCardServices();
     const auto decide = [](int count) {
         setCfg(QStringLiteral("seed_v1"), QString::number(count));
         logAct(QStringLiteral("初始化演示数据"), QStringLiteral("已导入 %1 条示例记录").arg(count));

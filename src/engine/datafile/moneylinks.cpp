@@ -249,3 +249,50 @@ bool linkCommissionStaffOnce()
     setCfg(key, QStringLiteral("1"));
     return true;
 }
+
+bool linkTimesCardServices()
+{
+    if (!hasColumns(QStringLiteral("fx_times_card"), {QStringLiteral("service"), QStringLiteral("service_id")}) ||
+        !hasColumns(QStringLiteral("services"), {QStringLiteral("service")}))
+        return true;
+    const QString open = QStringLiteral("COALESCE(f_service_id,0)=0 AND COALESCE(f_service,'')<>''");
+    if (!execSql(QStringLiteral("UPDATE m_fx_times_card SET f_service_id=(SELECT CASE WHEN COUNT(*)=1 THEN MAX(s.id) "
+                                "END FROM m_services s WHERE s.f_service=m_fx_times_card.f_service) WHERE %1")
+                     .arg(open)))
+        return false;
+    const QList<QJsonArray> left =
+        queryTable(QStringLiteral("SELECT f_no, f_service, (SELECT COUNT(*) FROM m_services s WHERE "
+                                  "s.f_service=m_fx_times_card.f_service) FROM m_fx_times_card WHERE %1 ORDER BY id")
+                       .arg(open))
+            .rows;
+    if (left.isEmpty())
+        return true;
+    QStringList cards;
+    for (const QJsonArray &r : left) {
+        const int named = static_cast<int>(numberValue(r.at(2)));
+        cards << QStringLiteral("%1（%2，%3）")
+                     .arg(r.at(0).toString(), r.at(1).toString(),
+                          named > 1 ? QStringLiteral("%1 个同名项目").arg(named)
+                                    : QStringLiteral("价目表中没有该项目"));
+    }
+    return logAct(QStringLiteral("次卡关联项目"),
+                  QStringLiteral("%1 张次卡未能对应到唯一的适用项目，请在次卡/计次卡与核销中重新选择适用项目：%2")
+                      .arg(left.size())
+                      .arg(cards.join(QStringLiteral("、"))));
+}
+
+bool linkTimesCardServicesOnce()
+{
+    const QString key = QStringLiteral("times_card_services_v1");
+    if (!cfg(key, QString()).isEmpty())
+        return true;
+    // A database with no such card (a new shop) has nothing to link yet and keeps no mark of it.
+    if (!hasColumns(QStringLiteral("fx_times_card"), {QStringLiteral("service"), QStringLiteral("service_id")}) ||
+        countSql(QStringLiteral("SELECT COUNT(*) FROM m_fx_times_card WHERE COALESCE(f_service_id,0)=0 AND "
+                                "COALESCE(f_service,'')<>''")) == 0)
+        return true;
+    if (!linkTimesCardServices())
+        return false;
+    setCfg(key, QStringLiteral("1"));
+    return true;
+}

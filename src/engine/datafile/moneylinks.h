@@ -19,3 +19,10 @@ bool linkMoneyRowsOnce();
 bool linkCommissionStaff();
 // linkCommissionStaff() once per database, at the first start that finds such rows (remembered in sys_config).
 bool linkCommissionStaffOnce();
+
+// Times cards without their service get one: the one service of the card's 适用项目 name. A card whose name two or
+// more services bear, or none, stays unlinked (checkout then pays by the name only when one service bears it) and is
+// told in a log entry "次卡关联项目". Run it inside a transaction; false when a statement failed.
+bool linkTimesCardServices();
+// linkTimesCardServices() once per database, at the first start that finds such cards (remembered in sys_config).
+bool linkTimesCardServicesOnce();

@@ -307,7 +307,7 @@ static Outcome setUpDatabase(const DatabaseStartOptions &options)
         pulse->set(1, 1);
     }
     // Rows from before the links were kept get them now, once.
-    if (!linkMoneyRowsOnce() || !openLedgersOnce() || !linkCommissionStaffOnce()) {
+    if (!linkMoneyRowsOnce() || !openLedgersOnce() || !linkCommissionStaffOnce() || !linkTimesCardServicesOnce()) {
         const QString why = sqlFailureText(lastSqlError());
         setup.rollback();
         return startFailure(QStringLiteral("数据库无法写入：\n") + why);
