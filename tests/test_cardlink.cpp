@@ -5,6 +5,7 @@
 
 #include "engine/base/clock.h"
 #include "engine/base/config.h"
+#include "engine/bill/billaudit.h"
 #include "engine/bill/billmoney.h"
 #include "engine/bill/sellcard.h"
 #include "engine/datafile/moneylinks.h"
@@ -116,6 +117,16 @@ private slots:
         QVERIFY2(paid.outcome.ok(), qPrintable(paid.outcome.text));
         QCOMPARE(cardPaidLines(opened.id), QStringLiteral("%1:%2").arg(own).arg(price));
         QCOMPARE(cardLeft(card), 9);
+        QCOMPARE(billFaults(), QStringList());
+        if (other == 0)
+            return;
+        // The audit tells a use moved onto the other 足疗's line.
+        QVERIFY(execSql(QStringLiteral("UPDATE m_cashflow SET f_line_id=(SELECT id FROM m_order_lines WHERE "
+                                       "f_order_id=%1 AND f_service_id<>%2) WHERE f_order_id=%1 AND f_pay_type='次卡'")
+                            .arg(opened.id)
+                            .arg(own)));
+        QVERIFY2(billFaults().join(QLatin1Char('\n')).contains(QStringLiteral("次卡核销了其他项目")),
+                 qPrintable(billFaults().join(QLatin1Char('\n'))));
     }
 
     // An old card names its service by text. One service of that name: it pays as it always did. Two: which one

@@ -106,7 +106,7 @@ const ModuleCase kModules[] = {
     {"fx_vip_level", "会员等级与权益", "base", 9, ""},
     {"fx_balance_log", "储值余额变动流水", "base", 14, "补打充值小票"},
     {"fx_course_card", "疗程卡/套餐卡管理", "base", 10, "标记已完成"},
-    {"fx_times_card", "次卡/计次卡与核销", "base", 12, ""},
+    {"fx_times_card", "次卡/计次卡与核销", "base", 13, ""},
     {"fx_member_freeze", "挂失冻结与补卡", "base", 9, "确认已办理"},
     {"order_lines", "收银单明细", "g4", 21, "取消会员折扣"},
     {"points_log", "积分变动流水", "base", 11, ""},

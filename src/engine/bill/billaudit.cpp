@@ -2,6 +2,7 @@
 
 #include "engine/base/sql.h"
 #include "engine/bill/billstore.h"
+#include "engine/schema/schemareader.h"
 
 namespace {
 
@@ -66,5 +67,12 @@ QStringList billFaults()
                        "WHERE COALESCE(t.f_used,0)<>COALESCE((SELECT SUM(CASE c.f_type WHEN '收入' THEN 1 ELSE -1 "
                        "END) FROM m_cashflow c WHERE c.f_card_id=t.id AND c.f_pay_type='次卡'),0) OR "
                        "COALESCE(t.f_left,0)<>COALESCE(t.f_total,0)-COALESCE(t.f_used,0)"));
+    const ModuleDef *cards = schemaDef().module(QStringLiteral("fx_times_card"));
+    if (cards && cards->hasField(QStringLiteral("service_id")))
+        collect(&faults, QStringLiteral("次卡核销了其他项目"),
+                QStringLiteral("SELECT t.f_no, l.f_item FROM m_cashflow c JOIN m_fx_times_card t ON t.id=c.f_card_id "
+                               "JOIN m_order_lines l ON l.id=c.f_line_id WHERE c.f_pay_type='次卡' AND "
+                               "c.f_type='收入' AND COALESCE(t.f_service_id,0)>0 AND COALESCE(l.f_service_id,0)>0 AND "
+                               "t.f_service_id<>l.f_service_id"));
     return faults;
 }

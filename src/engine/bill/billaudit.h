@@ -11,5 +11,6 @@
 //   none when 待付款, nothing left when 已作废 or 已退款, and never more than its amount;
 // - a bill's 会员卡余额 lines are its ledger rows, pay for pay;
 // - a voided bill's lines are all 已作废, a refunded bill's none in force;
-// - each member's balance is the sum of their ledger rows; each times card's uses are its 次卡 lines.
+// - each member's balance is the sum of their ledger rows; each times card's uses are its 次卡 lines, each paying
+//   a line of the card's own service (when both name theirs by id).
 QStringList billFaults();

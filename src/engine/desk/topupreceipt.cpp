@@ -86,3 +86,9 @@ int newestTopUpRow(int memberId)
         {memberId, currentUserName()});
     return rows.isEmpty() ? 0 : rows.first().value(0).toInt();
 }
+
+bool topUpPaidInCash(int ledgerRowId)
+{
+    TopUp t;
+    return loadTopUp(ledgerRowId, &t) && t.payType == QStringLiteral("现金");
+}

@@ -8,3 +8,5 @@
 Receipt topUpReceipt(int ledgerRowId, bool reprint = false);
 // The member's newest top-up by the logged-in user (what the desk just did), 0 for none.
 int newestTopUpRow(int memberId);
+// Whether the 充值 row ledgerRowId was paid in 现金 (the drawer opens for it as for a cash checkout).
+bool topUpPaidInCash(int ledgerRowId);

@@ -304,20 +304,37 @@ bool printTopUpReceipt(int ledgerRowId, QWidget *parent)
     return printReceiptPreview(topUpReceipt(ledgerRowId, printedBefore(probe.docType, probe.bizNo)), parent);
 }
 
-void offerTopUpReceipt(int ledgerRowId, QWidget *parent)
+namespace {
+
+// The offer itself; true when the drawer's pulse went with the receipt (sent, or told as failed).
+bool offerTopUp(int ledgerRowId, QWidget *parent, bool drawer)
 {
     const QString mode = receiptMode();
-    if (mode == QStringLiteral("不打印") || topUpReceipt(ledgerRowId).bizNo.isEmpty())
-        return;
-    if (mode == QStringLiteral("直接打印")) {
-        Receipt receipt = topUpReceipt(ledgerRowId);
-        if (printedBefore(receipt.docType, receipt.bizNo))
-            receipt = topUpReceipt(ledgerRowId, true);
-        printReceiptNow(receipt, parent);
-        return;
+    Receipt receipt = topUpReceipt(ledgerRowId);
+    if (mode == QStringLiteral("不打印") || receipt.bizNo.isEmpty())
+        return false;
+    const bool withDrawer = drawer && printsRaw(receipt.docType);
+    if (mode != QStringLiteral("直接打印")) {
+        NiceDialog question(NiceDialog::Question, QStringLiteral("打印小票"),
+                            QStringLiteral("充值完成，是否打印充值小票？"), parent);
+        if (question.exec() != QDialog::Accepted)
+            return false;
     }
-    NiceDialog question(NiceDialog::Question, QStringLiteral("打印小票"),
-                        QStringLiteral("充值完成，是否打印充值小票？"), parent);
-    if (question.exec() == QDialog::Accepted)
-        printTopUpReceipt(ledgerRowId, parent);
+    if (printedBefore(receipt.docType, receipt.bizNo))
+        receipt = topUpReceipt(ledgerRowId, true);
+    if (mode == QStringLiteral("直接打印"))
+        printReceiptNow(receipt, parent, -1, withDrawer);
+    else
+        printReceiptPreview(receipt, parent, -1, withDrawer);
+    return withDrawer;
+}
+
+} // namespace
+
+void offerTopUpReceipt(int ledgerRowId, QWidget *parent)
+{
+    // Cash taken for a top-up goes into the drawer as a cash checkout's does.
+    const bool drawer = topUpPaidInCash(ledgerRowId) && drawerOpensOnCash() && !rawPrinterTarget().isEmpty();
+    if (!offerTopUp(ledgerRowId, parent, drawer) && drawer)
+        openDrawerAlone(parent);
 }

@@ -24,7 +24,8 @@ bool printOrderReceipt(int orderId, QWidget *parent, double tendered = -1, bool 
 void offerReceiptAfterCheckout(int orderId, QWidget *parent, double tendered = -1);
 // The top-up receipt of the stored-value ledger's 充值 row, with preview; a second print is a reprint.
 bool printTopUpReceipt(int ledgerRowId, QWidget *parent);
-// After a top-up: asks, prints at once or does nothing, as the shop's receipt setting says.
+// After a top-up: asks, prints at once or does nothing, as the shop's receipt setting says; a top-up in 现金 opens
+// the drawer as a cash checkout does (with the receipt on the thermal printer, else on its own).
 void offerTopUpReceipt(int ledgerRowId, QWidget *parent);
 // The cash handed over for an amount, with the change shown; false when the cashier chose not to print.
 bool askTendered(double amount, QWidget *parent, double *tendered);
