@@ -9,6 +9,7 @@
 #include "engine/bill/billmoney.h"
 #include "engine/bill/sellcard.h"
 #include "engine/datafile/moneylinks.h"
+#include "engine/desk/memberstanding.h"
 
 using namespace billtest;
 
@@ -117,6 +118,10 @@ private slots:
         QVERIFY2(paid.outcome.ok(), qPrintable(paid.outcome.text));
         QCOMPARE(cardPaidLines(opened.id), QStringLiteral("%1:%2").arg(own).arg(price));
         QCOMPARE(cardLeft(card), 9);
+        QCOMPARE(memberStanding(memberId()).cards.first().service,
+                 scalar(QStringLiteral("SELECT f_service FROM m_services "
+                                       "WHERE id=%1")
+                            .arg(own)));
         QCOMPARE(billFaults(), QStringList());
         if (other == 0)
             return;

@@ -19,11 +19,20 @@ QList<TimesCardView> timesCardsOf(int memberId)
     if (module.isEmpty() || !hasField(module, QStringLiteral("member_id")))
         return cards;
     const QString today = dayStr();
+    // A linked card shows its service as the price list calls it now.
+    const QJsonObject services = findModule(QStringLiteral("services"));
+    const QString service =
+        hasField(module, QStringLiteral("service_id")) && hasField(services, QStringLiteral("service"))
+            ? QStringLiteral("COALESCE((SELECT s.f_service FROM %1 s WHERE s.id=t.f_service_id),"
+                             "t.f_service)")
+                  .arg(tableName(services))
+            : QStringLiteral("t.f_service");
     for (const QJsonObject &row :
-         queryRows(QStringLiteral("SELECT id, f_no, f_card_name, f_service, f_status, f_end_date, f_left FROM %1 WHERE "
-                                  "f_member_id=%2 ORDER BY id")
+         queryRows(QStringLiteral("SELECT t.id, t.f_no, t.f_card_name, %3 AS f_service, t.f_status, t.f_end_date, "
+                                  "t.f_left FROM %1 t WHERE t.f_member_id=%2 ORDER BY t.id")
                        .arg(tableName(module))
-                       .arg(memberId))) {
+                       .arg(memberId)
+                       .arg(service))) {
         TimesCardView card;
         card.id = idValue(row.value(QStringLiteral("id")));
         card.no = S(row.value(QStringLiteral("f_no")));
