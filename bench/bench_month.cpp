@@ -17,7 +17,12 @@
 #include "engine/schema/statementvars.h"
 
 #include <QCoreApplication>
+#include <QSqlDriver>
 #include <QTextStream>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -187,6 +192,34 @@ void fillLedgers(int rows)
                            "m_customers.id)"));
 }
 
+// Each statement a step runs, with the time SQLite spent in it (its triggers included), slowest first.
+QList<QPair<qint64, QString>> profiled;
+
+int profileStatement(unsigned, void *, void *statement, void *ns)
+{
+    const char *sql = sqlite3_sql(static_cast<sqlite3_stmt *>(statement));
+    profiled.append({*static_cast<qint64 *>(ns), QString::fromUtf8(sql ? sql : "")});
+    return 0;
+}
+
+void printSlowestStatements(const std::function<void()> &work)
+{
+    sqlite3 *db = *static_cast<sqlite3 *const *>(DB().driver()->handle().constData());
+    profiled.clear();
+    sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE, profileStatement, nullptr);
+    work();
+    sqlite3_trace_v2(db, 0, nullptr, nullptr);
+    std::sort(profiled.begin(), profiled.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    qint64 total = 0;
+    for (const auto &p : profiled)
+        total += p.first;
+    out << "  " << profiled.size() << " statements, " << QString::number(total / 1e6, 'f', 1) << " ms in SQLite; "
+        << "the slowest:\n";
+    for (const auto &p : profiled.mid(0, 5))
+        out << "  " << QString::number(p.first / 1e6, 'f', 2) << " ms  " << p.second.left(160).simplified() << "\n";
+    out.flush();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -254,6 +287,13 @@ int main(int argc, char *argv[])
         *timed = benchutil::timed([&] { text = payBill(pay).outcome.text; });
     }
     out << "checkout: " << text << "; the first after the fill " << QString::number(first, 'f', 1) << " ms\n";
+    {
+        const int bill = openBill(in).id;
+        PayInput pay;
+        pay.billId = bill;
+        pay.payments = {Payment{QStringLiteral("现金"), loadBill(bill).header.due(), 0}};
+        printSlowestStatements([&] { payBill(pay); });
+    }
     SqliteStatement cash(QStringLiteral("INSERT INTO m_cashflow(f_date,f_type,f_item,f_amount,f_pay_type,f_order_id) "
                                         "VALUES('2031-01-20','收入','营业收款',"
                                         "264,'现金',1)"));

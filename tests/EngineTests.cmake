@@ -17,11 +17,13 @@ set(ENGINE_TESTS
     test_bothdatabases
     test_bookings
     test_clock
+    test_checkoutplans
     test_clockalert
     test_commission
     test_content
     test_csvbounds
     test_database
+    test_dayendreversals
     test_dayendsheet
     test_democoherence
     test_demodata

@@ -96,7 +96,8 @@ private slots:
         QCOMPARE(f.techs.at(0).minutes, 90);
         QCOMPARE(f.techs.at(0).commission, 52.5);
         QCOMPARE(f.techs.at(1).clocks, 0);
-        QCOMPARE(f.techs.at(1).commission, -30.0);
+        QCOMPARE(f.techs.at(1).commission, 0.0);
+        QCOMPARE(f.techs.at(1).reversed, -30.0);
 
         // The one sheet carries every section, the reasons and the figures.
         const QString text = sheetText(dayEndSheet(QDate(2026, 3, 9)));

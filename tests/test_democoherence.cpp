@@ -42,6 +42,7 @@ private slots:
     void balancePaymentsAreLedgerRows();
     void timesCardsCountTheirUses();
     void commissionFollowsTheClocks();
+    void techniciansAreStaff();
     void handoversAreTheirCashLines();
     void variedEnoughToShow();
     void remarkNotesDoNotHideTheNumber();
@@ -232,6 +233,27 @@ void TestDemoCoherence::commissionFollowsTheClocks()
                                       "WHERE k.f_tech<>o.f_tech OR k.f_room<>o.f_room OR k.f_end_at<k.f_start_at OR "
                                       "date(k.f_start_at)<o.f_date")),
              QStringList());
+}
+
+void TestDemoCoherence::techniciansAreStaff()
+{
+    // Whoever a line, a clock or a commission row names as its technician is a staff row, linked by id where the
+    // row links, with a technician's role, so that the statement's choice offers every one of them.
+    const QString isTech = QStringLiteral("s.f_role LIKE '%技师%'");
+    QCOMPARE(offending(QStringLiteral("SELECT l.id || ' ' || l.f_tech AS what FROM m_order_lines l LEFT JOIN m_staff s "
+                                      "ON s.id=l.f_tech_id WHERE COALESCE(l.f_tech,'')<>'' AND (s.id IS NULL OR "
+                                      "s.f_name<>l.f_tech OR NOT %1)")
+                           .arg(isTech)),
+             QStringList());
+    QCOMPARE(offending(QStringLiteral("SELECT t.id || ' ' || t.f_name AS what FROM m_tech_comm t LEFT JOIN m_staff s "
+                                      "ON s.id=t.f_staff_id WHERE s.id IS NULL OR s.f_name<>t.f_name OR NOT %1")
+                           .arg(isTech)),
+             QStringList());
+    QCOMPARE(offending(QStringLiteral("SELECT k.id || ' ' || k.f_tech AS what FROM m_clock_log k WHERE NOT EXISTS("
+                                      "SELECT 1 FROM m_staff s WHERE s.f_name=k.f_tech AND %1)")
+                           .arg(isTech)),
+             QStringList());
+    QVERIFY(countSql(QStringLiteral("SELECT COUNT(DISTINCT f_tech_id) FROM m_order_lines")) >= 5);
 }
 
 void TestDemoCoherence::handoversAreTheirCashLines()

@@ -35,6 +35,11 @@ QHash<QString, QString> buildPools()
     p.insert(QStringLiteral("contact"), QStringLiteral("吴经理|郑女士|钱先生|孙主管|冯经理|陈女士|蒋先生|沈经理"));
     p.insert(QStringLiteral("role"),
              QStringLiteral("店长|前台收银|高级技师|技师|SPA理疗师|采耳师|头疗师|足疗师|推拿师|保洁|仓管|前台接待"));
+    // Row by row with the staff pool: whoever the board and the bills name as a technician has a technician's role,
+    // so that the statement offers every one of them.
+    p.insert(QStringLiteral("staff.role"),
+             QStringLiteral("高级技师|前台收银|技师|前台收银|技师|前台接待|技师|前台收银|高级技师|技师|技师|高级技师|"
+                            "店长|前台收银|仓管|前台接待|技师|店长|技师|保洁"));
     p.insert(QStringLiteral("tech_sched.role"),
              QStringLiteral("高级技师|技师|SPA理疗师|采耳师|头疗师|足疗师|推拿师|艾灸师"));
 

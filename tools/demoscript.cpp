@@ -951,7 +951,7 @@ void tellMoneyStory(const QHash<QString, QJsonObject> &modules, QHash<QString, Q
     }
 
     // Commission: each ended clock earns at the rule in force for its kind; a refunded or voided order's is
-    // taken back on the day it was reversed.
+    // taken back by a row dated with the one it takes back, as the program's own reversal dates it.
     const QList<Row> &rules = rows[QStringLiteral("commission_rule")];
     auto rule = [&rules](const QString &type, double *rate, double *fixed) {
         *rate = *fixed = 0;
@@ -980,6 +980,8 @@ void tellMoneyStory(const QHash<QString, QJsonObject> &modules, QHash<QString, Q
                        q(sign > 0 && r >= 14 ? QStringLiteral("已结算") : QStringLiteral("未结算")));
         row.sql.insert(QStringLiteral("order_no"), orderNo(c.order));
         row.sql.insert(QStringLiteral("clock_type"), q(c.type));
+        if (sign < 0)
+            row.sql.insert(QStringLiteral("date"), dateExpr(kDaysBack[clock]));
         if (sign < 0)
             row.sql.insert(QStringLiteral("remark"),
                            notedWithCode(row,

@@ -6,6 +6,7 @@
 #include "engine/base/sql.h"
 #include "engine/base/transaction.h"
 #include "engine/bill/billstore.h"
+#include "engine/schema/schemareader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,6 +55,18 @@ bool raiseLevel(int memberId)
 }
 
 } // namespace
+
+bool ensureMemberSpendingIndex()
+{
+    const ModuleDef *orders = schemaDef().module(QStringLiteral("orders"));
+    if (!orders || !orders->hasField(QStringLiteral("member_id")) || !orders->hasField(QStringLiteral("status")) ||
+        !orders->hasField(QStringLiteral("amount")))
+        return true;
+    // Only members' bills: most bills are walk-ins without a member, and the statistics of an index over all of
+    // them tell the planner that any one member has them all, so it went over every bill instead.
+    return execSql(QStringLiteral("CREATE INDEX IF NOT EXISTS member_spending ON m_orders(f_member_id, f_status, "
+                                  "f_amount) WHERE f_member_id IS NOT NULL"));
+}
 
 MemberLevel memberLevel(int memberId)
 {

@@ -19,6 +19,8 @@ struct MemberLevel
     double serviceRate = 10, productRate = 10, pointsRate = 1;
 };
 MemberLevel memberLevel(int memberId);
+// The index a checkout's level check reads a member's spending through; made at start, an old database gains it.
+bool ensureMemberSpendingIndex();
 
 // One change of a member's points with its row; false when a statement failed.
 bool movePoints(int memberId, int points, const QString &kind, const QString &related, int billId = 0, int redeemId = 0,

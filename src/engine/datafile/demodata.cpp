@@ -59,6 +59,8 @@ void seedDemoData()
     decide(inserted);
     // Its orders are one-service orders as older data holds them; each becomes a bill with its line.
     migrateOrdersToBills();
+    // Its commission rows name their technicians, each a staff row of one name: each row links to its own.
+    linkCommissionStaff();
     // The script's stock and points stand as the opening of their ledgers.
     openStockLedger();
     openPointsLedger();

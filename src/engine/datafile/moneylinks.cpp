@@ -202,9 +202,10 @@ bool linkCommissionStaff()
         !hasColumns(QStringLiteral("staff"), {QStringLiteral("name")}))
         return true;
     // A confirmed month's rows are held by their triggers (sys_month_lock, made before this runs): they stay as
-    // they were paid.
-    const QString open = QStringLiteral("f_staff_id IS NULL AND COALESCE(f_name,'')<>'' AND NOT EXISTS(SELECT 1 FROM "
-                                        "sys_month_lock k WHERE k.f_month=substr(m_tech_comm.f_date,1,7))");
+    // they were paid. A staff id of 0 (a column's default, as the demo's rows have it) links to nobody either.
+    const QString open =
+        QStringLiteral("COALESCE(f_staff_id,0)=0 AND COALESCE(f_name,'')<>'' AND NOT EXISTS(SELECT 1 FROM "
+                       "sys_month_lock k WHERE k.f_month=substr(m_tech_comm.f_date,1,7))");
     const QString byLine = QStringLiteral(
         "(SELECT l.f_tech_id FROM m_order_lines l WHERE l.id=m_tech_comm.f_line_id AND l.f_tech=m_tech_comm.f_name "
         "AND l.f_tech_id IN (SELECT s.id FROM m_staff s WHERE s.f_name=m_tech_comm.f_name))");
@@ -215,7 +216,7 @@ bool linkCommissionStaff()
                      .arg(byLine, byName, open)))
         return false;
     const QList<QJsonArray> left =
-        queryTable(QStringLiteral("SELECT f_name, COUNT(*) FROM m_tech_comm WHERE f_staff_id IS NULL AND "
+        queryTable(QStringLiteral("SELECT f_name, COUNT(*) FROM m_tech_comm WHERE COALESCE(f_staff_id,0)=0 AND "
                                   "COALESCE(f_name,'')<>'' GROUP BY f_name ORDER BY f_name"))
             .rows;
     if (left.isEmpty())
@@ -242,7 +243,7 @@ bool linkCommissionStaffOnce()
     // A database with no such row (a new shop) has nothing to link yet and keeps no mark of it.
     if (!hasColumns(QStringLiteral("tech_comm"), {QStringLiteral("name"), QStringLiteral("staff_id")}) ||
         countSql(QStringLiteral(
-            "SELECT COUNT(*) FROM m_tech_comm WHERE f_staff_id IS NULL AND COALESCE(f_name,'')<>''")) == 0)
+            "SELECT COUNT(*) FROM m_tech_comm WHERE COALESCE(f_staff_id,0)=0 AND COALESCE(f_name,'')<>''")) == 0)
         return true;
     if (!linkCommissionStaff())
         return false;

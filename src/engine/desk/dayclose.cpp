@@ -35,7 +35,10 @@ void appendDaySections(Receipt &r, const DayFigures &f)
         {QStringLiteral("储值售出"), QStringLiteral("%1 笔").arg(f.storedSoldLines), yuanSign(f.storedSold)});
     r.items.append(
         {QStringLiteral("储值消费"), QStringLiteral("%1 笔").arg(f.storedUsedLines), yuanSign(f.storedUsed)});
-    r.items.append({QStringLiteral("售出减消费"), {}, yuanSign(toCents(f.storedSold - f.storedUsed))});
+    if (f.storedBackLines > 0)
+        r.items.append(
+            {QStringLiteral("储值退回"), QStringLiteral("%1 笔").arg(f.storedBackLines), yuanSign(f.storedBack)});
+    r.items.append({QStringLiteral("售出减消费"), {}, yuanSign(toCents(f.storedSold - f.storedUsed + f.storedBack))});
     section(QStringLiteral("作废与退款"));
     if (f.voids.isEmpty())
         r.items.append({QStringLiteral("无"), {}, {}});
@@ -51,8 +54,13 @@ void appendDaySections(Receipt &r, const DayFigures &f)
     section(QStringLiteral("技师钟数与提成"));
     if (f.techs.isEmpty())
         r.items.append({QStringLiteral("无"), {}, {}});
-    for (const DayTech &t : f.techs)
-        r.items.append({t.name, QStringLiteral("%1 钟 %2 分钟").arg(t.clocks).arg(t.minutes), yuanSign(t.commission)});
+    for (const DayTech &t : f.techs) {
+        if (t.clocks > 0 || t.minutes > 0 || t.commission != 0 || t.reversed == 0)
+            r.items.append(
+                {t.name, QStringLiteral("%1 钟 %2 分钟").arg(t.clocks).arg(t.minutes), yuanSign(t.commission)});
+        if (t.reversed != 0)
+            r.items.append({t.name, QStringLiteral("提成冲回"), yuanSign(t.reversed)});
+    }
 }
 
 } // namespace

@@ -50,7 +50,7 @@ QList<DayTech> dayTechs(const QString &d)
             if (t.name == name)
                 return t;
         }
-        techs.append(DayTech{name, 0, 0, 0});
+        techs.append(DayTech{name, 0, 0, 0, 0});
         return techs.last();
     };
     for (const QJsonObject &row : queryRows(
@@ -62,11 +62,17 @@ QList<DayTech> dayTechs(const QString &d)
         t.clocks = int(num(row, QStringLiteral("v_cnt")));
         t.minutes = int(num(row, QStringLiteral("v_min")));
     }
-    for (const QJsonObject &row :
-         queryRows(QStringLiteral("SELECT f_name AS v_tech, COALESCE(SUM(f_commission),0) AS v_sum FROM m_tech_comm "
-                                  "WHERE f_date=%1 GROUP BY f_name ORDER BY f_name")
-                       .arg(q(d))))
-        find(S(row.value(QStringLiteral("v_tech")))).commission = toCents(num(row, QStringLiteral("v_sum")));
+    // A reversal row (a void or refund taking back what a line earned) is negative: kept apart from what the work
+    // earned, so that it reads as a reversal.
+    for (const QJsonObject &row : queryRows(
+             QStringLiteral("SELECT f_name AS v_tech, COALESCE(SUM(CASE WHEN f_commission>0 THEN f_commission END),0) "
+                            "AS v_sum, COALESCE(SUM(CASE WHEN f_commission<0 THEN f_commission END),0) AS v_back "
+                            "FROM m_tech_comm WHERE f_date=%1 GROUP BY f_name ORDER BY f_name")
+                 .arg(q(d)))) {
+        DayTech &t = find(S(row.value(QStringLiteral("v_tech"))));
+        t.commission = toCents(num(row, QStringLiteral("v_sum")));
+        t.reversed = toCents(num(row, QStringLiteral("v_back")));
+    }
     return techs;
 }
 
@@ -81,8 +87,10 @@ DayFigures dayFigures(const QDate &day)
     f.storedSoldLines = t.topUps;
     for (const PayTotal &p : t.byPayType) {
         if (p.payType == QStringLiteral("会员卡余额")) {
-            f.storedUsed = toCents(p.amount - p.back);
+            f.storedUsed = toCents(p.amount);
             f.storedUsedLines = p.lines;
+            f.storedBack = toCents(p.back);
+            f.storedBackLines = p.backLines;
         }
     }
     f.voids = dayVoids(d);

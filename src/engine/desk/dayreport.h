@@ -26,7 +26,8 @@ struct DayTech
     QString name;
     int clocks = 0;
     int minutes = 0;
-    double commission = 0;
+    double commission = 0; // earned that day
+    double reversed = 0;   // taken back that day by voids and refunds (negative)
 };
 
 struct DayFigures
@@ -35,6 +36,8 @@ struct DayFigures
     int storedSoldLines = 0;
     double storedUsed = 0; // paid by 会员卡余额
     int storedUsedLines = 0;
+    double storedBack = 0; // given back to cards by voids and refunds that day, whichever day the bill was
+    int storedBackLines = 0;
     QList<DayVoid> voids;
     int onAccount = 0; // bills still 挂账 dated up to the day
     double onAccountDue = 0;

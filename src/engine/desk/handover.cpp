@@ -231,6 +231,7 @@ void readLines(Takings &t, Reading &r, const Window &w, const QJsonObject &order
         } else if (type == QStringLiteral("支出")) {
             if (order > 0) {
                 p.back += amount;
+                ++p.backLines;
                 if (isMoneyPayType(p.payType))
                     r.givenBack.insert(order);
             } else {
@@ -284,6 +285,7 @@ void readOrders(Takings &t, Reading &r, const Window &w, const QJsonObject &orde
         const qint64 id = qint64(numberValue(row.value(QStringLiteral("id"))));
         PayTotal &p = payTotal(t, S(row.value(QStringLiteral("f_pay_type"))));
         p.back += numberValue(row.value(QStringLiteral("f_amount")));
+        ++p.backLines;
         if (isMoneyPayType(p.payType))
             r.givenBack.insert(id);
         r.counted.remove(id);

@@ -39,7 +39,8 @@ struct PayTotal
     double topUp = 0; // 会员充值 paid this way
     int topUpLines = 0;
     double back = 0; // given back for voided and refunded orders
-    double out = 0;  // paid out by other 支出 lines
+    int backLines = 0;
+    double out = 0; // paid out by other 支出 lines
 };
 
 struct Takings

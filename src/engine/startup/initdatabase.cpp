@@ -257,6 +257,7 @@ static void createTables(const ProgressDisplay &progress)
         ensureAccessPaths(module.toObject(), progress);
     installSettleTables();
     ensureMonthLockTable();
+    ensureMemberSpendingIndex();
     installQueueLedger();
 }
 

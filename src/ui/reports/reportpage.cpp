@@ -1,5 +1,6 @@
 #include "ui/reports/reportpage.h"
 
+#include "engine/base/changes.h"
 #include "engine/base/clock.h"
 #include "engine/base/config.h"
 #include "engine/base/globals.h"
@@ -151,6 +152,14 @@ ReportPage::ReportPage(QWidget *parent) : QWidget(parent), result(std::make_uniq
     page->addWidget(buildResultColumn(), 1);
 
     connect(reportList, &QListWidget::currentRowChanged, this, [this] { offerPick(); });
+    // The pick's choices (技师 …) follow staff added, renamed or removed here (each is logged) or on another
+    // terminal, without the report being chosen again.
+    auto *follower = new LogFollower;
+    follower->setParent(this);
+    connect(follower, &LogFollower::logChanged, this, [this] { offerPick(); });
+    auto *serverFollower = new ServerFollower;
+    serverFollower->setParent(this);
+    connect(serverFollower, &ServerFollower::changed, this, [this] { offerPick(); });
     if (reportList->count() > 0) {
         reportList->setCurrentRow(0);
         run();
@@ -316,13 +325,19 @@ void ReportPage::offerPick()
     const QList<ReportDef> &all = schemaDef().reports;
     const int r = reportList->currentRow();
     const bool has = r >= 0 && r < all.size() && all.at(r).pick;
+    // Refilled for the same report, the choice made stays while it is still offered.
+    const bool same = has && pickReport == r;
+    const QVariant picked = pickBox->currentData();
     pickBox->clear();
     if (has) {
         pickLabel->setText(all.at(r).pick->caption);
         pickBox->addItem(all.at(r).pick->all, 0);
         for (const auto &choice : reportPickChoices(all.at(r).json))
             pickBox->addItem(choice.second, choice.first);
+        if (same)
+            pickBox->setCurrentIndex(std::max(0, pickBox->findData(picked)));
     }
+    pickReport = has ? r : -1;
     pickLabel->setVisible(has);
     pickBox->setVisible(has);
 }

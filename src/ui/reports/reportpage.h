@@ -64,4 +64,5 @@ private:
     std::unique_ptr<ReportResult> result;
     QString printTitle;
     int runTicket = 0;
+    int pickReport = -1; // the report whose choices the pick holds
 };
