@@ -2,6 +2,7 @@
 
 #include "engine/base/background.h"
 
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <xlsxwriter.h>
 
 #ifdef Q_OS_WIN
+#include <cstdio>
 #include <windows.h>
 #endif
 
@@ -276,46 +278,55 @@ SheetCellKind sheetKindOf(FieldType type)
 
 #ifdef Q_OS_WIN
 // The library opens its files through the ANSI code page. A file whose path that page holds is named as it
-// is; another through its folder's short (8.3) name, but only when that name is seen to reach this very
-// file: a volume may keep no short names, and Wine makes them from a hash that two folders can share.
-static QByteArray libraryFileName(const QString &file)
+// is; another through its folder's short (8.3) name, but only when that name is seen to reach this very file
+// (it reads back `mark`): a volume may keep no short names, and Wine makes them from a hash that two folders
+// can share.
+static QByteArray libraryFileName(const QString &file, const QByteArray &mark)
 {
-    const QString native = QDir::toNativeSeparators(file);
     const QString folder = QDir::toNativeSeparators(QFileInfo(file).absolutePath());
-    QStringList names{native};
+    QStringList names{QDir::toNativeSeparators(file)};
     wchar_t shortName[MAX_PATH];
     const DWORD length = GetShortPathNameW(reinterpret_cast<const wchar_t *>(folder.utf16()), shortName, MAX_PATH);
     if (length > 0 && length < MAX_PATH)
         names.append(QString::fromWCharArray(shortName, int(length)) + QLatin1Char('\\') + QFileInfo(file).fileName());
     for (const QString &name : names) {
         const QByteArray local = name.toLocal8Bit();
-        if (QString::fromLocal8Bit(local) == name && GetFileAttributesA(local.constData()) != INVALID_FILE_ATTRIBUTES)
+        FILE *seen = QString::fromLocal8Bit(local) == name ? std::fopen(local.constData(), "rb") : nullptr;
+        if (!seen)
+            continue;
+        char read[64];
+        const size_t got = std::fread(read, 1, sizeof read, seen);
+        std::fclose(seen);
+        if (QByteArray(read, int(got)) == mark)
             return local;
     }
     return {};
 }
 #else
-static QByteArray libraryFileName(const QString &file)
+static QByteArray libraryFileName(const QString &file, const QByteArray &)
 {
     return QFile::encodeName(file);
 }
 #endif
 
-// Makes the working file, under a fresh ASCII name (the library's zip writer cannot open every Chinese file
-// name on Windows), in the workbook's folder or, when the library cannot name a file there, the temporary
-// folder; returns its path, and the name the library opens it by.
+// Makes the working file in the workbook's folder or, when the library cannot name a file there, in the
+// temporary folder; returns its path, and the name the library opens it by. Its name is ASCII (the library's
+// zip writer cannot open every Chinese file name on Windows) and follows the workbook's, so that one a crash
+// left is taken again by the next export of that workbook.
 static QString makePartial(const QString &path, QByteArray *libraryName)
 {
-    const QString name = QStringLiteral("velmar-") + QUuid::createUuid().toString(QUuid::WithoutBraces) +
-                         QStringLiteral(".xlsx.partial");
+    const QByteArray hash = QCryptographicHash::hash(QFileInfo(path).fileName().toUtf8(), QCryptographicHash::Sha1);
+    const QString name = QStringLiteral("velmar-%1.xlsx.partial").arg(QString::fromLatin1(hash.toHex().left(16)));
+    const QByteArray mark = QUuid::createUuid().toByteArray();
     for (const QString &folder : {QFileInfo(path).absolutePath(), QDir::tempPath()}) {
         const QString partial = folder + QLatin1Char('/') + name;
+        QFile::remove(partial);
         QFile made(partial);
         // A folder that takes no file takes no workbook either.
-        if (!made.open(QIODevice::NewOnly))
+        if (!made.open(QIODevice::NewOnly) || made.write(mark) != mark.size())
             return {};
         made.close();
-        *libraryName = libraryFileName(partial);
+        *libraryName = libraryFileName(partial, mark);
         if (!libraryName->isEmpty())
             return partial;
         QFile::remove(partial);
