@@ -14,7 +14,7 @@ trap 'rm -rf "$work"' EXIT
 pause() { awk -v lo="$1" -v hi="$2" -v r="$RANDOM" 'BEGIN { printf "%.3f", (lo + (hi - lo) * r / 32767) / 1000 }'; }
 
 total_fail=0
-for kind in ${KINDS:-seed import bulk members actions orders money backup autobackup restore settle export bills migration month topups bookings desk linerefunds formsave}; do
+for kind in ${KINDS:-seed import bulk members actions orders money backup autobackup restore settle export workbook bills migration month topups bookings desk linerefunds formsave}; do
     ok=0; fail=0; killed=0; finished=0; strays=0; states=""
     folder="$work/$kind"
     [ "$kind" = seed ] || "$driver" prepare "$folder" >/dev/null

@@ -34,6 +34,7 @@
 #include "killtest/killbookings.h"
 #include "killtest/linekill.h"
 #include "killtest/monthkinds.h"
+#include "killtest/workbookkill.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -1059,6 +1060,8 @@ int check(const QString &kind, const QString &folder)
             faults << QStringLiteral("an export logged without its file");
         if (clears > 1 || clears != clearFirst)
             faults << QStringLiteral("a clearing of the log kept more than its own entry");
+    } else if (kind == QStringLiteral("workbook")) {
+        faults << workbookFaults(folder, &detail);
     } else if (kind == QStringLiteral("month")) {
         faults << monthFaults(&detail);
     } else if (kind == QStringLiteral("topups")) {
@@ -1126,6 +1129,9 @@ int main(int argc, char *argv[])
         return runSettle(folder);
     if (mode == QStringLiteral("export"))
         return runExports(folder);
+    if (mode == QStringLiteral("workbook"))
+        return runWorkbooks(
+            folder, [](const QString &f) { return startUp(f); }, say);
     if (mode == QStringLiteral("month"))
         return runMonth(folder, [](const QString &f) { return startUp(f); });
     if (mode == QStringLiteral("topups"))
