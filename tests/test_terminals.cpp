@@ -15,6 +15,7 @@
 #include "engine/desk/lineclocks.h"
 #include "engine/desk/serviceclock.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -152,7 +153,8 @@ int runTerminal(const QStringList &args)
     const int count = args.value(4).toInt();
     testutil::useShippedSchema();
     QTextStream out(stdout);
-    if (target.startsWith(QLatin1Char('/'))) {
+    // A database file by its absolute path (C:/… on Windows), else a server's address.
+    if (QDir::isAbsolutePath(target)) {
         DB() = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("main"));
         DB().setDatabaseName(target);
         DB().setConnectOptions(databaseConnectOptions());
@@ -261,8 +263,10 @@ class TestTerminals : public QObject
         }
         for (auto &p : terminals) {
             p->waitForFinished(-1);
-            const QStringList out =
-                QString::fromUtf8(p->readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            // Windows writes the terminal's lines in text mode, ending in CR LF.
+            const QStringList out = QString::fromUtf8(p->readAllStandardOutput())
+                                        .remove(QLatin1Char('\r'))
+                                        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
             lines << out;
         }
         return lines;
