@@ -280,6 +280,9 @@ private slots:
     // closed as printed (which is what the print is logged by).
     void printStoppedHalfWay()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Windows' print dialog takes native printers only, and this one writes a PDF");
+#endif
         TableRows rows;
         for (int n = 6000; n >= 1; --n)
             rows.append({orderNo(n), QStringLiteral("客户%1").arg(n)});
