@@ -91,3 +91,6 @@ list(REMOVE_ITEM SERVER_TESTS test_icon test_install test_valuetext)
 # Still reading differently on a server: a long text in a sorted list column outgrows the server's index row
 # (csvbounds), a real's text in a test's own statement (monthstatement), pieces read by place (tablepieces).
 list(REMOVE_ITEM SERVER_TESTS test_csvbounds test_monthstatement test_tablepieces)
+# File-only by what they check: SQLite's own query plans (checkoutplans); ids going on after rows inserted with
+# ids of their own, which a server's identity column does not follow (billscale).
+list(REMOVE_ITEM SERVER_TESTS test_checkoutplans test_billscale)
