@@ -549,6 +549,9 @@ QString serverSql(const QString &statement)
     if (ignore.hasMatch())
         return serverSql(QStringLiteral("INSERT INTO ") + ignore.captured(1)) +
                QStringLiteral(" ON CONFLICT DO NOTHING");
+    // The server's own upkeep, written for it by the maintenance of a shop on a server.
+    if (sql.compare(QLatin1String("VACUUM ANALYZE"), Qt::CaseInsensitive) == 0)
+        return sql;
     static const QRegularExpression sqliteOnly(
         QStringLiteral("^(?:INSERT OR (?:REPLACE|ROLLBACK|ABORT|FAIL)|REPLACE INTO|ATTACH|DETACH|VACUUM|REINDEX)\\b"),
         QRegularExpression::CaseInsensitiveOption);
