@@ -185,6 +185,8 @@ private slots:
     // the shop tab offers the document its printer choice.
     void topUpReceiptGoesToTheThermalPrinter()
     {
+        if (gb18030(QStringLiteral("¥")) != QByteArray("\x81\x30\x84\x36"))
+            QSKIP("this system has GBK, not the whole of GB18030 (as Wine): the receipt cannot be read back whole");
         QVERIFY(printedDocuments().contains(QStringLiteral("充值小票")));
         const QString device = dir->filePath(QStringLiteral("lp0"));
         {
