@@ -51,6 +51,8 @@ private:
 private slots:
     void init()
     {
+        if (!csvImportRunsOnWorker())
+            QSKIP("imports run on the window's thread here");
         dir = new QTemporaryDir();
         setUp(*dir);
         setProgressDelay(0);

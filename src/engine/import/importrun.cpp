@@ -11,7 +11,13 @@
 
 bool csvImportRunsOnWorker()
 {
+#ifdef Q_OS_WIN
+    // Imports on a worker crashed the Windows build under Wine; there it stays on the window's thread until that
+    // is understood.
+    return false;
+#else
     return !onServer();
+#endif
 }
 
 namespace {
