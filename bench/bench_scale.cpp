@@ -2,6 +2,7 @@
 // For every step it prints the program's time (through its own classes), the time of the plain statements
 // on raw SQLite over a database as the set-up alone builds it (no extra access structures), their ratio,
 // and whether counts, sums and the rows shown are the same. Run by hand: bench_scale [orders ...]
+#include "bench/windowprobe.h"
 #include "engine/accounts/accounts.h"
 #include "engine/base/background.h"
 #include "engine/base/config.h"
@@ -248,39 +249,6 @@ void resetPeakMemory()
         refs.write("5");
 }
 
-// The window's longest wait: a timer on the window's thread that should fire every millisecond; the
-// longest gap between two of its ticks is the longest time the window could not answer.
-class WindowProbe
-{
-public:
-    WindowProbe()
-    {
-        timer.setInterval(1);
-        QObject::connect(&timer, &QTimer::timeout, [this] { tick(); });
-        clock.start();
-        timer.start();
-    }
-    void tick()
-    {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    }
-    // The longest wait since the last call, the current one included; then starts again.
-    double take()
-    {
-        tick();
-        const double ms = double(longest) / 1e6;
-        longest = 0;
-        return ms;
-    }
-
-private:
-    QTimer timer;
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longest = 0;
-};
 WindowProbe *probe = nullptr;
 double pendingBlocked = -1;
 
