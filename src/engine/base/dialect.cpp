@@ -70,11 +70,11 @@ int skipQuoted(const QString &sql, int from)
     return i;
 }
 
-// The number of arguments of the call whose "(" is at `open`, counted at its own depth.
-int argumentCount(const QString &sql, int open)
+// The index of the ")" closing the "(" at `open`; `arguments`, when given, counts the call's arguments at its own
+// depth.
+int closingParen(const QString &sql, int open, int *arguments = nullptr)
 {
     int depth = 0;
-    int count = 1;
     for (int i = open; i < sql.size();) {
         const QChar c = sql.at(i);
         if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
@@ -84,11 +84,19 @@ int argumentCount(const QString &sql, int open)
         if (c == QLatin1Char('('))
             ++depth;
         else if (c == QLatin1Char(')') && --depth == 0)
-            return count;
-        else if (c == QLatin1Char(',') && depth == 1)
-            ++count;
+            return i;
+        else if (c == QLatin1Char(',') && depth == 1 && arguments)
+            ++*arguments;
         ++i;
     }
+    return -1;
+}
+
+// The number of arguments of the call whose "(" is at `open`.
+int argumentCount(const QString &sql, int open)
+{
+    int count = 1;
+    closingParen(sql, open, &count);
     return count;
 }
 
@@ -117,25 +125,6 @@ QString serverWord(const QString &word, const QString &sql, int end, const QStri
          sql.startsWith(QLatin1String("ALTER"))))
         return QStringLiteral("DOUBLE PRECISION");
     return word;
-}
-
-// The index of the ")" closing the "(" at `open`.
-int closingParen(const QString &sql, int open)
-{
-    int depth = 0;
-    for (int i = open; i < sql.size();) {
-        const QChar c = sql.at(i);
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            i = skipQuoted(sql, i);
-            continue;
-        }
-        if (c == QLatin1Char('('))
-            ++depth;
-        else if (c == QLatin1Char(')') && --depth == 0)
-            return i;
-        ++i;
-    }
-    return -1;
 }
 
 // SQLite's GLOB pattern as a PostgreSQL regular expression matching the whole text.
